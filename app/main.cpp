@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+    std::cout << "Varnel " << VARNEL_VERSION << std::endl;
+    return 0;
+}

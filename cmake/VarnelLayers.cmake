@@ -1,0 +1,41 @@
+# One static library per layer; the build refuses includes that cross a layer upwards.
+
+set(VARNEL_VERSION "${PROJECT_VERSION}")
+
+function(varnel_common_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_definitions(${target} PUBLIC
+    VARNEL_VERSION="${VARNEL_VERSION}"
+    VARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Include prefixes a layer may not use (our own folders and the libraries kept out of it).
+set(VARNEL_FORBIDDEN_varnel_domain "\"infrastructure/|\"services/|\"ui/|\"api/|<Q[A-Za-z]|<sqlite|<SQLiteCpp|<yaml-cpp|<curl|<openssl|<spdlog")
+set(VARNEL_FORBIDDEN_varnel_infrastructure "\"services/|\"ui/|\"api/")
+set(VARNEL_FORBIDDEN_varnel_services "\"infrastructure/|\"ui/|\"api/|<Q[A-Za-z]|<sqlite|<SQLiteCpp|<yaml-cpp|<curl|<openssl")
+set(VARNEL_FORBIDDEN_varnel_ui "\"api/")
+set(VARNEL_FORBIDDEN_varnel_api "\"ui/")
+
+function(varnel_check_layer target sources)
+  set(pattern "${VARNEL_FORBIDDEN_${target}}")
+  if(NOT pattern)
+    return()
+  endif()
+  foreach(src IN LISTS sources)
+    file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "#[ \t]*include[ \t]*(${pattern})")
+        message(FATAL_ERROR "${src}: layer ${target} may not include: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(varnel_layer target dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
+  varnel_check_layer(${target} "${sources}")
+  add_library(${target} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/app)
+  varnel_common_options(${target})
+endfunction()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Fast when all are present.
+set -euo pipefail
+
+PAQUETES=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-serialport-dev qt6-tools-dev
+  qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
+  libsqlitecpp-dev libsqlite3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev
+  libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev
+  libqrencode-dev libzint-dev libxlsxwriter-dev libzip-dev libssl-dev libargon2-dev
+  libcups2-dev libicu-dev fonts-jetbrains-mono
+)
+
+faltan=()
+for p in "${PAQUETES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    faltan+=("$p")
+  fi
+done
+
+if [ ${#faltan[@]} -gt 0 ]; then
+  echo "Installing: ${faltan[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+fi
+
+# Extra setup steps (fonts and other resources) live beside this script.
+for extra in "$(dirname "$0")"/setup.d/*.sh; do
+  [ -e "$extra" ] && bash "$extra"
+done
+exit 0

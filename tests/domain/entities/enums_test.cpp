@@ -6,8 +6,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "domain/value_objects/condicion_iva.h"
+#include "domain/value_objects/redondeo.h"
+
+#include "support/mensaje_de.h"
+
 namespace varnel {
 namespace {
+
+using test::mensaje_de;
 
 // Every stored value, in declaration order, reads back as its enumerator and writes back as itself.
 template <class E>
@@ -55,6 +62,11 @@ TEST(Enums, CadaValorGuardadoIdaYVuelta) {
          "devolucion_proveedor", "ajuste_negativo", "merma", "rotura", "vencimiento",
          "consumo_interno", "transf_salida", "anulacion_venta", "anulacion_compra",
          "anulacion_ajuste"});
+    ida_y_vuelta<CondicionIva>(
+        "CondicionIva", {"responsable_inscripto", "monotributista", "exento", "consumidor_final"});
+    ida_y_vuelta<ModoRedondeo>("ModoRedondeo", {"mas_cercano", "arriba", "abajo"});
+    ida_y_vuelta<Terminacion>("Terminacion",
+                              {"ninguna", "termina_99", "termina_90", "termina_00", "termina_9"});
 }
 
 TEST(Enums, LosTextosSonExactos) {
@@ -65,12 +77,8 @@ TEST(Enums, LosTextosSonExactos) {
     EXPECT_FALSE(try_parse<ModoAutorizacion>("cae").has_value());
     EXPECT_FALSE(try_parse<EstadoCaja>("Abierta").has_value());
     EXPECT_FALSE(try_parse<EstadoCaja>(" abierta").has_value());
-    try {
-        parse<EstadoCaja>("abirta");
-        FAIL();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Valor inválido para EstadoCaja: 'abirta'");
-    }
+    EXPECT_EQ(mensaje_de<std::invalid_argument>([] { parse<EstadoCaja>("abirta"); }),
+              "Valor inválido para EstadoCaja: 'abirta'");
     EXPECT_THROW(to_string(static_cast<EstadoCaja>(7)), std::invalid_argument);
 }
 

@@ -7,8 +7,12 @@
 #include <string>
 #include <type_traits>
 
+#include "support/mensaje_de.h"
+
 namespace varnel {
 namespace {
+
+using test::mensaje_de;
 
 static_assert(!std::is_constructible_v<Decimal, double>);
 static_assert(!std::is_constructible_v<Decimal, float>);
@@ -61,12 +65,8 @@ TEST(Decimal, RechazaTextoQueNoEsUnNumero) {
         EXPECT_FALSE(Decimal::try_parse(texto).has_value());
         EXPECT_THROW(Decimal::parse(texto), std::invalid_argument);
     }
-    try {
-        Decimal("1,5");
-        FAIL();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Número decimal inválido: '1,5'");
-    }
+    EXPECT_EQ(mensaje_de<std::invalid_argument>([] { Decimal{"1,5"}; }),
+              "Número decimal inválido: '1,5'");
 }
 
 TEST(Decimal, SumaRestaYProductoExactosConLaEscalaDeLaAritmeticaDecimal) {

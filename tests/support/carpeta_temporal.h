@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+namespace varnel::pruebas {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class CarpetaTemporal {
+public:
+    CarpetaTemporal();
+    ~CarpetaTemporal();
+    CarpetaTemporal(const CarpetaTemporal&) = delete;
+    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+
+    const std::filesystem::path& ruta() const { return ruta_; }
+    std::filesystem::path operator/(const std::filesystem::path& nombre) const { return ruta_ / nombre; }
+
+private:
+    std::filesystem::path ruta_;
+};
+
+}  // namespace varnel::pruebas

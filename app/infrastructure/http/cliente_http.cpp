@@ -1,0 +1,289 @@
+#include "infrastructure/http/cliente_http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace varnel {
+namespace {
+
+void iniciar_curl() {
+    static std::once_flag una_vez;
+    std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Easy {
+    CURL* h = nullptr;
+    curl_slist* cabeceras = nullptr;
+    curl_mime* mime = nullptr;
+    Easy() : h(curl_easy_init()) {
+        if (!h) throw ErrorHttp("No se pudo iniciar el cliente HTTP");
+    }
+    ~Easy() {
+        if (mime) curl_mime_free(mime);
+        if (cabeceras) curl_slist_free_all(cabeceras);
+        curl_easy_cleanup(h);
+    }
+    Easy(const Easy&) = delete;
+    Easy& operator=(const Easy&) = delete;
+};
+
+size_t escribir_en_texto(char* datos, size_t tam, size_t n, void* destino) {
+    static_cast<std::string*>(destino)->append(datos, tam * n);
+    return tam * n;
+}
+
+struct ArchivoDestino {
+    std::FILE* f = nullptr;
+};
+
+size_t escribir_en_archivo(char* datos, size_t tam, size_t n, void* destino) {
+    auto* a = static_cast<ArchivoDestino*>(destino);
+    return std::fwrite(datos, tam, n, a->f) * tam;
+}
+
+size_t leer_cabecera(char* datos, size_t tam, size_t n, void* destino) {
+    auto* mapa = static_cast<std::map<std::string, std::string>*>(destino);
+    std::string linea(datos, tam * n);
+    auto dos_puntos = linea.find(':');
+    if (dos_puntos != std::string::npos) {
+        std::string nombre = linea.substr(0, dos_puntos);
+        std::transform(nombre.begin(), nombre.end(), nombre.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string valor = linea.substr(dos_puntos + 1);
+        auto ini = valor.find_first_not_of(" \t");
+        auto fin = valor.find_last_not_of(" \t\r\n");
+        (*mapa)[nombre] = ini == std::string::npos ? "" : valor.substr(ini, fin - ini + 1);
+    }
+    return tam * n;
+}
+
+int informar_progreso(void* datos, curl_off_t total, curl_off_t recibido, curl_off_t, curl_off_t) {
+    auto* p = static_cast<ClienteHttp::Progreso*>(datos);
+    if (*p && !(*p)(static_cast<std::uint64_t>(recibido), static_cast<std::uint64_t>(total))) {
+        return 1;  // cancels the transfer
+    }
+    return 0;
+}
+
+void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
+    curl_easy_setopt(e.h, CURLOPT_URL, p.url.c_str());
+    curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeout_conexion.count()));
+    curl_easy_setopt(e.h, CURLOPT_TIMEOUT_MS, static_cast<long>(o.timeout_total.count()));
+    if (!o.tls.ca_archivo.empty()) curl_easy_setopt(e.h, CURLOPT_CAINFO, o.tls.ca_archivo.c_str());
+    if (o.tls.version_minima == "1.2") curl_easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    if (o.tls.version_minima == "1.3") curl_easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_3);
+    if (!o.tls.cifrados.empty()) curl_easy_setopt(e.h, CURLOPT_SSL_CIPHER_LIST, o.tls.cifrados.c_str());
+
+    for (const auto& [nombre, valor] : p.cabeceras) {
+        e.cabeceras = curl_slist_append(e.cabeceras, (nombre + ": " + valor).c_str());
+    }
+    if (p.bearer) {
+        e.cabeceras = curl_slist_append(e.cabeceras, ("Authorization: Bearer " + *p.bearer).c_str());
+    }
+    if (!p.tipo_contenido.empty()) {
+        e.cabeceras = curl_slist_append(e.cabeceras, ("Content-Type: " + p.tipo_contenido).c_str());
+    }
+    // No "Expect: 100-continue" round trip on uploads.
+    e.cabeceras = curl_slist_append(e.cabeceras, "Expect:");
+    curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, e.cabeceras);
+
+    if (p.metodo == "GET") {
+        curl_easy_setopt(e.h, CURLOPT_HTTPGET, 1L);
+    } else if (p.metodo == "HEAD") {
+        curl_easy_setopt(e.h, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(e.h, CURLOPT_CUSTOMREQUEST, p.metodo.c_str());
+        if (!e.mime) {
+            curl_easy_setopt(e.h, CURLOPT_POSTFIELDS, p.cuerpo.data());
+            curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.cuerpo.size()));
+        }
+    }
+}
+
+RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, const char* error_extra = nullptr) {
+    char error[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(e.h, CURLOPT_HEADERFUNCTION, leer_cabecera);
+    curl_easy_setopt(e.h, CURLOPT_HEADERDATA, &r.cabeceras);
+    CURLcode rc = curl_easy_perform(e.h);
+    if (rc != CURLE_OK) {
+        std::string texto = error[0] ? error : curl_easy_strerror(rc);
+        if (error_extra) texto += std::string(": ") + error_extra;
+        throw ErrorHttp(texto);
+    }
+    curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.estado);
+    return r;
+}
+
+}  // namespace
+
+ClienteHttp::ClienteHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) { iniciar_curl(); }
+
+RespuestaHttp ClienteHttp::enviar(const PeticionHttp& peticion) const {
+    Easy e;
+    configurar(e, opciones_, peticion);
+    RespuestaHttp r;
+    std::string cuerpo;
+    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
+    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
+    r = ejecutar(e, std::move(r));
+    r.cuerpo = std::move(cuerpo);
+    return r;
+}
+
+RespuestaHttp ClienteHttp::get(const std::string& url, const std::optional<std::string>& bearer) const {
+    PeticionHttp p;
+    p.url = url;
+    p.bearer = bearer;
+    p.cabeceras.emplace_back("Accept", "application/json");
+    return enviar(p);
+}
+
+RespuestaHttp ClienteHttp::post_json(const std::string& url, const std::string& json,
+                                     const std::optional<std::string>& bearer) const {
+    PeticionHttp p;
+    p.metodo = "POST";
+    p.url = url;
+    p.bearer = bearer;
+    p.cuerpo = json;
+    p.tipo_contenido = "application/json";
+    p.cabeceras.emplace_back("Accept", "application/json");
+    return enviar(p);
+}
+
+RespuestaHttp ClienteHttp::subir_multipart(const std::string& url,
+                                           const std::vector<ParteMultipart>& partes,
+                                           const std::optional<std::string>& bearer) const {
+    Easy e;
+    e.mime = curl_mime_init(e.h);
+    for (const auto& parte : partes) {
+        curl_mimepart* mp = curl_mime_addpart(e.mime);
+        curl_mime_name(mp, parte.nombre.c_str());
+        if (!parte.archivo.empty()) {
+            if (curl_mime_filedata(mp, parte.archivo.c_str()) != CURLE_OK) {
+                throw ErrorHttp("No se pudo leer " + parte.archivo);
+            }
+        } else {
+            curl_mime_data(mp, parte.contenido.data(), parte.contenido.size());
+        }
+        if (!parte.nombre_archivo.empty()) curl_mime_filename(mp, parte.nombre_archivo.c_str());
+        if (!parte.tipo.empty()) curl_mime_type(mp, parte.tipo.c_str());
+    }
+    PeticionHttp p;
+    p.metodo = "POST";
+    p.url = url;
+    p.bearer = bearer;
+    configurar(e, opciones_, p);
+    curl_easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime);
+    std::string cuerpo;
+    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
+    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
+    RespuestaHttp r = ejecutar(e, RespuestaHttp{});
+    r.cuerpo = std::move(cuerpo);
+    return r;
+}
+
+RespuestaHttp ClienteHttp::descargar(const std::string& url, const std::string& destino,
+                                     const std::optional<std::string>& bearer,
+                                     Progreso progreso) const {
+    const std::string parcial = destino + ".parcial";
+    ArchivoDestino archivo;
+    archivo.f = std::fopen(parcial.c_str(), "wb");
+    if (!archivo.f) throw ErrorHttp("No se pudo escribir " + parcial);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> cierre(archivo.f, &std::fclose);
+
+    Easy e;
+    PeticionHttp p;
+    p.url = url;
+    p.bearer = bearer;
+    configurar(e, opciones_, p);
+    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_archivo);
+    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &archivo);
+    curl_easy_setopt(e.h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e.h, CURLOPT_XFERINFOFUNCTION, informar_progreso);
+    curl_easy_setopt(e.h, CURLOPT_XFERINFODATA, &progreso);
+    RespuestaHttp r;
+    try {
+        r = ejecutar(e, RespuestaHttp{});
+    } catch (...) {
+        cierre.reset();
+        std::error_code ec;
+        std::filesystem::remove(parcial, ec);
+        throw;
+    }
+    const bool escrito = std::fflush(archivo.f) == 0;
+    cierre.reset();
+    std::error_code ec;
+    if (!r.ok() || !escrito) {
+        std::filesystem::remove(parcial, ec);
+        if (!escrito) throw ErrorHttp("No se pudo escribir " + destino);
+        return r;
+    }
+    std::filesystem::rename(parcial, destino, ec);
+    if (ec) {
+        std::filesystem::remove(parcial, ec);
+        throw ErrorHttp("No se pudo escribir " + destino);
+    }
+    return r;
+}
+
+namespace {
+
+std::string host_de(const std::string& url) {
+    CURLU* u = curl_url();
+    std::string host;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* h = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+            host = h;
+            curl_free(h);
+        }
+    }
+    curl_url_cleanup(u);
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return host;
+}
+
+std::string esquema_de(const std::string& url) {
+    auto pos = url.find("://");
+    if (pos == std::string::npos) return {};
+    std::string s = url.substr(0, pos);
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+bool es_host_loopback(const std::string& url) {
+    const std::string host = host_de(url);
+    if (host == "localhost" || host == "[::1]" || host == "::1") return true;
+    // 127.0.0.0/8 written as a dotted quad.
+    if (host.rfind("127.", 0) != 0) return false;
+    int partes = 1;
+    for (char c : host) {
+        if (c == '.') ++partes;
+        else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return partes == 4;
+}
+
+bool es_url_segura(const std::string& url) {
+    const std::string esquema = esquema_de(url);
+    if (esquema == "https") return !host_de(url).empty();
+    return esquema == "http" && es_host_loopback(url);
+}
+
+}  // namespace varnel

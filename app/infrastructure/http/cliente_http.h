@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnel {
+
+// Transport failure: no connection, time-out, TLS refusal, unwritable download target.
+// The message is technical (for the log and for the lead-in of a domain error).
+class ErrorHttp : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OpcionesTls {
+    std::string ca_archivo;          // extra trust anchors (tests use a test CA); empty: system store
+    std::string version_minima;      // "1.2", "1.3" or empty for the library default
+    std::string cifrados;            // OpenSSL cipher list, empty for the default
+};
+
+struct OpcionesHttp {
+    std::chrono::milliseconds timeout_conexion{10000};
+    std::chrono::milliseconds timeout_total{30000};  // 0: no limit (long downloads)
+    OpcionesTls tls;
+};
+
+struct RespuestaHttp {
+    long estado = 0;
+    std::string cuerpo;
+    std::map<std::string, std::string> cabeceras;  // names in lower case
+
+    bool ok() const { return estado >= 200 && estado < 300; }
+};
+
+struct ParteMultipart {
+    std::string nombre;
+    std::string contenido;       // used when archivo is empty
+    std::string archivo;         // path of a file to send
+    std::string nombre_archivo;  // file name announced to the server (optional)
+    std::string tipo;            // content type (optional)
+};
+
+struct PeticionHttp {
+    std::string metodo = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> cabeceras;
+    std::optional<std::string> bearer;  // sent as "Authorization: Bearer ..."; never logged
+    std::string cuerpo;
+    std::string tipo_contenido;  // Content-Type of cuerpo
+};
+
+// The project's one HTTP client, on libcurl. TLS verification is always on.
+class ClienteHttp {
+public:
+    explicit ClienteHttp(OpcionesHttp opciones = {});
+
+    const OpcionesHttp& opciones() const { return opciones_; }
+
+    // Any method; the body is sent as given. Throws ErrorHttp on transport failure only:
+    // an HTTP error status is a normal answer.
+    RespuestaHttp enviar(const PeticionHttp& peticion) const;
+
+    RespuestaHttp get(const std::string& url, const std::optional<std::string>& bearer = {}) const;
+    RespuestaHttp post_json(const std::string& url, const std::string& json,
+                            const std::optional<std::string>& bearer = {}) const;
+    RespuestaHttp subir_multipart(const std::string& url, const std::vector<ParteMultipart>& partes,
+                                  const std::optional<std::string>& bearer = {}) const;
+
+    // Streams the body to `destino` (written to "<destino>.parcial" and renamed on success).
+    // `progreso` receives (bytes received, total or 0 when unknown); answering false cancels.
+    using Progreso = std::function<bool(std::uint64_t, std::uint64_t)>;
+    RespuestaHttp descargar(const std::string& url, const std::string& destino,
+                            const std::optional<std::string>& bearer = {},
+                            Progreso progreso = {}) const;
+
+private:
+    OpcionesHttp opciones_;
+};
+
+// True when the URL's host is a loopback address (127.0.0.0/8, ::1, localhost).
+bool es_host_loopback(const std::string& url);
+// True for https:// URLs, or http:// ones whose host is a loopback address.
+bool es_url_segura(const std::string& url);
+
+}  // namespace varnel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnel::pruebas {
+
+// One request as the fake server saw it.
+struct PeticionRecibida {
+    std::string metodo;
+    std::string ruta;
+    std::string cuerpo;
+    std::multimap<std::string, std::string> cabeceras;
+    httplib::Params parametros;
+    std::string cabecera(const std::string& nombre) const {
+        auto it = cabeceras.find(nombre);
+        return it == cabeceras.end() ? "" : it->second;
+    }
+};
+
+// Self-signed certificate for 127.0.0.1/localhost, written to a folder; its cert file is the CA
+// that clients trust in tests.
+struct CertificadoPrueba {
+    std::string cert_pem;
+    std::string clave_pem;
+    static CertificadoPrueba generar(const std::string& carpeta);
+};
+
+// Small HTTP(S) server on 127.0.0.1 with an ephemeral port, for the outside services' fakes.
+// Register routes with `en()` before `iniciar()`; each request they serve is logged before its
+// handler runs, so the log is complete when the client gets its answer.
+class ServidorFalso {
+public:
+    ServidorFalso();  // plain HTTP
+    ServidorFalso(const CertificadoPrueba& cert);  // HTTPS
+    ~ServidorFalso();
+
+    using Manejador = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // metodo: "GET", "POST", "PUT", "DELETE"; ruta: an exact path or a cpp-httplib pattern.
+    ServidorFalso& en(const std::string& metodo, const std::string& ruta, Manejador manejador);
+    httplib::Server& http() { return *servidor_; }
+    void iniciar();
+    void detener();
+
+    int puerto() const { return puerto_; }
+    std::string url_base() const;
+
+    std::vector<PeticionRecibida> peticiones() const;
+    void olvidar_peticiones();
+
+private:
+    std::unique_ptr<httplib::Server> servidor_;
+    bool tls_ = false;
+    int puerto_ = 0;
+    std::thread hilo_;
+    mutable std::mutex mutex_;
+    std::vector<PeticionRecibida> peticiones_;
+};
+
+}  // namespace varnel::pruebas

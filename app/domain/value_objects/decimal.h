@@ -3,11 +3,16 @@
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace varnel {
+
+// 128-bit integers without -Wpedantic noise (a GCC/Clang extension).
+__extension__ typedef __int128 int128;
+__extension__ typedef unsigned __int128 uint128;
 
 // How a value is rounded when it loses decimals.
 enum class Redondeo {
@@ -25,18 +30,20 @@ enum class Redondeo {
 class Decimal {
 public:
     static constexpr int MAX_DIGITOS = 38;
+    // Largest scale a value may carry.
+    static constexpr int MAX_ESCALA = 38;
 
     constexpr Decimal() = default;
 
     template <std::integral T>
-    constexpr Decimal(T entero) : coef_(static_cast<__int128>(entero)), escala_(0) {}  // NOLINT
+    constexpr Decimal(T entero) : coef_(static_cast<int128>(entero)), escala_(0) {}  // NOLINT
 
     template <std::floating_point T>
     Decimal(T) = delete;
 
     // Plain decimal text: optional sign, digits, optional "." and digits, optional exponent
     // ("1234.5", "-3", ".5", "1E+2"). Surrounding blanks are ignored.
-    // Throws std::invalid_argument on anything else.
+    // Throws std::invalid_argument on anything else, and past 38 digits or 38 decimals.
     explicit Decimal(std::string_view texto);
     explicit Decimal(const char* texto) : Decimal(std::string_view(texto)) {}
     explicit Decimal(const std::string& texto) : Decimal(std::string_view(texto)) {}
@@ -44,8 +51,8 @@ public:
     static Decimal parse(std::string_view texto);
     static std::optional<Decimal> try_parse(std::string_view texto);
 
-    // coef * 10^-escala. escala >= 0.
-    static Decimal desde_coeficiente(__int128 coeficiente, int escala);
+    // coef * 10^-escala. escala in 0..MAX_ESCALA; std::overflow_error past 38 digits.
+    static Decimal desde_coeficiente(int128 coeficiente, int escala);
 
     // Storage edge only: SQLite keeps NUMERIC columns as REAL. Rounds the binary value
     // to `escala` decimals (half up) through its shortest round-trip text.
@@ -53,7 +60,7 @@ public:
     // Storage edge only: the nearest binary value, for binding to a REAL column.
     double a_real() const;
 
-    __int128 coeficiente() const { return coef_; }
+    int128 coeficiente() const { return coef_; }
     int escala() const { return escala_; }
 
     int signo() const { return coef_ > 0 ? 1 : (coef_ < 0 ? -1 : 0); }
@@ -70,7 +77,8 @@ public:
     // Quotient rounded to `decimales` decimals. Division by zero throws std::domain_error.
     Decimal dividir(const Decimal& divisor, int decimales,
                     Redondeo modo = Redondeo::MitadArriba) const;
-    // Quotient with `digitos` significant digits (28 by default), trailing zeros removed.
+    // Quotient with `digitos` significant digits (1..37, 28 by default), trailing zeros
+    // removed; never more than MAX_ESCALA decimals.
     Decimal dividir_significativas(const Decimal& divisor, int digitos = 28,
                                    Redondeo modo = Redondeo::MitadPar) const;
 
@@ -94,10 +102,11 @@ public:
     int64_t a_entero() const;
 
 private:
-    __int128 coef_ = 0;
+    int128 coef_ = 0;
     int escala_ = 0;
 };
 
 std::string to_string(const Decimal& d);
+std::ostream& operator<<(std::ostream& os, const Decimal& d);
 
 }  // namespace varnel

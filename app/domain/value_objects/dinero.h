@@ -1,8 +1,11 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
+#include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "domain/value_objects/decimal.h"
 
@@ -50,10 +53,15 @@ public:
     std::string to_string() const;
 
 private:
+    // Amounts of the same currency; otherwise the currency error.
+    static std::strong_ordering comparar(const Dinero& a, const Dinero& b);
+
     Decimal monto_;
     std::string moneda_;
 };
 
 std::string to_string(const Dinero& d);
+// "$ 1.234,56 ARS" (for test output and logs).
+std::ostream& operator<<(std::ostream& os, const Dinero& d);
 
 }  // namespace varnel

@@ -22,7 +22,8 @@ TEST(Errores, ElMensajeSeConservaTalCual) {
     const std::string texto = "Stock insuficiente para 'Café': disponible 1, solicitado 2";
     StockInsuficienteError e(texto);
     EXPECT_EQ(std::string(e.what()), texto);
-    EXPECT_EQ(dynamic_cast<const DatosInvalidosError*>(static_cast<const DomainError*>(&e)), nullptr);
+    EXPECT_EQ(dynamic_cast<const DatosInvalidosError*>(static_cast<const DomainError*>(&e)),
+              nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "ui/mensajes.h"
+
+#include <atomic>
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "ui/dialogs.h"
+
+namespace varnel {
+
+namespace {
+
+std::atomic<IMensajes*>& actual() {
+    static std::atomic<IMensajes*> m{nullptr};
+    return m;
+}
+
+MensajesQt& predeterminados() {
+    static MensajesQt m;
+    return m;
+}
+
+}  // namespace
+
+void MensajesQt::informacion(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox::information(parent, titulo, texto);
+}
+
+void MensajesQt::advertencia(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox::warning(parent, titulo, texto);
+}
+
+void MensajesQt::critico(QWidget* parent, const QString& titulo, const QString& texto) {
+    QMessageBox::critical(parent, titulo, texto);
+}
+
+bool MensajesQt::pregunta(QWidget* parent, const QString& titulo, const QString& texto, bool si_por_defecto) {
+    return QMessageBox::question(parent, titulo, texto, QMessageBox::Yes | QMessageBox::No,
+                                 si_por_defecto ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> MensajesQt::pedir_texto(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                               const QString& inicial, bool oculto) {
+    bool aceptado = false;
+    const QString texto = QInputDialog::getText(parent, titulo, etiqueta,
+                                                oculto ? QLineEdit::Password : QLineEdit::Normal, inicial,
+                                                &aceptado);
+    if (!aceptado) {
+        return std::nullopt;
+    }
+    return texto;
+}
+
+std::pair<QString, bool> MensajesQt::pedir_motivo(QWidget* parent, const QString& titulo,
+                                                  const QString& etiqueta) {
+    MotivoDialog dialogo(parent, titulo, etiqueta);
+    const bool aceptado = dialogo.exec() == QDialog::Accepted;
+    return {dialogo.texto(), aceptado};
+}
+
+bool MensajesQt::pedir_confirmacion_escrita(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                            const QString& frase_requerida) {
+    ConfirmacionEscritaDialog dialogo(parent, titulo, etiqueta, frase_requerida);
+    return dialogo.exec() == QDialog::Accepted;
+}
+
+IMensajes& mensajes() {
+    IMensajes* m = actual().load();
+    return m ? *m : predeterminados();
+}
+
+IMensajes* fijar_mensajes(IMensajes* nuevos) {
+    IMensajes* anterior = actual().exchange(nuevos);
+    return anterior ? anterior : &predeterminados();
+}
+
+}  // namespace varnel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include <QString>
+
+class QWidget;
+
+namespace varnel {
+
+// Message boxes and simple inputs of every screen, behind one seam so that tests script the
+// answers. Screens call mensajes(); the start-up leaves the Qt implementation in place.
+class IMensajes {
+public:
+    virtual ~IMensajes() = default;
+
+    virtual void informacion(QWidget* parent, const QString& titulo, const QString& texto) = 0;
+    virtual void advertencia(QWidget* parent, const QString& titulo, const QString& texto) = 0;
+    virtual void critico(QWidget* parent, const QString& titulo, const QString& texto) = 0;
+    // Yes/No question; true for Yes. `si_por_defecto` chooses the default button.
+    virtual bool pregunta(QWidget* parent, const QString& titulo, const QString& texto,
+                          bool si_por_defecto) = 0;
+    // One-line text input; none when cancelled. `oculto` hides what is typed (passwords).
+    virtual std::optional<QString> pedir_texto(QWidget* parent, const QString& titulo,
+                                               const QString& etiqueta, const QString& inicial,
+                                               bool oculto) = 0;
+    // The reason dialog and the typed-confirmation dialog (see dialogs.h).
+    virtual std::pair<QString, bool> pedir_motivo(QWidget* parent, const QString& titulo,
+                                                  const QString& etiqueta) = 0;
+    virtual bool pedir_confirmacion_escrita(QWidget* parent, const QString& titulo,
+                                            const QString& etiqueta, const QString& frase_requerida) = 0;
+};
+
+// The Qt dialogs.
+class MensajesQt final : public IMensajes {
+public:
+    void informacion(QWidget* parent, const QString& titulo, const QString& texto) override;
+    void advertencia(QWidget* parent, const QString& titulo, const QString& texto) override;
+    void critico(QWidget* parent, const QString& titulo, const QString& texto) override;
+    bool pregunta(QWidget* parent, const QString& titulo, const QString& texto, bool si_por_defecto) override;
+    std::optional<QString> pedir_texto(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                       const QString& inicial, bool oculto) override;
+    std::pair<QString, bool> pedir_motivo(QWidget* parent, const QString& titulo,
+                                          const QString& etiqueta) override;
+    bool pedir_confirmacion_escrita(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                    const QString& frase_requerida) override;
+};
+
+// The process's message layer (MensajesQt unless replaced).
+IMensajes& mensajes();
+// Replaces the layer (not owned; it must outlive its use); nullptr restores MensajesQt.
+// Answers the previous one.
+IMensajes* fijar_mensajes(IMensajes* nuevos);
+
+}  // namespace varnel

@@ -1,0 +1,62 @@
+#include "support/mensajes_guionados.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+
+namespace {
+
+template <class T>
+std::optional<T> siguiente(std::deque<T>& cola, const char* que, const QString& titulo) {
+    if (cola.empty()) {
+        ADD_FAILURE() << "Sin respuesta guionada para " << que << " '" << titulo.toStdString() << "'";
+        return std::nullopt;
+    }
+    T valor = std::move(cola.front());
+    cola.pop_front();
+    return valor;
+}
+
+}  // namespace
+
+bool MensajesGuionados::guion_agotado() const {
+    return preguntas_.empty() && textos_.empty() && motivos_.empty() && confirmaciones_.empty();
+}
+
+void MensajesGuionados::informacion(QWidget* parent, const QString& titulo, const QString& texto) {
+    mostrados.push_back({Tipo::INFORMACION, titulo, texto, {}, parent});
+}
+
+void MensajesGuionados::advertencia(QWidget* parent, const QString& titulo, const QString& texto) {
+    mostrados.push_back({Tipo::ADVERTENCIA, titulo, texto, {}, parent});
+}
+
+void MensajesGuionados::critico(QWidget* parent, const QString& titulo, const QString& texto) {
+    mostrados.push_back({Tipo::CRITICO, titulo, texto, {}, parent});
+}
+
+bool MensajesGuionados::pregunta(QWidget* parent, const QString& titulo, const QString& texto,
+                                 bool si_por_defecto) {
+    mostrados.push_back({Tipo::PREGUNTA, titulo, texto, si_por_defecto ? "si" : "no", parent});
+    return siguiente(preguntas_, "la pregunta", titulo).value_or(false);
+}
+
+std::optional<QString> MensajesGuionados::pedir_texto(QWidget* parent, const QString& titulo,
+                                                      const QString& etiqueta, const QString& inicial, bool) {
+    mostrados.push_back({Tipo::TEXTO, titulo, etiqueta, inicial, parent});
+    return siguiente(textos_, "el texto", titulo).value_or(std::nullopt);
+}
+
+std::pair<QString, bool> MensajesGuionados::pedir_motivo(QWidget* parent, const QString& titulo,
+                                                         const QString& etiqueta) {
+    mostrados.push_back({Tipo::MOTIVO, titulo, etiqueta, {}, parent});
+    return siguiente(motivos_, "el motivo", titulo).value_or(std::pair<QString, bool>{QString(), false});
+}
+
+bool MensajesGuionados::pedir_confirmacion_escrita(QWidget* parent, const QString& titulo,
+                                                   const QString& etiqueta, const QString& frase_requerida) {
+    mostrados.push_back({Tipo::CONFIRMACION_ESCRITA, titulo, etiqueta, frase_requerida, parent});
+    return siguiente(confirmaciones_, "la confirmación", titulo).value_or(false);
+}
+
+}  // namespace varnel

@@ -22,8 +22,8 @@ std::string recortar(const std::string& texto) {
 }
 
 bool alicuota_soportada(const Decimal& alicuota) {
-    static const std::array<Decimal, 6> ALICUOTAS = {
-        Decimal(0), Decimal("2.5"), Decimal(5), Decimal("10.5"), Decimal(21), Decimal(27)};
+    static const std::array<Decimal, 6> ALICUOTAS = {Decimal(0),      Decimal("2.5"), Decimal(5),
+                                                     Decimal("10.5"), Decimal(21),    Decimal(27)};
     return std::find(ALICUOTAS.begin(), ALICUOTAS.end(), alicuota) != ALICUOTAS.end();
 }
 

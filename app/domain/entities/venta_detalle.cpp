@@ -15,8 +15,6 @@ Dinero VentaDetalle::subtotal() const {
     return subtotal_referencia().multiplicar(factor);
 }
 
-Dinero VentaDetalle::subtotal_referencia() const {
-    return precio_unitario.multiplicar(cantidad);
-}
+Dinero VentaDetalle::subtotal_referencia() const { return precio_unitario.multiplicar(cantidad); }
 
 }  // namespace varnel

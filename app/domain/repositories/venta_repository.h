@@ -21,7 +21,7 @@ struct TotalesPeriodo {
 
 // Storage of sales and open table orders. Periods are local calendar days, both included.
 class IVentaRepository {
-public:
+  public:
     virtual ~IVentaRepository() = default;
 
     virtual std::optional<Venta> obtener_por_id(int64_t venta_id) = 0;

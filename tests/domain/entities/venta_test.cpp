@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "domain/exceptions/errores.h"
+#include "support/mensaje_de.h"
 
 namespace varnel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::mensaje_de;
 
 Producto producto(int64_t id, const char* precio, const char* alicuota = "21") {
     Producto p;
@@ -40,16 +42,6 @@ Venta venta(TipoComprobante tipo = TipoComprobante::FACTURA_B) {
     return Venta{.tipo_comprobante = tipo, .punto_venta = 1, .usuario_id = 1};
 }
 
-template <class Error>
-void espera_error(const std::function<void()>& accion, const std::string& mensaje) {
-    try {
-        accion();
-        FAIL() << "no error, expected: " << mensaje;
-    } catch (const Error& e) {
-        EXPECT_EQ(e.what(), mensaje);
-    }
-}
-
 TEST(VentaDetalleTest, SubtotalRoundsTwiceHalfUp) {
     struct Caso {
         const char* precio;
@@ -61,9 +53,9 @@ TEST(VentaDetalleTest, SubtotalRoundsTwiceHalfUp) {
     const Caso casos[] = {
         {"1234.56", "0.375", "0", "462.96", "462.96"},
         {"1234.56", "0.375", "10", "416.66", "462.96"},  // 416.664 from the rounded gross
-        {"0.05", "0.5", "0", "0.03", "0.03"},             // ties away from zero
-        {"0.10", "0.250", "0", "0.03", "0.03"},           // 0.025 -> 0.03
-        {"10.00", "3", "33.33", "20.00", "30.00"},        // 20.001 -> 20.00
+        {"0.05", "0.5", "0", "0.03", "0.03"},            // ties away from zero
+        {"0.10", "0.250", "0", "0.03", "0.03"},          // 0.025 -> 0.03
+        {"10.00", "3", "33.33", "20.00", "30.00"},       // 20.001 -> 20.00
         {"100.00", "1", "100", "0.00", "100.00"},
     };
     for (const Caso& c : casos) {
@@ -91,7 +83,8 @@ TEST(VentaDetalleTest, PendienteDeEnviarIsNeverNegative) {
 }
 
 TEST(PagoTest, MontoFinanciadoAppliesTheCoefficient) {
-    Pago con{.forma_pago_id = 1, .monto = Dinero("1000.00"), .coeficiente_aplicado = Decimal("1.1700")};
+    Pago con{
+        .forma_pago_id = 1, .monto = Dinero("1000.00"), .coeficiente_aplicado = Decimal("1.1700")};
     Pago sin{.forma_pago_id = 1, .monto = Dinero("1000.00")};
     EXPECT_EQ(con.monto_financiado(), Dinero("1170.00"));
     EXPECT_EQ(sin.monto_financiado(), Dinero("1000.00"));
@@ -161,34 +154,60 @@ using TC = TipoComprobante;
 
 INSTANTIATE_TEST_SUITE_P(
     Ejemplos, DesgloseImpuestosTest,
-    ::testing::Values(
-        CasoDesglose{"dos_alicuotas", TC::FACTURA_B,
-                     {{"100.00", "21"}, {"50.00", "10.5"}}, "15.00",
-                     {{"21", "74.38", "15.62", "90.00"}, {"10.5", "40.72", "4.28", "45.00"}},
-                     "115.10", "19.90", "135.00"},
-        CasoDesglose{"tres_lineas_iguales", TC::FACTURA_B,
-                     {{"10.00", "21"}, {"10.00", "21"}, {"10.00", "21"}}, "10.00",
-                     {{"21", "5.51", "1.16", "6.67"},
-                      {"21", "5.50", "1.16", "6.66"},
-                      {"21", "5.51", "1.16", "6.67"}},
-                     "16.52", "3.48", "20.00"},
-        CasoDesglose{"factura_c_sin_iva", TC::FACTURA_C,
-                     {{"100.00", "21"}, {"50.00", "10.5"}}, "15.00",
-                     {{"0", "90.00", "0", "90.00"}, {"0", "45.00", "0", "45.00"}},
-                     "135.00", "0", "135.00"},
-        CasoDesglose{"descuento_igual_al_subtotal", TC::FACTURA_B,
-                     {{"100.00", "21"}, {"50.00", "27"}}, "150.00",
-                     {{"21", "0", "0", "0"}, {"27", "0", "0", "0"}}, "0", "0", "0"},
-        CasoDesglose{"todo_incluido_en_menu", TC::TICKET,
-                     {{"100.00", "21", true}, {"50.00", "10.5", true}}, "0",
-                     {{"21", "0", "0", "0"}, {"10.5", "0", "0", "0"}}, "0", "0", "0"},
-        CasoDesglose{"linea_incluida_no_absorbe_descuento", TC::FACTURA_B,
-                     {{"100.00", "21"}, {"60.00", "21", true}, {"100.00", "2.5"}}, "20.00",
-                     {{"21", "74.38", "15.62", "90.00"},
-                      {"21", "0", "0", "0"},
-                      {"2.5", "87.80", "2.20", "90.00"}},
-                     "162.18", "17.82", "180.00"},
-        CasoDesglose{"sin_lineas", TC::TICKET, {}, "0", {}, "0", "0", "0"}),
+    ::testing::Values(CasoDesglose{"dos_alicuotas",
+                                   TC::FACTURA_B,
+                                   {{"100.00", "21"}, {"50.00", "10.5"}},
+                                   "15.00",
+                                   {{"21", "74.38", "15.62", "90.00"},
+                                    {"10.5", "40.72", "4.28", "45.00"}},
+                                   "115.10",
+                                   "19.90",
+                                   "135.00"},
+                      CasoDesglose{"tres_lineas_iguales",
+                                   TC::FACTURA_B,
+                                   {{"10.00", "21"}, {"10.00", "21"}, {"10.00", "21"}},
+                                   "10.00",
+                                   {{"21", "5.51", "1.16", "6.67"},
+                                    {"21", "5.50", "1.16", "6.66"},
+                                    {"21", "5.51", "1.16", "6.67"}},
+                                   "16.52",
+                                   "3.48",
+                                   "20.00"},
+                      CasoDesglose{"factura_c_sin_iva",
+                                   TC::FACTURA_C,
+                                   {{"100.00", "21"}, {"50.00", "10.5"}},
+                                   "15.00",
+                                   {{"0", "90.00", "0", "90.00"}, {"0", "45.00", "0", "45.00"}},
+                                   "135.00",
+                                   "0",
+                                   "135.00"},
+                      CasoDesglose{"descuento_igual_al_subtotal",
+                                   TC::FACTURA_B,
+                                   {{"100.00", "21"}, {"50.00", "27"}},
+                                   "150.00",
+                                   {{"21", "0", "0", "0"}, {"27", "0", "0", "0"}},
+                                   "0",
+                                   "0",
+                                   "0"},
+                      CasoDesglose{"todo_incluido_en_menu",
+                                   TC::TICKET,
+                                   {{"100.00", "21", true}, {"50.00", "10.5", true}},
+                                   "0",
+                                   {{"21", "0", "0", "0"}, {"10.5", "0", "0", "0"}},
+                                   "0",
+                                   "0",
+                                   "0"},
+                      CasoDesglose{"linea_incluida_no_absorbe_descuento",
+                                   TC::FACTURA_B,
+                                   {{"100.00", "21"}, {"60.00", "21", true}, {"100.00", "2.5"}},
+                                   "20.00",
+                                   {{"21", "74.38", "15.62", "90.00"},
+                                    {"21", "0", "0", "0"},
+                                    {"2.5", "87.80", "2.20", "90.00"}},
+                                   "162.18",
+                                   "17.82",
+                                   "180.00"},
+                      CasoDesglose{"sin_lineas", TC::TICKET, {}, "0", {}, "0", "0", "0"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(DesgloseImpuestosTest, RefusesDiscountsOutsideTheSubtotalAndUnsupportedRates) {
@@ -200,7 +219,9 @@ TEST(DesgloseImpuestosTest, RefusesDiscountsOutsideTheSubtotalAndUnsupportedRate
     const char* FUERA = "El descuento debe estar entre cero y el subtotal.";
     const char* ALICUOTA = "La alícuota IVA del producto no está soportada.";
     const Caso casos[] = {
-        {"un_centavo_de_mas", {"", TC::FACTURA_B, {{"100.00", "21"}, {"50.00", "21"}}, "150.01"}, FUERA},
+        {"un_centavo_de_mas",
+         {"", TC::FACTURA_B, {{"100.00", "21"}, {"50.00", "21"}}, "150.01"},
+         FUERA},
         {"negativo", {"", TC::FACTURA_B, {{"100.00", "21"}}, "-0.01"}, FUERA},
         {"todo_incluido_con_descuento", {"", TC::TICKET, {{"100.00", "21", true}}, "0.01"}, FUERA},
         {"alicuota_19", {"", TC::FACTURA_B, {{"100.00", "21"}, {"50.00", "19"}}, "0"}, ALICUOTA},
@@ -210,8 +231,8 @@ TEST(DesgloseImpuestosTest, RefusesDiscountsOutsideTheSubtotalAndUnsupportedRate
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const Venta v = venta_de(c.venta);
-        espera_error<DatosInvalidosError>([&] { v.desglose_impuestos(); }, c.mensaje);
-        espera_error<DatosInvalidosError>([&] { v.calcular_neto_y_iva(); }, c.mensaje);
+        EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { v.desglose_impuestos(); }), c.mensaje);
+        EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { v.calcular_neto_y_iva(); }), c.mensaje);
     }
 }
 
@@ -236,21 +257,23 @@ TEST(VentaTest, LinesChangeOnlyInBorradorAndStateIsTestedBeforeValue) {
         Venta v = venta();
         v.agregar_item(linea(p));
         v.estado = estado;
-        espera_error<ComprobanteInvalidoError>([&] { v.agregar_item(linea(p)); }, AGREGAR);
-        espera_error<ComprobanteInvalidoError>(
-            [&] { v.actualizar_cantidad_item(0, Decimal(0)); }, MODIFICAR);
-        espera_error<ComprobanteInvalidoError>(
-            [&] { v.actualizar_precio_item(0, Dinero(-1)); }, MODIFICAR);
+        EXPECT_EQ(mensaje_de<ComprobanteInvalidoError>([&] { v.agregar_item(linea(p)); }), AGREGAR);
+        EXPECT_EQ(mensaje_de<ComprobanteInvalidoError>(
+                      [&] { v.actualizar_cantidad_item(0, Decimal(0)); }),
+                  MODIFICAR);
+        EXPECT_EQ(
+            mensaje_de<ComprobanteInvalidoError>([&] { v.actualizar_precio_item(0, Dinero(-1)); }),
+            MODIFICAR);
         EXPECT_EQ(v.items.size(), 1u);
         EXPECT_EQ(v.items[0].cantidad, Decimal(1));
     }
 
     Venta v = venta();
     v.agregar_item(linea(p));
-    espera_error<DatosInvalidosError>([&] { v.actualizar_cantidad_item(0, Decimal(0)); },
-                                      "La cantidad debe ser mayor a cero");
-    espera_error<DatosInvalidosError>([&] { v.actualizar_precio_item(0, Dinero(0)); },
-                                      "El precio debe ser mayor a cero");
+    EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { v.actualizar_cantidad_item(0, Decimal(0)); }),
+              "La cantidad debe ser mayor a cero");
+    EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { v.actualizar_precio_item(0, Dinero(0)); }),
+              "El precio debe ser mayor a cero");
     v.actualizar_cantidad_item(0, Decimal("2.5"));
     v.actualizar_precio_item(0, Dinero("12.00"));
     EXPECT_EQ(v.items[0].cantidad, Decimal("2.5"));
@@ -259,8 +282,8 @@ TEST(VentaTest, LinesChangeOnlyInBorradorAndStateIsTestedBeforeValue) {
 
 TEST(VentaTest, ConfirmarNeedsLinesButNoParticularOpenState) {
     Venta vacia = venta();
-    espera_error<ComprobanteInvalidoError>([&] { vacia.confirmar(); },
-                                           "No se puede confirmar una venta sin ítems");
+    EXPECT_EQ(mensaje_de<ComprobanteInvalidoError>([&] { vacia.confirmar(); }),
+              "No se puede confirmar una venta sin ítems");
     EXPECT_EQ(vacia.estado, EstadoVenta::BORRADOR);
 
     Venta v = venta();
@@ -274,13 +297,13 @@ TEST(VentaTest, AnularOnlyFromConfirmadaWithATrimmedReason) {
     Venta v = venta();
     v.agregar_item(linea(producto(1, "10.00")));
     v.estado = EstadoVenta::A_PAGAR;
-    espera_error<ComprobanteInvalidoError>([&] { v.anular("error"); },
-                                           "Solo se puede anular una venta confirmada");
+    EXPECT_EQ(mensaje_de<ComprobanteInvalidoError>([&] { v.anular("error"); }),
+              "Solo se puede anular una venta confirmada");
     EXPECT_EQ(v.estado, EstadoVenta::A_PAGAR);
 
     v.confirmar();
-    espera_error<ComprobanteInvalidoError>([&] { v.anular(" \t\n "); },
-                                           "La anulación de una venta requiere un motivo");
+    EXPECT_EQ(mensaje_de<ComprobanteInvalidoError>([&] { v.anular(" \t\n "); }),
+              "La anulación de una venta requiere un motivo");
     EXPECT_EQ(v.estado, EstadoVenta::CONFIRMADA);
     EXPECT_FALSE(v.motivo_anulacion);
 

@@ -1,0 +1,37 @@
+#include "infrastructure/persistence/engine.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
+
+#include "infrastructure/persistence/errores_persistencia.h"
+
+namespace varnel {
+
+Engine::Engine(std::string ruta, OpcionesEngine opciones)
+    : ruta_(std::move(ruta)), opciones_(opciones) {}
+
+std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
+    if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
+    try {
+        auto db = std::make_unique<SQLite::Database>(
+            ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        db->exec("PRAGMA foreign_keys=ON");
+        std::string modo = db->execAndGet("PRAGMA journal_mode=WAL").getString();
+        if (modo != "wal" && modo != "memory")
+            throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
+        db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
+        db->exec("PRAGMA synchronous=NORMAL");
+        return db;
+    } catch (const SQLite::Exception& e) {
+        throw ErrorBaseDatos("No se pudo abrir la base de datos " + ruta_ + ": " + e.what(),
+                             e.getExtendedErrorCode());
+    }
+}
+
+std::shared_ptr<Engine> crear_engine(const std::string& ruta, OpcionesEngine opciones) {
+    return std::make_shared<Engine>(ruta, opciones);
+}
+
+}  // namespace varnel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "infrastructure/persistence/identificador_sql.h"
+
+namespace varnel {
+
+class Contexto;
+
+// A WHERE fragment with "?" placeholders and the values to bind to them, in order.
+struct CondicionSql {
+    std::string sql;                   // always valid SQL; "1=1" when there is nothing to test
+    std::vector<std::string> valores;  // one per placeholder
+    bool vacia() const { return valores.empty(); }
+};
+
+// Every word of `texto` (split at runs of white space) occurs, as a case-insensitive LIKE
+// '%word%' (A-Z only fold), in at least one of `columnas`. No words: every row matches.
+// "%" and "_" typed inside a word keep their wildcard meaning. Bind with
+// Sentencia::vincular_textos(first_index, condicion.valores).
+CondicionSql condicion_todas_las_palabras(std::string_view texto,
+                                          std::initializer_list<IdentificadorSql> columnas);
+
+// The words of `texto` as condicion_todas_las_palabras splits them.
+std::vector<std::string> palabras_de(std::string_view texto);
+
+// The lowest positive integer not used as the leading digits of `columna` in `tabla`, as text
+// (codes not starting with a digit are ignored; "007" counts as 7, "12B" as 12).
+std::string primer_codigo_libre(Contexto& ctx, IdentificadorSql tabla, IdentificadorSql columna);
+
+}  // namespace varnel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "domain/exceptions/errores.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
+
+namespace varnel {
+
+// Maps a violated uniqueness rule to its Spanish message. `clave` is compared with what
+// SQLite names in "UNIQUE constraint failed: ...": a "tabla.columna" (or the bare column, or
+// the whole "t.a, t.b" list of a composite key) or, for an index on expressions, the index name.
+struct ReglaUnicidad {
+    std::string clave;
+    std::string mensaje;
+};
+
+// Message used when no rule names the violated constraint.
+inline constexpr const char* MENSAJE_DUPLICADO_GENERICO = "Ya existe un registro con esos datos.";
+
+// True when the SQLite error text names `clave` as the violated constraint.
+bool unicidad_nombra(std::string_view mensaje_sqlite, std::string_view clave);
+
+// Rolls the whole context back, then throws RegistroDuplicadoError with the message of the first
+// rule that the failure names.
+[[noreturn]] void lanzar_duplicado(Contexto& ctx, const ErrorUnicidad& error,
+                                   const std::vector<ReglaUnicidad>& reglas);
+
+// Runs `escritura`; a uniqueness failure inside it rolls the whole context back and raises
+// RegistroDuplicadoError (see lanzar_duplicado). Other failures pass unchanged.
+template <class F>
+decltype(auto) con_unicidad(Contexto& ctx, const std::vector<ReglaUnicidad>& reglas, F&& escritura) {
+    try {
+        return std::forward<F>(escritura)();
+    } catch (const ErrorUnicidad& e) {
+        lanzar_duplicado(ctx, e, reglas);
+    }
+}
+
+// The shape of every `guardar`: without an id, `insertar(ctx)` writes the row and returns its
+// new id; with one, `actualizar(ctx, id)` writes it and returns false when no row has that id
+// (-> RegistroInexistente "<entidad> <id> no existe"). Then `leer(ctx, id)` (-> std::optional<R>)
+// reads the stored row back. Uniqueness failures are mapped by `reglas`.
+template <class FInsertar, class FActualizar, class FLeer>
+auto guardar_y_releer(Contexto& ctx, std::string_view entidad, std::optional<int64_t> id,
+                      FInsertar&& insertar, FActualizar&& actualizar, FLeer&& leer,
+                      const std::vector<ReglaUnicidad>& reglas = {}) {
+    int64_t guardado = con_unicidad(ctx, reglas, [&]() -> int64_t {
+        if (!id) return insertar(ctx);
+        if (!actualizar(ctx, *id)) throw RegistroInexistente(entidad, *id);
+        return *id;
+    });
+    auto registro = leer(ctx, guardado);
+    if (!registro)
+        throw ErrorBaseDatos(std::string(entidad) + " " + std::to_string(guardado) +
+                             " no se pudo leer después de guardarlo");
+    return std::move(*registro);
+}
+
+}  // namespace varnel

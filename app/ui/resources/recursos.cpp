@@ -1,0 +1,61 @@
+#include "ui/resources/recursos.h"
+
+#include <QFontDatabase>
+#include <mutex>
+
+#include <spdlog/spdlog.h>
+
+// Q_INIT_RESOURCE must run at global scope.
+static void registrar_recursos_ui() { Q_INIT_RESOURCE(recursos); }
+
+namespace varnel {
+
+QString ruta_recurso(const QString& relativa) { return QStringLiteral(":/") + relativa; }
+
+void asegurar_recursos() {
+    static std::once_flag una_vez;
+    std::call_once(una_vez, [] { registrar_recursos_ui(); });
+}
+
+QString ruta_icono_ventana() {
+#ifdef Q_OS_WIN
+    return ruta_recurso(QStringLiteral("images/logo_icono.ico"));
+#else
+    return ruta_recurso(QStringLiteral("images/logo_icono.png"));
+#endif
+}
+
+const QStringList& fuentes_inicio() {
+    static const QStringList rutas = [] {
+        QStringList r;
+        for (const char* peso : {"Regular", "Medium", "SemiBold", "Bold"}) {
+            r << ruta_recurso(QStringLiteral("fonts/hanken-grotesk/HankenGrotesk-%1.ttf").arg(peso));
+        }
+        for (const char* peso : {"Regular", "Medium", "SemiBold", "Bold"}) {
+            r << ruta_recurso(QStringLiteral("fonts/jetbrains-mono/JetBrainsMono-%1.ttf").arg(peso));
+        }
+        r << ruta_recurso(QStringLiteral("fonts/material-symbols/MaterialSymbolsOutlined.ttf"));
+        return r;
+    }();
+    return rutas;
+}
+
+std::vector<FuenteCargada> cargar_fuentes() {
+    asegurar_recursos();
+    std::vector<FuenteCargada> cargadas;
+    for (const QString& ruta : fuentes_inicio()) {
+        FuenteCargada f{ruta, {}};
+        const int id = QFontDatabase::addApplicationFont(ruta);
+        if (id < 0) {
+            spdlog::warn("No se pudo cargar la fuente {}", ruta.toStdString());
+        } else {
+            f.familias = QFontDatabase::applicationFontFamilies(id);
+            spdlog::debug("Fuente cargada: {} -> {}", ruta.toStdString(),
+                          f.familias.join(QStringLiteral(", ")).toStdString());
+        }
+        cargadas.push_back(std::move(f));
+    }
+    return cargadas;
+}
+
+}  // namespace varnel

@@ -1,0 +1,159 @@
+#include "ui/resources/tema.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "ui/resources/archivo_temporal.h"
+
+namespace varnel {
+namespace {
+
+TEST(ObtenerTema, BuscaPresetsPorIdExactoYCaeEnVerde) {
+    struct Caso {
+        const char* entrada;
+        const char* nombre;
+        const char* id;
+    };
+    const Caso casos[] = {
+        {"azul", "Azul", "azul"},
+        {"rosa", "Rosa", "rosa"},
+        {"AZUL", "Verde", "verde"},
+        {"", "Verde", "verde"},
+        {"#12345", "Verde", "verde"},
+        {"123456", "Verde", "verde"},
+        {"#1234567", "Verde", "verde"},
+        {"#12345g", "Verde", "verde"},
+        {" #123456", "Verde", "verde"},
+        {"#3B82F6", "Personalizado", "#3B82F6"},
+        {"#22c55e", "Personalizado", "#22c55e"},
+    };
+    for (const auto& c : casos) {
+        const Tema t = obtener_tema(QString::fromUtf8(c.entrada));
+        EXPECT_EQ(t.nombre, QString::fromUtf8(c.nombre)) << c.entrada;
+        EXPECT_EQ(t.id, QString::fromUtf8(c.id)) << c.entrada;
+    }
+}
+
+TEST(ObtenerTema, PresetsEnOrdenConSusColores) {
+    ASSERT_EQ(TEMAS.size(), 5u);
+    const char* ids[] = {"verde", "azul", "violeta", "naranja", "rosa"};
+    for (std::size_t i = 0; i < TEMAS.size(); ++i) EXPECT_EQ(TEMAS[i].id, ids[i]);
+    const Tema v = obtener_tema(TEMA_POR_DEFECTO);
+    EXPECT_EQ(v, (Tema{"verde", "Verde", "#22c55e", "#16a34a", "#86efac", "#0e251a", "#f3f6f5",
+                       "#8bb19e", "#c3d5cc"}));
+}
+
+TEST(ObtenerTema, DerivaLosSieteColoresDelColorTipeado) {
+    const Tema azul = obtener_tema(QStringLiteral("#0000FF"));
+    EXPECT_EQ(azul, (Tema{"#0000FF", "Personalizado", "#0000d6", "#0000ad", "#8282ed", "#0e0e25",
+                          "#f3f3f6", "#8b8bb1", "#c3c3d5"}));
+    // Greys have hue 0 and saturation 0: raised to 0.4, they give red-tinted colours.
+    for (const char* gris : {"#000000", "#FFFFFF", "#808080"}) {
+        const Tema t = obtener_tema(QString::fromLatin1(gris));
+        EXPECT_EQ(t.fondo, "#250e0e") << gris;
+        EXPECT_EQ(t.texto, "#f6f3f3") << gris;
+        EXPECT_EQ(t.id, QString::fromLatin1(gris));
+    }
+    const QRegularExpression formato(QStringLiteral("\\A#[0-9a-f]{6}\\z"));
+    const Tema t = obtener_tema(QStringLiteral("#A1b2C3"));
+    for (const QString* c : {&t.primario, &t.primario_oscuro, &t.primario_claro, &t.fondo, &t.texto,
+                             &t.texto_secundario, &t.texto_tenue}) {
+        EXPECT_TRUE(formato.match(*c).hasMatch()) << c->toStdString();
+    }
+}
+
+TEST(ModoOscuro, ReescribeLasDeclaracionesDeColor) {
+    struct Caso {
+        const char* claro;
+        const char* oscuro;
+    };
+    const Caso casos[] = {
+        {"background-color: #FFFFFF;", "background-color: #1e293b;"},
+        {"color:#0f172a;", "color: #f1f5f9;"},
+        {"border: 1px solid #E2E8F0;", "border: 1px solid #475569;"},
+        {"color:#22c55e;", "color: #22c55e;"},
+        {"background: #f1f5f9;", "background: #243247;"},
+        {"alternate-background-color: #f8fafc;", "alternate-background-color: #0f172a;"},
+        {"selection-background-color: #ffffff;", "selection-background-color: #1e293b;"},
+        {"selection-color: #0f172a;", "selection-color: #f1f5f9;"},
+        {"gridline-color: #94a3b8;", "gridline-color: #cbd5e1;"},
+        {"border-top-color: #94a3b8;", "border-top-color: #cbd5e1;"},
+        {"outline-color: #e2e8f0;", "outline-color: #e2e8f0;"},
+        {"border-color: #cbd5e1;", "border-color: #475569;"},
+        {"border-bottom: 1px solid #94a3b8;", "border-bottom: 1px solid #64748b;"},
+        {"border-left:\n  2px solid #ffffff;", "border-left: 2px solid #475569;"},
+        // Short forms, names and unknown colours stay; an eight-digit colour keeps its tail.
+        {"color: #fff;", "color: #fff;"},
+        {"background-color: white;", "background-color: white;"},
+        {"background-color: #ffffff80;", "background-color: #1e293b80;"},
+        {"border: 1px solid #FFFFFF #e2e8f0;", "border: 1px solid #475569 #475569;"},
+        // Not colour declarations.
+        {"border-radius: 8px;", "border-radius: 8px;"},
+        {"font-size: 12px;", "font-size: 12px;"},
+        // Placeholders are left to the theme.
+        {"color:__COLOR_PRIMARY__;", "color: __COLOR_PRIMARY__;"},
+        {"QLabel { color: #64748b; }", "QLabel { color: #b8c5d3; }"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(aplicar_modo_oscuro(QString::fromUtf8(c.claro)).toStdString(), c.oscuro) << c.claro;
+    }
+}
+
+class Plantilla : public ::testing::Test {
+protected:
+    QString escribir(const QByteArray& contenido) {
+        return escribir_temporal(dir, QStringLiteral("p.qss"), contenido);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Plantilla, ReemplazaLosMarcadoresEnAmbosModos) {
+    const QString ruta = escribir(
+        "a { color: __COLOR_PRIMARY__; background-color: __COLOR_PRIMARY_DARK__; }\n"
+        "b { border: 1px solid __COLOR_PRIMARY_LIGHT__; color:__COLOR_FONDO_TEXTO__; }\n"
+        "c { background: __COLOR_FONDO_OSCURO__; color: __COLOR_FONDO_TEXTO_SECUNDARIO__; }\n"
+        "d { color: __COLOR_FONDO_TEXTO_TENUE__; background-color: #ffffff; }\n");
+    const QString claro = generar_stylesheet_desde(ruta, QStringLiteral("azul"));
+    EXPECT_EQ(claro.toStdString(),
+              "a { color: #3b82f6; background-color: #2563eb; }\n"
+              "b { border: 1px solid #93c5fd; color:#f3f4f6; }\n"
+              "c { background: #0e1725; color: #8b9ab1; }\n"
+              "d { color: #c3cad5; background-color: #ffffff; }\n");
+    const QString oscuro = generar_stylesheet_desde(ruta, QStringLiteral("azul"), true);
+    EXPECT_EQ(oscuro.toStdString(),
+              "a { color: #3b82f6; background-color: #2563eb; }\n"
+              "b { border: 1px solid #93c5fd; color: #f3f4f6; }\n"
+              "c { background: #0e1725; color: #8b9ab1; }\n"
+              "d { color: #c3cad5; background-color: #1e293b; }\n");
+}
+
+TEST_F(Plantilla, UnaPlantillaFaltanteEsUnErrorConLaRuta) {
+    const QString ruta = dir.filePath(QStringLiteral("no_existe.qss"));
+    try {
+        generar_stylesheet_desde(ruta, QStringLiteral("verde"));
+        FAIL() << "se esperaba un error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no_existe.qss"), std::string::npos) << e.what();
+    }
+}
+
+TEST(PlantillaPropia, NoDejaMarcadoresYTerminaCadaDeclaracion) {
+    for (bool oscuro : {false, true}) {
+        const QString hoja = generar_stylesheet(QStringLiteral("#3B82F6"), oscuro);
+        EXPECT_GT(hoja.size(), 1000);
+        EXPECT_FALSE(hoja.contains(QStringLiteral("__COLOR_"))) << oscuro;
+        EXPECT_TRUE(hoja.contains(obtener_tema(QStringLiteral("#3B82F6")).primario));
+    }
+    // In dark mode the light card background is gone from every background declaration.
+    const QString oscura = generar_stylesheet(QStringLiteral("verde"), true);
+    EXPECT_FALSE(oscura.contains(QRegularExpression(QStringLiteral("background[a-z-]*: #ffffff"))));
+    // Every declaration ends with a semicolon: no property is followed directly by a brace.
+    const QString clara = generar_stylesheet(QStringLiteral("verde"));
+    EXPECT_FALSE(clara.contains(QRegularExpression(QStringLiteral(":[^;{}]*\\}"))));
+}
+
+}  // namespace
+}  // namespace varnel

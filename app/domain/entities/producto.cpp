@@ -1,0 +1,50 @@
+#include "domain/entities/producto.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace varnel {
+
+namespace {
+
+bool es_bulto(std::string_view unidad) {
+    constexpr std::string_view blancos = " \t\r\n\f\v";
+    const auto inicio = unidad.find_first_not_of(blancos);
+    if (inicio == std::string_view::npos) return false;
+    unidad = unidad.substr(inicio, unidad.find_last_not_of(blancos) - inicio + 1);
+    constexpr std::string_view bulto = "bulto";
+    return unidad.size() == bulto.size() &&
+           std::equal(unidad.begin(), unidad.end(), bulto.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+}  // namespace
+
+bool Producto::incluye_en_menu(const Producto& otro) const {
+    if (!es_menu || otro.es_menu) return false;
+    if (menu_productos_ids.empty()) return true;
+    return otro.id && std::find(menu_productos_ids.begin(), menu_productos_ids.end(), *otro.id) !=
+                          menu_productos_ids.end();
+}
+
+Decimal Producto::cantidad_en_stock(const Decimal& cantidad) const {
+    if (es_bulto(unidad_medida) && unidades_por_bulto && !unidades_por_bulto->es_cero()) {
+        return cantidad * *unidades_por_bulto;
+    }
+    return cantidad;
+}
+
+bool Producto::esta_disponible(const Decimal& cantidad) const {
+    return stock_actual >= cantidad_en_stock(cantidad);
+}
+
+EstadoStock Producto::estado_stock() const {
+    if (stock_actual.es_negativo()) return EstadoStock::NEGATIVO;
+    if (stock_actual.es_cero()) return EstadoStock::SIN_STOCK;
+    if (stock_actual <= stock_minimo) return EstadoStock::BAJO;
+    return EstadoStock::NORMAL;
+}
+
+}  // namespace varnel

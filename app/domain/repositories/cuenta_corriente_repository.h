@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "domain/entities/movimiento_cuenta_corriente.h"
+#include "domain/value_objects/dinero.h"
+
+namespace varnel {
+
+class ICuentaCorrienteRepository {
+public:
+    virtual ~ICuentaCorrienteRepository() = default;
+
+    // The customer's ledger, newest first.
+    virtual std::vector<MovimientoCuentaCorriente> listar_movimientos(int64_t cliente_id) = 0;
+    // Appends an entry (time of insertion) and returns it as stored. Never commits.
+    virtual MovimientoCuentaCorriente registrar(const MovimientoCuentaCorriente& movimiento) = 0;
+    // Charges minus payments, summed at every call: positive, the customer owes.
+    virtual Dinero saldo(int64_t cliente_id) = 0;
+    // Balance per customer, leaving out the customers whose balance is zero.
+    virtual std::unordered_map<int64_t, Dinero> listar_saldos() = 0;
+};
+
+}  // namespace varnel

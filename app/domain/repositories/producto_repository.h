@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/entities/producto.h"
+#include "domain/value_objects/decimal.h"
+
+namespace varnel {
+
+// Products. Lookups and searches return inactive products too; callers filter.
+// After insertion, stock changes only through `mover_stock` and is read with `obtener_stock`.
+class IProductoRepository {
+public:
+    virtual ~IProductoRepository() = default;
+
+    virtual std::optional<Producto> obtener_por_id(int64_t producto_id) = 0;
+    // Exact match in any of the three barcode columns.
+    virtual std::optional<Producto> buscar_por_codigo_barras(const std::string& codigo_barras) = 0;
+    // Exact, case-sensitive.
+    virtual std::optional<Producto> obtener_por_codigo_interno(const std::string& codigo_interno) = 0;
+    virtual std::string proximo_codigo() = 0;
+    // Every word of `texto` in the name; no words: every product.
+    virtual std::vector<Producto> buscar_por_texto(const std::string& texto) = 0;
+    // Weighted search, best weight only.
+    virtual std::vector<Producto> buscar_para_venta(const std::string& texto) = 0;
+    // Weighted search, every weight.
+    virtual std::vector<Producto> buscar_para_catalogo(const std::string& texto) = 0;
+    virtual std::vector<Producto> listar_activos() = 0;
+    virtual std::vector<Producto> listar_todos() = 0;
+    virtual std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) = 0;
+    // Active favourites by name, then active best sellers, at most `limite`.
+    virtual std::vector<Producto> listar_para_panel_rapido(int limite) = 0;
+    virtual Producto guardar(const Producto& producto) = 0;
+    // Adds `delta` to the stored stock in one statement; the stock after the move, or none when
+    // `permitir_negativo` is false and the result would be below zero.
+    virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
+                                               bool permitir_negativo = true) = 0;
+    virtual Decimal obtener_stock(int64_t producto_id) = 0;
+};
+
+}  // namespace varnel

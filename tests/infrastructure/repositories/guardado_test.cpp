@@ -22,23 +22,23 @@ public:
         return guardar_y_releer(
             ctx_, "Marca", m.id,
             [&](Contexto& ctx) {
-                ctx.preparar("INSERT INTO marcas (codigo, nombre) VALUES (?, ?)")
+                ctx.preparar("INSERT INTO marcas_prueba (codigo, nombre) VALUES (?, ?)")
                     .vincular_todos(m.codigo, m.nombre)
                     .ejecutar();
                 return ctx.ultimo_id();
             },
             [&](Contexto& ctx, int64_t id) {
-                return ctx.preparar("UPDATE marcas SET codigo = ?, nombre = ? WHERE id = ?")
+                return ctx.preparar("UPDATE marcas_prueba SET codigo = ?, nombre = ? WHERE id = ?")
                            .vincular_todos(m.codigo, m.nombre, id)
                            .ejecutar() == 1;
             },
             [](Contexto& ctx, int64_t id) { return obtener(ctx, id); },
-            {{"marcas.codigo", "Ya existe una marca con el código '" + m.codigo + "'."},
-             {"ux_marcas_nombre", "Ya existe una marca llamada '" + m.nombre + "'."}});
+            {{"marcas_prueba.codigo", "Ya existe una marca con el código '" + m.codigo + "'."},
+             {"ux_marcas_prueba_nombre", "Ya existe una marca llamada '" + m.nombre + "'."}});
     }
 
     static std::optional<Marca> obtener(Contexto& ctx, int64_t id) {
-        auto s = ctx.preparar("SELECT id, codigo, nombre FROM marcas WHERE id = ?");
+        auto s = ctx.preparar("SELECT id, codigo, nombre FROM marcas_prueba WHERE id = ?");
         s.vincular(1, id);
         if (!s.siguiente()) return std::nullopt;
         return Marca{s.entero(0), s.texto(1), s.texto(2)};
@@ -52,10 +52,10 @@ class GuardadoTest : public ::testing::Test {
 protected:
     GuardadoTest() : ctx(base.contexto()), repo(*ctx) {
         ctx->ejecutar_script(
-            "CREATE TABLE marcas (id INTEGER PRIMARY KEY, codigo TEXT NOT NULL UNIQUE,"
+            "CREATE TABLE marcas_prueba (id INTEGER PRIMARY KEY, codigo TEXT NOT NULL UNIQUE,"
             " nombre TEXT NOT NULL);"
-            "CREATE UNIQUE INDEX ux_marcas_nombre ON marcas (lower(nombre));"
-            "CREATE TABLE notas (id INTEGER PRIMARY KEY, marca_id INTEGER REFERENCES marcas (id));");
+            "CREATE UNIQUE INDEX ux_marcas_prueba_nombre ON marcas_prueba (lower(nombre));"
+            "CREATE TABLE notas_prueba (id INTEGER PRIMARY KEY, marca_id INTEGER REFERENCES marcas_prueba (id));");
         ctx->commit();
     }
 
@@ -101,7 +101,7 @@ TEST_F(GuardadoTest, UnDuplicadoDeshaceTodoElContextoYNombraLaRegla) {
         {{std::nullopt, "2", "ACME"}, "Ya existe una marca llamada 'ACME'."},
     };
     for (const auto& c : casos) {
-        ctx->preparar("INSERT INTO notas (marca_id) VALUES (NULL)").ejecutar();  // unrelated, staged
+        ctx->preparar("INSERT INTO notas_prueba (marca_id) VALUES (NULL)").ejecutar();  // unrelated, staged
         try {
             repo.guardar(c.marca);
             FAIL();
@@ -109,23 +109,23 @@ TEST_F(GuardadoTest, UnDuplicadoDeshaceTodoElContextoYNombraLaRegla) {
             EXPECT_EQ(e.mensaje(), c.mensaje);
         }
         EXPECT_FALSE(ctx->en_transaccion());
-        EXPECT_EQ(contar("notas"), 0);
-        EXPECT_EQ(contar("marcas"), 1);
+        EXPECT_EQ(contar("notas_prueba"), 0);
+        EXPECT_EQ(contar("marcas_prueba"), 1);
     }
 }
 
 TEST_F(GuardadoTest, OtrasRestriccionesSonErrorDeIntegridadSinDeshacer) {
-    ctx->preparar("INSERT INTO notas (marca_id) VALUES (NULL)").ejecutar();
-    EXPECT_THROW(ctx->preparar("INSERT INTO notas (marca_id) VALUES (99)").ejecutar(), ErrorIntegridad);
+    ctx->preparar("INSERT INTO notas_prueba (marca_id) VALUES (NULL)").ejecutar();
+    EXPECT_THROW(ctx->preparar("INSERT INTO notas_prueba (marca_id) VALUES (99)").ejecutar(), ErrorIntegridad);
     try {
-        con_unicidad(*ctx, {}, [&] { return ctx->preparar("INSERT INTO marcas (codigo) VALUES ('x')").ejecutar(); });
+        con_unicidad(*ctx, {}, [&] { return ctx->preparar("INSERT INTO marcas_prueba (codigo) VALUES ('x')").ejecutar(); });
         FAIL();
     } catch (const ErrorUnicidad&) {
         FAIL();
     } catch (const ErrorIntegridad& e) {  // NOT NULL
         EXPECT_TRUE(ctx->en_transaccion());
     }
-    EXPECT_EQ(contar("notas"), 1);
+    EXPECT_EQ(contar("notas_prueba"), 1);
 }
 
 TEST(UnicidadNombra, ReconoceColumnasEIndices) {

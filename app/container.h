@@ -25,6 +25,12 @@
 #include "domain/repositories/arqueo_detalle_repository.h"
 #include "domain/repositories/promocion_repository.h"
 #include "domain/repositories/promocion_aplicacion_repository.h"
+#include "domain/repositories/factura_repository.h"
+#include "domain/repositories/compra_repository.h"
+#include "domain/repositories/mozo_repository.h"
+#include "domain/repositories/mozo_sesion_repository.h"
+#include "domain/repositories/comandera_repository.h"
+#include "domain/repositories/comanda_repository.h"
 #include "domain/repositories/unit_of_work.h"
 
 namespace varnel {
@@ -63,16 +69,22 @@ public:
     std::unique_ptr<IRolRepository> rol_repo;
     std::unique_ptr<IAutorizacionRepository> autorizacion_repo;
     std::unique_ptr<IStockMovimientoRepository> stock_movimiento_repo;
+    std::unique_ptr<IFacturaRepository> factura_repo;
     std::unique_ptr<IBackupRepository> backup_repo;
     std::unique_ptr<IRubroRepository> rubro_repo;
     std::unique_ptr<IMarcaRepository> marca_repo;
     std::unique_ptr<IProveedorRepository> proveedor_repo;
     std::unique_ptr<IAuditoriaRepository> auditoria_repo;
+    std::unique_ptr<ICompraRepository> compra_repo;
     std::unique_ptr<IHistorialPrecioRepository> historial_precio_repo;
     std::unique_ptr<IDenominacionRepository> denominacion_repo;
     std::unique_ptr<IArqueoDetalleRepository> arqueo_repo;
     std::unique_ptr<IPromocionRepository> promocion_repo;
     std::unique_ptr<IPromocionAplicacionRepository> promocion_aplicacion_repo;
+    std::unique_ptr<IMozoRepository> mozo_repo;
+    std::unique_ptr<IMozoSesionRepository> mozo_sesion_repo;
+    std::unique_ptr<IComanderaRepository> comandera_repo;
+    std::unique_ptr<IComandaRepository> comanda_repo;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;

@@ -31,6 +31,8 @@
 #include "infrastructure/repositories/sql_mozo_sesion_repository.h"
 #include "infrastructure/repositories/sql_comandera_repository.h"
 #include "infrastructure/repositories/sql_comanda_repository.h"
+#include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
+#include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/proteccion_datos.h"
@@ -61,6 +63,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     proveedor_repo = std::make_unique<SqlProveedorRepository>(*session);
     auditoria_repo = std::make_unique<SqlAuditoriaRepository>(*session);
     compra_repo = std::make_unique<SqlCompraRepository>(*session);
+    cuenta_corriente_repo = std::make_unique<SqlCuentaCorrienteRepository>(*session);
+    cobranza_repo = std::make_unique<SqlCobranzaRepository>(*session);
     historial_precio_repo = std::make_unique<SqlHistorialPrecioRepository>(*session);
     denominacion_repo = std::make_unique<SqlDenominacionRepository>(*session);
     arqueo_repo = std::make_unique<SqlArqueoDetalleRepository>(*session);
@@ -92,6 +96,8 @@ void Container::cerrar() {
     arqueo_repo.reset();
     denominacion_repo.reset();
     historial_precio_repo.reset();
+    cobranza_repo.reset();
+    cuenta_corriente_repo.reset();
     compra_repo.reset();
     auditoria_repo.reset();
     proveedor_repo.reset();

@@ -31,6 +31,8 @@
 #include "domain/repositories/mozo_sesion_repository.h"
 #include "domain/repositories/comandera_repository.h"
 #include "domain/repositories/comanda_repository.h"
+#include "domain/repositories/cuenta_corriente_repository.h"
+#include "domain/repositories/cobranza_repository.h"
 #include "domain/repositories/unit_of_work.h"
 
 namespace varnel {
@@ -76,6 +78,8 @@ public:
     std::unique_ptr<IProveedorRepository> proveedor_repo;
     std::unique_ptr<IAuditoriaRepository> auditoria_repo;
     std::unique_ptr<ICompraRepository> compra_repo;
+    std::unique_ptr<ICuentaCorrienteRepository> cuenta_corriente_repo;
+    std::unique_ptr<ICobranzaRepository> cobranza_repo;
     std::unique_ptr<IHistorialPrecioRepository> historial_precio_repo;
     std::unique_ptr<IDenominacionRepository> denominacion_repo;
     std::unique_ptr<IArqueoDetalleRepository> arqueo_repo;

@@ -14,6 +14,9 @@ CarpetaTemporal::CarpetaTemporal() {
 
 CarpetaTemporal::~CarpetaTemporal() {
     std::error_code ec;
+    // A test may have made the folder read-only; give it back before removing it.
+    std::filesystem::permissions(ruta_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(ruta_, ec);
 }
 

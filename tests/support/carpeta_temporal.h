@@ -20,3 +20,7 @@ private:
 };
 
 }  // namespace varnel::pruebas
+
+namespace varnel::test {
+using pruebas::CarpetaTemporal;
+}  // namespace varnel::test

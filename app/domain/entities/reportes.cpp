@@ -18,11 +18,10 @@ Dinero ResultadoPeriodo::promedio_de(const Dinero& monto, int64_t cantidad) {
 }
 
 ResultadoPeriodo ResultadoPeriodo::crear(const Dinero& monto, int64_t cantidad,
-                                         const Dinero& monto_anterior,
-                                         int64_t cantidad_anterior) {
-    return ResultadoPeriodo{monto,          cantidad,          promedio_de(monto, cantidad),
-                            monto_anterior, cantidad_anterior,
-                            promedio_de(monto_anterior, cantidad_anterior)};
+                                         const Dinero& monto_anterior, int64_t cantidad_anterior) {
+    return ResultadoPeriodo{
+        monto,          cantidad,          promedio_de(monto, cantidad),
+        monto_anterior, cantidad_anterior, promedio_de(monto_anterior, cantidad_anterior)};
 }
 
 std::optional<Decimal> ResultadoPeriodo::variacion_monto_pct() const {

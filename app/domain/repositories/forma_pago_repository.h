@@ -9,7 +9,7 @@
 namespace varnel {
 
 class IFormaPagoRepository {
-public:
+  public:
     virtual ~IFormaPagoRepository() = default;
 
     // All methods, active and inactive, ascending id.

@@ -13,17 +13,13 @@
 
 #include "domain/tiempo/tiempo.h"
 #include "domain/value_objects/decimal.h"
+#include "domain/value_objects/texto_enum.h"
 
 struct sqlite3_stmt;
 
 namespace varnel {
 
 class Contexto;
-
-// Stored string -> enumerator; specialised next to each enumeration (throws
-// std::invalid_argument on an unknown value).
-template <class E>
-E parse(std::string_view texto);
 
 // A prepared statement leased from a context's cache; reset and unbound when it goes away.
 // Parameters are numbered from 1, result columns from 0. Values are written and read in the
@@ -52,9 +48,8 @@ public:
     Sentencia& vincular(int i, const Decimal& valor) { return vincular_real(i, valor.a_real()); }
     Sentencia& vincular(int i, InstanteUtc valor);
     Sentencia& vincular(int i, std::chrono::year_month_day valor);
-    // Enumerations by their stored string (the `to_string` overload found next to the enum).
-    template <class E>
-        requires std::is_enum_v<E>
+    // Enumerations by their stored string.
+    template <EnumConTexto E>
     Sentencia& vincular(int i, E valor) {
         return vincular(i, std::string_view(to_string(valor)));
     }
@@ -95,8 +90,7 @@ public:
     InstanteUtc instante(int c) const;
     std::chrono::year_month_day fecha(int c) const;
     std::chrono::microseconds hora(int c) const;
-    template <class E>
-        requires std::is_enum_v<E>
+    template <EnumConTexto E>
     E enumerado(int c) const {
         return convertido<E>(c, [](std::string_view v) { return parse<E>(v); });
     }
@@ -121,7 +115,7 @@ public:
     std::optional<InstanteUtc> instante_opcional(int c) const { return opcional(c, &Sentencia::instante); }
     std::optional<std::chrono::year_month_day> fecha_opcional(int c) const { return opcional(c, &Sentencia::fecha); }
     std::optional<std::chrono::microseconds> hora_opcional(int c) const { return opcional(c, &Sentencia::hora); }
-    template <class E>
+    template <EnumConTexto E>
     std::optional<E> enumerado_opcional(int c) const {
         if (es_nulo(c)) return std::nullopt;
         return enumerado<E>(c);

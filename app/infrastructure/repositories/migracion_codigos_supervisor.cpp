@@ -1,20 +1,25 @@
 #include "infrastructure/repositories/migracion_codigos_supervisor.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Database.h>
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/migrador.h"
+
 namespace varnel {
 
 namespace {
 
-bool tiene_columna(SQLite::Database& db, const char* tabla, std::string_view columna) {
-    SQLite::Statement info(db, std::string("PRAGMA table_info(") + tabla + ")");
-    while (info.executeStep())
-        if (info.getColumn(1).getString() == columna) return true;
+bool tiene_columna(Contexto& ctx, std::string_view columna) {
+    auto info = ctx.preparar("SELECT name FROM pragma_table_info('usuarios')");
+    while (info.siguiente())
+        if (info.texto(0) == columna) return true;
     return false;
 }
 
@@ -25,16 +30,20 @@ std::string sin_blancos(const std::string& texto) {
     return texto.substr(inicio, texto.find_last_not_of(blancos) - inicio + 1);
 }
 
+int64_t modo_borrado_seguro(Contexto& ctx) {
+    auto s = ctx.preparar("PRAGMA secure_delete");
+    return s.siguiente() ? s.entero(0) : 0;
+}
+
 // Turns secure delete on for the connection and restores the previous mode on exit.
 class BorradoSeguro {
 public:
-    explicit BorradoSeguro(SQLite::Database& db)
-        : db_(db), anterior_(db.execAndGet("PRAGMA secure_delete").getInt()) {
-        db_.exec("PRAGMA secure_delete = 1");
+    explicit BorradoSeguro(Contexto& ctx) : ctx_(ctx), anterior_(modo_borrado_seguro(ctx)) {
+        ctx_.ejecutar_script("PRAGMA secure_delete = 1");
     }
     ~BorradoSeguro() {
         try {
-            db_.exec("PRAGMA secure_delete = " + std::to_string(anterior_));
+            ctx_.ejecutar_script("PRAGMA secure_delete = " + std::to_string(anterior_));
         } catch (...) {
         }
     }
@@ -42,44 +51,53 @@ public:
     BorradoSeguro& operator=(const BorradoSeguro&) = delete;
 
 private:
-    SQLite::Database& db_;
-    int anterior_;
+    Contexto& ctx_;
+    int64_t anterior_;
 };
 
 }  // namespace
 
-bool convertir_codigos_supervisor(SQLite::Database& db, const IPasswordHasher& hasher) {
-    if (!db.tableExists("usuarios") || !tiene_columna(db, "usuarios", "codigo_supervisor"))
-        return false;
-    BorradoSeguro borrado_seguro(db);
-    if (!tiene_columna(db, "usuarios", "codigo_supervisor_hash"))
-        db.exec("ALTER TABLE usuarios ADD COLUMN codigo_supervisor_hash VARCHAR(255)");
+bool convertir_codigos_supervisor(Contexto& ctx, const IPasswordHasher& hasher) {
+    if (!tiene_columna(ctx, "codigo_supervisor")) return false;
+    ctx.iniciar_escritura();
+    BorradoSeguro borrado_seguro(ctx);
+    if (!tiene_columna(ctx, "codigo_supervisor_hash"))
+        ctx.ejecutar_script("ALTER TABLE usuarios ADD COLUMN codigo_supervisor_hash VARCHAR(255)");
 
     std::vector<std::pair<int64_t, std::string>> verificadores;
     {
-        SQLite::Statement codigos(db, "SELECT id, codigo_supervisor FROM usuarios "
-                                      "WHERE codigo_supervisor IS NOT NULL");
-        while (codigos.executeStep()) {
-            const std::string codigo = sin_blancos(codigos.getColumn(1).getString());
-            if (!codigo.empty())
-                verificadores.emplace_back(codigos.getColumn(0).getInt64(), hasher.hashear(codigo));
+        auto codigos = ctx.preparar(
+            "SELECT id, codigo_supervisor FROM usuarios WHERE codigo_supervisor IS NOT NULL");
+        while (codigos.siguiente()) {
+            const std::string codigo = sin_blancos(codigos.texto(1));
+            if (!codigo.empty()) verificadores.emplace_back(codigos.entero(0), hasher.hashear(codigo));
         }
     }
-    SQLite::Statement guardar(db, "UPDATE usuarios SET codigo_supervisor_hash = ? WHERE id = ?");
-    for (const auto& [id, verificador] : verificadores) {
-        guardar.bind(1, verificador);
-        guardar.bind(2, id);
-        guardar.exec();
-        guardar.reset();
-    }
-    db.exec("UPDATE usuarios SET codigo_supervisor = NULL");
-    db.exec("ALTER TABLE usuarios DROP COLUMN codigo_supervisor");
+    for (const auto& [id, verificador] : verificadores)
+        ctx.preparar("UPDATE usuarios SET codigo_supervisor_hash = ? WHERE id = ?")
+            .vincular_todos(verificador, id)
+            .ejecutar();
+    ctx.ejecutar_script("UPDATE usuarios SET codigo_supervisor = NULL");
+    ctx.ejecutar_script("ALTER TABLE usuarios DROP COLUMN codigo_supervisor");
     return true;
 }
 
-bool depurar_archivo_tras_conversion(SQLite::Database& db) {
-    SQLite::Statement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    return checkpoint.executeStep() && checkpoint.getColumn(0).getInt() == 0;
+bool depurar_archivo_tras_conversion(Contexto& ctx) {
+    if (ctx.en_transaccion()) return false;
+    return sqlite3_wal_checkpoint_v2(ctx.conexion().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                     nullptr, nullptr) == SQLITE_OK;
+}
+
+void registrar_conversion_codigos_supervisor(Migrador& migrador,
+                                             std::shared_ptr<const IPasswordHasher> hasher) {
+    migrador.registrar_paso(VERSION_CONVERSION_CODIGOS_SUPERVISOR, "convertir_codigos_supervisor",
+                            [hasher = std::move(hasher)](Contexto& ctx) {
+                                if (!convertir_codigos_supervisor(ctx, *hasher)) return;
+                                ctx.commit();
+                                if (!depurar_archivo_tras_conversion(ctx))
+                                    spdlog::warn("No se pudo completar el checkpoint después de "
+                                                 "convertir los códigos de supervisor");
+                            });
 }
 
 }  // namespace varnel

@@ -12,8 +12,11 @@ TEST(ResultadoPeriodoTest, PercentageChangesAgainstThePreviousPeriod) {
         std::optional<const char*> variacion;
     };
     const Caso casos[] = {
-        {"100", "150", "50"},  {"100", "50", "-50"}, {"100", "0", "-100"},
-        {"0", "150", std::nullopt}, {"0", "0", std::nullopt},
+        {"100", "150", "50"},
+        {"100", "50", "-50"},
+        {"100", "0", "-100"},
+        {"0", "150", std::nullopt},
+        {"0", "0", std::nullopt},
         {"3", "1", "-66.66666666666666666666666667"},  // 28 significant digits, unrounded
     };
     for (const Caso& c : casos) {

@@ -4,26 +4,16 @@
 
 #include <limits>
 
+#include "domain/entities/enums.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/formas_almacenamiento.h"
 #include "support/base_temporal.h"
 
 namespace varnel {
-namespace pruebas {
-enum class Color { ROJO, VERDE_OSCURO };
-std::string to_string(Color c) { return c == Color::ROJO ? "rojo" : "verde_oscuro"; }
-}  // namespace pruebas
-template <>
-pruebas::Color parse<pruebas::Color>(std::string_view s) {
-    if (s == "rojo") return pruebas::Color::ROJO;
-    if (s == "verde_oscuro") return pruebas::Color::VERDE_OSCURO;
-    throw std::invalid_argument("color");
-}
 
 namespace {
 
 using namespace std::chrono;
-using pruebas::Color;
 
 class SentenciaTest : public ::testing::Test {
 protected:
@@ -99,11 +89,11 @@ TEST_F(SentenciaTest, FechasHorasBanderasYEnterosConservanSuValor) {
 }
 
 TEST_F(SentenciaTest, EnumeracionesPorSuTextoGuardado) {
-    auto s = guardar(Color::VERDE_OSCURO);
-    EXPECT_EQ(s.texto(0), "verde_oscuro");
-    EXPECT_EQ(s.enumerado<Color>(0), Color::VERDE_OSCURO);
-    EXPECT_THROW(guardar_crudo("'azul'").enumerado<Color>(0), ErrorBaseDatos);
-    EXPECT_EQ(guardar(std::optional<Color>{}).enumerado_opcional<Color>(0), std::nullopt);
+    auto s = guardar(EstadoVenta::PARCIALMENTE_PAGADA);
+    EXPECT_EQ(s.texto(0), "parcialmente_pagada");
+    EXPECT_EQ(s.enumerado<EstadoVenta>(0), EstadoVenta::PARCIALMENTE_PAGADA);
+    EXPECT_THROW(guardar_crudo("'PARCIALMENTE_PAGADA'").enumerado<EstadoVenta>(0), ErrorBaseDatos);
+    EXPECT_EQ(guardar(std::optional<EstadoVenta>{}).enumerado_opcional<EstadoVenta>(0), std::nullopt);
 }
 
 TEST_F(SentenciaTest, AusentesYTextosEnBlancoSeGuardanComoNull) {
@@ -115,6 +105,23 @@ TEST_F(SentenciaTest, AusentesYTextosEnBlancoSeGuardanComoNull) {
     EXPECT_EQ(guardar(std::optional<int>{5}).entero_opcional(0), 5);
     EXPECT_EQ(guardar(std::optional<InstanteUtc>{}).instante_opcional(0), std::nullopt);
     EXPECT_EQ(guardar(std::string("")).texto(1), "text");  // a required text stays as given
+}
+
+TEST_F(SentenciaTest, DecimalesSeLeenRedondeadosALaEscalaDeLaColumna) {
+    ctx->ejecutar_script("CREATE TABLE m (importe NUMERIC(12,2), cantidad NUMERIC(12,3))");
+    for (const char* v : {"0.1", "0.2", "10", "-2.345", "9999999999.99"})
+        ctx->preparar("INSERT INTO m VALUES (?, ?)").vincular_todos(Decimal(v), Decimal(v)).ejecutar();
+    auto s = ctx->preparar("SELECT importe, cantidad, typeof(importe) FROM m ORDER BY rowid");
+    std::vector<std::string> leidos;
+    while (s.siguiente())
+        leidos.push_back(s.decimal(0, 2).to_string() + " " + s.decimal(1, 3).to_string() + " " + s.texto(2));
+    EXPECT_EQ(leidos, (std::vector<std::string>{"0.10 0.100 real", "0.20 0.200 real", "10.00 10.000 integer",
+                                                "-2.35 -2.345 real", "9999999999.99 9999999999.990 real"}));
+
+    auto suma = ctx->preparar("SELECT ROUND(SUM(importe), 2) FROM m WHERE importe BETWEEN 0 AND 1");
+    ASSERT_TRUE(suma.siguiente());
+    EXPECT_EQ(suma.decimal(0, 2).to_string(), "0.30");
+    EXPECT_EQ(guardar(std::optional<Decimal>{}).decimal_opcional(0, 2), std::nullopt);
 }
 
 TEST_F(SentenciaTest, VincularTodosNumeraDesdeUno) {

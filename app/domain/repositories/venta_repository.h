@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "domain/entities/enums.h"
+#include "domain/entities/venta.h"
+#include "domain/value_objects/decimal.h"
+
+namespace varnel {
+
+// Sum of `total` (unrounded, as the data base gives it) and number of sales.
+struct TotalesPeriodo {
+    Decimal total;
+    int64_t cantidad = 0;
+
+    friend bool operator==(const TotalesPeriodo&, const TotalesPeriodo&) = default;
+};
+
+// Storage of sales and open table orders. Periods are local calendar days, both included.
+class IVentaRepository {
+  public:
+    virtual ~IVentaRepository() = default;
+
+    virtual std::optional<Venta> obtener_por_id(int64_t venta_id) = 0;
+    // Every sale of that register, any state, ascending id.
+    virtual std::vector<Venta> listar_por_caja(int64_t caja_id) = 0;
+    // Confirmed sales of the days, newest first.
+    virtual std::vector<Venta> listar_por_periodo(std::chrono::year_month_day desde,
+                                                  std::chrono::year_month_day hasta) = 0;
+    virtual TotalesPeriodo totales_por_periodo(std::chrono::year_month_day desde,
+                                               std::chrono::year_month_day hasta) = 0;
+    // Confirmed and annulled sales of the days, newest first.
+    virtual std::vector<Venta> listar_por_periodo_todas(std::chrono::year_month_day desde,
+                                                        std::chrono::year_month_day hasta) = 0;
+    // The open order of that table, read fresh.
+    virtual std::optional<Venta> obtener_comanda_abierta(int mesa_numero) = 0;
+    // Every open order with a table number, by table number, read fresh.
+    virtual std::vector<Venta> listar_comandas_abiertas() = 0;
+    // Deletes an order in "borrador" with its lines and payments; anything else is left alone.
+    virtual void eliminar_comanda(int64_t venta_id) = 0;
+    virtual Venta guardar(const Venta& venta) = 0;
+    // Changes only the voucher type and the customer of a stored sale.
+    virtual Venta actualizar_comprobante(int64_t venta_id, TipoComprobante tipo_comprobante,
+                                         std::optional<int64_t> cliente_id) = 0;
+};
+
+}  // namespace varnel

@@ -1,0 +1,99 @@
+#include "infrastructure/repositories/sql_forma_pago_repository.h"
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/guardado.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* COLUMNAS =
+    "SELECT id, nombre, tipo, activa, tipo_aplicacion FROM formas_pago";
+
+}  // namespace
+
+std::vector<FormaPago> SqlFormaPagoRepository::leer(const char* condicion,
+                                                    std::optional<int64_t> id) {
+    std::vector<FormaPago> formas;
+    {
+        const std::string sql = std::string(COLUMNAS) + condicion;
+        auto s = ctx_.preparar(sql);
+        if (id) s.vincular(1, *id);
+        while (s.siguiente()) {
+            formas.push_back(FormaPago{.id = s.entero(0),
+                                       .nombre = s.texto(1),
+                                       .tipo = s.texto(2),
+                                       .activa = s.bandera(3),
+                                       .tipo_aplicacion = s.enumerado<TipoAplicacionPago>(4)});
+        }
+    }
+    for (FormaPago& forma : formas) {
+        auto s = ctx_.preparar(
+            "SELECT id, cantidad_cuotas, coeficiente FROM formas_pago_cuotas"
+            " WHERE forma_pago_id = ? ORDER BY cantidad_cuotas, id");
+        s.vincular(1, *forma.id);
+        while (s.siguiente()) {
+            forma.cuotas.push_back(CuotaFormaPago{.id = s.entero(0),
+                                                  .cantidad_cuotas = static_cast<int>(s.entero(1)),
+                                                  .coeficiente = s.decimal(2, 4)});
+        }
+    }
+    return formas;
+}
+
+std::vector<FormaPago> SqlFormaPagoRepository::listar() {
+    return leer(" ORDER BY id", std::nullopt);
+}
+
+std::vector<FormaPago> SqlFormaPagoRepository::listar_activas() {
+    return leer(" WHERE activa = 1 ORDER BY id", std::nullopt);
+}
+
+std::optional<FormaPago> SqlFormaPagoRepository::obtener_por_id(int64_t forma_pago_id) {
+    auto formas = leer(" WHERE id = ?", forma_pago_id);
+    if (formas.empty()) return std::nullopt;
+    return std::move(formas.front());
+}
+
+void SqlFormaPagoRepository::reemplazar_cuotas(int64_t forma_pago_id,
+                                               const std::vector<CuotaFormaPago>& cuotas) {
+    ctx_.preparar("DELETE FROM formas_pago_cuotas WHERE forma_pago_id = ?")
+        .vincular(1, forma_pago_id)
+        .ejecutar();
+    for (const CuotaFormaPago& cuota : cuotas) {
+        ctx_.preparar(
+                "INSERT INTO formas_pago_cuotas (forma_pago_id, cantidad_cuotas, coeficiente)"
+                " VALUES (?, ?, ?)")
+            .vincular_todos(forma_pago_id, cuota.cantidad_cuotas, cuota.coeficiente)
+            .ejecutar();
+    }
+}
+
+FormaPago SqlFormaPagoRepository::guardar(const FormaPago& f) {
+    return guardar_y_releer(
+        ctx_, "Forma de pago", f.id,
+        [&](Contexto& ctx) {
+            const InstanteUtc ahora = ctx.ahora_utc();
+            ctx.preparar(
+                   "INSERT INTO formas_pago (nombre, tipo, activa, tipo_aplicacion, creado_en,"
+                   " actualizado_en) VALUES (?, ?, ?, ?, ?, ?)")
+                .vincular_todos(f.nombre, f.tipo, f.activa, f.tipo_aplicacion, ahora, ahora)
+                .ejecutar();
+            const int64_t id = ctx.ultimo_id();
+            reemplazar_cuotas(id, f.cuotas);
+            return id;
+        },
+        [&](Contexto& ctx, int64_t id) {
+            const bool existe = ctx.preparar(
+                                       "UPDATE formas_pago SET nombre = ?, tipo = ?, activa = ?,"
+                                       " tipo_aplicacion = ?, actualizado_en = ? WHERE id = ?")
+                                    .vincular_todos(f.nombre, f.tipo, f.activa, f.tipo_aplicacion,
+                                                    ctx.ahora_utc(), id)
+                                    .ejecutar() == 1;
+            if (existe) reemplazar_cuotas(id, f.cuotas);
+            return existe;
+        },
+        [&](Contexto&, int64_t id) { return obtener_por_id(id); });
+}
+
+}  // namespace varnel

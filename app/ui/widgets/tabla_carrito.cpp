@@ -1,0 +1,87 @@
+#include "ui/widgets/tabla_carrito.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/resources/recursos.h"
+
+namespace varnel {
+
+namespace {
+constexpr int ANCHO_IMAGEN = 500;
+constexpr int ALTO_IMAGEN = 375;
+constexpr int ALTO_LEYENDA = 26;
+constexpr int ALTO_MINIMO = 130;
+}  // namespace
+
+TablaCarrito::TablaCarrito(int filas, int columnas, QWidget* parent)
+    : TablaCarrito(filas, columnas,
+                   (asegurar_recursos(), ruta_recurso(QLatin1String(RECURSO_CARRITO_VACIO))),
+                   parent) {}
+
+TablaCarrito::TablaCarrito(int filas, int columnas, const QString& ruta_imagen, QWidget* parent)
+    : QTableWidget(filas, columnas, parent), movie_(new QMovie(ruta_imagen, QByteArray(), this)) {
+    movie_->setScaledSize(QSize(ANCHO_IMAGEN, ALTO_IMAGEN));
+    connect(movie_, &QMovie::frameChanged, viewport(), [this] { viewport()->update(); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &TablaCarrito::actualizar_animacion);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &TablaCarrito::actualizar_animacion);
+    connect(model(), &QAbstractItemModel::modelReset, this, &TablaCarrito::actualizar_animacion);
+}
+
+// The base destructor clears the model, whose signals must not reach this half-destroyed object.
+TablaCarrito::~TablaCarrito() { disconnect(model(), nullptr, this, nullptr); }
+
+void TablaCarrito::actualizar_animacion() {
+    const bool correr = isVisible() && rowCount() == 0 && movie_->isValid();
+    if (correr && movie_->state() != QMovie::Running) {
+        movie_->start();
+    } else if (!correr && movie_->state() != QMovie::NotRunning) {
+        movie_->stop();
+    }
+    viewport()->update();
+}
+
+void TablaCarrito::showEvent(QShowEvent* e) {
+    QTableWidget::showEvent(e);
+    actualizar_animacion();
+}
+
+void TablaCarrito::hideEvent(QHideEvent* e) {
+    QTableWidget::hideEvent(e);
+    actualizar_animacion();
+}
+
+void TablaCarrito::paintEvent(QPaintEvent* e) {
+    QTableWidget::paintEvent(e);
+    if (rowCount() != 0) return;
+    const int alto_vista = viewport()->height();
+    const int ancho_vista = viewport()->width();
+    if (alto_vista < ALTO_MINIMO) return;
+    const QPixmap cuadro = movie_->currentPixmap();
+    if (cuadro.isNull() || cuadro.width() <= 0) return;
+
+    const int w = std::min({ANCHO_IMAGEN, ancho_vista - 32, (alto_vista - 50) * 4 / 3});
+    if (w <= 0) return;
+    const int h = w * cuadro.height() / cuadro.width();
+    const int x = (ancho_vista - w) / 2;
+    const int y = (alto_vista - h - ALTO_LEYENDA) / 2;
+
+    QPainter pintor(viewport());
+    pintor.setRenderHint(QPainter::SmoothPixmapTransform);
+    pintor.setOpacity(0.85);
+    pintor.drawPixmap(QRect(x, y, w, h), cuadro);
+    pintor.setOpacity(1.0);
+
+    QFont fuente = font();
+    fuente.setPixelSize(13);
+    pintor.setFont(fuente);
+    QColor color = palette().color(QPalette::Text);
+    color.setAlpha(95);
+    pintor.setPen(color);
+    pintor.drawText(QRect(0, y + h, ancho_vista, ALTO_LEYENDA), Qt::AlignCenter,
+                    QString::fromUtf8(TEXTO_VACIO));
+}
+
+}  // namespace varnel

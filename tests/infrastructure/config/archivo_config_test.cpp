@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "domain/config/claves_config.h"
+#include "domain/exceptions/errores.h"
+#include "infrastructure/config/archivo_config.h"
+#include "support/carpeta_temporal.h"
+#include "support/mensaje_de.h"
+
+namespace varnel {
+namespace {
+
+std::string leer(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class ArchivoConfigTest : public ::testing::Test {
+protected:
+    pruebas::CarpetaTemporal carpeta;
+    std::filesystem::path ruta = carpeta / "config.yaml";
+
+    AppConfig cargar_texto(const std::string& yaml) {
+        std::ofstream(ruta, std::ios::binary) << yaml;
+        return cargar_config(ruta);
+    }
+    std::string error_de(const std::string& yaml) {
+        return test::mensaje_de<DatosInvalidosError>([&] { cargar_texto(yaml); });
+    }
+};
+
+TEST_F(ArchivoConfigTest, UnArchivoVacioOSoloConComentariosDaTodosLosValoresPorDefecto) {
+    for (const std::string yaml : {"", "# nada\n\n# más nada\n", "---\n"}) {
+        const AppConfig config = cargar_texto(yaml);
+        EXPECT_EQ(config, AppConfig{}) << yaml;
+        EXPECT_EQ(config.database->ruta, "./tolvek.db");
+        EXPECT_EQ(config.mozos->puerto, 8770);
+    }
+}
+
+TEST_F(ArchivoConfigTest, SinArchivoElMensajeNombraLaRutaComoSeDio) {
+    const auto mensaje = test::mensaje_de<DatosInvalidosError>([] { cargar_config("no/existe.yaml"); });
+    EXPECT_EQ(mensaje, "No se encontró no/existe.yaml. Copiá config/config.example.yaml a config/config.yaml y "
+                       "completalo.");
+}
+
+struct CasoCarga {
+    const char* nombre;
+    const char* yaml;
+    const char* error;  // "" = loads
+};
+
+void PrintTo(const CasoCarga& c, std::ostream* os) { *os << c.nombre; }
+
+class CargaDeValores : public ArchivoConfigTest, public ::testing::WithParamInterface<CasoCarga> {};
+
+TEST_P(CargaDeValores, SeAceptaOSeRechazaNombrandoLaClave) {
+    const std::string mensaje = error_de(GetParam().yaml);
+    if (*GetParam().error) {
+        EXPECT_NE(mensaje.find(GetParam().error), std::string::npos) << mensaje;
+    } else {
+        EXPECT_EQ(mensaje, "(sin error)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, CargaDeValores,
+    ::testing::Values(
+        CasoCarga{"hora_sin_comillas", "backups:\n  hora: 23:30\n", "backups.hora debe ser un texto"},
+        CasoCarga{"hora_con_comillas", "backups:\n  hora: \"23:30\"\n", ""},
+        CasoCarga{"cuit_numero", "empresa:\n  cuit: 20123456786\n", "empresa.cuit debe ser un texto"},
+        CasoCarga{"cuit_texto", "empresa:\n  cuit: '20123456786'\n", ""},
+        CasoCarga{"texto_flag_yaml11", "empresa:\n  localidad: yes\n", "empresa.localidad"},
+        CasoCarga{"texto_fecha", "empresa:\n  inicio_actividades: 2020-01-15\n", "empresa.inicio_actividades"},
+        CasoCarga{"texto_nulo", "empresa:\n  logo_path:\n", "empresa.logo_path"},
+        CasoCarga{"texto_lista", "empresa:\n  pais: [a, b]\n", "empresa.pais"},
+        CasoCarga{"entero_texto", "mozos:\n  puerto: '8770'\n", "mozos.puerto debe ser un número entero"},
+        CasoCarga{"entero_decimal", "mozos:\n  puerto: 8770.5\n", "mozos.puerto"},
+        CasoCarga{"entero_enorme", "ticket:\n  ancho_caracteres: 99999999999999999999\n", "ticket.ancho_caracteres"},
+        CasoCarga{"flag_texto", "sync:\n  habilitado: 'true'\n", "sync.habilitado debe ser true o false"},
+        CasoCarga{"flag_entero", "sync:\n  habilitado: 1\n", "sync.habilitado"},
+        CasoCarga{"flag_yaml11", "sync:\n  habilitado: off\n", ""},
+        CasoCarga{"numero_infinito", "margen:\n  minimo_saludable: .inf\n", "margen.minimo_saludable"},
+        CasoCarga{"numero_texto", "margen:\n  minimo_saludable: 'treinta'\n", "margen.minimo_saludable"},
+        CasoCarga{"numero_entero", "margen:\n  minimo_saludable: 25\n", ""},
+        CasoCarga{"nulo_donde_se_admite", "backups:\n  destino_externo: ~\nterminal:\n  deposito_id: null\n", ""},
+        CasoCarga{"etiqueta_ajena", "empresa:\n  pais: !python/object:os.system 'x'\n", "empresa.pais"},
+        CasoCarga{"etiqueta_str", "backups:\n  hora: !!str 23:30\n", ""},
+        CasoCarga{"mesas_cantidad_0", "mesas:\n  cantidad: 0\n", "mesas.cantidad debe ser al menos 1."},
+        CasoCarga{"mozos_puerto_0", "mozos:\n  puerto: 0\n", "mozos.puerto debe estar entre 1 y 65535."},
+        CasoCarga{"mozos_puerto_65536", "mozos:\n  puerto: 65536\n", "mozos.puerto debe estar entre 1 y 65535."},
+        CasoCarga{"mozos_puerto_65535", "mozos:\n  puerto: 65535\n", ""},
+        CasoCarga{"sync_61", "sync:\n  intervalo_minutos: 61\n", "sync.intervalo_minutos debe estar entre 1 y 60."},
+        CasoCarga{"sync_60", "sync:\n  intervalo_minutos: 60\n", ""},
+        CasoCarga{"stock_solape",
+                  "stock:\n  bajo_desde: 0\n  bajo_hasta: 9\n  revisar_desde: 9\n  revisar_hasta: 49\n",
+                  "Los rangos de stock 'bajo' y 'a revisar' se superponen."},
+        CasoCarga{"stock_desde_mayor", "stock:\n  bajo_desde: 10\n  bajo_hasta: 9\n",
+                  "Stock bajo: el valor 'desde' (10) no puede ser mayor que 'hasta' (9)."},
+        CasoCarga{"seccion_nula", "mesas:\n", "mesas"},
+        CasoCarga{"seccion_escalar", "mesas: 3\n", "mesas"},
+        CasoCarga{"subseccion_nula", "hardware:\n  balanza:\n", "hardware.balanza"},
+        CasoCarga{"raiz_lista", "- a\n- b\n", "mapeo"},
+        CasoCarga{"yaml_roto", "empresa: {pais: x\n", "no es un YAML válido"},
+        CasoCarga{"desconocidas", "# comentario\nempresa:\n  pais: Uruguay\n  clave_rara: 1\nseccion_rara:\n  x: y\n",
+                  ""}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(ArchivoConfigTest, ValoresLeidosYReglasQueNormalizan) {
+    const AppConfig config = cargar_texto(
+        "empresa:\n  razon_social: Peñarol\n  pais: Uruguay\n"
+        "hardware:\n  balanza:\n    habilitada: yes\n    puerto: /dev/ttyUSB0\n"
+        "mercado_pago:\n  tolerancia_transferencia_pct: 0.5\n"
+        "backups:\n  destino_externo: nube\n"
+        "mozos:\n  host: '  '\n  usuario_operador: ' caja '\n"
+        "terminal:\n  deposito_id: 0x1F\n");
+    EXPECT_EQ(config.empresa->razon_social, "Peñarol");
+    EXPECT_EQ(config.empresa->pais, "Uruguay");
+    EXPECT_TRUE(config.hardware->balanza.habilitada);
+    EXPECT_EQ(config.hardware->balanza.puerto, "/dev/ttyUSB0");
+    EXPECT_EQ(config.hardware->impresora, ImpresoraConfig{});
+    EXPECT_EQ(config.mercado_pago->tolerancia_transferencia_pct, Decimal("0.5"));
+    EXPECT_EQ(config.backups->destino_externo, "nube");
+    EXPECT_EQ(config.mozos->host, "0.0.0.0");
+    EXPECT_EQ(config.mozos->usuario_operador, "caja");
+    EXPECT_EQ(config.terminal->deposito_id, 31);
+}
+
+TEST_F(ArchivoConfigTest, ElPuntoDeVentaAsignadoGanaSoloCuandoNoEsCero) {
+    const std::string base = "empresa:\n  punto_venta_default: 1\nterminal:\n  punto_venta_asignado: ";
+    EXPECT_EQ(cargar_texto(base + "3\n").empresa->punto_venta_default, 3);
+    EXPECT_EQ(cargar_texto(base + "0\n").empresa->punto_venta_default, 1);
+    EXPECT_EQ(cargar_texto(base + "null\n").empresa->punto_venta_default, 1);
+}
+
+AppConfig modelo_con_todo_cambiado() {
+    AppConfig c;
+    c.empresa->razon_social = "Peñarol S.A.";
+    c.empresa->cuit = "20123456786";
+    c.empresa->inicio_actividades = "2020-01-15";
+    c.empresa->domicilio = "Calle: 123 # local";
+    c.empresa->localidad = "yes";
+    c.empresa->provincia = "  con blancos ";
+    c.empresa->ingresos_brutos = "010";
+    c.empresa->punto_venta_default = 4;
+    c.hardware->lector_codigo_barras.pesable_inicio = "2";
+    c.hardware->impresora.puerto = "~";
+    c.hardware->balanza.puerto = "y";
+    c.facturacion->wsaa_wsdl_url = "https://wsaa.example/ws?wsdl";
+    c.mercado_pago->access_token = "APP_USR-123-secreto";
+    c.mercado_pago->alias_cvu = "null";
+    c.mercado_pago->tolerancia_transferencia_pct = Decimal("1.25");
+    c.ticket->encabezado = "Línea 1\nLínea \"2\"\t\\fin";
+    c.ticket->pie = "1e3";
+    c.backups->destino_externo = "nube";
+    c.backups->hora = "7:30";
+    c.terminal->punto_venta_asignado = 4;
+    c.terminal->deposito_id = 7;
+    c.terminal->secuencia_base = 0;
+    c.apariencia->color_principal = "#1A2B3C";
+    c.apariencia->modo_oscuro = true;
+    c.mesas->texto_cierre_mesa = "- ¡Gracias!";
+    c.mozos->puerto = 9001;
+    c.stock->optimo_hasta = 5000;
+    c.margen->minimo_saludable = Decimal(25);
+    return c;
+}
+
+TEST_F(ArchivoConfigTest, GuardarYCargarDaElMismoModelo) {
+    const AppConfig original = modelo_con_todo_cambiado();
+    guardar_config(ruta, original);
+    const AppConfig leido = cargar_config(ruta);
+    EXPECT_EQ(leido, original);
+
+    const std::string texto = leer(ruta);
+    EXPECT_NE(texto.find("razon_social: Peñarol S.A.\n"), std::string::npos);  // not escaped
+    EXPECT_NE(texto.find("hora: \"7:30\"\n"), std::string::npos);
+    EXPECT_NE(texto.find("cuit: \"20123456786\"\n"), std::string::npos);
+    EXPECT_NE(texto.find("minimo_saludable: 25.0\n"), std::string::npos);
+    EXPECT_NE(texto.find("secuencia_base: 0\n"), std::string::npos);
+    EXPECT_NE(texto.find("deposito_nombre: \"\"\n"), std::string::npos);
+    EXPECT_EQ(texto.find("APP_USR-123-secreto"), std::string::npos);
+    EXPECT_NE(texto.find("access_token: " + std::string(ProteccionDatos::PREFIJO)), std::string::npos);
+}
+
+TEST_F(ArchivoConfigTest, GuardarEscribeCadaClaveEnOrdenYOlvidaLoDesconocido) {
+    cargar_texto("# comentario\nempresa:\n  clave_rara: 1\n  pais: Chile\nseccion_rara: {}\n");
+    guardar_config(ruta, cargar_config(ruta));
+    const std::string texto = leer(ruta);
+    EXPECT_EQ(texto.find("comentario"), std::string::npos);
+    EXPECT_EQ(texto.find("rara"), std::string::npos);
+
+    std::istringstream lineas(texto);
+    std::string linea;
+    std::string seccion;
+    std::string subseccion;
+    std::vector<std::string> rutas;
+    while (std::getline(lineas, linea)) {
+        const auto sangria = linea.find_first_not_of(' ');
+        const std::string nombre = linea.substr(sangria, linea.find(':') - sangria);
+        const bool es_cabecera = linea.back() == ':';
+        if (sangria == 0) {
+            seccion = nombre;
+            subseccion.clear();
+        } else if (es_cabecera) {
+            subseccion = nombre;
+        } else {
+            rutas.push_back(seccion + "." + (sangria == 4 ? subseccion + "." : "") + nombre);
+        }
+    }
+    std::vector<std::string> esperadas;
+    for (const auto& c : claves_config()) {
+        esperadas.push_back(c.ruta());
+    }
+    EXPECT_EQ(rutas, esperadas);
+    EXPECT_NE(texto.find("  pais: Chile\n"), std::string::npos);
+}
+
+TEST_F(ArchivoConfigTest, UnTokenEnClaroDeUnArchivoViejoSeLeeYSeProtegeAlGuardar) {
+    const AppConfig config = cargar_texto("mercado_pago:\n  access_token: APP_USR-viejo\n");
+    EXPECT_EQ(config.mercado_pago->access_token, "APP_USR-viejo");
+    guardar_config(ruta, config);
+    EXPECT_EQ(leer(ruta).find("APP_USR-viejo"), std::string::npos);
+    EXPECT_EQ(cargar_config(ruta).mercado_pago->access_token, "APP_USR-viejo");
+}
+
+TEST_F(ArchivoConfigTest, UnTokenProtegidoQueNoDescifraCuentaComoVacio) {
+    const ProteccionDatos otra_maquina(AlcanceProteccion::MAQUINA, carpeta / "otra.key");
+    const std::string ajeno = otra_maquina.proteger("APP_USR-ajeno");
+    const AppConfig config = cargar_texto("mercado_pago:\n  access_token: " + ajeno + "\n");
+    EXPECT_EQ(config.mercado_pago->access_token, "");
+}
+
+TEST_F(ArchivoConfigTest, SinProteccionDisponibleElTokenNoSeEscribe) {
+    std::ofstream(carpeta / "archivo") << "x";
+    const ProteccionDatos imposible(AlcanceProteccion::MAQUINA, carpeta / "archivo" / "clave.key");
+    AppConfig config;
+    config.mercado_pago->access_token = "APP_USR-123";
+    guardar_config(ruta, config, imposible);
+    EXPECT_EQ(leer(ruta).find("APP_USR-123"), std::string::npos);
+    EXPECT_EQ(cargar_config(ruta).mercado_pago->access_token, "");
+    EXPECT_EQ(config.mercado_pago->access_token, "APP_USR-123");  // still in memory
+}
+
+TEST_F(ArchivoConfigTest, UnGuardadoFallidoDejaLoQueHabiaYNoDejaTemporales) {
+    // A folder where the file should be: the final rename fails after the temporary was written.
+    std::filesystem::create_directories(ruta / "contenido");
+    EXPECT_THROW(guardar_config(ruta, AppConfig{}), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_directory(ruta / "contenido"));
+    size_t archivos = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(carpeta.ruta())) {
+        ++archivos;
+    }
+    EXPECT_EQ(archivos, 1u);
+}
+
+TEST_F(ArchivoConfigTest, GuardarConservaLosPermisosDelArchivo) {
+    cargar_texto("");
+    std::filesystem::permissions(ruta, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    guardar_config(ruta, AppConfig{});
+    EXPECT_EQ(std::filesystem::status(ruta).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(ArchivosDeConfiguracion, LosQueAcompananAlProgramaSonLosValoresPorDefecto) {
+    const std::filesystem::path config_dir = std::filesystem::path(VARNEL_SOURCE_DIR) / "config";
+    pruebas::CarpetaTemporal carpeta;
+    guardar_config(carpeta / "config.yaml", AppConfig{});
+    EXPECT_EQ(leer(config_dir / "config.yaml"), leer(carpeta / "config.yaml"));
+    EXPECT_EQ(cargar_config(config_dir / "config.example.yaml"), AppConfig{});
+}
+
+}  // namespace
+}  // namespace varnel

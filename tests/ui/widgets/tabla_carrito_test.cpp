@@ -1,0 +1,76 @@
+#include "ui/widgets/tabla_carrito.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+// Pixels of the viewport that differ from its background inside `zona`.
+int pintados(TablaCarrito& t, const QRect& zona) {
+    QImage img(t.viewport()->size(), QImage::Format_ARGB32);
+    t.viewport()->render(&img);
+    const QRgb fondo = t.palette().color(QPalette::Base).rgb();
+    int n = 0;
+    for (int y = zona.top(); y <= zona.bottom(); ++y)
+        for (int x = zona.left(); x <= zona.right(); ++x) n += img.pixel(x, y) != fondo;
+    return n;
+}
+
+class Carrito : public ::testing::Test {
+protected:
+    void preparar(TablaCarrito& t) {
+        t.horizontalHeader()->hide();
+        t.verticalHeader()->hide();
+        t.resize(640, 480);
+        t.show();
+    }
+    // Picture area and caption band for a 640 x 480 viewport (less the frame).
+    static QRect zona_imagen(const QSize& v) { return QRect(v.width() / 2 - 100, 100, 200, 150); }
+    static QRect banda(const QSize& v, int alto_imagen) {
+        const int y = (v.height() - alto_imagen - 26) / 2 + alto_imagen;
+        return QRect(0, y, v.width(), 26);
+    }
+};
+
+TEST_F(Carrito, VaciaYVisibleMuestraLaAnimacionYLaLeyenda) {
+    TablaCarrito t(0, 7);
+    preparar(t);
+    EXPECT_TRUE(t.animacion_activa());
+    const QSize v = t.viewport()->size();
+    const int w = std::min({500, v.width() - 32, (v.height() - 50) * 4 / 3});
+    EXPECT_GT(pintados(t, zona_imagen(v)), 500);
+    EXPECT_GT(pintados(t, banda(v, w * 375 / 500)), 30);
+
+    t.insertRow(0);
+    EXPECT_FALSE(t.animacion_activa());
+    EXPECT_EQ(pintados(t, QRect(0, 100, v.width(), v.height() - 100)), 0);
+
+    t.removeRow(0);
+    EXPECT_TRUE(t.animacion_activa());
+    t.hide();
+    EXPECT_FALSE(t.animacion_activa());
+}
+
+TEST_F(Carrito, UnaVistaBajaNoDibujaNada) {
+    TablaCarrito t(0, 7);
+    t.horizontalHeader()->hide();
+    t.verticalHeader()->hide();
+    t.resize(640, 120);
+    t.show();
+    ASSERT_LT(t.viewport()->height(), 130);
+    EXPECT_EQ(pintados(t, t.viewport()->rect()), 0);
+}
+
+TEST_F(Carrito, SinArchivoDeImagenNoDibujaNiLaLeyenda) {
+    QTemporaryDir dir;
+    TablaCarrito t(0, 7, dir.filePath(QStringLiteral("falta.webp")), nullptr);
+    preparar(t);
+    EXPECT_FALSE(t.animacion_activa());
+    EXPECT_EQ(pintados(t, t.viewport()->rect()), 0);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 
@@ -11,13 +12,6 @@ namespace varnel {
 namespace {
 
 constexpr const char* COLUMNAS = "SELECT id, nombre, codigo_hash, activo FROM mozos";
-
-std::string_view sin_blancos(std::string_view texto) {
-    constexpr std::string_view blancos = " \t\n\r\f\v";
-    const auto inicio = texto.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return {};
-    return texto.substr(inicio, texto.find_last_not_of(blancos) - inicio + 1);
-}
 
 }  // namespace
 
@@ -49,7 +43,7 @@ std::optional<Mozo> SqlMozoRepository::obtener_por_id(int64_t mozo_id) {
 }
 
 std::optional<Mozo> SqlMozoRepository::obtener_por_codigo(std::string_view codigo) {
-    const std::string_view limpio = sin_blancos(codigo);
+    const std::string_view limpio = recortar(codigo);
     if (limpio.empty()) return std::nullopt;
     for (Mozo& mozo : listar_activos())
         if (hasher_.verificar(limpio, mozo.codigo_hash)) return std::move(mozo);

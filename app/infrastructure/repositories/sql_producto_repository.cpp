@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
@@ -30,19 +31,12 @@ std::string seleccion(std::string_view resto) {
     return sql;
 }
 
-std::string_view sin_blancos(std::string_view t) {
-    constexpr std::string_view blancos = " \t\r\n\f\v";
-    const auto inicio = t.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return {};
-    return t.substr(inicio, t.find_last_not_of(blancos) - inicio + 1);
-}
-
 // "3,7,12" -> {3, 7, 12}; blank pieces are dropped.
 std::vector<int64_t> decodificar_menu(std::string_view texto) {
     std::vector<int64_t> ids;
     while (true) {
         const auto coma = texto.find(',');
-        const std::string_view pieza = sin_blancos(texto.substr(0, coma));
+        const std::string_view pieza = recortar(texto.substr(0, coma));
         if (!pieza.empty()) {
             int64_t id = 0;
             auto [fin, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), id);
@@ -184,7 +178,7 @@ std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string&
 
 std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::string& texto,
                                                                 bool solo_mejor_peso) {
-    const std::string_view buscado = sin_blancos(texto);
+    const std::string_view buscado = recortar(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
     // Without the name condition: the exact matches only.
@@ -265,7 +259,7 @@ std::vector<Producto> SqlProductoRepository::listar_para_panel_rapido(int limite
 }
 
 Producto SqlProductoRepository::guardar(const Producto& producto) {
-    const std::string codigo = producto.codigo_barras && !sin_blancos(*producto.codigo_barras).empty()
+    const std::string codigo = producto.codigo_barras && !es_blanco(*producto.codigo_barras)
                                    ? *producto.codigo_barras
                                    : producto.codigo_interno;
     const std::string mensaje =

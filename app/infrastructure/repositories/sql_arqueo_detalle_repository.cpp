@@ -4,7 +4,6 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
-#include "infrastructure/repositories/montos_sql.h"
 
 namespace varnel {
 
@@ -20,7 +19,7 @@ std::vector<DetalleArqueo> leer(Sentencia& s) {
                          .caja_id = s.entero(1),
                          .denominacion_id = s.entero(2),
                          .cantidad = s.entero(3),
-                         .subtotal = dinero_de(s, 4)});
+                         .subtotal = s.dinero(4)});
     }
     return lista;
 }

@@ -6,7 +6,6 @@
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
-#include "infrastructure/repositories/montos_sql.h"
 
 namespace varnel {
 
@@ -26,7 +25,7 @@ std::vector<MovimientoCaja> SqlCajaRepository::movimientos_de(int64_t caja_id) {
     std::vector<MovimientoCaja> movimientos;
     while (s.siguiente()) {
         movimientos.push_back({.tipo = s.enumerado<TipoMovimientoCaja>(1),
-                               .monto = dinero_de(s, 3),
+                               .monto = s.dinero(3),
                                .concepto = s.texto(2),
                                .usuario_id = s.entero(5),
                                .id = s.entero(0),
@@ -42,9 +41,9 @@ std::vector<Caja> SqlCajaRepository::leer_cajas(Sentencia& s) {
     std::vector<Caja> cajas;
     while (s.siguiente()) {
         cajas.push_back(Caja::reconstruir(
-            s.entero(0), dinero_de(s, 1), s.entero(2), s.enumerado<EstadoCaja>(3),
+            s.entero(0), s.dinero(1), s.entero(2), s.enumerado<EstadoCaja>(3),
             s.instante_opcional(4), s.instante_opcional(5), s.entero_opcional(6),
-            dinero_opcional_de(s, 7), dinero_opcional_de(s, 8), dinero_opcional_de(s, 9), {}));
+            s.dinero_opcional(7), s.dinero_opcional(8), s.dinero_opcional(9), {}));
     }
     for (auto& caja : cajas) caja = caja.con_movimientos(movimientos_de(*caja.id()));
     return cajas;
@@ -119,9 +118,8 @@ Caja SqlCajaRepository::guardar(const Caja& caja) {
                        " monto_final_declarado = ?, monto_final_sistema = ?, diferencia = ?,"
                        " estado = ? WHERE id = ?")
                     .vincular_todos(caja.fecha_cierre(), caja.usuario_cierre_id(),
-                                    monto_de(caja.monto_final_declarado()),
-                                    monto_de(caja.monto_final_sistema()),
-                                    monto_de(caja.diferencia()), caja.estado(), id)
+                                    caja.monto_final_declarado(), caja.monto_final_sistema(),
+                                    caja.diferencia(), caja.estado(), id)
                     .ejecutar() == 1;
             if (existe) insertar_movimientos_nuevos(id, caja);
             return existe;

@@ -4,7 +4,6 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/montos_sql.h"
 
 namespace varnel {
 
@@ -32,8 +31,8 @@ std::vector<ComprobantePendienteCobranza> SqlCobranzaRepository::listar_comproba
                               .numero = s.entero(1),
                               .tipo_comprobante = s.enumerado<TipoComprobante>(2),
                               .fecha = s.instante(3),
-                              .total_a_credito = dinero_de(s, 4),
-                              .pagado = dinero_de(s, 5)});
+                              .total_a_credito = s.dinero(4),
+                              .pagado = s.dinero(5)});
     }
     return pendientes;
 }
@@ -81,7 +80,7 @@ Cobranza SqlCobranzaRepository::leer(int64_t cobranza_id) {
     pagos.vincular(1, cobranza_id);
     while (pagos.siguiente()) {
         cobranza.pagos.push_back({.forma_pago_id = pagos.entero(1),
-                                  .monto = dinero_de(pagos, 2),
+                                  .monto = pagos.dinero(2),
                                   .referencia = pagos.texto_opcional(3),
                                   .id = pagos.entero(0)});
     }
@@ -90,7 +89,7 @@ Cobranza SqlCobranzaRepository::leer(int64_t cobranza_id) {
     aplicaciones.vincular(1, cobranza_id);
     while (aplicaciones.siguiente()) {
         cobranza.aplicaciones.push_back({.venta_id = aplicaciones.entero(1),
-                                         .monto = dinero_de(aplicaciones, 2),
+                                         .monto = aplicaciones.dinero(2),
                                          .id = aplicaciones.entero(0)});
     }
     return cobranza;

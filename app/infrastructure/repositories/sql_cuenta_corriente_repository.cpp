@@ -4,7 +4,6 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
-#include "infrastructure/repositories/montos_sql.h"
 
 namespace varnel {
 
@@ -26,7 +25,7 @@ std::vector<MovimientoCuentaCorriente> leer(Sentencia& s) {
         lista.push_back({.id = s.entero(0),
                          .cliente_id = s.entero(1),
                          .tipo = s.enumerado<TipoMovimientoCuentaCorriente>(2),
-                         .monto = dinero_de(s, 3),
+                         .monto = s.dinero(3),
                          .concepto = s.texto(4),
                          .usuario_id = s.entero(5),
                          .venta_id = s.entero_opcional(6),
@@ -76,7 +75,7 @@ Dinero SqlCuentaCorrienteRepository::saldo(int64_t cliente_id) {
                            " FROM movimientos_cuenta_corriente WHERE cliente_id = ?");
     s.vincular(1, cliente_id);
     s.siguiente();
-    return dinero_de(s, 0);
+    return s.dinero(0);
 }
 
 std::unordered_map<int64_t, Dinero> SqlCuentaCorrienteRepository::listar_saldos() {
@@ -84,7 +83,7 @@ std::unordered_map<int64_t, Dinero> SqlCuentaCorrienteRepository::listar_saldos(
                            " FROM movimientos_cuenta_corriente GROUP BY cliente_id HAVING " +
                            SUMA_SALDO + " <> 0");
     std::unordered_map<int64_t, Dinero> saldos;
-    while (s.siguiente()) saldos.emplace(s.entero(0), dinero_de(s, 1));
+    while (s.siguiente()) saldos.emplace(s.entero(0), s.dinero(1));
     return saldos;
 }
 

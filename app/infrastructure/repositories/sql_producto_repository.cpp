@@ -65,7 +65,7 @@ Producto leer_producto(const Sentencia& s) {
     p.id = s.entero(0);
     p.codigo_interno = s.texto(1);
     p.nombre = s.texto(2);
-    p.precio_venta = Dinero(s.decimal(3, 2));
+    p.precio_venta = s.dinero(3);
     p.alicuota_iva = s.decimal(4, 2);
     p.codigo_barras = s.texto_opcional(5);
     p.codigo_barras_2 = s.texto_opcional(6);
@@ -87,7 +87,7 @@ Producto leer_producto(const Sentencia& s) {
     p.rubro_id = s.entero_opcional(21);
     p.marca_id = s.entero_opcional(22);
     p.proveedor_id = s.entero_opcional(23);
-    p.precio_costo = Dinero(s.decimal(24, 2));
+    p.precio_costo = s.dinero(24);
     p.comanda_destino = s.enumerado<ComandaDestino>(25);
     p.comandera_id = s.entero_opcional(26);
     p.tope_descuento = s.decimal_opcional(27, 2).value_or(Decimal(0).cuantizar(2));

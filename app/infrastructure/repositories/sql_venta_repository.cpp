@@ -31,7 +31,7 @@ Venta cabecera_de(const Sentencia& s) {
     v.cliente_id = s.entero_opcional(6);
     v.condicion_venta = s.enumerado<CondicionVenta>(7);
     v.estado = s.enumerado<EstadoVenta>(8);
-    v.descuento = Dinero(s.decimal(9, 2));
+    v.descuento = s.dinero(9);
     v.fecha = s.instante(10);
     v.motivo_anulacion = s.texto_opcional(11);
     if (auto mesa = s.entero_opcional(12)) v.mesa_numero = static_cast<int>(*mesa);
@@ -88,7 +88,7 @@ void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
             VentaDetalle d;
             d.id = s.entero(0);
             d.cantidad = s.decimal(2, 3);
-            d.precio_unitario = Dinero(s.decimal(3, 2));
+            d.precio_unitario = s.dinero(3);
             d.descuento_pct = s.decimal(4, 2);
             d.alicuota_iva = s.decimal(5, 2);
             d.nota = s.texto_opcional(6);
@@ -118,7 +118,7 @@ void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
         Pago p;
         p.id = s.entero(0);
         p.forma_pago_id = s.entero(1);
-        p.monto = Dinero(s.decimal(2, 2));
+        p.monto = s.dinero(2);
         p.referencia = s.texto_opcional(3);
         if (auto cuotas = s.entero_opcional(4)) p.cuotas = static_cast<int>(*cuotas);
         p.coeficiente_aplicado = s.decimal_opcional(5, 4);

@@ -4,6 +4,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/sync/pendientes_store.h"
@@ -104,9 +105,7 @@ void SqlCompraRepository::insertar_lineas(int64_t compra_id, const Compra& compr
 }
 
 std::optional<Compra> SqlCompraRepository::obtener_por_id(int64_t compra_id) {
-    auto compras = leer("WHERE id = ?", compra_id);
-    if (compras.empty()) return std::nullopt;
-    return std::move(compras.front());
+    return primero(leer("WHERE id = ?", compra_id));
 }
 
 std::vector<Compra> SqlCompraRepository::listar_recientes(int limite) {
@@ -150,10 +149,7 @@ Compra SqlCompraRepository::guardar(const Compra& c) {
             insertar_lineas(id, c);
         }
     }
-    auto releida = obtener_por_id(id);
-    if (!releida)
-        throw ErrorBaseDatos("Compra " + std::to_string(id) + " no se pudo leer después de guardarla");
-    return std::move(*releida);
+    return releido(obtener_por_id(id), "Compra", id, " después de guardarla");
 }
 
 void SqlCompraRepository::eliminar(int64_t compra_id) {

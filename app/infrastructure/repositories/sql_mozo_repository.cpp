@@ -6,6 +6,7 @@
 #include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -16,16 +17,14 @@ constexpr const char* COLUMNAS = "SELECT id, nombre, codigo_hash, activo FROM mo
 }  // namespace
 
 std::vector<Mozo> SqlMozoRepository::leer(const char* condicion, std::optional<int64_t> id) {
-    std::vector<Mozo> mozos;
     auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
     if (id) s.vincular(1, *id);
-    while (s.siguiente()) {
-        mozos.push_back(Mozo{.id = s.entero(0),
-                             .nombre = s.texto(1),
-                             .codigo_hash = s.texto(2),
-                             .activo = s.bandera(3)});
-    }
-    return mozos;
+    return leer_filas(s, [](const Sentencia& f) {
+        return Mozo{.id = f.entero(0),
+                    .nombre = f.texto(1),
+                    .codigo_hash = f.texto(2),
+                    .activo = f.bandera(3)};
+    });
 }
 
 std::vector<Mozo> SqlMozoRepository::listar_activos() {
@@ -37,9 +36,7 @@ std::vector<Mozo> SqlMozoRepository::listar_todos() {
 }
 
 std::optional<Mozo> SqlMozoRepository::obtener_por_id(int64_t mozo_id) {
-    auto mozos = leer(" WHERE id = ?", mozo_id);
-    if (mozos.empty()) return std::nullopt;
-    return std::move(mozos.front());
+    return primero(leer(" WHERE id = ?", mozo_id));
 }
 
 std::optional<Mozo> SqlMozoRepository::obtener_por_codigo(std::string_view codigo) {

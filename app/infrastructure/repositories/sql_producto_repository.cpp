@@ -144,9 +144,7 @@ constexpr std::string_view CANDIDATOS_POR_NOMBRE =
 }  // namespace
 
 std::optional<Producto> SqlProductoRepository::obtener_por_id(int64_t producto_id) {
-    auto s = ctx_.preparar(seleccion("WHERE id = ?"));
-    s.vincular(1, producto_id);
-    return leer_uno(s);
+    return leer_por_id(ctx_, seleccion(""), producto_id, leer_producto);
 }
 
 std::optional<Producto> SqlProductoRepository::buscar_por_codigo_barras(const std::string& codigo) {

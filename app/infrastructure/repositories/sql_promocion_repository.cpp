@@ -117,9 +117,7 @@ void SqlPromocionRepository::escribir_condiciones(int64_t promocion_id, const Pr
 }
 
 std::optional<Promocion> SqlPromocionRepository::obtener_por_id(int64_t promocion_id) {
-    auto encontradas = leer("WHERE id = ?", promocion_id);
-    if (encontradas.empty()) return std::nullopt;
-    return std::move(encontradas.front());
+    return primero(leer("WHERE id = ?", promocion_id));
 }
 
 std::vector<Promocion> SqlPromocionRepository::listar_todas() { return leer("ORDER BY nombre"); }

@@ -7,10 +7,10 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_de_prueba.h"
 #include "infrastructure/repositories/sql_arqueo_detalle_repository.h"
 #include "infrastructure/repositories/sql_denominacion_repository.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {
@@ -144,8 +144,7 @@ TEST_F(SqlCajaRepositoryTest, ElCierreYLaAprobacionGuardanLasCifrasSinTocarLaApe
 
 TEST_F(SqlCajaRepositoryTest, GuardarUnaCajaInexistenteEsUnErrorLlano) {
     Caja fantasma(99, Dinero("10"), usuario);
-    EXPECT_EQ(pruebas::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
-              "Caja 99 no existe");
+    EXPECT_EQ(test::mensaje_de_error_llano([&] { repo.guardar(fantasma); }), "Caja 99 no existe");
 }
 
 TEST_F(SqlCajaRepositoryTest, LaAbiertaEsLaDeMenorIdEnEstadoAbierta) {

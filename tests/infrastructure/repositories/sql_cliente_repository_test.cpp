@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "domain/exceptions/errores.h"
-#include "infrastructure/repositories/filas_de_prueba.h"
 #include "support/base_temporal.h"
 #include "support/mensaje_de.h"
 
@@ -185,7 +184,7 @@ TEST_F(SqlClienteRepositoryTest, BusquedasYListas) {
 
 TEST_F(SqlClienteRepositoryTest, GuardarUnIdInexistenteEsUnErrorLlano) {
     Cliente fantasma{.id = 42, .razon_social = "Nadie"};
-    EXPECT_EQ(pruebas::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
+    EXPECT_EQ(test::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
               "Cliente 42 no existe");
 }
 

@@ -38,9 +38,7 @@ class SqlCajaRepositoryTest : public ::testing::Test {
     ~SqlCajaRepositoryTest() override { fijar_zona_local(QTimeZone()); }
 
     int64_t contar(const char* tabla) {
-        auto s = ctx->preparar(std::string("SELECT COUNT(*) FROM ") + tabla);
-        s.siguiente();
-        return s.entero(0);
+        return pruebas::contar(*ctx, std::string("SELECT COUNT(*) FROM ") + tabla);
     }
 
     // Opens a register at the clock's present moment and stores it.

@@ -4,6 +4,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {
@@ -25,11 +26,7 @@ class SqlClienteRepositoryTest : public ::testing::Test {
         return s.bandera(0);
     }
 
-    int64_t contar() {
-        auto s = ctx->preparar("SELECT COUNT(*) FROM clientes");
-        s.siguiente();
-        return s.entero(0);
-    }
+    int64_t contar() { return pruebas::contar(*ctx, "SELECT COUNT(*) FROM clientes"); }
 
     static std::vector<std::string> nombres(const std::vector<Cliente>& clientes) {
         std::vector<std::string> r;

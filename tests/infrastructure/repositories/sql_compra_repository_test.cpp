@@ -59,11 +59,7 @@ protected:
         return ids;
     }
 
-    int64_t contar(const std::string& sql) {
-        auto s = ctx->preparar(sql);
-        s.siguiente();
-        return s.entero(0);
-    }
+    int64_t contar(const std::string& sql) { return pruebas::contar(*ctx, sql); }
 
     std::vector<int64_t> pendientes() { return pendientes_store::listar(*ctx, "compras"); }
 

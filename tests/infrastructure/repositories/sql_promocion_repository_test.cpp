@@ -37,11 +37,7 @@ protected:
         return p;
     }
 
-    int64_t contar(const std::string& sql) {
-        auto s = ctx->preparar(sql);
-        s.siguiente();
-        return s.entero(0);
-    }
+    int64_t contar(const std::string& sql) { return pruebas::contar(*ctx, sql); }
 
     PromocionAplicacion aplicacion(int64_t promocion_id, bool excluida) {
         PromocionAplicacion a;

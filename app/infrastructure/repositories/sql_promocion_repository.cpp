@@ -76,9 +76,7 @@ template <class T>
 std::vector<T> leer_ids(Contexto& ctx, const char* sql, int64_t promocion_id) {
     auto s = ctx.preparar(sql);
     s.vincular(1, promocion_id);
-    std::vector<T> ids;
-    while (s.siguiente()) ids.push_back(static_cast<T>(s.entero(0)));
-    return ids;
+    return leer_filas(s, [](const Sentencia& f) { return static_cast<T>(f.entero(0)); });
 }
 
 template <class T>

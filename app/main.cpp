@@ -1,6 +1,3 @@
-#include <iostream>
+#include "arranque.h"
 
-int main() {
-    std::cout << "Varnel " << VARNEL_VERSION << std::endl;
-    return 0;
-}
+int main(int argc, char** argv) { return varnel::ejecutar_varnel(argc, argv); }

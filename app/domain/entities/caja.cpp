@@ -47,6 +47,12 @@ Caja Caja::reconstruir(std::optional<int64_t> id, Dinero monto_inicial,
     return caja;
 }
 
+Caja Caja::con_movimientos(std::vector<MovimientoCaja> movimientos) const {
+    Caja caja = *this;
+    caja.movimientos_ = std::move(movimientos);
+    return caja;
+}
+
 void Caja::registrar_movimiento(MovimientoCaja movimiento) {
     if (estado_ != EstadoCaja::ABIERTA)
         throw CajaCerradaError("No se pueden registrar movimientos en una caja que no está abierta");

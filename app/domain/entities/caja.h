@@ -32,6 +32,8 @@ public:
                             std::optional<Dinero> monto_final_sistema,
                             std::optional<Dinero> diferencia,
                             std::vector<MovimientoCaja> movimientos);
+    // The same stored register with the movements read for it.
+    Caja con_movimientos(std::vector<MovimientoCaja> movimientos) const;
 
     const std::optional<int64_t>& id() const { return id_; }
     const Dinero& monto_inicial() const { return monto_inicial_; }

@@ -39,6 +39,8 @@ struct Promocion {
     std::vector<int64_t> formas_pago_ids;
     std::vector<int> dias_semana;  // 0 = Monday ... 6 = Sunday
 
+    friend bool operator==(const Promocion&, const Promocion&) = default;
+
     bool esta_vigente(std::chrono::year_month_day hoy) const;
     EstadoPromocion estado(std::chrono::year_month_day hoy) const;
     bool tiene_condicion_producto() const;

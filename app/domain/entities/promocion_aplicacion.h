@@ -28,6 +28,8 @@ struct PromocionAplicacion {
     bool excluida = false;
     std::optional<int64_t> supervisor_usuario_id;
     std::optional<std::string> motivo;
+
+    friend bool operator==(const PromocionAplicacion&, const PromocionAplicacion&) = default;
 };
 
 }  // namespace varnel

@@ -19,6 +19,8 @@ struct Proveedor {
     std::optional<std::string> direccion;
     bool activo = true;
     std::string tipo = "productos";  // a TipoProveedor value
+
+    friend bool operator==(const Proveedor&, const Proveedor&) = default;
 };
 
 }  // namespace varnel

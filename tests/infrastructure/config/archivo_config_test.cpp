@@ -21,7 +21,7 @@ std::string leer(const std::filesystem::path& ruta) {
 
 class ArchivoConfigTest : public ::testing::Test {
 protected:
-    test::CarpetaTemporal carpeta;
+    pruebas::CarpetaTemporal carpeta;
     std::filesystem::path ruta = carpeta / "config.yaml";
 
     AppConfig cargar_texto(const std::string& yaml) {
@@ -268,7 +268,7 @@ TEST_F(ArchivoConfigTest, GuardarConservaLosPermisosDelArchivo) {
 
 TEST(ArchivosDeConfiguracion, LosQueAcompananAlProgramaSonLosValoresPorDefecto) {
     const std::filesystem::path config_dir = std::filesystem::path(VARNEL_SOURCE_DIR) / "config";
-    test::CarpetaTemporal carpeta;
+    pruebas::CarpetaTemporal carpeta;
     guardar_config(carpeta / "config.yaml", AppConfig{});
     EXPECT_EQ(leer(config_dir / "config.yaml"), leer(carpeta / "config.yaml"));
     EXPECT_EQ(cargar_config(config_dir / "config.example.yaml"), AppConfig{});

@@ -48,7 +48,7 @@ std::vector<std::filesystem::path> archivos_de_log(const std::filesystem::path& 
 
 class LoggingTest : public ::testing::Test {
 protected:
-    test::CarpetaTemporal carpeta;
+    pruebas::CarpetaTemporal carpeta;
     std::filesystem::path logs = carpeta / "logs" / "sub";
 
     void TearDown() override {

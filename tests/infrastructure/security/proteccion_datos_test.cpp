@@ -15,7 +15,7 @@ namespace {
 
 class ProteccionDatosTest : public ::testing::Test {
 protected:
-    test::CarpetaTemporal carpeta;
+    pruebas::CarpetaTemporal carpeta;
     std::filesystem::path clave = carpeta / "config" / "proteccion_maquina.key";
     ProteccionDatos proteccion{AlcanceProteccion::MAQUINA, clave};
 };

@@ -1,0 +1,150 @@
+#include "arranque.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <cstdlib>
+#include <spdlog/spdlog.h>
+
+#include "container.h"
+#include "domain/exceptions/errores.h"
+#include "infrastructure/config/archivo_config.h"
+#include "infrastructure/logging/configurar_logging.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/engine.h"
+#include "infrastructure/persistence/migrador.h"
+#include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/repositories/migracion_codigos_supervisor.h"
+#include "infrastructure/security/argon2_password_hasher.h"
+#include "infrastructure/security/proteccion_datos.h"
+#include "ui/mensajes.h"
+#include "ui/resources/recursos.h"
+#include "ui/resources/tema.h"
+
+namespace varnel {
+
+std::filesystem::path ruta_configuracion() {
+    const char* valor = std::getenv("VARNEL_CONFIG");
+    if (valor == nullptr || *valor == '\0') return "config/config.yaml";
+    return valor;
+}
+
+QString texto_error_migracion(const QString& detalle) {
+    return QString::fromUtf8(
+               "Hubo un problema preparando la base de datos y la aplicación no puede arrancar.\n\n"
+               "Contactá a soporte de Varnel y adjuntá el archivo logs\\tolvek.log.\n\n"
+               "Detalle técnico: ") +
+           detalle;
+}
+
+void fijar_directorio_de_trabajo(const std::filesystem::path& ejecutable) {
+    std::error_code ec;
+    const auto carpeta = std::filesystem::absolute(ejecutable, ec).parent_path();
+    if (!ec && std::filesystem::is_directory(carpeta / "migrations", ec)) {
+        std::filesystem::current_path(carpeta, ec);
+    }
+}
+
+void migrar_base(const std::filesystem::path& ruta_db) {
+    Migrador migrador("migrations");
+    registrar_conversion_codigos_supervisor(migrador, std::make_shared<Argon2PasswordHasher>());
+    auto engine = crear_engine(ruta_db.string());
+    SessionFactory factory(engine);
+    auto ctx = factory.crear();
+    for (const auto& aplicada : migrador.migrar(*ctx)) spdlog::info("Migración aplicada: {}", aplicada);
+    ctx.reset();
+    engine->disponer();
+}
+
+namespace {
+
+void completar(DependenciasArranque& d) {
+    if (!d.migrar) d.migrar = migrar_base;
+    if (!d.mostrar_error) {
+        d.mostrar_error = [](const QString& titulo, const QString& texto) {
+            mensajes().critico(nullptr, titulo, texto);
+        };
+    }
+    if (!d.crear_container) {
+        d.crear_container = [](std::shared_ptr<AppConfig> config, const std::filesystem::path& ruta) {
+            return std::make_unique<Container>(std::move(config), ruta);
+        };
+    }
+}
+
+void cargar_traduccion_qt(QApplication& app) {
+    auto* traductor = new QTranslator(&app);
+    const QString carpeta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (traductor->load("qtbase_es.qm", carpeta)) {
+        app.installTranslator(traductor);
+    } else {
+        spdlog::warn("No se pudo cargar la traducción de Qt al español: {}",
+                     (carpeta + "/qtbase_es.qm").toStdString());
+    }
+}
+
+}  // namespace
+
+int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
+    completar(d);
+    if (argc > 0) fijar_directorio_de_trabajo(argv[0]);
+
+    const std::filesystem::path ruta_config = ruta_configuracion();
+    std::shared_ptr<AppConfig> config;
+    try {
+        config = std::make_shared<AppConfig>(cargar_config(ruta_config, ProteccionDatos::maquina(ruta_config)));
+        configurar_logging(config->copia(&AppConfig::logging));
+    } catch (const DomainError& e) {
+        QApplication app(argc, argv);
+        d.mostrar_error(TITULO_ERROR_ARRANQUE, QString::fromStdString(e.what()));
+        return 1;
+    }
+    spdlog::info("Iniciando Varnel...");
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Varnel");
+    QCoreApplication::setApplicationName("Varnel");
+    asegurar_recursos();
+    app.setWindowIcon(QIcon(ruta_icono_ventana()));
+    cargar_traduccion_qt(app);
+    cargar_fuentes();
+    try {
+        const auto apariencia = config->copia(&AppConfig::apariencia);
+        app.setStyleSheet(generar_stylesheet(QString::fromStdString(apariencia.color_principal),
+                                             apariencia.modo_oscuro));
+    } catch (const std::exception& e) {
+        spdlog::error("No se pudo aplicar la hoja de estilos: {}", e.what());
+    }
+
+    try {
+        setenv("TOLVEK_CONFIG_PATH", ruta_config.string().c_str(), 1);
+        d.migrar(config->copia(&AppConfig::database).ruta);
+    } catch (const std::exception& e) {
+        spdlog::error("Falló la migración de la base de datos al arrancar: {}", e.what());
+        d.mostrar_error(TITULO_ERROR_ARRANQUE, texto_error_migracion(QString::fromStdString(e.what())));
+        return 1;
+    }
+
+    std::unique_ptr<Container> container;
+    try {
+        container = d.crear_container(config, ruta_config);
+    } catch (const std::exception& e) {
+        spdlog::critical("No se pudo construir la aplicación: {}", e.what());
+        d.mostrar_error(TITULO_ERROR_ARRANQUE, QString::fromStdString(e.what()));
+        return 1;
+    }
+
+    int codigo = 0;
+    if (d.ejecutar_interfaz) {
+        codigo = d.ejecutar_interfaz(*container);
+    }
+
+    container->cerrar();
+    spdlog::info("Varnel cerrado (código {})", codigo);
+    spdlog::default_logger()->flush();
+    return codigo;
+}
+
+}  // namespace varnel

@@ -1,0 +1,51 @@
+#include "infrastructure/repositories/sql_arqueo_detalle_repository.h"
+
+#include <string>
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/montos_sql.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* COLUMNAS =
+    "SELECT id, caja_id, denominacion_id, cantidad, subtotal FROM arqueo_detalle ";
+
+std::vector<DetalleArqueo> leer(Sentencia& s) {
+    std::vector<DetalleArqueo> lista;
+    while (s.siguiente()) {
+        lista.push_back({.id = s.entero(0),
+                         .caja_id = s.entero(1),
+                         .denominacion_id = s.entero(2),
+                         .cantidad = s.entero(3),
+                         .subtotal = dinero_de(s, 4)});
+    }
+    return lista;
+}
+
+}  // namespace
+
+DetalleArqueo SqlArqueoDetalleRepository::registrar(const DetalleArqueo& detalle) {
+    ctx_.preparar(
+            "INSERT INTO arqueo_detalle (caja_id, denominacion_id, cantidad, subtotal)"
+            " VALUES (?, ?, ?, ?)")
+        .vincular_todos(detalle.caja_id, detalle.denominacion_id, detalle.cantidad,
+                        detalle.subtotal.monto())
+        .ejecutar();
+    const int64_t id = ctx_.ultimo_id();
+    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
+    s.vincular(1, id);
+    auto lista = leer(s);
+    if (lista.empty()) throw ErrorBaseDatos("Detalle de arqueo " + std::to_string(id) + " no se pudo leer");
+    return lista.front();
+}
+
+std::vector<DetalleArqueo> SqlArqueoDetalleRepository::listar_por_caja(int64_t caja_id) {
+    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE caja_id = ? ORDER BY id");
+    s.vincular(1, caja_id);
+    return leer(s);
+}
+
+}  // namespace varnel

@@ -1,0 +1,310 @@
+#include "infrastructure/repositories/sql_producto_repository.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/sentencia.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
+#include "infrastructure/repositories/guardado_catalogo.h"
+#include "infrastructure/repositories/lectura_filas.h"
+
+namespace varnel {
+
+namespace {
+
+// Column order read by leer_producto.
+constexpr std::string_view COLUMNAS =
+    "id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
+    "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
+    "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
+    "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
+    "comandera_id, tope_descuento";
+
+std::string seleccion(std::string_view resto) {
+    std::string sql = "SELECT ";
+    sql += COLUMNAS;
+    sql += " FROM productos ";
+    sql += resto;
+    return sql;
+}
+
+std::string_view sin_blancos(std::string_view t) {
+    constexpr std::string_view blancos = " \t\r\n\f\v";
+    const auto inicio = t.find_first_not_of(blancos);
+    if (inicio == std::string_view::npos) return {};
+    return t.substr(inicio, t.find_last_not_of(blancos) - inicio + 1);
+}
+
+// "3,7,12" -> {3, 7, 12}; blank pieces are dropped.
+std::vector<int64_t> decodificar_menu(std::string_view texto) {
+    std::vector<int64_t> ids;
+    while (true) {
+        const auto coma = texto.find(',');
+        const std::string_view pieza = sin_blancos(texto.substr(0, coma));
+        if (!pieza.empty()) {
+            int64_t id = 0;
+            auto [fin, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), id);
+            if (ec != std::errc{} || fin != pieza.data() + pieza.size())
+                throw std::invalid_argument("id de producto no válido");
+            ids.push_back(id);
+        }
+        if (coma == std::string_view::npos) return ids;
+        texto.remove_prefix(coma + 1);
+    }
+}
+
+// Written only for a menu with a list; otherwise NULL.
+std::optional<std::string> codificar_menu(const Producto& p) {
+    if (!p.es_menu || p.menu_productos_ids.empty()) return std::nullopt;
+    std::string texto;
+    for (int64_t id : p.menu_productos_ids) {
+        if (!texto.empty()) texto += ',';
+        texto += std::to_string(id);
+    }
+    return texto;
+}
+
+Producto leer_producto(const Sentencia& s) {
+    Producto p;
+    p.id = s.entero(0);
+    p.codigo_interno = s.texto(1);
+    p.nombre = s.texto(2);
+    p.precio_venta = Dinero(s.decimal(3, 2));
+    p.alicuota_iva = s.decimal(4, 2);
+    p.codigo_barras = s.texto_opcional(5);
+    p.codigo_barras_2 = s.texto_opcional(6);
+    p.codigo_barras_3 = s.texto_opcional(7);
+    p.unidad_medida = s.texto(8);
+    p.unidades_por_bulto = s.decimal_opcional(9, 3);
+    p.es_pesable = s.bandera(10);
+    p.es_favorito = s.bandera(11);
+    p.stock_actual = s.decimal(12, 3);
+    p.stock_minimo = s.decimal(13, 3);
+    p.activo = s.bandera(14);
+    p.disponible_mozos = s.bandera(15);
+    p.descripcion = s.texto_opcional(16);
+    p.es_combo = s.bandera(17);
+    p.excluido_de_promociones = s.bandera(18);
+    p.es_menu = s.bandera(19);
+    if (!s.es_nulo(20))
+        p.menu_productos_ids = s.convertido<std::vector<int64_t>>(20, decodificar_menu);
+    p.rubro_id = s.entero_opcional(21);
+    p.marca_id = s.entero_opcional(22);
+    p.proveedor_id = s.entero_opcional(23);
+    p.precio_costo = Dinero(s.decimal(24, 2));
+    p.comanda_destino = s.enumerado<ComandaDestino>(25);
+    p.comandera_id = s.entero_opcional(26);
+    p.tope_descuento = s.decimal_opcional(27, 2).value_or(Decimal(0).cuantizar(2));
+    return p;
+}
+
+std::vector<Producto> leer_todos(Sentencia& s) { return leer_filas(s, leer_producto); }
+
+std::optional<Producto> leer_uno(Sentencia& s) { return leer_fila(s, leer_producto); }
+
+// Binds every stored column but the stock, from parameter 1, in the order of the INSERT below.
+void vincular_columnas(Sentencia& s, const Producto& p) {
+    s.vincular_todos(p.codigo_barras, p.codigo_barras_2, p.codigo_barras_3, p.codigo_interno,
+                     p.nombre, p.descripcion, p.rubro_id, p.marca_id, p.proveedor_id,
+                     p.comanda_destino, p.comandera_id, p.precio_costo.monto(),
+                     p.precio_venta.monto(), p.alicuota_iva, p.unidad_medida, p.unidades_por_bulto,
+                     p.es_pesable, p.es_favorito, p.es_combo, p.excluido_de_promociones, p.es_menu,
+                     codificar_menu(p), p.stock_minimo, p.activo, p.disponible_mozos,
+                     p.tope_descuento);
+}
+constexpr int COLUMNAS_ESCRITAS = 26;
+
+constexpr std::string_view INSERTAR =
+    "INSERT INTO productos (codigo_barras, codigo_barras_2, codigo_barras_3, codigo_interno, "
+    "nombre, descripcion, rubro_id, marca_id, proveedor_id, comanda_destino, comandera_id, "
+    "precio_costo, precio_venta, alicuota_iva, unidad_medida, unidades_por_bulto, es_pesable, "
+    "es_favorito, es_combo, excluido_de_promociones, es_menu, menu_productos, stock_minimo, "
+    "activo, disponible_mozos, tope_descuento, stock_actual, creado_en, actualizado_en) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view ACTUALIZAR =
+    "UPDATE productos SET codigo_barras = ?, codigo_barras_2 = ?, codigo_barras_3 = ?, "
+    "codigo_interno = ?, nombre = ?, descripcion = ?, rubro_id = ?, marca_id = ?, "
+    "proveedor_id = ?, comanda_destino = ?, comandera_id = ?, precio_costo = ?, precio_venta = ?, "
+    "alicuota_iva = ?, unidad_medida = ?, unidades_por_bulto = ?, es_pesable = ?, es_favorito = ?, "
+    "es_combo = ?, excluido_de_promociones = ?, es_menu = ?, menu_productos = ?, "
+    "stock_minimo = ?, activo = ?, disponible_mozos = ?, tope_descuento = ?, actualizado_en = ? "
+    "WHERE id = ?";
+
+// The weight of each rule, tested from the top; the WHERE keeps rows that meet at least one.
+// ?1 is the trimmed text; the all-words condition binds from ?2.
+constexpr std::string_view PESO =
+    "CASE WHEN codigo_barras = ?1 OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 THEN 100 "
+    "WHEN lower(codigo_interno) = lower(?1) THEN 90 "
+    "WHEN nombre LIKE ?1 THEN 70 "
+    "WHEN nombre LIKE ?1 || '%' THEN 50 "
+    "ELSE 30 END";
+
+}  // namespace
+
+std::optional<Producto> SqlProductoRepository::obtener_por_id(int64_t producto_id) {
+    auto s = ctx_.preparar(seleccion("WHERE id = ?"));
+    s.vincular(1, producto_id);
+    return leer_uno(s);
+}
+
+std::optional<Producto> SqlProductoRepository::buscar_por_codigo_barras(const std::string& codigo) {
+    // One indexed lookup per column; the first column that holds it wins.
+    auto s = ctx_.preparar(seleccion(
+        "WHERE id = coalesce((SELECT id FROM productos WHERE codigo_barras = ?1), "
+        "(SELECT id FROM productos WHERE codigo_barras_2 = ?1), "
+        "(SELECT id FROM productos WHERE codigo_barras_3 = ?1))"));
+    s.vincular(1, codigo);
+    return leer_uno(s);
+}
+
+std::optional<Producto> SqlProductoRepository::obtener_por_codigo_interno(const std::string& codigo) {
+    auto s = ctx_.preparar(seleccion("WHERE codigo_interno = ?"));
+    s.vincular(1, codigo);
+    return leer_uno(s);
+}
+
+std::string SqlProductoRepository::proximo_codigo() {
+    return primer_codigo_libre(ctx_, "productos", "codigo_interno");
+}
+
+std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string& texto) {
+    const auto cond = condicion_todas_las_palabras(texto, {"nombre"});
+    auto s = ctx_.preparar(seleccion("WHERE " + cond.sql));
+    s.vincular_textos(1, cond.valores);
+    return leer_todos(s);
+}
+
+std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::string& texto,
+                                                                bool solo_mejor_peso) {
+    const std::string_view buscado = sin_blancos(texto);
+    const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
+    if (cond.vacia()) return {};
+    std::string sql = "SELECT ";
+    sql += COLUMNAS;
+    sql += ", ";
+    sql += PESO;
+    sql += " AS peso FROM productos WHERE codigo_barras = ?1 OR codigo_barras_2 = ?1 OR "
+           "codigo_barras_3 = ?1 OR lower(codigo_interno) = lower(?1) OR (";
+    sql += cond.sql;
+    sql += ") ORDER BY peso DESC, nombre";
+    auto s = ctx_.preparar(sql);
+    s.vincular(1, buscado);
+    s.vincular_textos(2, cond.valores);
+    constexpr int COLUMNA_PESO = 28;
+    std::vector<Producto> productos;
+    std::optional<int64_t> mejor;
+    while (s.siguiente()) {
+        const int64_t peso = s.entero(COLUMNA_PESO);
+        if (!mejor) mejor = peso;
+        if (solo_mejor_peso && peso != *mejor) break;
+        productos.push_back(leer_producto(s));
+    }
+    return productos;
+}
+
+std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string& texto) {
+    return busqueda_ponderada(texto, true);
+}
+
+std::vector<Producto> SqlProductoRepository::buscar_para_catalogo(const std::string& texto) {
+    return busqueda_ponderada(texto, false);
+}
+
+std::vector<Producto> SqlProductoRepository::listar_activos() {
+    auto s = ctx_.preparar(seleccion("WHERE activo = 1"));
+    return leer_todos(s);
+}
+
+std::vector<Producto> SqlProductoRepository::listar_todos() {
+    auto s = ctx_.preparar(seleccion(""));
+    return leer_todos(s);
+}
+
+std::vector<Producto> SqlProductoRepository::listar_activos_por_rubro(int64_t rubro_id) {
+    auto s = ctx_.preparar(seleccion("WHERE activo = 1 AND rubro_id = ?"));
+    s.vincular(1, rubro_id);
+    return leer_todos(s);
+}
+
+std::vector<Producto> SqlProductoRepository::listar_para_panel_rapido(int limite) {
+    if (limite <= 0) return {};
+    std::vector<Producto> panel;
+    {
+        auto s = ctx_.preparar(seleccion("WHERE activo = 1 AND es_favorito = 1 ORDER BY nombre LIMIT ?"));
+        s.vincular(1, limite);
+        panel = leer_todos(s);
+    }
+    const auto faltan = limite - static_cast<int>(panel.size());
+    if (faltan == 0) return panel;
+    // Fewer favourites than the limit: every active favourite is already in the panel.
+    auto s = ctx_.preparar(seleccion(
+        "JOIN (SELECT producto_id, SUM(cantidad) AS vendido FROM venta_detalle "
+        "GROUP BY producto_id) AS ventas_producto ON ventas_producto.producto_id = productos.id "
+        "WHERE activo = 1 AND es_favorito = 0 ORDER BY vendido DESC LIMIT ?"));
+    s.vincular(1, faltan);
+    for (auto& p : leer_todos(s)) panel.push_back(std::move(p));
+    return panel;
+}
+
+Producto SqlProductoRepository::guardar(const Producto& producto) {
+    const std::string codigo = producto.codigo_barras && !sin_blancos(*producto.codigo_barras).empty()
+                                   ? *producto.codigo_barras
+                                   : producto.codigo_interno;
+    const std::string mensaje =
+        "Ya existe un producto con el código de barras o interno '" + codigo + "'";
+    const std::vector<ReglaUnicidad> reglas = {{"productos.codigo_barras", mensaje},
+                                               {"productos.codigo_barras_2", mensaje},
+                                               {"productos.codigo_barras_3", mensaje},
+                                               {"productos.codigo_interno", mensaje}};
+    return guardar_catalogo(
+        ctx_, "Producto", producto.id,
+        [&](Contexto& ctx) {
+            auto s = ctx.preparar(INSERTAR);
+            vincular_columnas(s, producto);
+            const auto ahora = ctx.ahora_utc();
+            s.vincular(COLUMNAS_ESCRITAS + 1, producto.stock_actual)
+                .vincular(COLUMNAS_ESCRITAS + 2, ahora)
+                .vincular(COLUMNAS_ESCRITAS + 3, ahora);
+            s.ejecutar();
+            return ctx.ultimo_id();
+        },
+        [&](Contexto& ctx, int64_t id) {
+            auto s = ctx.preparar(ACTUALIZAR);
+            vincular_columnas(s, producto);
+            s.vincular(COLUMNAS_ESCRITAS + 1, ctx.ahora_utc()).vincular(COLUMNAS_ESCRITAS + 2, id);
+            return s.ejecutar() > 0;
+        },
+        [this](Contexto&, int64_t id) { return obtener_por_id(id); }, reglas, mensaje);
+}
+
+std::optional<Decimal> SqlProductoRepository::mover_stock(int64_t producto_id, const Decimal& delta,
+                                                          bool permitir_negativo) {
+    // One statement against the stored value; the floor is tested on the rounded result.
+    auto s = ctx_.preparar(
+        permitir_negativo
+            ? "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
+              "WHERE id = ?3 RETURNING stock_actual"
+            : "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
+              "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 RETURNING stock_actual");
+    s.vincular(1, delta).vincular(2, ctx_.ahora_utc()).vincular(3, producto_id);
+    if (!s.siguiente()) {
+        if (permitir_negativo) throw RegistroInexistente("Producto", producto_id);
+        return std::nullopt;
+    }
+    Decimal resultado = s.decimal(0, 3);
+    while (s.siguiente()) {
+    }
+    return resultado;
+}
+
+Decimal SqlProductoRepository::obtener_stock(int64_t producto_id) {
+    auto s = ctx_.preparar("SELECT stock_actual FROM productos WHERE id = ?");
+    s.vincular(1, producto_id);
+    if (!s.siguiente()) throw RegistroInexistente("Producto", producto_id);
+    return s.decimal(0, 3);
+}
+
+}  // namespace varnel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "domain/repositories/producto_repository.h"
+
+namespace varnel {
+
+class Contexto;
+
+// Products on one data base context. Stages writes, never commits.
+class SqlProductoRepository : public IProductoRepository {
+public:
+    explicit SqlProductoRepository(Contexto& contexto) : ctx_(contexto) {}
+
+    std::optional<Producto> obtener_por_id(int64_t producto_id) override;
+    std::optional<Producto> buscar_por_codigo_barras(const std::string& codigo_barras) override;
+    std::optional<Producto> obtener_por_codigo_interno(const std::string& codigo_interno) override;
+    std::string proximo_codigo() override;
+    std::vector<Producto> buscar_por_texto(const std::string& texto) override;
+    std::vector<Producto> buscar_para_venta(const std::string& texto) override;
+    std::vector<Producto> buscar_para_catalogo(const std::string& texto) override;
+    std::vector<Producto> listar_activos() override;
+    std::vector<Producto> listar_todos() override;
+    std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;
+    std::vector<Producto> listar_para_panel_rapido(int limite) override;
+    Producto guardar(const Producto& producto) override;
+    std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
+                                       bool permitir_negativo = true) override;
+    Decimal obtener_stock(int64_t producto_id) override;
+
+private:
+    std::vector<Producto> busqueda_ponderada(const std::string& texto, bool solo_mejor_peso);
+
+    Contexto& ctx_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,83 @@
+#include "infrastructure/repositories/sql_stock_movimiento_repository.h"
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/sentencia.h"
+#include "infrastructure/repositories/lectura_filas.h"
+
+namespace varnel {
+
+namespace {
+
+// The movement with its product's name and, for the user's name, the user's full name, else
+// the terminal it came from, else empty.
+constexpr std::string_view SELECCION =
+    "SELECT m.id, m.producto_id, p.nombre, m.tipo, m.cantidad, m.usuario_id, m.fecha, m.motivo, "
+    "m.referencia_id, m.stock_anterior, m.stock_resultante, "
+    "coalesce(u.nombre_completo, m.terminal_origen, ''), m.origen "
+    "FROM stock_movimientos AS m JOIN productos AS p ON p.id = m.producto_id "
+    "LEFT JOIN usuarios AS u ON u.id = m.usuario_id ";
+
+StockMovimiento leer_movimiento(const Sentencia& s) {
+    StockMovimiento m;
+    m.id = s.entero(0);
+    m.producto_id = s.entero(1);
+    m.producto_nombre = s.texto(2);
+    m.tipo = s.enumerado<TipoMovimientoStock>(3);
+    m.cantidad = s.decimal(4, 3);
+    m.usuario_id = s.entero_opcional(5);
+    m.fecha = s.instante(6);
+    m.motivo = s.texto_opcional(7);
+    m.referencia_id = s.entero_opcional(8);
+    m.stock_anterior = s.decimal_opcional(9, 3);
+    m.stock_resultante = s.decimal_opcional(10, 3);
+    m.usuario_nombre = s.texto(11);
+    m.origen = s.texto(12);
+    return m;
+}
+
+std::vector<StockMovimiento> leer_todos(Sentencia& s) { return leer_filas(s, leer_movimiento); }
+
+}  // namespace
+
+StockMovimiento SqlStockMovimientoRepository::registrar(
+    int64_t producto_id, TipoMovimientoStock tipo, const Decimal& cantidad,
+    std::optional<int64_t> usuario_id, std::optional<Decimal> stock_anterior,
+    std::optional<Decimal> stock_resultante, std::optional<std::string> motivo,
+    std::optional<int64_t> referencia_id) {
+    // uuid and origen come from the column defaults.
+    ctx_.preparar("INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
+                  "fecha, usuario_id, stock_anterior, stock_resultante) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .vincular_todos(producto_id, tipo, cantidad, motivo, referencia_id, ctx_.ahora_utc(),
+                        usuario_id, stock_anterior, stock_resultante)
+        .ejecutar();
+    const int64_t id = ctx_.ultimo_id();
+    auto movimiento = obtener_por_id(id);
+    if (!movimiento)
+        throw ErrorBaseDatos("Movimiento de stock " + std::to_string(id) +
+                             " no se pudo leer después de guardarlo");
+    return std::move(*movimiento);
+}
+
+std::optional<StockMovimiento> SqlStockMovimientoRepository::obtener_por_id(int64_t movimiento_id) {
+    auto s = ctx_.preparar(std::string(SELECCION) + "WHERE m.id = ?");
+    s.vincular(1, movimiento_id);
+    return leer_fila(s, leer_movimiento);
+}
+
+std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_recientes(int limite) {
+    auto s = ctx_.preparar(std::string(SELECCION) + "ORDER BY m.fecha DESC LIMIT ?");
+    s.vincular(1, limite);
+    return leer_todos(s);
+}
+
+std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_por_producto(int64_t producto_id,
+                                                                               int limite) {
+    auto s = ctx_.preparar(std::string(SELECCION) +
+                           "WHERE m.producto_id = ? ORDER BY m.fecha DESC LIMIT ?");
+    s.vincular_todos(producto_id, limite);
+    return leer_todos(s);
+}
+
+}  // namespace varnel

@@ -1,0 +1,91 @@
+#include "infrastructure/repositories/sql_usuario_repository.h"
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
+#include "infrastructure/repositories/guardado.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* COLUMNAS =
+    "SELECT id, username, password_hash, nombre_completo, rol_id, activo, tope_descuento, "
+    "codigo_supervisor_hash FROM usuarios ";
+
+Usuario leer_usuario(const Sentencia& s) {
+    Usuario u;
+    u.id = s.entero(0);
+    u.username = s.texto(1);
+    u.password_hash = s.texto(2);
+    u.nombre_completo = s.texto(3);
+    u.rol_id = s.entero(4);
+    u.activo = s.bandera(5);
+    u.tope_descuento = s.decimal_opcional(6, 2).value_or(Decimal::desde_coeficiente(0, 2));
+    u.codigo_supervisor_hash = s.texto_opcional(7);
+    return u;
+}
+
+std::vector<Usuario> leer_todos(Sentencia& s) {
+    std::vector<Usuario> usuarios;
+    while (s.siguiente()) usuarios.push_back(leer_usuario(s));
+    return usuarios;
+}
+
+std::optional<Usuario> leer_uno(Sentencia& s) {
+    if (!s.siguiente()) return std::nullopt;
+    return leer_usuario(s);
+}
+
+}  // namespace
+
+std::optional<Usuario> SqlUsuarioRepository::obtener_por_id(int64_t usuario_id) {
+    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
+    s.vincular(1, usuario_id);
+    return leer_uno(s);
+}
+
+std::optional<Usuario> SqlUsuarioRepository::obtener_por_username(std::string_view username) {
+    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE username = ?");
+    s.vincular(1, username);
+    return leer_uno(s);
+}
+
+std::vector<Usuario> SqlUsuarioRepository::listar_activos() {
+    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE activo = 1 ORDER BY id");
+    return leer_todos(s);
+}
+
+std::vector<Usuario> SqlUsuarioRepository::buscar_por_texto(std::string_view texto) {
+    const auto condicion = condicion_todas_las_palabras(texto, {"nombre_completo", "username"});
+    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE " + condicion.sql + " ORDER BY id");
+    s.vincular_textos(1, condicion.valores);
+    return leer_todos(s);
+}
+
+Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
+    const Decimal tope = u.tope_descuento.cuantizar(2);
+    return guardar_y_releer(
+        ctx_, "Usuario", u.id,
+        [&](Contexto& ctx) {
+            const InstanteUtc ahora = ctx.ahora_utc();
+            ctx.preparar("INSERT INTO usuarios (username, password_hash, nombre_completo, rol_id, activo, "
+                         "tope_descuento, codigo_supervisor_hash, creado_en, actualizado_en) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .vincular_todos(u.username, u.password_hash, u.nombre_completo, u.rol_id, u.activo, tope,
+                                u.codigo_supervisor_hash, ahora, ahora)
+                .ejecutar();
+            return ctx.ultimo_id();
+        },
+        [&](Contexto& ctx, int64_t id) {
+            return ctx.preparar("UPDATE usuarios SET username = ?, password_hash = ?, nombre_completo = ?, "
+                                "rol_id = ?, activo = ?, tope_descuento = ?, codigo_supervisor_hash = ?, "
+                                "actualizado_en = ? WHERE id = ?")
+                       .vincular_todos(u.username, u.password_hash, u.nombre_completo, u.rol_id, u.activo,
+                                       tope, u.codigo_supervisor_hash, ctx.ahora_utc(), id)
+                       .ejecutar() == 1;
+        },
+        [this](Contexto&, int64_t id) { return obtener_por_id(id); },
+        {{"usuarios.username", "Ya existe un usuario con el nombre de usuario '" + u.username + "'"}});
+}
+
+}  // namespace varnel

@@ -1,0 +1,318 @@
+#include "infrastructure/repositories/sql_venta_repository.h"
+
+#include <utility>
+
+#include "infrastructure/fecha/fecha.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/sync/pendientes_store.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* ENTIDAD = "Venta";
+constexpr const char* ENTIDAD_SYNC = "ventas";
+constexpr const char* ESTADOS_ABIERTOS = "('borrador', 'a_pagar', 'parcialmente_pagada')";
+
+constexpr const char* CABECERA =
+    "SELECT id, numero, tipo_comprobante, punto_venta, usuario_id, caja_id, cliente_id,"
+    " condicion_venta, estado, descuento, fecha, motivo_anulacion, mesa_numero, abierta_en,"
+    " mozo_id, nota_mesa FROM ventas WHERE ";
+
+Venta cabecera_de(const Sentencia& s) {
+    Venta v;
+    v.id = s.entero(0);
+    v.numero = s.entero(1);
+    v.tipo_comprobante = s.enumerado<TipoComprobante>(2);
+    v.punto_venta = static_cast<int>(s.entero(3));
+    v.usuario_id = s.entero(4);
+    v.caja_id = s.entero_opcional(5);
+    v.cliente_id = s.entero_opcional(6);
+    v.condicion_venta = s.enumerado<CondicionVenta>(7);
+    v.estado = s.enumerado<EstadoVenta>(8);
+    v.descuento = Dinero(s.decimal(9, 2));
+    v.fecha = s.instante(10);
+    v.motivo_anulacion = s.texto_opcional(11);
+    if (auto mesa = s.entero_opcional(12)) v.mesa_numero = static_cast<int>(*mesa);
+    v.abierta_en = s.instante_opcional(13);
+    v.mozo_id = s.entero_opcional(14);
+    v.nota_mesa = s.texto_opcional(15);
+    return v;
+}
+
+// From the start of `desde` to the last microsecond of `hasta`, local days, in UTC.
+std::pair<InstanteUtc, InstanteUtc> rango_utc(std::chrono::year_month_day desde,
+                                              std::chrono::year_month_day hasta) {
+    using namespace std::chrono;
+    const FechaHoraLocal inicio{local_days{desde}};
+    const FechaHoraLocal fin = FechaHoraLocal{local_days{hasta}} + days{1} - microseconds{1};
+    return {a_utc(inicio), a_utc(fin)};
+}
+
+// Highest row id of the sale's children in `tabla` ("venta_detalle" or "venta_pagos"), 0 if none.
+int64_t mayor_id(Contexto& ctx, std::string_view tabla, int64_t venta_id) {
+    const std::string sql =
+        "SELECT COALESCE(MAX(id), 0) FROM " + std::string(tabla) + " WHERE venta_id = ?";
+    auto s = ctx.preparar(sql);
+    s.vincular(1, venta_id);
+    s.siguiente();
+    return s.entero(0);
+}
+
+}  // namespace
+
+template <class Vincular>
+std::vector<Venta> SqlVentaRepository::leer(const std::string& condicion, Vincular&& vincular) {
+    std::vector<Venta> ventas;
+    {
+        const std::string sql = CABECERA + condicion;
+        auto s = ctx_.preparar(sql);
+        std::forward<Vincular>(vincular)(s);
+        while (s.siguiente()) ventas.push_back(cabecera_de(s));
+    }
+    CacheProductos productos;
+    for (Venta& venta : ventas) completar(venta, productos);
+    return ventas;
+}
+
+void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
+    std::vector<std::pair<int64_t, VentaDetalle>> lineas;
+    {
+        auto s = ctx_.preparar(
+            "SELECT id, producto_id, cantidad, precio_unitario, descuento_pct, alicuota_iva, nota,"
+            " agregado_en, cantidad_enviada, mesa_origen, incluido_en_menu"
+            " FROM venta_detalle WHERE venta_id = ? ORDER BY id");
+        s.vincular(1, *venta.id);
+        while (s.siguiente()) {
+            VentaDetalle d;
+            d.id = s.entero(0);
+            d.cantidad = s.decimal(2, 3);
+            d.precio_unitario = Dinero(s.decimal(3, 2));
+            d.descuento_pct = s.decimal(4, 2);
+            d.alicuota_iva = s.decimal(5, 2);
+            d.nota = s.texto_opcional(6);
+            d.agregado_en = s.instante_opcional(7);
+            d.cantidad_enviada = s.decimal(8, 3);
+            d.mesa_origen = s.entero_opcional(9);
+            d.incluido_en_menu = s.bandera(10);
+            lineas.emplace_back(s.entero(1), std::move(d));
+        }
+    }
+    for (auto& [producto_id, linea] : lineas) {
+        auto encontrado = productos.find(producto_id);
+        if (encontrado == productos.end()) {
+            encontrado =
+                productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
+        }
+        if (!encontrado->second) continue;  // product no longer stored: line left out
+        linea.producto = *encontrado->second;
+        venta.items.push_back(std::move(linea));
+    }
+
+    auto s = ctx_.preparar(
+        "SELECT id, forma_pago_id, monto, referencia, cuotas, coeficiente_aplicado"
+        " FROM venta_pagos WHERE venta_id = ? ORDER BY id");
+    s.vincular(1, *venta.id);
+    while (s.siguiente()) {
+        Pago p;
+        p.id = s.entero(0);
+        p.forma_pago_id = s.entero(1);
+        p.monto = Dinero(s.decimal(2, 2));
+        p.referencia = s.texto_opcional(3);
+        if (auto cuotas = s.entero_opcional(4)) p.cuotas = static_cast<int>(*cuotas);
+        p.coeficiente_aplicado = s.decimal_opcional(5, 4);
+        venta.pagos.push_back(std::move(p));
+    }
+}
+
+std::optional<Venta> SqlVentaRepository::obtener_por_id(int64_t venta_id) {
+    auto ventas = leer("id = ?", [&](Sentencia& s) { s.vincular(1, venta_id); });
+    if (ventas.empty()) return std::nullopt;
+    return std::move(ventas.front());
+}
+
+std::vector<Venta> SqlVentaRepository::listar_por_caja(int64_t caja_id) {
+    return leer("caja_id = ? ORDER BY id", [&](Sentencia& s) { s.vincular(1, caja_id); });
+}
+
+std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
+                                                        std::chrono::year_month_day desde,
+                                                        std::chrono::year_month_day hasta) {
+    const auto [inicio, fin] = rango_utc(desde, hasta);
+    return leer(std::string("estado IN ") + estados +
+                    " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC",
+                [&](Sentencia& s) { s.vincular_todos(inicio, fin); });
+}
+
+std::vector<Venta> SqlVentaRepository::listar_por_periodo(std::chrono::year_month_day desde,
+                                                          std::chrono::year_month_day hasta) {
+    return leer_por_periodo("('confirmada')", desde, hasta);
+}
+
+std::vector<Venta> SqlVentaRepository::listar_por_periodo_todas(std::chrono::year_month_day desde,
+                                                                std::chrono::year_month_day hasta) {
+    return leer_por_periodo("('confirmada', 'anulada')", desde, hasta);
+}
+
+TotalesPeriodo SqlVentaRepository::totales_por_periodo(std::chrono::year_month_day desde,
+                                                       std::chrono::year_month_day hasta) {
+    const auto [inicio, fin] = rango_utc(desde, hasta);
+    auto s = ctx_.preparar(
+        "SELECT CAST(COALESCE(SUM(total), 0) AS TEXT), COUNT(*) FROM ventas"
+        " WHERE estado = 'confirmada' AND fecha >= ? AND fecha <= ?");
+    s.vincular_todos(inicio, fin);
+    s.siguiente();
+    return TotalesPeriodo{Decimal::parse(s.texto(0)), s.entero(1)};
+}
+
+std::optional<Venta> SqlVentaRepository::obtener_comanda_abierta(int mesa_numero) {
+    auto ventas = leer(
+        std::string("mesa_numero = ? AND estado IN ") + ESTADOS_ABIERTOS + " ORDER BY id LIMIT 1",
+        [&](Sentencia& s) { s.vincular(1, mesa_numero); });
+    if (ventas.empty()) return std::nullopt;
+    return std::move(ventas.front());
+}
+
+std::vector<Venta> SqlVentaRepository::listar_comandas_abiertas() {
+    return leer(std::string("mesa_numero IS NOT NULL AND estado IN ") + ESTADOS_ABIERTOS +
+                    " ORDER BY mesa_numero, id",
+                [](Sentencia&) {});
+}
+
+std::optional<EstadoVenta> SqlVentaRepository::estado_guardado(int64_t venta_id) {
+    auto s = ctx_.preparar("SELECT estado FROM ventas WHERE id = ?");
+    s.vincular(1, venta_id);
+    if (!s.siguiente()) return std::nullopt;
+    return s.enumerado<EstadoVenta>(0);
+}
+
+void SqlVentaRepository::eliminar_comanda(int64_t venta_id) {
+    ctx_.iniciar_escritura();
+    if (estado_guardado(venta_id) != EstadoVenta::BORRADOR) return;
+    ctx_.preparar("DELETE FROM venta_detalle WHERE venta_id = ?").vincular(1, venta_id).ejecutar();
+    ctx_.preparar("DELETE FROM venta_pagos WHERE venta_id = ?").vincular(1, venta_id).ejecutar();
+    ctx_.preparar("DELETE FROM ventas WHERE id = ?").vincular(1, venta_id).ejecutar();
+}
+
+int64_t SqlVentaRepository::insertar(const Venta& v) {
+    // Computed first: an invalid discount or VAT rate refuses the save before any write.
+    const NetoIva neto_iva = v.calcular_neto_y_iva();
+    const InstanteUtc ahora = ctx_.ahora_utc();
+    ctx_.preparar(
+            "INSERT INTO ventas (numero, tipo_comprobante, punto_venta, usuario_id, cliente_id,"
+            " caja_id, fecha, subtotal, descuento, impuestos, total, condicion_venta, estado,"
+            " motivo_anulacion, mesa_numero, abierta_en, mozo_id, nota_mesa, creado_en,"
+            " actualizado_en) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .vincular_todos(v.numero, v.tipo_comprobante, v.punto_venta, v.usuario_id, v.cliente_id,
+                        v.caja_id, ahora, neto_iva.neto.monto(), v.descuento.monto(),
+                        neto_iva.iva.monto(), v.calcular_total().monto(), v.condicion_venta,
+                        v.estado, v.motivo_anulacion, v.mesa_numero, v.abierta_en, v.mozo_id,
+                        v.nota_mesa, ahora, ahora)
+        .ejecutar();
+    const int64_t id = ctx_.ultimo_id();
+    // The sale number is the row id.
+    ctx_.preparar("UPDATE ventas SET numero = id WHERE id = ?").vincular(1, id).ejecutar();
+    escribir_lineas_y_pagos(id, v);
+    return id;
+}
+
+void SqlVentaRepository::reescribir(int64_t venta_id, const Venta& v, bool fechar) {
+    const NetoIva neto_iva = v.calcular_neto_y_iva();
+    const InstanteUtc ahora = ctx_.ahora_utc();
+    ctx_.preparar(
+            "UPDATE ventas SET cliente_id = ?, tipo_comprobante = ?, caja_id = ?, subtotal = ?,"
+            " impuestos = ?, descuento = ?, total = ?, condicion_venta = ?, estado = ?,"
+            " motivo_anulacion = ?, mesa_numero = ?, abierta_en = ?, mozo_id = ?, nota_mesa = ?,"
+            " actualizado_en = ? WHERE id = ?")
+        .vincular_todos(v.cliente_id, v.tipo_comprobante, v.caja_id, neto_iva.neto.monto(),
+                        neto_iva.iva.monto(), v.descuento.monto(), v.calcular_total().monto(),
+                        v.condicion_venta, v.estado, v.motivo_anulacion, v.mesa_numero,
+                        v.abierta_en, v.mozo_id, v.nota_mesa, ahora, venta_id)
+        .ejecutar();
+    if (fechar) {
+        // The moment a table order is collected becomes its sale date.
+        ctx_.preparar("UPDATE ventas SET fecha = ? WHERE id = ?")
+            .vincular_todos(ahora, venta_id)
+            .ejecutar();
+    }
+    // The new rows go in before the old ones go out, so they always take fresh ids.
+    const int64_t ultima_linea = mayor_id(ctx_, "venta_detalle", venta_id);
+    const int64_t ultimo_pago = mayor_id(ctx_, "venta_pagos", venta_id);
+    escribir_lineas_y_pagos(venta_id, v);
+    ctx_.preparar("DELETE FROM venta_detalle WHERE venta_id = ? AND id <= ?")
+        .vincular_todos(venta_id, ultima_linea)
+        .ejecutar();
+    ctx_.preparar("DELETE FROM venta_pagos WHERE venta_id = ? AND id <= ?")
+        .vincular_todos(venta_id, ultimo_pago)
+        .ejecutar();
+}
+
+void SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& v) {
+    for (const VentaDetalle& d : v.items) {
+        ctx_.preparar(
+                "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario,"
+                " descuento_pct, alicuota_iva, subtotal, nota, agregado_en, cantidad_enviada,"
+                " mesa_origen, incluido_en_menu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .vincular_todos(venta_id, d.producto.id, d.cantidad, d.precio_unitario.monto(),
+                            d.descuento_pct, d.alicuota_iva, d.subtotal().monto(), d.nota,
+                            d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu)
+            .ejecutar();
+    }
+    for (const Pago& p : v.pagos) {
+        ctx_.preparar(
+                "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto, referencia, cuotas,"
+                " coeficiente_aplicado) VALUES (?, ?, ?, ?, ?, ?)")
+            .vincular_todos(venta_id, p.forma_pago_id, p.monto.monto(), p.referencia, p.cuotas,
+                            p.coeficiente_aplicado)
+            .ejecutar();
+    }
+}
+
+Venta SqlVentaRepository::releer(int64_t venta_id) {
+    auto venta = obtener_por_id(venta_id);
+    if (!venta) {
+        throw ErrorBaseDatos(std::string(ENTIDAD) + " " + std::to_string(venta_id) +
+                             " no se pudo leer después de guardarla");
+    }
+    return std::move(*venta);
+}
+
+Venta SqlVentaRepository::guardar(const Venta& venta) {
+    if (!venta.id) {
+        // New sales are not marked: the sync takes them by ascending id.
+        return releer(insertar(venta));
+    }
+    const int64_t id = *venta.id;
+    ctx_.iniciar_escritura();
+    const std::optional<EstadoVenta> guardado = estado_guardado(id);
+    if (!guardado) throw RegistroInexistente(ENTIDAD, id);
+
+    if (Venta::es_estado_abierto(*guardado)) {
+        reescribir(id, venta, venta.estado == EstadoVenta::CONFIRMADA);
+    } else {
+        // A closed sale keeps its lines, payments, amounts, voucher and date.
+        ctx_.preparar(
+                "UPDATE ventas SET estado = ?, motivo_anulacion = ?, actualizado_en = ?"
+                " WHERE id = ?")
+            .vincular_todos(venta.estado, venta.motivo_anulacion, ctx_.ahora_utc(), id)
+            .ejecutar();
+    }
+    pendientes_store::marcar(ctx_, ENTIDAD_SYNC, id);
+    return releer(id);
+}
+
+Venta SqlVentaRepository::actualizar_comprobante(int64_t venta_id, TipoComprobante tipo_comprobante,
+                                                 std::optional<int64_t> cliente_id) {
+    const bool existe =
+        ctx_.preparar(
+                "UPDATE ventas SET tipo_comprobante = ?, cliente_id = ?, actualizado_en = ?"
+                " WHERE id = ?")
+            .vincular_todos(tipo_comprobante, cliente_id, ctx_.ahora_utc(), venta_id)
+            .ejecutar() == 1;
+    if (!existe) throw RegistroInexistente(ENTIDAD, venta_id);
+    pendientes_store::marcar(ctx_, ENTIDAD_SYNC, venta_id);
+    return releer(venta_id);
+}
+
+}  // namespace varnel

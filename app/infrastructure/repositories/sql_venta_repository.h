@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/repositories/producto_repository.h"
+#include "domain/repositories/venta_repository.h"
+
+namespace varnel {
+
+class Contexto;
+class Sentencia;
+
+// Sales and open table orders on one data base context. Line products are read through
+// `productos`, which must work on the same context. Never commits.
+class SqlVentaRepository : public IVentaRepository {
+  public:
+    SqlVentaRepository(Contexto& contexto, IProductoRepository& productos)
+        : ctx_(contexto), productos_(productos) {}
+
+    std::optional<Venta> obtener_por_id(int64_t venta_id) override;
+    std::vector<Venta> listar_por_caja(int64_t caja_id) override;
+    std::vector<Venta> listar_por_periodo(std::chrono::year_month_day desde,
+                                          std::chrono::year_month_day hasta) override;
+    TotalesPeriodo totales_por_periodo(std::chrono::year_month_day desde,
+                                       std::chrono::year_month_day hasta) override;
+    std::vector<Venta> listar_por_periodo_todas(std::chrono::year_month_day desde,
+                                                std::chrono::year_month_day hasta) override;
+    std::optional<Venta> obtener_comanda_abierta(int mesa_numero) override;
+    std::vector<Venta> listar_comandas_abiertas() override;
+    void eliminar_comanda(int64_t venta_id) override;
+    Venta guardar(const Venta& venta) override;
+    Venta actualizar_comprobante(int64_t venta_id, TipoComprobante tipo_comprobante,
+                                 std::optional<int64_t> cliente_id) override;
+
+  private:
+    using CacheProductos = std::map<int64_t, std::optional<Producto>>;
+
+    // Runs a header query ("... WHERE" + condicion) with the given binder and builds the sales.
+    template <class Vincular>
+    std::vector<Venta> leer(const std::string& condicion, Vincular&& vincular);
+    std::vector<Venta> leer_por_periodo(const char* estados, std::chrono::year_month_day desde,
+                                        std::chrono::year_month_day hasta);
+    void completar(Venta& venta, CacheProductos& productos);
+    std::optional<EstadoVenta> estado_guardado(int64_t venta_id);
+
+    int64_t insertar(const Venta& venta);
+    void reescribir(int64_t venta_id, const Venta& venta, bool fechar);
+    void escribir_lineas_y_pagos(int64_t venta_id, const Venta& venta);
+    Venta releer(int64_t venta_id);
+
+    Contexto& ctx_;
+    IProductoRepository& productos_;
+};
+
+}  // namespace varnel

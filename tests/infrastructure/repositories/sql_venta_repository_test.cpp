@@ -1,0 +1,353 @@
+#include "infrastructure/repositories/sql_venta_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+#include <map>
+#include <stdexcept>
+
+#include "domain/exceptions/errores.h"
+#include "infrastructure/fecha/fecha.h"
+#include "infrastructure/sync/pendientes_store.h"
+#include "support/base_temporal.h"
+
+namespace varnel {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+// Products as the catalogue would return them; a product missing here counts as not stored.
+class ProductosEnMemoria : public IProductoRepository {
+  public:
+    std::map<int64_t, Producto> productos;
+    int lecturas = 0;
+
+    std::optional<Producto> obtener_por_id(int64_t id) override {
+        ++lecturas;
+        auto it = productos.find(id);
+        if (it == productos.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<Producto> buscar_por_codigo_barras(const std::string&) override { return no(); }
+    std::optional<Producto> obtener_por_codigo_interno(const std::string&) override { return no(); }
+    std::string proximo_codigo() override { no(); }
+    std::vector<Producto> buscar_por_texto(const std::string&) override { no(); }
+    std::vector<Producto> buscar_para_venta(const std::string&) override { no(); }
+    std::vector<Producto> buscar_para_catalogo(const std::string&) override { no(); }
+    std::vector<Producto> listar_activos() override { no(); }
+    std::vector<Producto> listar_todos() override { no(); }
+    std::vector<Producto> listar_activos_por_rubro(int64_t) override { no(); }
+    std::vector<Producto> listar_para_panel_rapido(int) override { no(); }
+    Producto guardar(const Producto&) override { no(); }
+    std::optional<Decimal> mover_stock(int64_t, const Decimal&, bool) override { no(); }
+    Decimal obtener_stock(int64_t) override { no(); }
+
+  private:
+    [[noreturn]] static std::optional<Producto> no() { throw std::logic_error("not used"); }
+};
+
+InstanteUtc utc(year_month_day dia, microseconds hora) { return sys_days{dia} + hora; }
+
+class SqlVentaRepositoryTest : public ::testing::Test {
+  protected:
+    pruebas::BaseTemporal base;
+    std::unique_ptr<Contexto> ctx = base.contexto();
+    ProductosEnMemoria productos;
+    SqlVentaRepository repo{*ctx, productos};
+
+    void SetUp() override {
+        fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
+        // Tables of later schema scripts that the sales schema references.
+        ctx->ejecutar_script(
+            "CREATE TABLE IF NOT EXISTS mozos (id INTEGER PRIMARY KEY);"
+            "CREATE TABLE IF NOT EXISTS comanderas (id INTEGER PRIMARY KEY);"
+            "INSERT INTO roles (id, nombre) VALUES (1, 'Administrador');"
+            "INSERT INTO usuarios (id, username, password_hash, nombre_completo, rol_id)"
+            " VALUES (1, 'admin', 'x', 'Admin', 1);"
+            "INSERT INTO clientes (id, razon_social) VALUES (1, 'ACME SA');"
+            "INSERT INTO formas_pago (id, nombre, tipo, creado_en, actualizado_en)"
+            " VALUES (1, 'Efectivo', 'efectivo', '2024-01-01 00:00:00', '2024-01-01 00:00:00');");
+        agregar_producto(1, "100.00", "21");
+        agregar_producto(2, "50.00", "10.5");
+        ctx->commit();
+    }
+    void TearDown() override { fijar_zona_local(QTimeZone()); }
+
+    void agregar_producto(int64_t id, const char* precio, const char* alicuota) {
+        Producto p;
+        p.id = id;
+        p.codigo_interno = std::to_string(id);
+        p.nombre = "Producto " + std::to_string(id);
+        p.precio_venta = Dinero(precio);
+        p.alicuota_iva = Decimal(alicuota);
+        ctx->preparar(
+               "INSERT INTO productos (id, codigo_interno, nombre, precio_venta, alicuota_iva)"
+               " VALUES (?, ?, ?, ?, ?)")
+            .vincular_todos(id, p.codigo_interno, p.nombre, p.precio_venta.monto(), p.alicuota_iva)
+            .ejecutar();
+        productos.productos[id] = p;
+    }
+
+    VentaDetalle linea(int64_t producto_id, const char* cantidad = "1") {
+        const Producto& p = productos.productos.at(producto_id);
+        return VentaDetalle{.producto = p,
+                            .cantidad = Decimal(cantidad),
+                            .precio_unitario = p.precio_venta,
+                            .alicuota_iva = p.alicuota_iva};
+    }
+
+    Venta venta(EstadoVenta estado = EstadoVenta::CONFIRMADA) {
+        Venta v{.tipo_comprobante = TipoComprobante::FACTURA_B, .punto_venta = 3, .usuario_id = 1};
+        v.estado = estado;
+        v.items = {linea(1), linea(2)};
+        v.descuento = Dinero("15.00");
+        v.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero("135.00")}};
+        return v;
+    }
+
+    Venta comanda(int mesa) {
+        Venta v = venta(EstadoVenta::BORRADOR);
+        v.mesa_numero = mesa;
+        v.abierta_en = base.reloj().ahora_utc();
+        v.pagos.clear();
+        return v;
+    }
+
+    std::vector<int64_t> marcadas() { return pendientes_store::listar(*ctx, "ventas"); }
+
+    std::string columna(const char* sql, int64_t id) {
+        auto s = ctx->preparar(sql);
+        s.vincular(1, id);
+        EXPECT_TRUE(s.siguiente());
+        return s.es_nulo(0) ? "NULL" : s.texto(0);
+    }
+};
+
+TEST_F(SqlVentaRepositoryTest, NewSaleTakesItsIdAsNumberAndTheMomentOfInsert) {
+    Venta nueva = venta();
+    nueva.fecha = utc(2020y / 1 / 1, 0h);  // not taken from the record
+    const Venta v = repo.guardar(nueva);
+
+    EXPECT_EQ(v.id, 1);
+    EXPECT_EQ(v.numero, 1);
+    EXPECT_EQ(v.fecha, base.reloj().ahora_utc());
+    EXPECT_EQ(v.punto_venta, 3);
+    ASSERT_EQ(v.items.size(), 2u);
+    EXPECT_TRUE(v.items[0].id);
+    EXPECT_EQ(v.items[0].producto.nombre, "Producto 1");
+    EXPECT_EQ(v.items[1].alicuota_iva.to_string(), "10.50");
+    EXPECT_EQ(v.items[0].cantidad.to_string(), "1.000");
+    ASSERT_EQ(v.pagos.size(), 1u);
+    EXPECT_EQ(v.pagos[0].monto, Dinero("135.00"));
+    EXPECT_EQ(v.descuento, Dinero("15.00"));
+    EXPECT_EQ(v.calcular_total(), Dinero("135.00"));
+
+    EXPECT_EQ(
+        columna("SELECT subtotal || ' ' || impuestos || ' ' || total FROM ventas WHERE id = ?", 1),
+        "115.1 19.9 135");
+    EXPECT_EQ(
+        columna("SELECT group_concat(subtotal, ' ') FROM venta_detalle WHERE venta_id = ?", 1),
+        "100 50");
+    EXPECT_TRUE(marcadas().empty());
+}
+
+TEST_F(SqlVentaRepositoryTest, OpenOrderIsRewrittenWholeAndDatedWhenCollected) {
+    base.reloj().fijar(utc(2024y / 5 / 31, 20h));
+    Venta v = repo.guardar(comanda(5));
+    const auto ids_primeros = std::vector{*v.items[0].id, *v.items[1].id};
+
+    v.agregar_item(linea(1, "2"));
+    base.reloj().avanzar(1h);
+    v = repo.guardar(v);
+    ASSERT_EQ(v.items.size(), 3u);
+    EXPECT_EQ(v.items[0].producto.id, 1);
+    EXPECT_EQ(v.items[1].producto.id, 2);
+    EXPECT_GT(*v.items[0].id, ids_primeros[1]);
+    EXPECT_LT(*v.items[0].id, *v.items[1].id);
+    EXPECT_EQ(v.fecha, utc(2024y / 5 / 31, 20h));  // still the insert moment
+    EXPECT_EQ(marcadas(), std::vector<int64_t>{*v.id});
+
+    base.reloj().fijar(utc(2024y / 5 / 31, 23h));
+    v.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero("335.00")}};
+    v.confirmar();
+    v = repo.guardar(v);
+    EXPECT_EQ(v.estado, EstadoVenta::CONFIRMADA);
+    EXPECT_EQ(v.fecha, utc(2024y / 5 / 31, 23h));
+    EXPECT_EQ(v.abierta_en, utc(2024y / 5 / 31, 20h));
+    EXPECT_EQ(v.total_pagado(), Dinero("335.00"));
+
+    // Closed: only state and reason are stored, whatever else the record carries.
+    Venta editada = v;
+    editada.items.pop_back();
+    editada.descuento = Dinero(0);
+    editada.tipo_comprobante = TipoComprobante::TICKET;
+    editada.anular("  mesa equivocada ");
+    const Venta anulada = repo.guardar(editada);
+    EXPECT_EQ(anulada.estado, EstadoVenta::ANULADA);
+    EXPECT_EQ(anulada.motivo_anulacion, "mesa equivocada");
+    EXPECT_EQ(anulada.items.size(), 3u);
+    EXPECT_EQ(anulada.descuento, Dinero("15.00"));
+    EXPECT_EQ(anulada.tipo_comprobante, TipoComprobante::FACTURA_B);
+    EXPECT_EQ(anulada.fecha, utc(2024y / 5 / 31, 23h));
+}
+
+TEST_F(SqlVentaRepositoryTest, InvalidBreakdownRefusesTheSaveBeforeAnyWrite) {
+    Venta v = repo.guardar(comanda(2));
+    ctx->commit();
+    Venta mala = v;
+    mala.descuento = Dinero("150.01");
+    mala.estado = EstadoVenta::A_PAGAR;
+    EXPECT_THROW(repo.guardar(mala), DatosInvalidosError);
+    Venta nueva = venta();
+    nueva.items[0].alicuota_iva = Decimal(19);
+    EXPECT_THROW(repo.guardar(nueva), DatosInvalidosError);
+
+    EXPECT_EQ(repo.obtener_por_id(*v.id)->estado, EstadoVenta::BORRADOR);
+    EXPECT_EQ(repo.obtener_por_id(*v.id)->descuento, Dinero("15.00"));
+    EXPECT_FALSE(repo.obtener_por_id(*v.id + 1));
+}
+
+TEST_F(SqlVentaRepositoryTest, MissingIdIsAPlainError) {
+    Venta fantasma = venta();
+    fantasma.id = 99;
+    for (auto accion :
+         {std::function<void()>([&] { repo.guardar(fantasma); }), std::function<void()>([&] {
+              repo.actualizar_comprobante(99, TipoComprobante::FACTURA_A, 1);
+          })}) {
+        try {
+            accion();
+            ADD_FAILURE() << "no error";
+        } catch (const DomainError&) {
+            ADD_FAILURE() << "a domain error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Venta 99 no existe");
+        }
+    }
+}
+
+TEST_F(SqlVentaRepositoryTest, SaleConfirmedLateAtNightLandsOnItsLocalDay) {
+    // 31 May 23:30 in Buenos Aires (UTC-3) is 1 June 02:30 UTC.
+    base.reloj().fijar(utc(2024y / 6 / 1, 2h + 30min));
+    const Venta tarde = repo.guardar(venta());
+    base.reloj().fijar(utc(2024y / 5 / 31, 3h));  // 31 May 00:00 local
+    const Venta temprano = repo.guardar(venta());
+    Venta anulada = repo.guardar(venta());
+    anulada.anular("error");
+    anulada = repo.guardar(anulada);
+    repo.guardar(comanda(1));  // borrador dated in the period
+
+    const auto dia = 2024y / May / 31;
+    const auto confirmadas = repo.listar_por_periodo(dia, dia);
+    ASSERT_EQ(confirmadas.size(), 2u);
+    EXPECT_EQ(confirmadas[0].id, tarde.id);  // newest first
+    EXPECT_EQ(confirmadas[1].id, temprano.id);
+    EXPECT_EQ(repo.totales_por_periodo(dia, dia), (TotalesPeriodo{Decimal(270), 2}));
+
+    const auto todas = repo.listar_por_periodo_todas(dia, dia);
+    ASSERT_EQ(todas.size(), 3u);
+    EXPECT_EQ(todas[1].id, anulada.id);
+
+    EXPECT_TRUE(repo.listar_por_periodo(2024y / June / 1, 2024y / June / 1).empty());
+    EXPECT_TRUE(repo.listar_por_periodo(2024y / May / 30, 2024y / May / 30).empty());
+    EXPECT_EQ(repo.totales_por_periodo(2024y / June / 1, 2024y / June / 30),
+              (TotalesPeriodo{Decimal(0), 0}));
+}
+
+TEST_F(SqlVentaRepositoryTest, OpenOrderChangedByAnotherContextIsSeenFresh) {
+    const Venta abierta = repo.guardar(comanda(3));
+    ctx->commit();
+    ASSERT_EQ(repo.obtener_comanda_abierta(3)->items.size(), 2u);
+
+    auto ctx_mozo = base.contexto();
+    SqlVentaRepository repo_mozo{*ctx_mozo, productos};
+    Venta del_mozo = *repo_mozo.obtener_comanda_abierta(3);
+    del_mozo.agregar_item(linea(2, "3"));
+    del_mozo.estado = EstadoVenta::A_PAGAR;
+    repo_mozo.guardar(del_mozo);
+    ctx_mozo->commit();
+
+    const auto vista = repo.obtener_comanda_abierta(3);
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(vista->id, abierta.id);
+    EXPECT_EQ(vista->estado, EstadoVenta::A_PAGAR);
+    ASSERT_EQ(vista->items.size(), 3u);
+    EXPECT_EQ(vista->items[2].cantidad, Decimal(3));
+    ASSERT_EQ(repo.listar_comandas_abiertas().size(), 1u);
+    EXPECT_EQ(repo.listar_comandas_abiertas()[0].items.size(), 3u);
+}
+
+TEST_F(SqlVentaRepositoryTest, OpenOrdersAreListedByTableUntilClosed) {
+    Venta siete = repo.guardar(comanda(7));
+    Venta dos = comanda(2);
+    dos.estado = EstadoVenta::PARCIALMENTE_PAGADA;
+    dos = repo.guardar(dos);
+    repo.guardar(venta());  // counter sale: no table
+
+    auto abiertas = repo.listar_comandas_abiertas();
+    ASSERT_EQ(abiertas.size(), 2u);
+    EXPECT_EQ(abiertas[0].mesa_numero, 2);
+    EXPECT_EQ(abiertas[1].mesa_numero, 7);
+
+    siete.confirmar();
+    repo.guardar(siete);
+    EXPECT_FALSE(repo.obtener_comanda_abierta(7));
+    EXPECT_TRUE(repo.obtener_comanda_abierta(2));
+    EXPECT_EQ(repo.listar_por_caja(1).size(), 0u);
+}
+
+TEST_F(SqlVentaRepositoryTest, OnlyAnOrderInBorradorIsDeletedAndItsNumberIsNeverReused) {
+    const Venta a_pagar = [&] {
+        Venta v = comanda(1);
+        v.estado = EstadoVenta::A_PAGAR;
+        return repo.guardar(v);
+    }();
+    const Venta vacia = repo.guardar(comanda(2));
+    repo.eliminar_comanda(*a_pagar.id);
+    repo.eliminar_comanda(12345);
+    EXPECT_TRUE(repo.obtener_por_id(*a_pagar.id));
+
+    repo.eliminar_comanda(*vacia.id);
+    EXPECT_FALSE(repo.obtener_por_id(*vacia.id));
+    EXPECT_EQ(columna("SELECT COUNT(*) FROM venta_detalle WHERE venta_id = ?", *vacia.id), "0");
+    EXPECT_EQ(repo.guardar(venta()).numero, *vacia.id + 1);
+}
+
+TEST_F(SqlVentaRepositoryTest, VoucherChangeTouchesOnlyTypeAndCustomer) {
+    Venta v = venta();
+    v.tipo_comprobante = TipoComprobante::TICKET;
+    v = repo.guardar(v);
+    const std::string importes = columna(
+        "SELECT subtotal || ' ' || impuestos || ' ' || total FROM ventas WHERE id = ?", *v.id);
+
+    const Venta factura = repo.actualizar_comprobante(*v.id, TipoComprobante::FACTURA_A, 1);
+    EXPECT_EQ(factura.tipo_comprobante, TipoComprobante::FACTURA_A);
+    EXPECT_EQ(factura.cliente_id, 1);
+    EXPECT_EQ(factura.estado, EstadoVenta::CONFIRMADA);
+    EXPECT_EQ(factura.items.size(), 2u);
+    EXPECT_EQ(
+        columna("SELECT subtotal || ' ' || impuestos || ' ' || total FROM ventas WHERE id = ?",
+                *v.id),
+        importes);
+    EXPECT_EQ(marcadas(), std::vector<int64_t>{*v.id});
+}
+
+TEST_F(SqlVentaRepositoryTest, ProductsAreReadOncePerCallAndMissingOnesLeaveTheirLinesOut) {
+    const Venta v = repo.guardar(venta());
+    Venta otra = venta();
+    otra.items.push_back(linea(1, "4"));
+    repo.guardar(otra);
+    productos.productos.erase(2);
+    productos.lecturas = 0;
+
+    const auto ventas = repo.listar_por_periodo(2024y / March / 15, 2024y / March / 15);
+    EXPECT_EQ(productos.lecturas, 2);
+    ASSERT_EQ(ventas.size(), 2u);
+    EXPECT_EQ(ventas[1].id, v.id);
+    ASSERT_EQ(ventas[1].items.size(), 1u);
+    EXPECT_EQ(ventas[1].items[0].producto.id, 1);
+    EXPECT_EQ(ventas[0].items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -8,18 +8,16 @@
 #include "domain/permisos/permisos.h"
 #include "services/autorizacion.h"
 #include "support/mensaje_de.h"
-#include "support/usuarios_en_memoria.h"
+#include "support/base_usuarios.h"
 
 namespace varnel {
 namespace {
 
-using pruebas::UsuariosEnMemoria;
-
-class AutorizadorTest : public ::testing::Test {
+class AutorizadorTest : public ::testing::Test, public pruebas::BaseUsuarios {
 protected:
     AutorizadorTest() {
-        rol_id = repo.agregar_rol("Cajero", {permisos::VENTAS_COBRAR}, {permisos::CAJA_ABRIR}).id;
-        usuario = repo.agregar_usuario("ana", rol_id);
+        rol_id = agregar_rol("Cajero", {permisos::VENTAS_COBRAR}, {permisos::CAJA_ABRIR}).id;
+        usuario = agregar_usuario("ana", rol_id);
         autorizador.elevador = [this](const Usuario& u, const std::string& permiso) {
             preguntas.push_back(u.username + " " + permiso);
             return respuesta;
@@ -30,8 +28,7 @@ protected:
         return test::mensaje_de<PermisoDenegadoError>([&] { autorizador.requiere(usuario, permiso); });
     }
 
-    UsuariosEnMemoria repo;
-    Autorizador autorizador{repo};
+    Autorizador autorizador{autorizacion};
     int64_t rol_id = 0;
     Usuario usuario;
     bool respuesta = false;
@@ -44,7 +41,7 @@ TEST_F(AutorizadorTest, UnPermisoDelRolPasaSinLeerLosOcultosNiPreguntar) {
         auto sin = autorizador.sin_elevacion();
         autorizador.requiere(usuario, permisos::VENTAS_COBRAR);
     }
-    EXPECT_EQ(repo.lecturas_ocultos, 0);
+    EXPECT_EQ(autorizacion.lecturas_ocultos, 0);
     EXPECT_TRUE(preguntas.empty());
 }
 
@@ -65,7 +62,7 @@ TEST_F(AutorizadorTest, UnPermisoOcultoSeRechazaSinPreguntar) {
 TEST_F(AutorizadorTest, SinElevadorNoLeeLosOcultos) {
     autorizador.elevador = nullptr;
     EXPECT_EQ(rechazo(permisos::REPORTES_VER), "Tu usuario no tiene permiso para ver reportes.");
-    EXPECT_EQ(repo.lecturas_ocultos, 0);
+    EXPECT_EQ(autorizacion.lecturas_ocultos, 0);
 }
 
 TEST_F(AutorizadorTest, LosAlcancesSinElevacionAnidanYTerminanAunqueSalgaUnError) {
@@ -80,7 +77,7 @@ TEST_F(AutorizadorTest, LosAlcancesSinElevacionAnidanYTerminanAunqueSalgaUnError
         EXPECT_NE(rechazo(permisos::REPORTES_VER), "(sin error)");
     }
     EXPECT_TRUE(preguntas.empty());
-    EXPECT_EQ(repo.lecturas_ocultos, 0);
+    EXPECT_EQ(autorizacion.lecturas_ocultos, 0);
 
     EXPECT_THROW(
         {
@@ -95,9 +92,9 @@ TEST_F(AutorizadorTest, LosAlcancesSinElevacionAnidanYTerminanAunqueSalgaUnError
 
 TEST_F(AutorizadorTest, UnCambioDelRolValeEnElChequeoSiguiente) {
     autorizador.elevador = nullptr;
-    repo.asignar_permisos(rol_id, {permisos::VENTAS_COBRAR, permisos::REPORTES_VER});
+    roles.asignar_permisos(rol_id, {permisos::VENTAS_COBRAR, permisos::REPORTES_VER});
     autorizador.requiere(usuario, permisos::REPORTES_VER);
-    repo.asignar_permisos(rol_id, {});
+    roles.asignar_permisos(rol_id, {});
     EXPECT_NE(rechazo(permisos::VENTAS_COBRAR), "(sin error)");
 }
 

@@ -17,29 +17,16 @@ using test::mensaje_de;
 
 class RolServiceTest : public pruebas::ServiciosUsuariosTest {
 protected:
-    template <class Error>
-    std::string refusal(const std::function<void()>& operacion) {
-        const auto antes = repo.confirmados;
-        const std::string mensaje = mensaje_de<Error>(operacion);
-        EXPECT_EQ(repo.datos.roles, antes.roles);
-        EXPECT_EQ(repo.datos.otorgados, antes.otorgados);
-        EXPECT_EQ(repo.datos.ocultos, antes.ocultos);
-        EXPECT_EQ(repo.confirmados.roles, antes.roles);
-        return mensaje;
-    }
-
-    RolService servicio{repo, autorizador, repo};
+    RolService servicio{roles, autorizador, uow};
 };
 
 TEST_F(RolServiceTest, CrearLimpiaNombreYDescripcionYNoOcultaLoOtorgado) {
-    const int commits = repo.commits;
     const Rol rol = servicio.crear(admin, DatosRol{"  Mozo ", std::string("   "),
                                                    {"ventas.crear", "no.existe"},
                                                    {"ventas.crear", "reportes.ver"}});
-    EXPECT_EQ(repo.commits, commits + 1);
+    EXPECT_FALSE(ctx->en_transaccion());
     EXPECT_EQ(rol.nombre, "Mozo");
     EXPECT_EQ(rol.descripcion, std::nullopt);
-    EXPECT_EQ(repo.confirmados.roles.at(rol.id), rol);
     EXPECT_EQ(servicio.permisos_de(admin, rol.id), (std::set<std::string>{"ventas.crear"}));
     EXPECT_EQ(servicio.permisos_ocultos_de(admin, rol.id), (std::set<std::string>{"reportes.ver"}));
 
@@ -57,34 +44,38 @@ TEST_F(RolServiceTest, ActualizarReemplazaLosDosConjuntos) {
     const Rol cambiado = servicio.actualizar(admin, rol.id, DatosRol{"Mozo de salón", std::string("Turno noche"),
                                                                      {"ventas.cobrar"}, {"reportes.ver"}});
     EXPECT_EQ(cambiado, (Rol{rol.id, "Mozo de salón", std::string("Turno noche")}));
-    EXPECT_EQ(repo.confirmados.otorgados.at(rol.id), (std::set<std::string>{"ventas.cobrar"}));
-    EXPECT_EQ(repo.confirmados.ocultos.at(rol.id), (std::set<std::string>{"reportes.ver"}));
+    const auto otro = base.contexto();
+    SqlRolRepository confirmados(*otro);
+    EXPECT_EQ(confirmados.permisos_de(rol.id), (std::set<std::string>{"ventas.cobrar"}));
+    EXPECT_EQ(confirmados.permisos_ocultos_de(rol.id), (std::set<std::string>{"reportes.ver"}));
+    EXPECT_EQ(confirmados.listar().back(), cambiado);
 }
 
 TEST_F(RolServiceTest, LasReglasRechazanSinEscribir) {
     const Rol vacio = servicio.crear(admin, DatosRol{"Vacío", std::nullopt, {}, {}});
-    EXPECT_EQ(refusal<DatosInvalidosError>([&] { servicio.crear(admin, DatosRol{" \t", std::nullopt, {}, {}}); }),
+    EXPECT_EQ(rechazo<DatosInvalidosError>([&] { servicio.crear(admin, DatosRol{" \t", std::nullopt, {}, {}}); }),
               "El nombre del rol no puede estar vacío");
-    EXPECT_EQ(refusal<DatosInvalidosError>(
+    EXPECT_EQ(rechazo<DatosInvalidosError>(
                   [&] { servicio.actualizar(admin, vacio.id, DatosRol{"", std::nullopt, {"ventas.ver"}, {}}); }),
               "El nombre del rol no puede estar vacío");
-    EXPECT_EQ(refusal<RegistroNoEncontradoError>(
+    EXPECT_EQ(rechazo<RegistroNoEncontradoError>(
                   [&] { servicio.actualizar(admin, 999, DatosRol{"X", std::nullopt, {"ventas.ver"}, {}}); }),
               "El rol 999 no existe");
-    EXPECT_EQ(refusal<RegistroNoEncontradoError>([&] { servicio.eliminar(admin, 999); }), "El rol 999 no existe");
+    EXPECT_EQ(rechazo<RegistroNoEncontradoError>([&] { servicio.eliminar(admin, 999); }), "El rol 999 no existe");
 }
 
 TEST_F(RolServiceTest, UnRolConUsuariosAunInactivosNoSeElimina) {
-    repo.agregar_usuario("inactivo", repo.agregar_rol("Temporal").id, std::nullopt, false);
-    const int64_t temporal = repo.datos.usuarios.rbegin()->second.rol_id;
-    EXPECT_EQ(refusal<DatosInvalidosError>([&] { servicio.eliminar(admin, temporal); }),
+    const int64_t temporal = agregar_rol("Temporal").id;
+    agregar_usuario("inactivo", temporal, std::nullopt, false);
+    EXPECT_EQ(rechazo<DatosInvalidosError>([&] { servicio.eliminar(admin, temporal); }),
               "No se puede eliminar un rol con usuarios asignados. Reasigná esos usuarios a otro rol primero.");
 
     const Rol libre = servicio.crear(admin, DatosRol{"Libre", std::nullopt, {"ventas.ver"}, {"caja.abrir"}});
     servicio.eliminar(admin, libre.id);
-    EXPECT_FALSE(repo.confirmados.roles.contains(libre.id));
-    EXPECT_FALSE(repo.confirmados.otorgados.contains(libre.id));
-    EXPECT_FALSE(repo.confirmados.ocultos.contains(libre.id));
+    EXPECT_FALSE(ctx->en_transaccion());
+    EXPECT_EQ(confirmado().find("|Libre|"), std::string::npos);
+    EXPECT_EQ(confirmado().find("g" + std::to_string(libre.id) + "|"), std::string::npos);
+    EXPECT_EQ(confirmado().find("o" + std::to_string(libre.id) + "|"), std::string::npos);
 }
 
 TEST_F(RolServiceTest, SinPermisoTodoSeRechaza) {
@@ -100,7 +91,7 @@ TEST_F(RolServiceTest, SinPermisoTodoSeRechaza) {
         [&] { servicio.eliminar(cajero, rol_cajero.id); },
     };
     for (const auto& operacion : operaciones) {
-        EXPECT_EQ(refusal<PermisoDenegadoError>(operacion), esperado);
+        EXPECT_EQ(rechazo<PermisoDenegadoError>(operacion), esperado);
     }
 }
 

@@ -25,35 +25,24 @@ protected:
         return d;
     }
 
-    // Runs a refused operation and checks that nothing stayed staged.
-    template <class Error>
-    std::string refusal(const std::function<void()>& operacion) {
-        const auto antes = repo.confirmados.usuarios;
-        const std::string mensaje = mensaje_de<Error>(operacion);
-        EXPECT_EQ(repo.datos.usuarios, antes);
-        EXPECT_EQ(repo.confirmados.usuarios, antes);
-        return mensaje;
-    }
-
-    UsuarioService servicio{repo, repo, autorizador, repo, hasher};
+    UsuarioService servicio{usuarios, roles, autorizador, uow, hasher};
 };
 
 TEST_F(UsuarioServiceTest, CrearGuardaLosHashesYNormalizaElCodigo) {
     auto d = datos("Beto");
     d.tope_descuento = Decimal("12.5");
     d.codigo_supervisor = "  4321 \t";
-    const int commits = repo.commits;
     const Usuario u = servicio.crear(admin, d);
 
-    EXPECT_EQ(repo.commits, commits + 1);
-    EXPECT_EQ(repo.confirmados.usuarios.at(*u.id), u);
+    EXPECT_FALSE(ctx->en_transaccion());
+    EXPECT_EQ(SqlUsuarioRepository(*base.contexto()).obtener_por_id(*u.id), u);
     EXPECT_TRUE(u.activo);
     EXPECT_EQ(u.tope_descuento, Decimal("12.50"));
     EXPECT_NE(u.password_hash, "secreto1");
     EXPECT_TRUE(hasher.verificar("secreto1", u.password_hash));
     ASSERT_TRUE(u.codigo_supervisor_hash);
     EXPECT_TRUE(hasher.verificar("4321", *u.codigo_supervisor_hash));
-    EXPECT_TRUE(coincide_codigo_supervisor(repo.listar_activos(), "4321", hasher));
+    EXPECT_TRUE(coincide_codigo_supervisor(usuarios.listar_activos(), "4321", hasher));
 
     d = datos("beto");  // differs only in case: another user
     d.codigo_supervisor = "   ";
@@ -73,10 +62,10 @@ TEST_F(UsuarioServiceTest, ElTopeVaDeCeroACien) {
         if (valido) {
             EXPECT_EQ(servicio.crear(admin, d).tope_descuento, Decimal(tope)) << tope;
         } else {
-            EXPECT_EQ(refusal<DatosInvalidosError>([&] { servicio.crear(admin, d); }),
+            EXPECT_EQ(rechazo<DatosInvalidosError>([&] { servicio.crear(admin, d); }),
                       "El tope de descuento debe estar entre 0 y 100")
                 << tope;
-            EXPECT_EQ(refusal<DatosInvalidosError>([&] {
+            EXPECT_EQ(rechazo<DatosInvalidosError>([&] {
                           servicio.actualizar(admin, cajero.id.value(), "X", rol_cajero.id, Decimal(tope));
                       }),
                       "El tope de descuento debe estar entre 0 y 100")
@@ -87,7 +76,7 @@ TEST_F(UsuarioServiceTest, ElTopeVaDeCeroACien) {
 
 TEST_F(UsuarioServiceTest, UnNombreDeUsuarioTomadoSeRechazaSinGuardarNada) {
     servicio.dar_de_baja(admin, cajero.id.value());
-    EXPECT_EQ(refusal<RegistroDuplicadoError>([&] { servicio.crear(admin, datos("caja")); }),
+    EXPECT_EQ(rechazo<RegistroDuplicadoError>([&] { servicio.crear(admin, datos("caja")); }),
               "Ya existe un usuario con el nombre de usuario 'caja'");
 }
 
@@ -104,7 +93,7 @@ TEST_F(UsuarioServiceTest, SinPermisoTodoSeRechazaYNadaSeEscribe) {
         [&] { servicio.reactivar(cajero, id_admin); },
     };
     for (const auto& operacion : operaciones) {
-        EXPECT_EQ(refusal<PermisoDenegadoError>(operacion), esperado);
+        EXPECT_EQ(rechazo<PermisoDenegadoError>(operacion), esperado);
     }
 }
 
@@ -150,22 +139,22 @@ TEST_F(UsuarioServiceTest, ActualizarCambiaNombreRolTopeYElCodigoSegunLoPedido) 
     // Removal wins over a typed code.
     u = servicio.actualizar(admin, id, "Mara López", rol_admin.id, Decimal("5"), "3333", true);
     EXPECT_FALSE(u.codigo_supervisor_hash);
-    EXPECT_EQ(repo.confirmados.usuarios.at(id), u);
+    EXPECT_EQ(SqlUsuarioRepository(*base.contexto()).obtener_por_id(id), u);
 }
 
 TEST_F(UsuarioServiceTest, NadiePuedeCambiarSuPropioRolPeroSiMantenerlo) {
     const int64_t id = admin.id.value();
-    EXPECT_EQ(refusal<DatosInvalidosError>([&] { servicio.actualizar(admin, id, "Admin", rol_cajero.id); }),
+    EXPECT_EQ(rechazo<DatosInvalidosError>([&] { servicio.actualizar(admin, id, "Admin", rol_cajero.id); }),
               "No podés cambiar tu propio rol. Pedile a otro administrador que lo haga.");
     EXPECT_EQ(servicio.actualizar(admin, id, "Admin", rol_admin.id).nombre_completo, "Admin");
 }
 
 TEST_F(UsuarioServiceTest, UnUsuarioInexistenteSeInforma) {
-    EXPECT_EQ(refusal<RegistroNoEncontradoError>([&] { servicio.actualizar(admin, 999, "X", rol_cajero.id); }),
+    EXPECT_EQ(rechazo<RegistroNoEncontradoError>([&] { servicio.actualizar(admin, 999, "X", rol_cajero.id); }),
               "El usuario 999 no existe");
-    EXPECT_EQ(refusal<RegistroNoEncontradoError>([&] { servicio.dar_de_baja(admin, 999); }),
+    EXPECT_EQ(rechazo<RegistroNoEncontradoError>([&] { servicio.dar_de_baja(admin, 999); }),
               "El usuario 999 no existe");
-    EXPECT_EQ(refusal<RegistroNoEncontradoError>([&] { servicio.reactivar(admin, 999); }),
+    EXPECT_EQ(rechazo<RegistroNoEncontradoError>([&] { servicio.reactivar(admin, 999); }),
               "El usuario 999 no existe");
 }
 
@@ -173,16 +162,16 @@ TEST_F(UsuarioServiceTest, BajaYReactivacionRepetidasGuardanElMismoEstado) {
     const int64_t id = cajero.id.value();
     EXPECT_FALSE(servicio.dar_de_baja(admin, id).activo);
     EXPECT_FALSE(servicio.dar_de_baja(admin, id).activo);
-    EXPECT_FALSE(repo.confirmados.usuarios.at(id).activo);
+    EXPECT_FALSE(SqlUsuarioRepository(*base.contexto()).obtener_por_id(id)->activo);
     EXPECT_TRUE(servicio.reactivar(admin, id).activo);
     EXPECT_TRUE(servicio.reactivar(admin, id).activo);
-    EXPECT_TRUE(repo.confirmados.usuarios.at(id).activo);
+    EXPECT_TRUE(SqlUsuarioRepository(*base.contexto()).obtener_por_id(id)->activo);
 }
 
 TEST_F(UsuarioServiceTest, DarseDeBajaASiMismoSeRechazaAntesQueElPermiso) {
-    EXPECT_EQ(refusal<DatosInvalidosError>([&] { servicio.dar_de_baja(cajero, cajero.id.value()); }),
+    EXPECT_EQ(rechazo<DatosInvalidosError>([&] { servicio.dar_de_baja(cajero, cajero.id.value()); }),
               "No podés dar de baja tu propio usuario");
-    EXPECT_EQ(refusal<DatosInvalidosError>([&] { servicio.dar_de_baja(admin, admin.id.value()); }),
+    EXPECT_EQ(rechazo<DatosInvalidosError>([&] { servicio.dar_de_baja(admin, admin.id.value()); }),
               "No podés dar de baja tu propio usuario");
 }
 

@@ -13,7 +13,7 @@
 #include "services/autorizacion.h"
 #include "support/mensaje_de.h"
 #include "support/mensajes_guionados.h"
-#include "support/usuarios_en_memoria.h"
+#include "support/base_usuarios.h"
 #include "ui/elevacion_supervisor.h"
 
 namespace varnel {
@@ -47,26 +47,29 @@ private:
     std::shared_ptr<spdlog::logger> anterior_;
 };
 
-class ElevacionSupervisorTest : public ::testing::Test {
+class ElevacionSupervisorTest : public ::testing::Test, public pruebas::BaseUsuarios {
 protected:
     ElevacionSupervisorTest() {
-        rol_cajero = repo.agregar_rol("Cajero", {permisos::VENTAS_COBRAR}, {permisos::CAJA_ABRIR}).id;
-        rol_admin = repo.agregar_rol("Administrador", {permisos::REPORTES_VER}).id;
-        cajero = repo.agregar_usuario("caja", rol_cajero);
-        otro_cajero = repo.agregar_usuario("caja2", rol_cajero);
-        supervisor = repo.agregar_usuario("jefa", rol_admin, hasher.hashear("1234"));
+        rol_cajero = agregar_rol("Cajero", {permisos::VENTAS_COBRAR}, {permisos::CAJA_ABRIR}).id;
+        rol_admin = agregar_rol("Administrador", {permisos::REPORTES_VER}).id;
+        cajero = agregar_usuario("caja", rol_cajero);
+        otro_cajero = agregar_usuario("caja2", rol_cajero);
+        supervisor = agregar_usuario("jefa", rol_admin, hasher.hashear("1234"));
         autorizador.elevador = std::ref(elevacion);
     }
 
     size_t dialogos() const { return m.guion.mostrados.size(); }
-    std::vector<RegistroAuditoria> auditoria_pendiente() const { return repo.datos.auditoria; }
+    // Rows staged in the context (committed or not).
+    std::vector<RegistroAuditoria> auditoria_pendiente() {
+        const auto ahora_utc = base.reloj().ahora_utc();
+        return auditoria.listar_por_accion("autorizacion_supervisor", ahora_utc - 1h, ahora_utc + 1h);
+    }
 
     MensajesGuionadosInstalados m;
-    pruebas::UsuariosEnMemoria repo;
     Argon2PasswordHasher hasher{ParametrosArgon2{1, 64, 1}};
     ElevacionSupervisor::Instante ahora{};
-    ElevacionSupervisor elevacion{repo, repo, repo, hasher, [this] { return ahora; }};
-    Autorizador autorizador{repo};
+    ElevacionSupervisor elevacion{usuarios, roles, auditoria, hasher, [this] { return ahora; }};
+    Autorizador autorizador{autorizacion};
     int64_t rol_cajero = 0;
     int64_t rol_admin = 0;
     Usuario cajero;
@@ -92,7 +95,7 @@ TEST_F(ElevacionSupervisorTest, UnCodigoValidoConcedeUnaVezConAuditoriaPendiente
     EXPECT_EQ(filas[0].entidad, "usuario");
     EXPECT_EQ(filas[0].entidad_id, cajero.id);
     EXPECT_EQ(filas[0].detalle_json, R"({"permiso": "reportes.ver"})");
-    EXPECT_TRUE(repo.confirmados.auditoria.empty());  // staged, not committed
+    EXPECT_EQ(filas_autorizacion(*base.contexto()), 0);  // staged, not committed
     EXPECT_EQ(log.lineas(),
               (std::vector<std::string>{"info Permiso reportes.ver autorizado con código de supervisor a caja"}));
 
@@ -102,9 +105,9 @@ TEST_F(ElevacionSupervisorTest, UnCodigoValidoConcedeUnaVezConAuditoriaPendiente
     EXPECT_EQ(dialogos(), 1u);
     EXPECT_EQ(auditoria_pendiente().size(), 1u);
 
-    // The row goes with the next commit of the context, or with a rollback that comes first.
-    repo.rollback();
-    EXPECT_TRUE(repo.datos.auditoria.empty());
+    // The next commit of the context stores the row; a rollback that came first would drop it.
+    ctx->commit();
+    EXPECT_EQ(filas_autorizacion(*base.contexto()), 1);
 }
 
 TEST_F(ElevacionSupervisorTest, LaConcesionValePorUsuarioYPermisoYVenceALos30Segundos) {
@@ -158,13 +161,13 @@ TEST_F(ElevacionSupervisorTest, UnaCancelacionSeRecuerdaTresSegundos) {
     m.guion.responder_texto(QStringLiteral("1234"));
     EXPECT_TRUE(elevacion(cajero, permisos::REPORTES_VER));
     EXPECT_EQ(dialogos(), 2u);
-    EXPECT_EQ(repo.datos.auditoria.size(), 1u);
+    EXPECT_EQ(auditoria_pendiente().size(), 1u);
 }
 
 TEST_F(ElevacionSupervisorTest, SinNingunCodigoActivoSeAvisaYSeRechaza) {
     Usuario jefa = supervisor;
     jefa.activo = false;
-    repo.guardar(jefa);  // an inactive user's code does not count
+    usuarios.guardar(jefa);  // an inactive user's code does not count
     EXPECT_FALSE(elevacion(cajero, permisos::REPORTES_VER));
     ASSERT_EQ(dialogos(), 1u);
     EXPECT_EQ(m.guion.mostrados[0].tipo, Tipo::ADVERTENCIA);
@@ -174,16 +177,17 @@ TEST_F(ElevacionSupervisorTest, SinNingunCodigoActivoSeAvisaYSeRechaza) {
               "configurado — cargá uno en Configuración → Usuarios para poder autorizarlo.");
     EXPECT_FALSE(elevacion(cajero, permisos::REPORTES_VER));
     EXPECT_EQ(dialogos(), 1u);
-    EXPECT_TRUE(repo.datos.auditoria.empty());
+    EXPECT_TRUE(auditoria_pendiente().empty());
 }
 
 TEST_F(ElevacionSupervisorTest, QuienTieneCodigoSeAutorizaASiMismo) {
     Usuario jefa = supervisor;
-    repo.asignar_permisos(rol_admin, {});
+    roles.asignar_permisos(rol_admin, {});
     m.guion.responder_texto(QStringLiteral("1234"));
     autorizador.requiere(jefa, permisos::REPORTES_VER);
-    ASSERT_EQ(repo.datos.auditoria.size(), 1u);
-    EXPECT_EQ(repo.datos.auditoria[0].usuario_id, jefa.id);
+    const auto filas = auditoria_pendiente();
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(filas[0].usuario_id, jefa.id);
 }
 
 TEST_F(ElevacionSupervisorTest, OcultosYSinElevacionNoMuestranNada) {
@@ -196,8 +200,8 @@ TEST_F(ElevacionSupervisorTest, OcultosYSinElevacionNoMuestranNada) {
 }
 
 TEST_F(ElevacionSupervisorTest, LaDescripcionSaleDelCatalogoGuardado) {
-    repo.datos.catalogo[permisos::REPORTES_VER] = std::string("Ver Reportes (texto viejo)");
-    repo.datos.catalogo[permisos::VENTAS_ANULAR] = std::string();
+    fijar_descripcion(permisos::REPORTES_VER, "Ver Reportes (texto viejo)");
+    fijar_descripcion(permisos::VENTAS_ANULAR, std::nullopt);
     for (const char* codigo : {permisos::REPORTES_VER, permisos::VENTAS_ANULAR, "modulo.nuevo"}) {
         m.guion.responder_texto(std::nullopt);
         elevacion(cajero, codigo);

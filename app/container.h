@@ -4,14 +4,42 @@
 #include <memory>
 
 #include "domain/config/app_config.h"
+#include "domain/portal/cuenta_portal.h"
+#include "domain/ports/password_hasher.h"
+#include "domain/repositories/producto_repository.h"
+#include "domain/repositories/venta_repository.h"
+#include "domain/repositories/forma_pago_repository.h"
+#include "domain/repositories/cliente_repository.h"
+#include "domain/repositories/caja_repository.h"
+#include "domain/repositories/usuario_repository.h"
+#include "domain/repositories/rol_repository.h"
+#include "domain/repositories/autorizacion_repository.h"
+#include "domain/repositories/stock_movimiento_repository.h"
+#include "domain/repositories/backup_repository.h"
+#include "domain/repositories/rubro_repository.h"
+#include "domain/repositories/marca_repository.h"
+#include "domain/repositories/proveedor_repository.h"
+#include "domain/repositories/auditoria_repository.h"
+#include "domain/repositories/historial_precio_repository.h"
+#include "domain/repositories/denominacion_repository.h"
+#include "domain/repositories/arqueo_detalle_repository.h"
+#include "domain/repositories/promocion_repository.h"
+#include "domain/repositories/promocion_aplicacion_repository.h"
+#include "domain/repositories/factura_repository.h"
+#include "domain/repositories/compra_repository.h"
+#include "domain/repositories/mozo_repository.h"
+#include "domain/repositories/mozo_sesion_repository.h"
+#include "domain/repositories/comandera_repository.h"
+#include "domain/repositories/comanda_repository.h"
+#include "domain/repositories/cuenta_corriente_repository.h"
+#include "domain/repositories/cobranza_repository.h"
+#include "domain/repositories/unit_of_work.h"
 
 namespace varnel {
 
 class Engine;
 class SessionFactory;
 class Contexto;
-class IUnitOfWork;
-class IFormaPagoRepository;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -33,7 +61,37 @@ public:
     std::unique_ptr<SessionFactory> session_factory;
     std::unique_ptr<Contexto> session;
 
+    // Repositories, all on `session`.
+    std::unique_ptr<IProductoRepository> producto_repo;
+    std::unique_ptr<IVentaRepository> venta_repo;
     std::unique_ptr<IFormaPagoRepository> forma_pago_repo;
+    std::unique_ptr<IClienteRepository> cliente_repo;
+    std::unique_ptr<ICajaRepository> caja_repo;
+    std::unique_ptr<IUsuarioRepository> usuario_repo;
+    std::unique_ptr<IRolRepository> rol_repo;
+    std::unique_ptr<IAutorizacionRepository> autorizacion_repo;
+    std::unique_ptr<IStockMovimientoRepository> stock_movimiento_repo;
+    std::unique_ptr<IFacturaRepository> factura_repo;
+    std::unique_ptr<IBackupRepository> backup_repo;
+    std::unique_ptr<IRubroRepository> rubro_repo;
+    std::unique_ptr<IMarcaRepository> marca_repo;
+    std::unique_ptr<IProveedorRepository> proveedor_repo;
+    std::unique_ptr<IAuditoriaRepository> auditoria_repo;
+    std::unique_ptr<ICompraRepository> compra_repo;
+    std::unique_ptr<ICuentaCorrienteRepository> cuenta_corriente_repo;
+    std::unique_ptr<ICobranzaRepository> cobranza_repo;
+    std::unique_ptr<IHistorialPrecioRepository> historial_precio_repo;
+    std::unique_ptr<IDenominacionRepository> denominacion_repo;
+    std::unique_ptr<IArqueoDetalleRepository> arqueo_repo;
+    std::unique_ptr<IPromocionRepository> promocion_repo;
+    std::unique_ptr<IPromocionAplicacionRepository> promocion_aplicacion_repo;
+    std::unique_ptr<IMozoRepository> mozo_repo;
+    std::unique_ptr<IMozoSesionRepository> mozo_sesion_repo;
+    std::unique_ptr<IComanderaRepository> comandera_repo;
+    std::unique_ptr<IComandaRepository> comanda_repo;
+
+    std::shared_ptr<const IPasswordHasher> password_hasher;
+    std::unique_ptr<ICuentaPortal> cuenta_portal;
 
     std::unique_ptr<IUnitOfWork> unit_of_work;
 

@@ -2,6 +2,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -12,7 +13,7 @@ constexpr const char* COLUMNAS =
     "monto_base, monto_descuento, usuario_id, fecha, aplicada_automaticamente, "
     "cambiada_manualmente, excluida, supervisor_usuario_id, motivo FROM venta_promociones ";
 
-PromocionAplicacion leer_fila(const Sentencia& s) {
+PromocionAplicacion aplicacion_de_fila(const Sentencia& s) {
     PromocionAplicacion a;
     a.id = s.entero(0);
     a.venta_id = s.entero(1);
@@ -48,19 +49,18 @@ PromocionAplicacion SqlPromocionAplicacionRepository::registrar(const PromocionA
     const int64_t id = ctx_.ultimo_id();
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
     s.vincular(1, id);
-    if (!s.siguiente())
+    auto leida = leer_fila(s, aplicacion_de_fila);
+    if (!leida)
         throw ErrorBaseDatos("Aplicación de promoción " + std::to_string(id) +
                              " no se pudo leer después de guardarla");
-    return leer_fila(s);
+    return std::move(*leida);
 }
 
 std::vector<PromocionAplicacion> SqlPromocionAplicacionRepository::listar_por_venta(
     int64_t venta_id) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE venta_id = ? ORDER BY id");
     s.vincular(1, venta_id);
-    std::vector<PromocionAplicacion> resultado;
-    while (s.siguiente()) resultado.push_back(leer_fila(s));
-    return resultado;
+    return leer_filas(s, aplicacion_de_fila);
 }
 
 }  // namespace varnel

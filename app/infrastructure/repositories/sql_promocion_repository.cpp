@@ -2,6 +2,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -12,7 +13,7 @@ constexpr const char* COLUMNAS =
     "valor_descuento, cantidad_minima, hora_desde, hora_hasta, no_acumulable, redondeo_modo, "
     "redondeo_a, prioridad FROM promociones ";
 
-Promocion leer_fila(const Sentencia& s) {
+Promocion promocion_de_fila(const Sentencia& s) {
     Promocion p;
     p.id = s.entero(0);
     p.nombre = s.texto(1);
@@ -94,7 +95,7 @@ std::vector<Promocion> SqlPromocionRepository::leer(const std::string& resto,
     {
         auto s = ctx_.preparar(COLUMNAS + resto);
         s.vincular_todos(parametros...);
-        while (s.siguiente()) resultado.push_back(leer_fila(s));
+        resultado = leer_filas(s, promocion_de_fila);
     }
     for (auto& p : resultado) cargar_condiciones(p);
     return resultado;

@@ -3,6 +3,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -12,7 +13,7 @@ constexpr const char* COLUMNAS =
     "SELECT id, codigo, razon_social, cuit, condicion_iva, tipo, telefono, direccion, activo "
     "FROM proveedores";
 
-Proveedor leer_fila(const Sentencia& s) {
+Proveedor proveedor_de_fila(const Sentencia& s) {
     Proveedor p;
     p.id = s.entero(0);
     p.codigo = s.texto_opcional(1);
@@ -33,16 +34,13 @@ std::vector<Proveedor> SqlProveedorRepository::listar(const std::string& condici
                                                       const std::vector<std::string>& textos) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + " WHERE " + condicion);
     s.vincular_textos(1, textos);
-    std::vector<Proveedor> resultado;
-    while (s.siguiente()) resultado.push_back(leer_fila(s));
-    return resultado;
+    return leer_filas(s, proveedor_de_fila);
 }
 
 std::optional<Proveedor> SqlProveedorRepository::obtener_por_id(int64_t proveedor_id) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + " WHERE id = ?");
     s.vincular(1, proveedor_id);
-    if (!s.siguiente()) return std::nullopt;
-    return leer_fila(s);
+    return leer_fila(s, proveedor_de_fila);
 }
 
 std::vector<Proveedor> SqlProveedorRepository::buscar_por_texto(const std::string& texto) {

@@ -65,4 +65,23 @@ inline int64_t forma_pago_minima(Contexto& ctx) {
                          "'2024-03-15 12:00:00.000000')");
 }
 
+// Rows for the records that refer to users and sales (a user of role 1 "Administrador").
+inline int64_t insertar_usuario(Contexto& ctx, const std::string& username = "cajero") {
+    ctx.preparar("INSERT OR IGNORE INTO roles (id, nombre) VALUES (1, 'Administrador')").ejecutar();
+    ctx.preparar(
+           "INSERT INTO usuarios (username, password_hash, nombre_completo, rol_id)"
+           " VALUES (?, 'x', ?, 1)")
+        .vincular_todos(username, username)
+        .ejecutar();
+    return ctx.ultimo_id();
+}
+
+inline int64_t insertar_venta(Contexto& ctx, int64_t usuario_id) { return venta_minima(ctx, usuario_id); }
+
+inline int64_t contar(Contexto& ctx, const std::string& sql) {
+    auto s = ctx.preparar(sql);
+    s.siguiente();
+    return s.entero(0);
+}
+
 }  // namespace varnel::pruebas

@@ -1,0 +1,122 @@
+#include "infrastructure/repositories/sql_comanda_repository.h"
+
+#include <string>
+#include <utility>
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/guardado.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* COLUMNAS =
+    "SELECT id, venta_id, numero, comandera_id, usuario_id, mesa_numero, tipo, estado, mozo_id,"
+    " comanda_origen_id, creada_en, impresa_en, reintentos FROM comandas";
+
+}  // namespace
+
+std::vector<Comanda> SqlComandaRepository::leer(const char* condicion, int64_t id) {
+    std::vector<Comanda> comandas;
+    {
+        auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
+        s.vincular(1, id);
+        while (s.siguiente()) {
+            comandas.push_back(Comanda{.id = s.entero(0),
+                                       .venta_id = s.entero(1),
+                                       .numero = s.entero(2),
+                                       .comandera_id = s.entero(3),
+                                       .usuario_id = s.entero(4),
+                                       .mesa_numero = s.entero(5),
+                                       .tipo = s.enumerado<TipoComanda>(6),
+                                       .estado = s.enumerado<EstadoComanda>(7),
+                                       .mozo_id = s.entero_opcional(8),
+                                       .comanda_origen_id = s.entero_opcional(9),
+                                       .creada_en = s.instante_opcional(10),
+                                       .impresa_en = s.instante_opcional(11),
+                                       .reintentos = s.entero(12)});
+        }
+    }
+    for (Comanda& comanda : comandas) {
+        auto s = ctx_.preparar(
+            "SELECT producto_nombre, cantidad, producto_id, nota, id FROM comanda_detalle"
+            " WHERE comanda_id = ? ORDER BY id");
+        s.vincular(1, *comanda.id);
+        while (s.siguiente()) {
+            comanda.items.push_back(ComandaDetalle{.producto_nombre = s.texto(0),
+                                                   .cantidad = s.decimal(1, 3),
+                                                   .producto_id = s.entero_opcional(2),
+                                                   .nota = s.texto_opcional(3),
+                                                   .id = s.entero(4)});
+        }
+    }
+    return comandas;
+}
+
+std::optional<Comanda> SqlComandaRepository::obtener_por_id(int64_t comanda_id) {
+    auto comandas = leer(" WHERE id = ?", comanda_id);
+    if (comandas.empty()) return std::nullopt;
+    return std::move(comandas.front());
+}
+
+std::vector<Comanda> SqlComandaRepository::listar_por_venta(int64_t venta_id) {
+    return leer(" WHERE venta_id = ? ORDER BY numero, id", venta_id);
+}
+
+int64_t SqlComandaRepository::proximo_numero(int64_t venta_id) {
+    auto s = ctx_.preparar("SELECT COALESCE(MAX(numero), 0) + 1 FROM comandas WHERE venta_id = ?");
+    s.vincular(1, venta_id);
+    s.siguiente();
+    return s.entero(0);
+}
+
+void SqlComandaRepository::reemplazar_items(int64_t comanda_id,
+                                            const std::vector<ComandaDetalle>& items) {
+    ctx_.preparar("DELETE FROM comanda_detalle WHERE comanda_id = ?")
+        .vincular(1, comanda_id)
+        .ejecutar();
+    for (const ComandaDetalle& item : items) {
+        ctx_.preparar(
+                "INSERT INTO comanda_detalle (comanda_id, producto_id, producto_nombre, cantidad,"
+                " nota) VALUES (?, ?, ?, ?, ?)")
+            .vincular_todos(comanda_id, item.producto_id, item.producto_nombre, item.cantidad,
+                            item.nota)
+            .ejecutar();
+    }
+}
+
+Comanda SqlComandaRepository::guardar(const Comanda& c) {
+    return guardar_y_releer(
+        ctx_, "Comanda", c.id,
+        [&](Contexto& ctx) {
+            ctx.preparar(
+                   "INSERT INTO comandas (venta_id, numero, comandera_id, usuario_id, mesa_numero,"
+                   " tipo, estado, mozo_id, comanda_origen_id, creada_en, impresa_en, reintentos)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .vincular_todos(c.venta_id, c.numero, c.comandera_id, c.usuario_id, c.mesa_numero,
+                                c.tipo, c.estado, c.mozo_id, c.comanda_origen_id, c.creada_en,
+                                c.impresa_en, c.reintentos)
+                .ejecutar();
+            const int64_t id = ctx.ultimo_id();
+            reemplazar_items(id, c.items);
+            return id;
+        },
+        [&](Contexto& ctx, int64_t id) {
+            const bool existe =
+                ctx.preparar(
+                       "UPDATE comandas SET venta_id = ?, numero = ?, comandera_id = ?,"
+                       " usuario_id = ?, mesa_numero = ?, tipo = ?, estado = ?, mozo_id = ?,"
+                       " comanda_origen_id = ?, creada_en = ?, impresa_en = ?, reintentos = ?"
+                       " WHERE id = ?")
+                    .vincular_todos(c.venta_id, c.numero, c.comandera_id, c.usuario_id,
+                                    c.mesa_numero, c.tipo, c.estado, c.mozo_id,
+                                    c.comanda_origen_id, c.creada_en, c.impresa_en, c.reintentos,
+                                    id)
+                    .ejecutar() == 1;
+            if (existe) reemplazar_items(id, c.items);
+            return existe;
+        },
+        [&](Contexto&, int64_t id) { return obtener_por_id(id); });
+}
+
+}  // namespace varnel

@@ -1,0 +1,102 @@
+#include "infrastructure/repositories/sql_comandera_repository.h"
+
+#include <utility>
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
+#include "infrastructure/repositories/guardado.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* COLUMNAS =
+    "SELECT id, codigo, nombre, impresora, descripcion, codepage, es_general, activo"
+    " FROM comanderas";
+
+}  // namespace
+
+std::vector<Comandera> SqlComanderaRepository::leer(const char* condicion,
+                                                    std::optional<int64_t> id) {
+    std::vector<Comandera> comanderas;
+    auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
+    if (id) s.vincular(1, *id);
+    while (s.siguiente()) {
+        comanderas.push_back(Comandera{.id = s.entero(0),
+                                       .codigo = s.texto(1),
+                                       .nombre = s.texto(2),
+                                       .impresora = s.texto(3),
+                                       .descripcion = s.texto_opcional(4),
+                                       .codepage = s.texto(5),
+                                       .es_general = s.bandera(6),
+                                       .activo = s.bandera(7)});
+    }
+    return comanderas;
+}
+
+std::vector<Comandera> SqlComanderaRepository::listar_activas() {
+    return leer(" WHERE activo = 1 ORDER BY nombre, id", std::nullopt);
+}
+
+std::vector<Comandera> SqlComanderaRepository::listar_todas() {
+    return leer(" ORDER BY nombre, id", std::nullopt);
+}
+
+std::optional<Comandera> SqlComanderaRepository::obtener_por_id(int64_t comandera_id) {
+    auto comanderas = leer(" WHERE id = ?", comandera_id);
+    if (comanderas.empty()) return std::nullopt;
+    return std::move(comanderas.front());
+}
+
+std::optional<Comandera> SqlComanderaRepository::obtener_general() {
+    auto comanderas = leer(" WHERE es_general = 1 ORDER BY id LIMIT 1", std::nullopt);
+    if (comanderas.empty()) return std::nullopt;
+    return std::move(comanderas.front());
+}
+
+std::string SqlComanderaRepository::proximo_codigo() {
+    return primer_codigo_libre(ctx_, "comanderas", "codigo");
+}
+
+Comandera SqlComanderaRepository::guardar(const Comandera& c) {
+    const std::vector<ReglaUnicidad> reglas{
+        {"comanderas.codigo", "Ya existe una comandera con el código '" + c.codigo + "'"}};
+    auto general_unica = [&](Contexto& ctx, int64_t id) {
+        if (!c.es_general) return;
+        ctx.preparar(
+               "UPDATE comanderas SET es_general = 0, actualizado_en = ?"
+               " WHERE es_general = 1 AND id <> ?")
+            .vincular_todos(ctx.ahora_utc(), id)
+            .ejecutar();
+    };
+    return guardar_y_releer(
+        ctx_, "Comandera", c.id,
+        [&](Contexto& ctx) {
+            const InstanteUtc ahora = ctx.ahora_utc();
+            ctx.preparar(
+                   "INSERT INTO comanderas (codigo, nombre, impresora, descripcion, codepage,"
+                   " es_general, activo, creado_en, actualizado_en)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .vincular_todos(c.codigo, c.nombre, c.impresora, c.descripcion, c.codepage,
+                                c.es_general, c.activo, ahora, ahora)
+                .ejecutar();
+            const int64_t id = ctx.ultimo_id();
+            general_unica(ctx, id);
+            return id;
+        },
+        [&](Contexto& ctx, int64_t id) {
+            const bool existe =
+                ctx.preparar(
+                       "UPDATE comanderas SET codigo = ?, nombre = ?, impresora = ?,"
+                       " descripcion = ?, codepage = ?, es_general = ?, activo = ?,"
+                       " actualizado_en = ? WHERE id = ?")
+                    .vincular_todos(c.codigo, c.nombre, c.impresora, c.descripcion, c.codepage,
+                                    c.es_general, c.activo, ctx.ahora_utc(), id)
+                    .ejecutar() == 1;
+            if (existe) general_unica(ctx, id);
+            return existe;
+        },
+        [&](Contexto&, int64_t id) { return obtener_por_id(id); }, reglas);
+}
+
+}  // namespace varnel

@@ -1,0 +1,83 @@
+#include "infrastructure/repositories/sql_factura_repository.h"
+
+#include <string>
+#include <utility>
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr const char* COLUMNAS =
+    "SELECT id, venta_id, tipo_comprobante, punto_venta, numero, estado, modo, cae,"
+    " cae_vencimiento FROM facturas";
+
+}  // namespace
+
+std::optional<Factura> SqlFacturaRepository::leer(const char* condicion, int64_t valor) {
+    auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
+    s.vincular(1, valor);
+    if (!s.siguiente()) return std::nullopt;
+    return Factura{.id = s.entero(0),
+                   .venta_id = s.entero(1),
+                   .tipo_comprobante = s.enumerado<TipoComprobante>(2),
+                   .punto_venta = s.entero(3),
+                   .numero = s.entero(4),
+                   .estado = s.enumerado<EstadoFactura>(5),
+                   .modo = s.es_nulo(6) || s.texto(6).empty()
+                               ? std::nullopt
+                               : std::optional(s.enumerado<ModoAutorizacion>(6)),
+                   .cae = s.texto_opcional(7),
+                   .cae_vencimiento = s.fecha_opcional(8)};
+}
+
+std::optional<Factura> SqlFacturaRepository::obtener_por_venta_id(int64_t venta_id) {
+    return leer(" WHERE venta_id = ?", venta_id);
+}
+
+// Not through guardar_y_releer: a second invoice for one sale must reach the caller as the
+// data base's own uniqueness failure, with the context left for the caller to roll back.
+Factura SqlFacturaRepository::guardar(const Factura& f) {
+    int64_t id = 0;
+    if (!f.id) {
+        // A missing mode is bound as NULL: the required column refuses an unauthorised invoice.
+        ctx_.preparar(
+                "INSERT INTO facturas (venta_id, tipo_comprobante, punto_venta, numero, cae,"
+                " cae_vencimiento, modo, estado, fecha_emision)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .vincular_todos(f.venta_id, f.tipo_comprobante, f.punto_venta, f.numero, f.cae,
+                            f.cae_vencimiento, f.modo, f.estado, ctx_.ahora_utc())
+            .ejecutar();
+        id = ctx_.ultimo_id();
+    } else {
+        // Sale, type, point of sale and number never change.
+        id = *f.id;
+        if (ctx_.preparar(
+                    "UPDATE facturas SET cae = ?, cae_vencimiento = ?, modo = ?, estado = ?"
+                    " WHERE id = ?")
+                .vincular_todos(f.cae, f.cae_vencimiento, f.modo, f.estado, id)
+                .ejecutar() != 1)
+            throw RegistroInexistente("Factura", id);
+    }
+    auto guardada = leer(" WHERE id = ?", id);
+    if (!guardada)
+        throw ErrorBaseDatos("Factura " + std::to_string(id) + " no se pudo leer después de guardarla");
+    return std::move(*guardada);
+}
+
+int64_t SqlFacturaRepository::siguiente_numero(int64_t punto_venta,
+                                               TipoComprobante tipo_comprobante) {
+    auto s = ctx_.preparar(
+        "INSERT INTO numeracion_comprobantes (punto_venta, tipo_comprobante, ultimo_numero)"
+        " VALUES (?, ?, 1)"
+        " ON CONFLICT (punto_venta, tipo_comprobante)"
+        " DO UPDATE SET ultimo_numero = ultimo_numero + 1"
+        " RETURNING ultimo_numero");
+    s.vincular_todos(punto_venta, tipo_comprobante);
+    if (!s.siguiente()) throw ErrorBaseDatos("El contador de comprobantes no devolvió un número");
+    return s.entero(0);
+}
+
+}  // namespace varnel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+// SHA-256 digest of the bytes of `texto` as 64 lower-case hexadecimal digits.
+// Throws std::runtime_error only when the library fails.
+std::string sha256_hex(std::string_view texto);
+
+// True when `texto` has the form sha256_hex gives: 64 lower-case hexadecimal digits.
+bool es_sha256_hex(std::string_view texto);
+
+}  // namespace varnel

@@ -3,6 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "infrastructure/persistence/contexto.h"
+#include "services/autorizacion.h"
+#include "services/rol_service.h"
+#include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -79,6 +82,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                    CuentaPortal::ruta_sesion(config_path));
 
     unit_of_work = std::make_unique<SqlUnitOfWork>(*session);
+
+    autorizador = std::make_unique<Autorizador>(*autorizacion_repo);
+    usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
+                                                       *password_hasher);
+    rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -86,6 +94,9 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    rol_service.reset();
+    usuario_service.reset();
+    autorizador.reset();
     unit_of_work.reset();
     comanda_repo.reset();
     comandera_repo.reset();

@@ -509,6 +509,15 @@ void MainWindow::on_actualizacion_disponible(const CrearAvisoActualizacion& crea
 
 void MainWindow::agregar_modulos() {
     if (deps_.construir_paginas) paginas_ = deps_.construir_paginas(*this);
+    // A page built for a module this window does not have (tables off) is dropped.
+    for (auto it = paginas_.paginas.begin(); it != paginas_.paginas.end();) {
+        if (indice_de(it->first) >= 0) {
+            ++it;
+            continue;
+        }
+        delete it->second.vista;
+        it = paginas_.paginas.erase(it);
+    }
     for (const Modulo modulo : modulos_) {
         auto& pagina = paginas_.paginas[modulo];
         if (pagina.vista == nullptr) pagina.vista = pagina_vacia(modulo);

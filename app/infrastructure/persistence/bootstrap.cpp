@@ -183,6 +183,11 @@ void sembrar_formas_pago_por_defecto(Contexto& ctx) {
 
 void sembrar_consumidor_final(Contexto& ctx) {
     sembrar(ctx, [&] {
+        // The usual start, through the unique code index: the system customer already holds
+        // its code, so there is nothing to do.
+        if (primer_id(ctx, "SELECT id FROM clientes WHERE codigo = ? AND consumidor_final_sistema = 1",
+                      CODIGO_CONSUMIDOR_FINAL))
+            return;
         SqlClienteRepository repo(ctx);
         std::optional<int64_t> id = primer_id(
             ctx, "SELECT id FROM clientes WHERE consumidor_final_sistema = 1 ORDER BY id LIMIT 1");

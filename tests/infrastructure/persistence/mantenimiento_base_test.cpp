@@ -407,6 +407,19 @@ TEST(MantenimientoBaseArchivoTest, UnaBaseAntiguaSinAlgunasTablasSeLimpiaYSeMarc
     EXPECT_NO_THROW(marcar_restaurada_para_stock_compartido(archivo));
 }
 
+TEST(MantenimientoBaseArchivoTest, LaCopiaPreviaDeUnaBaseSinCompanerosFunciona) {
+    pruebas::BaseTemporal base;  // migrated; no context left open, so no WAL beside it
+    pruebas::RelojControlable reloj(InstanteUtc{});
+    ASSERT_FALSE(fs::exists(mas(base.ruta(), "-wal")));
+    AppConfig config;
+    config.database->ruta = base.ruta();
+    config.backups->destino_local = base.carpeta().ruta().string();
+    const Bytes antes = leer(base.ruta());
+    const fs::path copia = respaldar_antes_de_reemplazar(config, MOTIVO_BORRADO, reloj);
+    EXPECT_EQ(filas(copia, "SELECT COUNT(*) FROM permisos"), std::vector<std::string>{"0"});
+    EXPECT_EQ(leer(base.ruta()), antes);  // read through a read-only connection
+}
+
 TEST(RelanzarAppTest, UsaElLanzadorDado) {
     int lanzamientos = 0;
     relanzar_app([&] { ++lanzamientos; });

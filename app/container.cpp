@@ -3,6 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "infrastructure/persistence/contexto.h"
+#include "services/autorizacion.h"
+#include "services/rol_service.h"
+#include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -25,6 +28,14 @@
 #include "infrastructure/repositories/sql_arqueo_detalle_repository.h"
 #include "infrastructure/repositories/sql_promocion_repository.h"
 #include "infrastructure/repositories/sql_promocion_aplicacion_repository.h"
+#include "infrastructure/repositories/sql_factura_repository.h"
+#include "infrastructure/repositories/sql_compra_repository.h"
+#include "infrastructure/repositories/sql_mozo_repository.h"
+#include "infrastructure/repositories/sql_mozo_sesion_repository.h"
+#include "infrastructure/repositories/sql_comandera_repository.h"
+#include "infrastructure/repositories/sql_comanda_repository.h"
+#include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
+#include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/proteccion_datos.h"
@@ -37,6 +48,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     session_factory = std::make_unique<SessionFactory>(engine);
     session = session_factory->crear();
 
+    password_hasher = std::make_shared<Argon2PasswordHasher>();
+
     producto_repo = std::make_unique<SqlProductoRepository>(*session);
     venta_repo = std::make_unique<SqlVentaRepository>(*session, *producto_repo);
     forma_pago_repo = std::make_unique<SqlFormaPagoRepository>(*session);
@@ -46,22 +59,34 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     rol_repo = std::make_unique<SqlRolRepository>(*session);
     autorizacion_repo = std::make_unique<SqlAutorizacionRepository>(*session);
     stock_movimiento_repo = std::make_unique<SqlStockMovimientoRepository>(*session);
+    factura_repo = std::make_unique<SqlFacturaRepository>(*session);
     backup_repo = std::make_unique<SqlBackupRepository>(*session);
     rubro_repo = std::make_unique<SqlRubroRepository>(*session);
     marca_repo = std::make_unique<SqlMarcaRepository>(*session);
     proveedor_repo = std::make_unique<SqlProveedorRepository>(*session);
     auditoria_repo = std::make_unique<SqlAuditoriaRepository>(*session);
+    compra_repo = std::make_unique<SqlCompraRepository>(*session);
+    cuenta_corriente_repo = std::make_unique<SqlCuentaCorrienteRepository>(*session);
+    cobranza_repo = std::make_unique<SqlCobranzaRepository>(*session);
     historial_precio_repo = std::make_unique<SqlHistorialPrecioRepository>(*session);
     denominacion_repo = std::make_unique<SqlDenominacionRepository>(*session);
     arqueo_repo = std::make_unique<SqlArqueoDetalleRepository>(*session);
     promocion_repo = std::make_unique<SqlPromocionRepository>(*session);
     promocion_aplicacion_repo = std::make_unique<SqlPromocionAplicacionRepository>(*session);
+    mozo_repo = std::make_unique<SqlMozoRepository>(*session, *password_hasher);
+    mozo_sesion_repo = std::make_unique<SqlMozoSesionRepository>(*session);
+    comandera_repo = std::make_unique<SqlComanderaRepository>(*session);
+    comanda_repo = std::make_unique<SqlComandaRepository>(*session);
 
-    password_hasher = std::make_shared<Argon2PasswordHasher>();
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
 
     unit_of_work = std::make_unique<SqlUnitOfWork>(*session);
+
+    autorizador = std::make_unique<Autorizador>(*autorizacion_repo);
+    usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
+                                                       *password_hasher);
+    rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -69,17 +94,28 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    rol_service.reset();
+    usuario_service.reset();
+    autorizador.reset();
     unit_of_work.reset();
+    comanda_repo.reset();
+    comandera_repo.reset();
+    mozo_sesion_repo.reset();
+    mozo_repo.reset();
     promocion_aplicacion_repo.reset();
     promocion_repo.reset();
     arqueo_repo.reset();
     denominacion_repo.reset();
     historial_precio_repo.reset();
+    cobranza_repo.reset();
+    cuenta_corriente_repo.reset();
+    compra_repo.reset();
     auditoria_repo.reset();
     proveedor_repo.reset();
     marca_repo.reset();
     rubro_repo.reset();
     backup_repo.reset();
+    factura_repo.reset();
     stock_movimiento_repo.reset();
     autorizacion_repo.reset();
     rol_repo.reset();

@@ -25,10 +25,21 @@
 #include "domain/repositories/arqueo_detalle_repository.h"
 #include "domain/repositories/promocion_repository.h"
 #include "domain/repositories/promocion_aplicacion_repository.h"
+#include "domain/repositories/factura_repository.h"
+#include "domain/repositories/compra_repository.h"
+#include "domain/repositories/mozo_repository.h"
+#include "domain/repositories/mozo_sesion_repository.h"
+#include "domain/repositories/comandera_repository.h"
+#include "domain/repositories/comanda_repository.h"
+#include "domain/repositories/cuenta_corriente_repository.h"
+#include "domain/repositories/cobranza_repository.h"
 #include "domain/repositories/unit_of_work.h"
 
 namespace varnel {
 
+class Autorizador;
+class UsuarioService;
+class RolService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -63,21 +74,34 @@ public:
     std::unique_ptr<IRolRepository> rol_repo;
     std::unique_ptr<IAutorizacionRepository> autorizacion_repo;
     std::unique_ptr<IStockMovimientoRepository> stock_movimiento_repo;
+    std::unique_ptr<IFacturaRepository> factura_repo;
     std::unique_ptr<IBackupRepository> backup_repo;
     std::unique_ptr<IRubroRepository> rubro_repo;
     std::unique_ptr<IMarcaRepository> marca_repo;
     std::unique_ptr<IProveedorRepository> proveedor_repo;
     std::unique_ptr<IAuditoriaRepository> auditoria_repo;
+    std::unique_ptr<ICompraRepository> compra_repo;
+    std::unique_ptr<ICuentaCorrienteRepository> cuenta_corriente_repo;
+    std::unique_ptr<ICobranzaRepository> cobranza_repo;
     std::unique_ptr<IHistorialPrecioRepository> historial_precio_repo;
     std::unique_ptr<IDenominacionRepository> denominacion_repo;
     std::unique_ptr<IArqueoDetalleRepository> arqueo_repo;
     std::unique_ptr<IPromocionRepository> promocion_repo;
     std::unique_ptr<IPromocionAplicacionRepository> promocion_aplicacion_repo;
+    std::unique_ptr<IMozoRepository> mozo_repo;
+    std::unique_ptr<IMozoSesionRepository> mozo_sesion_repo;
+    std::unique_ptr<IComanderaRepository> comandera_repo;
+    std::unique_ptr<IComandaRepository> comanda_repo;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
 
     std::unique_ptr<IUnitOfWork> unit_of_work;
+
+    // Services, sharing the one unit of work and the one autorizador.
+    std::unique_ptr<Autorizador> autorizador;
+    std::unique_ptr<UsuarioService> usuario_service;
+    std::unique_ptr<RolService> rol_service;
 
 private:
     bool cerrado_ = false;

@@ -27,14 +27,12 @@ Caja::Caja(std::optional<int64_t> id, Dinero monto_inicial, int64_t usuario_aper
       usuario_apertura_id_(usuario_apertura_id),
       estado_(estado) {}
 
-Caja Caja::reconstruir(std::optional<int64_t> id, Dinero monto_inicial,
-                       int64_t usuario_apertura_id, EstadoCaja estado,
-                       std::optional<InstanteUtc> fecha_apertura,
+Caja Caja::reconstruir(std::optional<int64_t> id, Dinero monto_inicial, int64_t usuario_apertura_id,
+                       EstadoCaja estado, std::optional<InstanteUtc> fecha_apertura,
                        std::optional<InstanteUtc> fecha_cierre,
                        std::optional<int64_t> usuario_cierre_id,
                        std::optional<Dinero> monto_final_declarado,
-                       std::optional<Dinero> monto_final_sistema,
-                       std::optional<Dinero> diferencia,
+                       std::optional<Dinero> monto_final_sistema, std::optional<Dinero> diferencia,
                        std::vector<MovimientoCaja> movimientos) {
     Caja caja(id, std::move(monto_inicial), usuario_apertura_id, estado);
     caja.fecha_apertura_ = fecha_apertura;
@@ -55,7 +53,8 @@ Caja Caja::con_movimientos(std::vector<MovimientoCaja> movimientos) const {
 
 void Caja::registrar_movimiento(MovimientoCaja movimiento) {
     if (estado_ != EstadoCaja::ABIERTA)
-        throw CajaCerradaError("No se pueden registrar movimientos en una caja que no está abierta");
+        throw CajaCerradaError(
+            "No se pueden registrar movimientos en una caja que no está abierta");
     movimientos_.push_back(std::move(movimiento));
 }
 
@@ -63,8 +62,9 @@ MovimientoCaja Caja::anular_movimiento(int64_t movimiento_id, const std::string&
                                        int64_t usuario_id) {
     if (estado_ != EstadoCaja::ABIERTA)
         throw CajaCerradaError("No se pueden anular movimientos de una caja que no está abierta");
-    const auto original = std::find_if(movimientos_.begin(), movimientos_.end(),
-                                       [&](const MovimientoCaja& m) { return m.id == movimiento_id; });
+    const auto original =
+        std::find_if(movimientos_.begin(), movimientos_.end(),
+                     [&](const MovimientoCaja& m) { return m.id == movimiento_id; });
     if (original == movimientos_.end())
         throw DatosInvalidosError("El movimiento " + std::to_string(movimiento_id) +
                                   " no existe en esta caja");
@@ -80,7 +80,8 @@ MovimientoCaja Caja::anular_movimiento(int64_t movimiento_id, const std::string&
         throw DatosInvalidosError("La anulación de un movimiento requiere un motivo");
 
     MovimientoCaja reverso{
-        .tipo = original->suma_efectivo() ? TipoMovimientoCaja::EGRESO : TipoMovimientoCaja::INGRESO,
+        .tipo =
+            original->suma_efectivo() ? TipoMovimientoCaja::EGRESO : TipoMovimientoCaja::INGRESO,
         .monto = original->monto,
         .concepto = "Anulación de mov. #" + std::to_string(movimiento_id) + " (" +
                     original->concepto + "): " + motivo_limpio,
@@ -96,7 +97,8 @@ MovimientoCaja Caja::anular_movimiento(int64_t movimiento_id, const std::string&
 
 Dinero Caja::calcular_monto_esperado() const {
     Dinero esperado = monto_inicial_;
-    for (const auto& m : movimientos_) esperado = m.suma_efectivo() ? esperado + m.monto : esperado - m.monto;
+    for (const auto& m : movimientos_)
+        esperado = m.suma_efectivo() ? esperado + m.monto : esperado - m.monto;
     return esperado;
 }
 

@@ -18,20 +18,17 @@ inline const Dinero TOLERANCIA_DIFERENCIA_DEFAULT{100};
 // One cash register from opening to close. Its movements are only ever appended; the
 // expected cash is recomputed from them on every call.
 class Caja {
-public:
+  public:
     Caja(std::optional<int64_t> id, Dinero monto_inicial, int64_t usuario_apertura_id,
          EstadoCaja estado = EstadoCaja::ABIERTA);
 
     // Rebuilds a stored register with its movements in the order they were added.
-    static Caja reconstruir(std::optional<int64_t> id, Dinero monto_inicial,
-                            int64_t usuario_apertura_id, EstadoCaja estado,
-                            std::optional<InstanteUtc> fecha_apertura,
-                            std::optional<InstanteUtc> fecha_cierre,
-                            std::optional<int64_t> usuario_cierre_id,
-                            std::optional<Dinero> monto_final_declarado,
-                            std::optional<Dinero> monto_final_sistema,
-                            std::optional<Dinero> diferencia,
-                            std::vector<MovimientoCaja> movimientos);
+    static Caja reconstruir(
+        std::optional<int64_t> id, Dinero monto_inicial, int64_t usuario_apertura_id,
+        EstadoCaja estado, std::optional<InstanteUtc> fecha_apertura,
+        std::optional<InstanteUtc> fecha_cierre, std::optional<int64_t> usuario_cierre_id,
+        std::optional<Dinero> monto_final_declarado, std::optional<Dinero> monto_final_sistema,
+        std::optional<Dinero> diferencia, std::vector<MovimientoCaja> movimientos);
     // The same stored register with the movements read for it.
     Caja con_movimientos(std::vector<MovimientoCaja> movimientos) const;
 
@@ -64,7 +61,7 @@ public:
                   const IReloj& reloj = RelojSistema{});
     void aprobar_cierre_con_diferencia(int64_t usuario_id);
 
-private:
+  private:
     std::optional<int64_t> id_;
     Dinero monto_inicial_;
     int64_t usuario_apertura_id_;

@@ -8,7 +8,7 @@
 namespace varnel {
 
 class IArqueoDetalleRepository {
-public:
+  public:
     virtual ~IArqueoDetalleRepository() = default;
 
     // Stores one count row and returns it with its id. Never commits.

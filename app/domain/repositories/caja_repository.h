@@ -10,7 +10,7 @@
 namespace varnel {
 
 class ICajaRepository {
-public:
+  public:
     virtual ~ICajaRepository() = default;
 
     // The register with its movements in the order they were added, or none.

@@ -10,7 +10,7 @@
 namespace varnel {
 
 class IClienteRepository {
-public:
+  public:
     virtual ~IClienteRepository() = default;
 
     virtual std::optional<Cliente> obtener_por_id(int64_t cliente_id) = 0;

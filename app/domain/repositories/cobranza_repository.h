@@ -9,7 +9,7 @@
 namespace varnel {
 
 class ICobranzaRepository {
-public:
+  public:
     virtual ~ICobranzaRepository() = default;
 
     // The customer's confirmed sales on account with something still unpaid, oldest first.

@@ -10,7 +10,7 @@
 namespace varnel {
 
 class ICuentaCorrienteRepository {
-public:
+  public:
     virtual ~ICuentaCorrienteRepository() = default;
 
     // The customer's ledger, newest first.

@@ -9,7 +9,7 @@
 namespace varnel {
 
 class IDenominacionRepository {
-public:
+  public:
     virtual ~IDenominacionRepository() = default;
 
     // Active denominations in display order.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/montos_sql.h"
 
 namespace varnel {
@@ -28,18 +28,25 @@ std::vector<DetalleArqueo> leer(Sentencia& s) {
 }  // namespace
 
 DetalleArqueo SqlArqueoDetalleRepository::registrar(const DetalleArqueo& detalle) {
-    ctx_.preparar(
-            "INSERT INTO arqueo_detalle (caja_id, denominacion_id, cantidad, subtotal)"
-            " VALUES (?, ?, ?, ?)")
-        .vincular_todos(detalle.caja_id, detalle.denominacion_id, detalle.cantidad,
-                        detalle.subtotal.monto())
-        .ejecutar();
-    const int64_t id = ctx_.ultimo_id();
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, id);
-    auto lista = leer(s);
-    if (lista.empty()) throw ErrorBaseDatos("Detalle de arqueo " + std::to_string(id) + " no se pudo leer");
-    return lista.front();
+    return guardar_y_releer(
+        ctx_, "Detalle de arqueo", std::nullopt,
+        [&](Contexto& ctx) {
+            ctx.preparar(
+                   "INSERT INTO arqueo_detalle (caja_id, denominacion_id, cantidad, subtotal)"
+                   " VALUES (?, ?, ?, ?)")
+                .vincular_todos(detalle.caja_id, detalle.denominacion_id, detalle.cantidad,
+                                detalle.subtotal.monto())
+                .ejecutar();
+            return ctx.ultimo_id();
+        },
+        [](Contexto&, int64_t) { return false; },  // append-only: never updated
+        [](Contexto& ctx, int64_t id) -> std::optional<DetalleArqueo> {
+            auto s = ctx.preparar(std::string(COLUMNAS) + "WHERE id = ?");
+            s.vincular(1, id);
+            auto lista = leer(s);
+            if (lista.empty()) return std::nullopt;
+            return lista.front();
+        });
 }
 
 std::vector<DetalleArqueo> SqlArqueoDetalleRepository::listar_por_caja(int64_t caja_id) {

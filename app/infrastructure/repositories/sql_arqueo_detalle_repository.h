@@ -8,13 +8,13 @@ class Contexto;
 
 // Count rows of the registers' closes; append-only, never commits.
 class SqlArqueoDetalleRepository : public IArqueoDetalleRepository {
-public:
+  public:
     explicit SqlArqueoDetalleRepository(Contexto& ctx) : ctx_(ctx) {}
 
     DetalleArqueo registrar(const DetalleArqueo& detalle) override;
     std::vector<DetalleArqueo> listar_por_caja(int64_t caja_id) override;
 
-private:
+  private:
     Contexto& ctx_;
 };
 

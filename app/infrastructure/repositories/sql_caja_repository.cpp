@@ -41,11 +41,10 @@ std::vector<Caja> SqlCajaRepository::leer_cajas(Sentencia& s) {
     // Rows first, movements after: one statement at a time.
     std::vector<Caja> cajas;
     while (s.siguiente()) {
-        cajas.push_back(Caja::reconstruir(s.entero(0), dinero_de(s, 1), s.entero(2),
-                                          s.enumerado<EstadoCaja>(3), s.instante_opcional(4),
-                                          s.instante_opcional(5), s.entero_opcional(6),
-                                          dinero_opcional_de(s, 7), dinero_opcional_de(s, 8),
-                                          dinero_opcional_de(s, 9), {}));
+        cajas.push_back(Caja::reconstruir(
+            s.entero(0), dinero_de(s, 1), s.entero(2), s.enumerado<EstadoCaja>(3),
+            s.instante_opcional(4), s.instante_opcional(5), s.entero_opcional(6),
+            dinero_opcional_de(s, 7), dinero_opcional_de(s, 8), dinero_opcional_de(s, 9), {}));
     }
     for (auto& caja : cajas) caja = caja.con_movimientos(movimientos_de(*caja.id()));
     return cajas;
@@ -72,16 +71,17 @@ std::vector<Caja> SqlCajaRepository::listar_por_periodo(std::chrono::year_month_
     using namespace std::chrono;
     const InstanteUtc inicio = a_utc(FechaHoraLocal(local_days(desde)));
     const InstanteUtc fin = a_utc(FechaHoraLocal(local_days(hasta) + days(1) - microseconds(1)));
-    auto s = ctx_.preparar(std::string(COLUMNAS_CAJA) +
-                           "WHERE fecha_cierre IS NOT NULL AND fecha_cierre >= ? AND fecha_cierre <= ?"
-                           " ORDER BY fecha_cierre DESC, id DESC");
+    auto s =
+        ctx_.preparar(std::string(COLUMNAS_CAJA) +
+                      "WHERE fecha_cierre IS NOT NULL AND fecha_cierre >= ? AND fecha_cierre <= ?"
+                      " ORDER BY fecha_cierre DESC, id DESC");
     s.vincular_todos(inicio, fin);
     return leer_cajas(s);
 }
 
 std::vector<Caja> SqlCajaRepository::listar_recientes(int limite) {
-    auto s = ctx_.preparar(std::string(COLUMNAS_CAJA) +
-                           "ORDER BY fecha_apertura DESC, id DESC LIMIT ?");
+    auto s =
+        ctx_.preparar(std::string(COLUMNAS_CAJA) + "ORDER BY fecha_apertura DESC, id DESC LIMIT ?");
     s.vincular(1, limite);
     return leer_cajas(s);
 }

@@ -9,7 +9,7 @@ class Sentencia;
 
 // Registers and their append-only movements on one data base context; never commits.
 class SqlCajaRepository : public ICajaRepository {
-public:
+  public:
     explicit SqlCajaRepository(Contexto& ctx) : ctx_(ctx) {}
 
     std::optional<Caja> obtener_por_id(int64_t caja_id) override;
@@ -19,7 +19,7 @@ public:
     std::vector<Caja> listar_recientes(int limite = 50) override;
     Caja guardar(const Caja& caja) override;
 
-private:
+  private:
     // Every register row of `s`, each with its movements in ascending id.
     std::vector<Caja> leer_cajas(Sentencia& s);
     std::vector<MovimientoCaja> movimientos_de(int64_t caja_id);

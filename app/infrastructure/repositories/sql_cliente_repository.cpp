@@ -48,28 +48,43 @@ std::optional<Cliente> primero(Sentencia& s) {
 }
 
 // The written columns, in the order `vincular_campos` binds them from `desde`.
-constexpr const char* CAMPOS_ESCRITOS[] = {
-    "tipo_doc", "nro_doc", "razon_social", "condicion_iva", "email", "telefono", "direccion",
-    "activo", "limite_credito", "es_predeterminado", "vende_a_cuenta_corriente", "codigo",
-    "nombre_fantasia", "localidad", "provincia", "codigo_postal", "tope_descuento",
-    "consumidor_final_sistema"};
+constexpr const char* CAMPOS_ESCRITOS[] = {"tipo_doc",
+                                           "nro_doc",
+                                           "razon_social",
+                                           "condicion_iva",
+                                           "email",
+                                           "telefono",
+                                           "direccion",
+                                           "activo",
+                                           "limite_credito",
+                                           "es_predeterminado",
+                                           "vende_a_cuenta_corriente",
+                                           "codigo",
+                                           "nombre_fantasia",
+                                           "localidad",
+                                           "provincia",
+                                           "codigo_postal",
+                                           "tope_descuento",
+                                           "consumidor_final_sistema"};
 
 void vincular_campos(Sentencia& s, const Cliente& c) {
     // A customer still carrying the legacy code receives the flag.
     s.vincular_todos(c.tipo_doc, c.nro_doc, c.razon_social, c.condicion_iva, c.email, c.telefono,
                      c.direccion, c.activo, c.limite_credito, c.es_predeterminado,
                      c.vende_a_cuenta_corriente, c.codigo, c.nombre_fantasia, c.localidad,
-                     c.provincia, c.codigo_postal, c.tope_descuento, c.es_consumidor_final_sistema());
+                     c.provincia, c.codigo_postal, c.tope_descuento,
+                     c.es_consumidor_final_sistema());
 }
 
 const std::string& sql_insertar() {
     static const std::string sql = [] {
-    std::string columnas, marcas;
-    for (const char* campo : CAMPOS_ESCRITOS) {
-        columnas += std::string(campo) + ", ";
-        marcas += "?, ";
-    }
-    return "INSERT INTO clientes (" + columnas + "creado_en, actualizado_en) VALUES (" + marcas + "?, ?)";
+        std::string columnas, marcas;
+        for (const char* campo : CAMPOS_ESCRITOS) {
+            columnas += std::string(campo) + ", ";
+            marcas += "?, ";
+        }
+        return "INSERT INTO clientes (" + columnas + "creado_en, actualizado_en) VALUES (" +
+               marcas + "?, ?)";
     }();
     return sql;
 }
@@ -95,7 +110,8 @@ std::optional<Cliente> SqlClienteRepository::obtener_por_id(int64_t cliente_id) 
 
 std::optional<Cliente> SqlClienteRepository::buscar_por_documento(const std::string& tipo_doc,
                                                                   const std::string& nro_doc) {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE tipo_doc = ? AND nro_doc = ? ORDER BY id LIMIT 1");
+    auto s = ctx_.preparar(std::string(COLUMNAS) +
+                           "WHERE tipo_doc = ? AND nro_doc = ? ORDER BY id LIMIT 1");
     s.vincular_todos(tipo_doc, nro_doc);
     return primero(s);
 }
@@ -135,7 +151,8 @@ Cliente SqlClienteRepository::guardar(const Cliente& cliente) {
         [&](Contexto& ctx) {
             auto s = ctx.preparar(sql_insertar());
             vincular_campos(s, cliente);
-            s.vincular(CANTIDAD_CAMPOS + 1, ctx.ahora_utc()).vincular(CANTIDAD_CAMPOS + 2, ctx.ahora_utc());
+            s.vincular(CANTIDAD_CAMPOS + 1, ctx.ahora_utc())
+                .vincular(CANTIDAD_CAMPOS + 2, ctx.ahora_utc());
             s.ejecutar();
             return ctx.ultimo_id();
         },
@@ -148,7 +165,8 @@ Cliente SqlClienteRepository::guardar(const Cliente& cliente) {
         [&](Contexto&, int64_t id) { return obtener_por_id(id); },
         {{"idx_clientes_predeterminado_unico", mensaje_predeterminado},
          {"clientes.es_predeterminado", mensaje_predeterminado},
-         {"clientes.codigo", "Ya existe un cliente con el código '" + cliente.codigo.value_or("") + "'"},
+         {"clientes.codigo",
+          "Ya existe un cliente con el código '" + cliente.codigo.value_or("") + "'"},
          {"clientes.nro_doc", "Ya existe un cliente con el documento '" + cliente.tipo_doc + " " +
                                   cliente.nro_doc.value_or("") + "'"}});
 }

@@ -8,7 +8,7 @@ class Contexto;
 
 // Customers on one data base context; never commits (a duplicate rolls the context back).
 class SqlClienteRepository : public IClienteRepository {
-public:
+  public:
     explicit SqlClienteRepository(Contexto& ctx) : ctx_(ctx) {}
 
     std::optional<Cliente> obtener_por_id(int64_t cliente_id) override;
@@ -21,7 +21,7 @@ public:
     std::string proximo_codigo() override;
     Cliente guardar(const Cliente& cliente) override;
 
-private:
+  private:
     Contexto& ctx_;
 };
 

@@ -27,7 +27,8 @@ std::vector<Denominacion> leer(Sentencia& s) {
 }  // namespace
 
 std::vector<Denominacion> SqlDenominacionRepository::listar_activas() {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE activo = 1 ORDER BY orden_visualizacion, id");
+    auto s =
+        ctx_.preparar(std::string(COLUMNAS) + "WHERE activo = 1 ORDER BY orden_visualizacion, id");
     return leer(s);
 }
 

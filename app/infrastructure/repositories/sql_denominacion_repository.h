@@ -8,13 +8,13 @@ class Contexto;
 
 // Bank notes and coins of the count (read only).
 class SqlDenominacionRepository : public IDenominacionRepository {
-public:
+  public:
     explicit SqlDenominacionRepository(Contexto& ctx) : ctx_(ctx) {}
 
     std::vector<Denominacion> listar_activas() override;
     std::optional<Denominacion> obtener_por_id(int64_t denominacion_id) override;
 
-private:
+  private:
     Contexto& ctx_;
 };
 

@@ -133,14 +133,19 @@ constexpr std::string_view ACTUALIZAR =
     "stock_minimo = ?, activo = ?, disponible_mozos = ?, tope_descuento = ?, actualizado_en = ? "
     "WHERE id = ?";
 
-// The weight of each rule, tested from the top; the WHERE keeps rows that meet at least one.
-// ?1 is the trimmed text; the all-words condition binds from ?2.
-constexpr std::string_view PESO =
-    "CASE WHEN codigo_barras = ?1 OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 THEN 100 "
-    "WHEN lower(codigo_interno) = lower(?1) THEN 90 "
-    "WHEN nombre LIKE ?1 THEN 70 "
-    "WHEN nombre LIKE ?1 || '%' THEN 50 "
-    "ELSE 30 END";
+// Weighted search: each rule finds its candidates on its own, the exact ones through the unique
+// indexes, so the name condition is the only full scan; a product keeps its highest weight.
+// ?1 is the trimmed text; the all-words condition binds from ?2. A code equal to the text
+// ignoring case (A-Z) sorts between its upper- and lower-case forms, a range of the index.
+constexpr std::string_view CANDIDATOS_EXACTOS =
+    "SELECT id AS candidato, 100 AS peso FROM productos WHERE codigo_barras = ?1 "
+    "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_2 = ?1 "
+    "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_3 = ?1 "
+    "UNION ALL SELECT id, 90 FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
+    "AND lower(codigo_interno) = lower(?1)";
+constexpr std::string_view CANDIDATOS_POR_NOMBRE =
+    " UNION ALL SELECT id, CASE WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 "
+    "ELSE 30 END FROM productos WHERE ";
 
 }  // namespace
 
@@ -182,27 +187,37 @@ std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::strin
     const std::string_view buscado = sin_blancos(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
-    std::string sql = "SELECT ";
-    sql += COLUMNAS;
-    sql += ", ";
-    sql += PESO;
-    sql += " AS peso FROM productos WHERE codigo_barras = ?1 OR codigo_barras_2 = ?1 OR "
-           "codigo_barras_3 = ?1 OR lower(codigo_interno) = lower(?1) OR (";
-    sql += cond.sql;
-    sql += ") ORDER BY peso DESC, nombre";
-    auto s = ctx_.preparar(sql);
-    s.vincular(1, buscado);
-    s.vincular_textos(2, cond.valores);
-    constexpr int COLUMNA_PESO = 28;
-    std::vector<Producto> productos;
-    std::optional<int64_t> mejor;
-    while (s.siguiente()) {
-        const int64_t peso = s.entero(COLUMNA_PESO);
-        if (!mejor) mejor = peso;
-        if (solo_mejor_peso && peso != *mejor) break;
-        productos.push_back(leer_producto(s));
+    // Without the name condition: the exact matches only.
+    auto consultar = [&](const CondicionSql* por_nombre) {
+        std::string sql = "SELECT ";
+        sql += COLUMNAS;
+        sql += ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM (";
+        sql += CANDIDATOS_EXACTOS;
+        if (por_nombre) {
+            sql += CANDIDATOS_POR_NOMBRE;
+            sql += por_nombre->sql;
+        }
+        sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre";
+        auto s = ctx_.preparar(sql);
+        s.vincular(1, buscado);
+        if (por_nombre) s.vincular_textos(2, por_nombre->valores);
+        constexpr int COLUMNA_PESO = 28;
+        std::vector<Producto> productos;
+        std::optional<int64_t> mejor;
+        while (s.siguiente()) {
+            const int64_t peso = s.entero(COLUMNA_PESO);
+            if (!mejor) mejor = peso;
+            if (solo_mejor_peso && peso != *mejor) break;
+            productos.push_back(leer_producto(s));
+        }
+        return productos;
+    };
+    // A barcode or code match outweighs every name rule: the sale search then needs no scan.
+    if (solo_mejor_peso) {
+        auto exactos = consultar(nullptr);
+        if (!exactos.empty()) return exactos;
     }
-    return productos;
+    return consultar(&cond);
 }
 
 std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string& texto) {

@@ -15,17 +15,18 @@ using namespace std::chrono;
 using test::mensaje_de;
 
 class RelojFijo : public IReloj {
-public:
+  public:
     explicit RelojFijo(InstanteUtc t) : t_(t) {}
     InstanteUtc ahora_utc() const override { return t_; }
 
-private:
+  private:
     InstanteUtc t_;
 };
 
 MovimientoCaja mov(TipoMovimientoCaja tipo, const char* monto, std::optional<int64_t> id = {},
                    std::optional<int64_t> venta_id = {}, std::string concepto = "x") {
-    MovimientoCaja m{.tipo = tipo, .monto = Dinero(monto), .concepto = std::move(concepto), .usuario_id = 1};
+    MovimientoCaja m{
+        .tipo = tipo, .monto = Dinero(monto), .concepto = std::move(concepto), .usuario_id = 1};
     m.id = id;
     m.venta_id = venta_id;
     return m;
@@ -66,15 +67,16 @@ TEST(Caja, ElCierreGuardaLasCifrasYDecideElEstadoPorLaTolerancia) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.declarado);
         Caja caja = caja_con_movimientos();
-        const Dinero diferencia = caja.cerrar(Dinero(c.declarado), 7, TOLERANCIA_DIFERENCIA_DEFAULT,
-                                              RelojFijo(CIERRE));
+        const Dinero diferencia =
+            caja.cerrar(Dinero(c.declarado), 7, TOLERANCIA_DIFERENCIA_DEFAULT, RelojFijo(CIERRE));
         EXPECT_EQ(diferencia, Dinero(c.diferencia));
         EXPECT_EQ(caja.estado(), c.estado);
         EXPECT_EQ(caja.diferencia(), Dinero(c.diferencia));
         EXPECT_EQ(caja.monto_final_sistema(), Dinero("3000.00"));
         EXPECT_EQ(caja.monto_final_declarado(), Dinero(c.declarado));
         EXPECT_EQ(caja.fecha_cierre(), CIERRE);
-        EXPECT_EQ(caja.usuario_cierre_id(), c.con_usuario ? std::optional<int64_t>(7) : std::nullopt);
+        EXPECT_EQ(caja.usuario_cierre_id(),
+                  c.con_usuario ? std::optional<int64_t>(7) : std::nullopt);
     }
 }
 
@@ -113,7 +115,8 @@ TEST(Caja, FueraDeAbiertaRechazaMovimientosCierresYAprobacionesSinCambiarNada) {
         std::function<void(Caja&)> accion;
         std::string mensaje;
     };
-    const std::string no_registra = "No se pueden registrar movimientos en una caja que no está abierta";
+    const std::string no_registra =
+        "No se pueden registrar movimientos en una caja que no está abierta";
     const std::string no_anula = "No se pueden anular movimientos de una caja que no está abierta";
     auto registrar = [](Caja& c) { c.registrar_movimiento(mov(TipoMovimientoCaja::INGRESO, "1")); };
     auto anular = [](Caja& c) { c.anular_movimiento(2, "error", 1); };
@@ -195,8 +198,9 @@ TEST(Caja, LasPruebasDeLaAnulacionVanEnOrdenYNoCambianNada) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.mensaje);
         Caja caja = base;
-        EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { caja.anular_movimiento(c.id, c.motivo, 1); }),
-                  c.mensaje);
+        EXPECT_EQ(
+            mensaje_de<DatosInvalidosError>([&] { caja.anular_movimiento(c.id, c.motivo, 1); }),
+            c.mensaje);
         esperar_sin_cambios(base, caja);
     }
 }

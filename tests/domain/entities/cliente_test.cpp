@@ -11,8 +11,10 @@ TEST(Cliente, QueComprobantesPuedeRecibir) {
     Cliente sin_documento{.razon_social = "Eventual (No fiscal)"};
     Cliente documento_en_blanco{.razon_social = "Blanco", .nro_doc = "  "};
     Cliente con_dni{.razon_social = "Ana", .nro_doc = "30111222"};
-    Cliente con_cuit{.razon_social = "Sur SA", .condicion_iva = CondicionIva::RESPONSABLE_INSCRIPTO,
-                     .tipo_doc = "CUIT", .nro_doc = "30712345671"};
+    Cliente con_cuit{.razon_social = "Sur SA",
+                     .condicion_iva = CondicionIva::RESPONSABLE_INSCRIPTO,
+                     .tipo_doc = "CUIT",
+                     .nro_doc = "30712345671"};
     Cliente sistema{.razon_social = "Consumidor Final", .consumidor_final_sistema = true};
     Cliente sistema_con_documento = sistema;
     sistema_con_documento.nro_doc = "20123456786";
@@ -23,8 +25,8 @@ TEST(Cliente, QueComprobantesPuedeRecibir) {
         const Cliente& cliente;
         std::vector<TipoComprobante> admitidos;
     };
-    const std::vector<TipoComprobante> todos = {TICKET, FACTURA_A, FACTURA_B, FACTURA_C,
-                                                NOTA_CREDITO, NOTA_DEBITO};
+    const std::vector<TipoComprobante> todos = {TICKET,    FACTURA_A,    FACTURA_B,
+                                                FACTURA_C, NOTA_CREDITO, NOTA_DEBITO};
     const Caso casos[] = {
         {"sin documento", sin_documento, {TICKET}},
         {"documento en blanco", documento_en_blanco, {TICKET}},

@@ -19,8 +19,8 @@ TEST(Cobranza, TotalAplicadoYExcedente) {
 }
 
 TEST(ComprobantePendienteCobranza, ElSaldoEsLoACreditoMenosLoPagado) {
-    ComprobantePendienteCobranza c{.venta_id = 1, .total_a_credito = Dinero("2000.00"),
-                                   .pagado = Dinero("1999.99")};
+    ComprobantePendienteCobranza c{
+        .venta_id = 1, .total_a_credito = Dinero("2000.00"), .pagado = Dinero("1999.99")};
     EXPECT_EQ(c.saldo(), Dinero("0.01"));
 }
 

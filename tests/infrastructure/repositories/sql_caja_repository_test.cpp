@@ -7,9 +7,9 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/filas_de_prueba.h"
 #include "infrastructure/repositories/sql_arqueo_detalle_repository.h"
 #include "infrastructure/repositories/sql_denominacion_repository.h"
-#include "infrastructure/repositories/filas_de_prueba.h"
 #include "support/base_temporal.h"
 #include "support/mensaje_de.h"
 
@@ -21,11 +21,14 @@ using test::mensaje_de;
 
 MovimientoCaja mov(TipoMovimientoCaja tipo, const char* monto, int64_t usuario,
                    std::string concepto = "Movimiento") {
-    return {.tipo = tipo, .monto = Dinero(monto), .concepto = std::move(concepto), .usuario_id = usuario};
+    return {.tipo = tipo,
+            .monto = Dinero(monto),
+            .concepto = std::move(concepto),
+            .usuario_id = usuario};
 }
 
 class SqlCajaRepositoryTest : public ::testing::Test {
-protected:
+  protected:
     SqlCajaRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
         fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
         usuario = pruebas::insertar_usuario(*ctx, "ana");
@@ -41,7 +44,9 @@ protected:
     }
 
     // Opens a register at the clock's present moment and stores it.
-    Caja abrir(const char* monto = "1000.00") { return repo.guardar(Caja(std::nullopt, Dinero(monto), usuario)); }
+    Caja abrir(const char* monto = "1000.00") {
+        return repo.guardar(Caja(std::nullopt, Dinero(monto), usuario));
+    }
 
     // Stores a register closed at `cierre` with the given declared amount.
     Caja cerrada_en(InstanteUtc cierre, const char* declarado = "1000.00") {
@@ -58,7 +63,8 @@ protected:
     int64_t supervisor = 0;
 };
 
-TEST_F(SqlCajaRepositoryTest, LosMovimientosNuevosVuelvenConIdYHoraEnElOrdenAgregadoYNoSeReescriben) {
+TEST_F(SqlCajaRepositoryTest,
+       LosMovimientosNuevosVuelvenConIdYHoraEnElOrdenAgregadoYNoSeReescriben) {
     const InstanteUtc apertura = base.reloj().ahora_utc();
     Caja caja = abrir("1000.10");
     ASSERT_TRUE(caja.id());
@@ -67,7 +73,8 @@ TEST_F(SqlCajaRepositoryTest, LosMovimientosNuevosVuelvenConIdYHoraEnElOrdenAgre
     EXPECT_EQ(caja.monto_inicial(), Dinero("1000.10"));
 
     base.reloj().avanzar(minutes(5));
-    MovimientoCaja venta = mov(TipoMovimientoCaja::VENTA, "2500.00", usuario, "Venta #1 — Efectivo");
+    MovimientoCaja venta =
+        mov(TipoMovimientoCaja::VENTA, "2500.00", usuario, "Venta #1 — Efectivo");
     venta.fecha = sys_days{2001y / 1 / 1};  // a carried time is not used
     caja.registrar_movimiento(venta);
     caja.registrar_movimiento(mov(TipoMovimientoCaja::EGRESO, "800.00", usuario, "Proveedor"));
@@ -103,8 +110,9 @@ TEST_F(SqlCajaRepositoryTest, UnaAnulacionGuardadaApuntaAlMovimientoYSePuedeLeer
     EXPECT_EQ(reverso.usuario_id, supervisor);
     EXPECT_FALSE(reverso.venta_id);
     EXPECT_EQ(caja.calcular_monto_esperado(), Dinero("0.00"));
-    EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { caja.anular_movimiento(ingreso, "otra", usuario); }),
-              "Este movimiento ya fue anulado");
+    EXPECT_EQ(
+        mensaje_de<DatosInvalidosError>([&] { caja.anular_movimiento(ingreso, "otra", usuario); }),
+        "Este movimiento ya fue anulado");
 }
 
 TEST_F(SqlCajaRepositoryTest, ElCierreYLaAprobacionGuardanLasCifrasSinTocarLaApertura) {
@@ -112,7 +120,8 @@ TEST_F(SqlCajaRepositoryTest, ElCierreYLaAprobacionGuardanLasCifrasSinTocarLaApe
     const auto apertura = caja.fecha_apertura();
     caja.registrar_movimiento(mov(TipoMovimientoCaja::INGRESO, "2000.00", usuario));
     const InstanteUtc cierre = sys_days{2024y / 3 / 15} + 20h;
-    caja.cerrar(Dinero("2850.00"), usuario, TOLERANCIA_DIFERENCIA_DEFAULT, pruebas::RelojControlable(cierre));
+    caja.cerrar(Dinero("2850.00"), usuario, TOLERANCIA_DIFERENCIA_DEFAULT,
+                pruebas::RelojControlable(cierre));
     caja.set_fecha_apertura(sys_days{2001y / 1 / 1});  // opening fields are never rewritten
     Caja pendiente = repo.guardar(caja);
 
@@ -135,14 +144,8 @@ TEST_F(SqlCajaRepositoryTest, ElCierreYLaAprobacionGuardanLasCifrasSinTocarLaApe
 
 TEST_F(SqlCajaRepositoryTest, GuardarUnaCajaInexistenteEsUnErrorLlano) {
     Caja fantasma(99, Dinero("10"), usuario);
-    try {
-        repo.guardar(fantasma);
-        FAIL() << "sin error";
-    } catch (const DomainError&) {
-        FAIL() << "no es un error de dominio";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Caja 99 no existe");
-    }
+    EXPECT_EQ(pruebas::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
+              "Caja 99 no existe");
 }
 
 TEST_F(SqlCajaRepositoryTest, LaAbiertaEsLaDeMenorIdEnEstadoAbierta) {
@@ -161,7 +164,7 @@ TEST_F(SqlCajaRepositoryTest, ElPeriodoTomaLosDiasLocalesDeCierreConLosPendiente
     Caja noche = cerrada_en(sys_days{2024y / 3 / 10} + 2h + 30min);
     Caja pendiente = cerrada_en(sys_days{2024y / 3 / 9} + 15h, "1500.00");
     Caja mediodia = cerrada_en(sys_days{2024y / 3 / 9} + 3h);  // 00:00 local on the 9th
-    cerrada_en(sys_days{2024y / 3 / 9} + 2h + 59min);             // 23:59 local on the 8th
+    cerrada_en(sys_days{2024y / 3 / 9} + 2h + 59min);          // 23:59 local on the 8th
     abrir();
 
     auto ids = [](const std::vector<Caja>& cajas) {
@@ -199,7 +202,7 @@ TEST_F(SqlCajaRepositoryTest, UnaReferenciaAUnaVentaInexistenteFallaAlEscribir) 
 }
 
 class SqlArqueoYDenominacionesTest : public SqlCajaRepositoryTest {
-protected:
+  protected:
     SqlArqueoYDenominacionesTest() : denominaciones(*ctx), arqueo(*ctx) {
         struct Fila {
             const char* valor;
@@ -208,11 +211,15 @@ protected:
             bool activo;
         };
         // Stored out of display order on purpose.
-        const Fila filas[] = {{"1", "moneda", 14, true},     {"20000", "billete", 1, true},
-                              {"5000", "billete", 2, false}, {"1000", "billete", 4, true},
+        const Fila filas[] = {{"1", "moneda", 14, true},
+                              {"20000", "billete", 1, true},
+                              {"5000", "billete", 2, false},
+                              {"1000", "billete", 4, true},
                               {"0.1", "moneda", 15, true}};
         for (const auto& f : filas)
-            ctx->preparar("INSERT INTO denominaciones (valor, tipo, activo, orden_visualizacion) VALUES (?, ?, ?, ?)")
+            ctx->preparar(
+                   "INSERT INTO denominaciones (valor, tipo, activo, orden_visualizacion) VALUES "
+                   "(?, ?, ?, ?)")
                 .vincular_todos(Decimal(f.valor), f.tipo, f.activo, f.orden)
                 .ejecutar();
         ctx->commit();
@@ -242,8 +249,10 @@ TEST_F(SqlArqueoYDenominacionesTest, ElConteoSeGuardaYSeListaPorCajaEnElOrdenGua
     Caja otra = abrir();
     DetalleArqueo primero = arqueo.registrar(
         {.caja_id = *caja.id(), .denominacion_id = 4, .cantidad = 3, .subtotal = Dinero("3000")});
-    arqueo.registrar({.caja_id = *otra.id(), .denominacion_id = 2, .cantidad = 1, .subtotal = Dinero("20000")});
-    arqueo.registrar({.caja_id = *caja.id(), .denominacion_id = 2, .cantidad = 2, .subtotal = Dinero("40000")});
+    arqueo.registrar(
+        {.caja_id = *otra.id(), .denominacion_id = 2, .cantidad = 1, .subtotal = Dinero("20000")});
+    arqueo.registrar(
+        {.caja_id = *caja.id(), .denominacion_id = 2, .cantidad = 2, .subtotal = Dinero("40000")});
     ASSERT_TRUE(primero.id);
     EXPECT_EQ(primero.subtotal, Dinero("3000.00"));
 

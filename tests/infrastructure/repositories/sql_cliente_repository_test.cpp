@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/exceptions/errores.h"
+#include "infrastructure/repositories/filas_de_prueba.h"
 #include "support/base_temporal.h"
 #include "support/mensaje_de.h"
 
@@ -12,13 +13,14 @@ namespace {
 using test::mensaje_de;
 
 class SqlClienteRepositoryTest : public ::testing::Test {
-protected:
+  protected:
     SqlClienteRepositoryTest() : ctx(base.contexto()), repo(*ctx) {}
 
     Cliente guardar(Cliente c) { return repo.guardar(c); }
 
     bool es_nulo(int64_t id, const char* columna) {
-        auto s = ctx->preparar(std::string("SELECT ") + columna + " IS NULL FROM clientes WHERE id = ?");
+        auto s =
+            ctx->preparar(std::string("SELECT ") + columna + " IS NULL FROM clientes WHERE id = ?");
         s.vincular(1, id);
         s.siguiente();
         return s.bandera(0);
@@ -96,7 +98,8 @@ TEST_F(SqlClienteRepositoryTest, SinCodigoNiDocumentoConviven) {
 }
 
 TEST_F(SqlClienteRepositoryTest, ElCodigoLegadoRecibeLaMarcaAlGuardarse) {
-    Cliente legado = guardar({.razon_social = "Consumidor Final", .codigo = CODIGO_CONSUMIDOR_FINAL_LEGADO});
+    Cliente legado =
+        guardar({.razon_social = "Consumidor Final", .codigo = CODIGO_CONSUMIDOR_FINAL_LEGADO});
     EXPECT_TRUE(legado.consumidor_final_sistema);
     EXPECT_TRUE(legado.es_consumidor_final_sistema());
     EXPECT_TRUE(legado.puede_recibir(TipoComprobante::FACTURA_B));
@@ -104,8 +107,11 @@ TEST_F(SqlClienteRepositoryTest, ElCodigoLegadoRecibeLaMarcaAlGuardarse) {
 }
 
 TEST_F(SqlClienteRepositoryTest, UnDuplicadoDeshaceTodoElContextoConSuMensaje) {
-    const int64_t previo = *guardar({.razon_social = "Previo", .tipo_doc = "CUIT", .nro_doc = "30712345671",
-                                     .es_predeterminado = true, .codigo = "7"})
+    const int64_t previo = *guardar({.razon_social = "Previo",
+                                     .tipo_doc = "CUIT",
+                                     .nro_doc = "30712345671",
+                                     .es_predeterminado = true,
+                                     .codigo = "7"})
                                 .id;
     ctx->commit();
     struct Caso {
@@ -154,7 +160,10 @@ TEST_F(SqlClienteRepositoryTest, ElProximoCodigoLlenaElPrimerHuecoIgnorandoElLeg
 
 TEST_F(SqlClienteRepositoryTest, BusquedasYListas) {
     guardar({.razon_social = "José Pérez", .nombre_fantasia = "Almacén Don José"});
-    guardar({.razon_social = "Sur SA", .tipo_doc = "CUIT", .nro_doc = "30712345671", .activo = false,
+    guardar({.razon_social = "Sur SA",
+             .tipo_doc = "CUIT",
+             .nro_doc = "30712345671",
+             .activo = false,
              .codigo = "C-120"});
     guardar({.razon_social = "Ana Gómez", .tipo_doc = "DNI", .nro_doc = "30111222"});
 
@@ -162,7 +171,7 @@ TEST_F(SqlClienteRepositoryTest, BusquedasYListas) {
     EXPECT_EQ(nombres(repo.buscar_por_texto("pérez JOSé")), V{"José Pérez"});
     EXPECT_EQ(nombres(repo.buscar_por_texto("JOSÉ")), V{});  // accented letters do not fold
     EXPECT_EQ(nombres(repo.buscar_por_texto("DON pérez")), V{"José Pérez"});  // name and trade name
-    EXPECT_EQ(nombres(repo.buscar_por_texto("71234")), V{"Sur SA"});  // inactive ones too
+    EXPECT_EQ(nombres(repo.buscar_por_texto("71234")), V{"Sur SA"});          // inactive ones too
     EXPECT_EQ(nombres(repo.buscar_por_texto("c-12")), V{"Sur SA"});
     EXPECT_EQ(repo.buscar_por_texto("   ").size(), 3u);
 
@@ -176,14 +185,8 @@ TEST_F(SqlClienteRepositoryTest, BusquedasYListas) {
 
 TEST_F(SqlClienteRepositoryTest, GuardarUnIdInexistenteEsUnErrorLlano) {
     Cliente fantasma{.id = 42, .razon_social = "Nadie"};
-    try {
-        repo.guardar(fantasma);
-        FAIL() << "sin error";
-    } catch (const DomainError&) {
-        FAIL() << "no es un error de dominio";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Cliente 42 no existe");
-    }
+    EXPECT_EQ(pruebas::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
+              "Cliente 42 no existe");
 }
 
 }  // namespace

@@ -230,6 +230,8 @@ TEST_F(SqlProductoRepositoryTest, BusquedasPorCodigoExactasYConInactivos) {
     EXPECT_EQ(repo.obtener_por_id(*ga.id)->activo, false);
     EXPECT_EQ(repo.obtener_por_id(12345), std::nullopt);
     EXPECT_EQ(nombres(repo.buscar_para_venta("apf")), std::vector<std::string>{"Aceite"});
+    EXPECT_EQ(nombres(repo.buscar_para_venta("aPf")), std::vector<std::string>{"Aceite"});
+    EXPECT_TRUE(repo.buscar_para_venta("apg").empty());
     EXPECT_EQ(nombres(repo.buscar_para_venta("7791")), std::vector<std::string>{"Aceite"});
 }
 

@@ -1,0 +1,247 @@
+// Catalogue storage on 100,000 generated products: each repository operation beside the same
+// SQL run straight on the SQLite API in the same process.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/migrador.h"
+#include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/repositories/sql_producto_repository.h"
+
+namespace {
+
+using namespace varnel;
+
+constexpr int PRODUCTOS = 100000;
+// A kind appears in 1 of 40 names: the common word matches 2,500 products.
+constexpr const char* PALABRA_COMUN = "leche";
+
+const std::array<const char*, 40> CLASES = {
+    "leche", "yerba", "queso", "arroz", "fideos", "harina", "aceite", "azucar", "cafe", "te",
+    "galletitas", "gaseosa", "agua", "jugo", "cerveza", "vino", "pan", "manteca", "dulce", "mermelada",
+    "atun", "arvejas", "lentejas", "polenta", "sal", "vinagre", "mayonesa", "ketchup", "mostaza",
+    "jabon", "shampoo", "detergente", "lavandina", "papel", "servilletas", "chocolate", "alfajor",
+    "caramelos", "chicles", "helado"};
+const std::array<const char*, 20> VARIEDADES = {
+    "entera", "descremada", "suave", "intensa", "clasica", "light", "organica", "premium", "familiar",
+    "extra", "fina", "gruesa", "natural", "saborizada", "sin tacc", "integral", "blanca", "negra",
+    "dorada", "roja"};
+const std::array<const char*, 25> MARCAS = {
+    "Serena", "Andina", "Del Valle", "La Paulina", "Sancor", "Arcoiris", "Pampa", "Litoral", "Norte",
+    "Patagonia", "Cuyo", "Delta", "Sierra", "Llanura", "Puna", "Chaco", "Oeste", "Sur", "Centro",
+    "Rio", "Lago", "Monte", "Campo", "Isla", "Bahia"};
+
+std::string codigo_barras(int i) { return "779" + std::to_string(1000000000 + i); }
+
+// The data base, generated once for the whole run.
+struct Catalogo {
+    std::filesystem::path carpeta;
+    std::unique_ptr<SessionFactory> factory;
+    std::unique_ptr<Contexto> ctx;
+    std::unique_ptr<SqlProductoRepository> repo;
+    sqlite3* crudo = nullptr;
+
+    Catalogo() {
+        std::string plantilla = (std::filesystem::temp_directory_path() / "bench_catalogo_XXXXXX").string();
+        carpeta = mkdtemp(plantilla.data());
+        const std::string ruta = (carpeta / "varnel.db").string();
+        factory = std::make_unique<SessionFactory>(crear_engine(ruta));
+        ctx = factory->crear();
+        Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
+        ctx->ejecutar_script("CREATE TABLE IF NOT EXISTS comanderas (id INTEGER PRIMARY KEY)");
+        generar();
+        ctx->commit();
+        repo = std::make_unique<SqlProductoRepository>(*ctx);
+        sqlite3_open(ruta.c_str(), &crudo);
+        sqlite3_exec(crudo, "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL",
+                     nullptr, nullptr, nullptr);
+    }
+    ~Catalogo() {
+        sqlite3_close(crudo);
+        repo.reset();
+        ctx.reset();
+        factory.reset();
+        std::filesystem::remove_all(carpeta);
+    }
+
+    void generar() {
+        std::mt19937 azar(42);
+        auto s = ctx->preparar(
+            "INSERT INTO productos (codigo_interno, nombre, precio_venta, precio_costo, codigo_barras, "
+            "codigo_barras_2, stock_actual, creado_en, actualizado_en) "
+            "VALUES (?, ?, ?, ?, ?, ?, 100, '2024-03-15 12:00:00.000000', '2024-03-15 12:00:00.000000')");
+        for (int i = 1; i <= PRODUCTOS; ++i) {
+            std::string nombre = CLASES[azar() % CLASES.size()];
+            nombre[0] = static_cast<char>(nombre[0] - 'a' + 'A');
+            nombre += std::string(" ") + VARIEDADES[azar() % VARIEDADES.size()] + " " +
+                      MARCAS[azar() % MARCAS.size()] + " " + std::to_string(100 + azar() % 900) + " g";
+            std::optional<std::string> segundo;
+            if (i % 4 == 0) segundo = "780" + std::to_string(1000000000 + i);
+            s.vincular_todos(std::to_string(i), nombre, Decimal::desde_coeficiente(100 + azar() % 900000, 2),
+                             Decimal::desde_coeficiente(50 + azar() % 500000, 2), codigo_barras(i), segundo);
+            s.ejecutar();
+            sqlite3_reset(s.nativa());
+        }
+    }
+};
+
+Catalogo& catalogo() {
+    static Catalogo c;
+    return c;
+}
+
+// The product columns as the repository reads them, straight from the SQLite API.
+void leer_columnas_crudas(sqlite3_stmt* s) {
+    for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT: {
+                std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                              static_cast<size_t>(sqlite3_column_bytes(s, c)));
+                benchmark::DoNotOptimize(t);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+constexpr const char* COLUMNAS =
+    "id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
+    "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
+    "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
+    "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
+    "comandera_id, tope_descuento";
+
+sqlite3_stmt* preparar_crudo(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(catalogo().crudo, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(catalogo().crudo));
+    return s;
+}
+
+// p99 of the iteration times, in milliseconds.
+void informar_p99(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void BM_CodigoBarras_Repositorio(benchmark::State& state) {
+    auto& c = catalogo();
+    std::mt19937 azar(7);
+    for (auto _ : state) {
+        auto p = c.repo->buscar_por_codigo_barras(codigo_barras(1 + static_cast<int>(azar() % PRODUCTOS)));
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_CodigoBarras_Repositorio);
+
+void BM_CodigoBarras_SqlCrudo(benchmark::State& state) {
+    sqlite3_stmt* s = preparar_crudo(
+        std::string("SELECT ") + COLUMNAS +
+        " FROM productos WHERE id = coalesce((SELECT id FROM productos WHERE codigo_barras = ?1), "
+        "(SELECT id FROM productos WHERE codigo_barras_2 = ?1), "
+        "(SELECT id FROM productos WHERE codigo_barras_3 = ?1))");
+    std::mt19937 azar(7);
+    for (auto _ : state) {
+        const std::string codigo = codigo_barras(1 + static_cast<int>(azar() % PRODUCTOS));
+        sqlite3_bind_text(s, 1, codigo.c_str(), static_cast<int>(codigo.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW) leer_columnas_crudas(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+BENCHMARK(BM_CodigoBarras_SqlCrudo);
+
+void BM_BusquedaVentaPalabraComun_Repositorio(benchmark::State& state) {
+    auto& c = catalogo();
+    std::vector<double> ms;
+    size_t filas = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = c.repo->buscar_para_venta(PALABRA_COMUN);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        filas = r.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["filas"] = static_cast<double>(filas);
+    informar_p99(state, ms);
+}
+BENCHMARK(BM_BusquedaVentaPalabraComun_Repositorio)->Unit(benchmark::kMillisecond);
+
+void BM_BusquedaVentaPalabraComun_SqlCrudo(benchmark::State& state) {
+    sqlite3_stmt* s = preparar_crudo(
+        std::string("SELECT ") + COLUMNAS +
+        ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM ("
+        "SELECT id AS candidato, 100 AS peso FROM productos WHERE codigo_barras = ?1 "
+        "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_2 = ?1 "
+        "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_3 = ?1 "
+        "UNION ALL SELECT id, 90 FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
+        "AND lower(codigo_interno) = lower(?1) "
+        "UNION ALL SELECT id, CASE WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 "
+        "ELSE 30 END FROM productos WHERE (nombre LIKE ?)"
+        ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre");
+    std::vector<double> ms;
+    const std::string patron = std::string("%") + PALABRA_COMUN + "%";
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3_bind_text(s, 1, PALABRA_COMUN, -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, patron.c_str(), -1, SQLITE_STATIC);
+        while (sqlite3_step(s) == SQLITE_ROW) leer_columnas_crudas(s);
+        sqlite3_reset(s);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    sqlite3_finalize(s);
+    informar_p99(state, ms);
+}
+BENCHMARK(BM_BusquedaVentaPalabraComun_SqlCrudo)->Unit(benchmark::kMillisecond);
+
+// Moves inside one open transaction (the unit of work commits once per operation), rolled back
+// at the end so both sides start from the same data.
+void BM_MoverStock_Repositorio(benchmark::State& state) {
+    auto& c = catalogo();
+    std::mt19937 azar(11);
+    const Decimal delta("-0.5");
+    for (auto _ : state) {
+        auto r = c.repo->mover_stock(1 + static_cast<int64_t>(azar() % PRODUCTOS), delta, false);
+        benchmark::DoNotOptimize(r);
+    }
+    c.ctx->rollback();
+}
+BENCHMARK(BM_MoverStock_Repositorio);
+
+void BM_MoverStock_SqlCrudo(benchmark::State& state) {
+    auto& c = catalogo();
+    sqlite3_stmt* s = preparar_crudo(
+        "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
+        "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 RETURNING stock_actual");
+    sqlite3_exec(c.crudo, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::mt19937 azar(11);
+    for (auto _ : state) {
+        sqlite3_bind_double(s, 1, -0.5);
+        sqlite3_bind_text(s, 2, "2024-03-15 12:00:00.000000", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(s, 3, 1 + static_cast<int64_t>(azar() % PRODUCTOS));
+        while (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
+        sqlite3_reset(s);
+    }
+    sqlite3_exec(c.crudo, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_finalize(s);
+}
+BENCHMARK(BM_MoverStock_SqlCrudo);
+
+}  // namespace
+
+BENCHMARK_MAIN();

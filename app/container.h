@@ -37,6 +37,11 @@
 
 namespace varnel {
 
+class Autorizador;
+class AuthService;
+class PrimerIngresoService;
+class UsuarioService;
+class RolService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -94,6 +99,13 @@ public:
     std::unique_ptr<ICuentaPortal> cuenta_portal;
 
     std::unique_ptr<IUnitOfWork> unit_of_work;
+
+    // Services, sharing the one unit of work and the one autorizador.
+    std::unique_ptr<PrimerIngresoService> primer_ingreso_service;
+    std::unique_ptr<Autorizador> autorizador;
+    std::unique_ptr<AuthService> auth_service;
+    std::unique_ptr<UsuarioService> usuario_service;
+    std::unique_ptr<RolService> rol_service;
 
 private:
     bool cerrado_ = false;

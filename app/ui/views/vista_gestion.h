@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+class QDialogButtonBox;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QVBoxLayout;
+class QWidget;
+
+namespace varnel {
+
+// Builders shared by the list screens of the settings tabs (users, roles) and their forms.
+
+// Lays `vista` out as one card (property "card" = "true"; outer margins 24, card margins 20,
+// spacing 12) and answers the card's layout.
+QVBoxLayout* tarjeta_de_gestion(QWidget* vista);
+
+// A read-only, whole-row-selection table with alternating colours, no row header and rows of
+// 32 px. Column `estirada` stretches; the widths give the fixed columns (-1 = left as is).
+QTableWidget* tabla_de_gestion(const QStringList& columnas, int estirada, const std::vector<int>& anchos_fijos,
+                               QWidget* parent);
+
+// A push button with an icon of the given colour; an empty object name leaves it unset.
+QPushButton* boton_con_icono(const QString& texto, std::string_view icono, const QString& color,
+                             const QString& objeto = QString(), QWidget* parent = nullptr);
+
+// The first cell of a row, carrying the record id.
+QTableWidgetItem* celda_con_id(const QString& texto, int64_t id);
+
+// The id carried by the selected row, if any.
+std::optional<int64_t> id_seleccionado(const QTableWidget* tabla);
+
+// OK and Cancel, OK carrying the "save" icon in "#475569".
+QDialogButtonBox* botones_guardar_cancelar(QWidget* parent);
+
+}  // namespace varnel

@@ -45,11 +45,11 @@ void MesasConfig::validar() {
 void MozosConfig::validar() {
     exigir_rango(puerto, 1, 65535, "mozos.puerto");
     exigir_al_menos_1(horas_sesion, "mozos.horas_sesion");
-    host = std::string(recortar(host));
+    host = recortar(host);
     if (host.empty()) {
         host = "0.0.0.0";
     }
-    usuario_operador = std::string(recortar(usuario_operador));
+    usuario_operador = recortar(usuario_operador);
 }
 
 std::string MozosConfig::url_base(const std::string& ip_lan) const {

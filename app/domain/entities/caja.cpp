@@ -64,7 +64,7 @@ MovimientoCaja Caja::anular_movimiento(int64_t movimiento_id, const std::string&
         std::any_of(movimientos_.begin(), movimientos_.end(),
                     [&](const MovimientoCaja& m) { return m.anulado_de_id == movimiento_id; });
     if (ya_anulado) throw DatosInvalidosError("Este movimiento ya fue anulado");
-    const std::string motivo_limpio = std::string(recortar(motivo));
+    const std::string motivo_limpio = recortar(motivo);
     if (motivo_limpio.empty())
         throw DatosInvalidosError("La anulación de un movimiento requiere un motivo");
 

@@ -32,7 +32,7 @@ void Compra::confirmar() {
 void Compra::anular(const std::string& motivo) {
     if (estado != EstadoCompra::CONFIRMADA)
         throw ComprobanteInvalidoError("Solo se puede anular una compra confirmada");
-    std::string limpio = std::string(recortar(motivo));
+    std::string limpio = recortar(motivo);
     if (limpio.empty())
         throw ComprobanteInvalidoError("La anulación de una compra requiere un motivo");
     estado = EstadoCompra::ANULADA;

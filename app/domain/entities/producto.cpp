@@ -10,8 +10,8 @@ namespace varnel {
 
 namespace {
 
-bool es_bulto(std::string_view unidad) {
-    unidad = recortar(unidad);
+bool es_bulto(std::string_view texto) {
+    const std::string unidad = recortar(texto);
     constexpr std::string_view bulto = "bulto";
     return unidad.size() == bulto.size() &&
            std::equal(unidad.begin(), unidad.end(), bulto.begin(), [](char a, char b) {

@@ -206,7 +206,7 @@ void Venta::anular(const std::string& motivo) {
     if (estado != EstadoVenta::CONFIRMADA) {
         throw ComprobanteInvalidoError("Solo se puede anular una venta confirmada");
     }
-    std::string limpio(recortar(motivo));
+    std::string limpio = recortar(motivo);
     if (limpio.empty()) {
         throw ComprobanteInvalidoError("La anulación de una venta requiere un motivo");
     }

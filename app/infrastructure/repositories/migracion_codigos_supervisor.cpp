@@ -63,7 +63,7 @@ bool convertir_codigos_supervisor(Contexto& ctx, const IPasswordHasher& hasher) 
         auto codigos = ctx.preparar(
             "SELECT id, codigo_supervisor FROM usuarios WHERE codigo_supervisor IS NOT NULL");
         while (codigos.siguiente()) {
-            const std::string codigo(recortar(codigos.texto(1)));
+            const std::string codigo = recortar(codigos.texto(1));
             if (!codigo.empty()) verificadores.emplace_back(codigos.entero(0), hasher.hashear(codigo));
         }
     }

@@ -40,7 +40,7 @@ std::optional<Mozo> SqlMozoRepository::obtener_por_id(int64_t mozo_id) {
 }
 
 std::optional<Mozo> SqlMozoRepository::obtener_por_codigo(std::string_view codigo) {
-    const std::string_view limpio = recortar(codigo);
+    const std::string limpio = recortar(codigo);
     if (limpio.empty()) return std::nullopt;
     for (Mozo& mozo : listar_activos())
         if (hasher_.verificar(limpio, mozo.codigo_hash)) return std::move(mozo);

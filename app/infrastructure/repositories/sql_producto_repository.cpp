@@ -36,7 +36,7 @@ std::vector<int64_t> decodificar_menu(std::string_view texto) {
     std::vector<int64_t> ids;
     while (true) {
         const auto coma = texto.find(',');
-        const std::string_view pieza = recortar(texto.substr(0, coma));
+        const std::string pieza = recortar(texto.substr(0, coma));
         if (!pieza.empty()) {
             int64_t id = 0;
             auto [fin, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), id);
@@ -176,7 +176,7 @@ std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string&
 
 std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::string& texto,
                                                                 bool solo_mejor_peso) {
-    const std::string_view buscado = recortar(texto);
+    const std::string buscado = recortar(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
     // Without the name condition: the exact matches only.

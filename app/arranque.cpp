@@ -5,10 +5,12 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
 #include <spdlog/spdlog.h>
 
 #include "container.h"
+#include "pantallas.h"
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
 #include "infrastructure/logging/configurar_logging.h"
@@ -139,6 +141,18 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     int codigo = 0;
     if (d.ejecutar_interfaz) {
         codigo = d.ejecutar_interfaz(*container);
+    } else {
+        Pantallas pantallas(*container);
+        if (std::getenv("VARNEL_BENCH_ARRANQUE")) {
+            // Benchmark mode: report the first screen and leave.
+            QObject::connect(&pantallas, &Pantallas::primera_pantalla_mostrada, &app, [&app] {
+                std::fputs("VARNEL_PRIMERA_PANTALLA\n", stdout);
+                std::fflush(stdout);
+                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+            });
+        }
+        pantallas.mostrar_primera_pantalla();
+        codigo = app.exec();
     }
 
     container->cerrar();

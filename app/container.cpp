@@ -3,7 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "infrastructure/persistence/contexto.h"
+#include "services/auth_service.h"
 #include "services/autorizacion.h"
+#include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
@@ -83,7 +85,10 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
     unit_of_work = std::make_unique<SqlUnitOfWork>(*session);
 
+    primer_ingreso_service = std::make_unique<PrimerIngresoService>(*cuenta_portal, *usuario_repo, *rol_repo,
+                                                                    *unit_of_work, *config, *password_hasher);
     autorizador = std::make_unique<Autorizador>(*autorizacion_repo);
+    auth_service = std::make_unique<AuthService>(*usuario_repo, &verificar_password);
     usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
                                                        *password_hasher);
     rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
@@ -96,7 +101,9 @@ void Container::cerrar() {
     cerrado_ = true;
     rol_service.reset();
     usuario_service.reset();
+    auth_service.reset();
     autorizador.reset();
+    primer_ingreso_service.reset();
     unit_of_work.reset();
     comanda_repo.reset();
     comandera_repo.reset();

@@ -38,6 +38,8 @@
 namespace varnel {
 
 class Autorizador;
+class AuthService;
+class PrimerIngresoService;
 class UsuarioService;
 class RolService;
 class Engine;
@@ -99,7 +101,9 @@ public:
     std::unique_ptr<IUnitOfWork> unit_of_work;
 
     // Services, sharing the one unit of work and the one autorizador.
+    std::unique_ptr<PrimerIngresoService> primer_ingreso_service;
     std::unique_ptr<Autorizador> autorizador;
+    std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
 

@@ -118,10 +118,11 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
     fs::copy_file(fs::path(VARNEL_SOURCE_DIR) / "config/config.yaml", carpeta / "config/config.yaml");
     fs::create_directory_symlink(fs::path(VARNEL_SOURCE_DIR) / "migrations", carpeta / "migrations");
     const std::string comando = "cd '" + carpeta.ruta().string() +
-                                "' && env -u VARNEL_CONFIG QT_QPA_PLATFORM=offscreen '" VARNEL_EJECUTABLE
+                                "' && env -u VARNEL_CONFIG QT_QPA_PLATFORM=offscreen VARNEL_BENCH_ARRANQUE=1 timeout 60 '" VARNEL_EJECUTABLE
                                 "' > salida.txt 2>&1";
     ASSERT_EQ(std::system(comando.c_str()), 0) << leer(carpeta / "salida.txt");
 
+    EXPECT_NE(leer(carpeta / "salida.txt").find("VARNEL_PRIMERA_PANTALLA"), std::string::npos);
     const std::string log = leer(carpeta / "logs/tolvek.log");
     EXPECT_NE(log.find("Iniciando Varnel..."), std::string::npos) << log;
     EXPECT_NE(log.find("Varnel cerrado (código 0)"), std::string::npos) << log;

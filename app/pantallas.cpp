@@ -1,0 +1,79 @@
+#include "pantallas.h"
+
+#include <spdlog/spdlog.h>
+
+#include "container.h"
+#include "domain/entities/usuario.h"
+#include "services/primer_ingreso_service.h"
+#include "ui/controllers/login_controller.h"
+#include "ui/controllers/primer_ingreso_controller.h"
+#include "ui/views/login_view.h"
+#include "ui/views/primer_ingreso_view.h"
+
+namespace varnel {
+
+Pantallas::Pantallas(Container& container, FabricaVentana crear_ventana)
+    : container_(container), crear_ventana_(std::move(crear_ventana)) {}
+
+Pantallas::~Pantallas() {
+    delete pantalla_.data();
+    delete ventana_.data();
+}
+
+void Pantallas::mostrar_primera_pantalla() {
+    if (container_.primer_ingreso_service->hace_falta()) {
+        mostrar_primer_ingreso(false);
+    } else {
+        mostrar_login();
+    }
+    emit primera_pantalla_mostrada();
+}
+
+void Pantallas::reemplazar_pantalla(QWidget* nueva) {
+    QPointer<QWidget> anterior = pantalla_;
+    pantalla_ = nueva;
+    nueva->show();
+    if (anterior) {
+        anterior->close();
+        anterior->deleteLater();
+    }
+}
+
+void Pantallas::mostrar_login() {
+    const auto empresa = container_.config->copia(&AppConfig::empresa);
+    const auto apariencia = container_.config->copia(&AppConfig::apariencia);
+    auto* vista = new LoginView(nullptr, QString::fromStdString(empresa.logo_path),
+                                QString::fromStdString(apariencia.color_principal));
+    vista->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* controlador = new LoginController(vista, *container_.auth_service, {}, vista);
+    connect(controlador, &LoginController::autenticado, this,
+            [this](const Usuario& u) { al_autenticar(u); }, Qt::DirectConnection);
+    reemplazar_pantalla(vista);
+}
+
+void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
+    const auto empresa = container_.config->copia(&AppConfig::empresa);
+    const bool con_portal = !container_.config->copia(&AppConfig::portal).servidor_url.empty();
+    auto* vista = new PrimerIngresoView(nullptr, QString::fromStdString(empresa.logo_path), con_portal);
+    auto* controlador = new PrimerIngresoController(
+        vista, *container_.primer_ingreso_service,
+        recuperacion ? ModoPrimerIngreso::RECUPERACION_ACCESO : ModoPrimerIngreso::PRIMER_INGRESO, vista);
+    connect(controlador, &PrimerIngresoController::autenticado, this,
+            [this](const Usuario& u) { al_autenticar(u); }, Qt::DirectConnection);
+    reemplazar_pantalla(vista);
+}
+
+void Pantallas::al_autenticar(const Usuario& usuario) {
+    spdlog::info("Login exitoso: {}", usuario.username);
+    if (!crear_ventana_) return;
+    QWidget* ventana = crear_ventana_(usuario);
+    ventana_ = ventana;
+    ventana->show();
+    if (pantalla_) {
+        pantalla_->close();
+        pantalla_->deleteLater();
+        pantalla_ = nullptr;
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace varnel {
+
+class Container;
+class LoginController;
+class PrimerIngresoController;
+struct Usuario;
+
+// The windows of the running process: the first screen (first run or login), and the switch to
+// the main window after a sign-in and back to a new login after a log-out. Each switch shows the
+// new window before it closes the old one.
+class Pantallas : public QObject {
+    Q_OBJECT
+public:
+    // Builds the window of a signed-in user; none while the main window does not exist.
+    using FabricaVentana = std::function<QWidget*(const Usuario&)>;
+
+    Pantallas(Container& container, FabricaVentana crear_ventana = {});
+    ~Pantallas() override;
+
+    // Shows the first-run screen when no active local user exists, else the login screen.
+    void mostrar_primera_pantalla();
+
+    QWidget* pantalla_actual() const { return pantalla_; }
+    QWidget* ventana_principal() const { return ventana_; }
+
+signals:
+    void primera_pantalla_mostrada();
+
+private:
+    void mostrar_login();
+    void mostrar_primer_ingreso(bool recuperacion);
+    void al_autenticar(const Usuario& usuario);
+    void reemplazar_pantalla(QWidget* nueva);
+
+    Container& container_;
+    FabricaVentana crear_ventana_;
+    QPointer<QWidget> pantalla_;
+    QPointer<QWidget> ventana_;
+};
+
+}  // namespace varnel

@@ -61,6 +61,8 @@ const QString CONSEJO_PORTAL = QStringLiteral(
 const char* const SIN_CLIENTE_NUBE =
     "Esta versión de Varnel todavía no puede consultar los puntos de venta del portal.";
 
+const char* const SIN_DESCIFRADO = "Esta versión de Varnel todavía no puede abrir los backups descargados del portal.";
+
 QString texto(const std::exception& error) { return QString::fromStdString(error.what()); }
 
 QString con_detalle(const QString& mensaje, const std::exception& error) {
@@ -242,6 +244,18 @@ DependenciasReinicio dependencias_reinicio(AuthService& auth_service, Autorizado
     };
     d.token_portal = [&cuenta_portal] { return cuenta_portal.token_actual(); };
     return d;
+}
+
+void completar_mantenimiento(DependenciasReinicio& d, const AppConfig& config, MantenimientoReinicio mantenimiento) {
+    auto m = std::make_shared<MantenimientoReinicio>(std::move(mantenimiento));
+    d.borrado_total = [m, &config] { ejecutar_borrado_total(m->raiz(), config, m->opciones); };
+    d.restaurar_backup = [m, &config](const std::filesystem::path& archivo, const std::filesystem::path& clave,
+                                      bool como_terminal_nueva) {
+        if (!m->opciones.descifrar_y_verificar) throw DomainError(SIN_DESCIFRADO);
+        ejecutar_restauracion_backup(m->raiz(), config, archivo, clave, como_terminal_nueva, m->opciones);
+    };
+    d.relanzar = [m] { relanzar_app(m->lanzador); };
+    d.container_cerrado = m->container_cerrado;
 }
 
 std::string _ofrecer_reinicio_instalacion(const DependenciasReinicio& dependencias, const AppConfig& config,

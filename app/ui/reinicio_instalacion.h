@@ -14,6 +14,7 @@
 #include "domain/entities/usuario.h"
 #include "domain/portal/cuenta_portal.h"
 #include "domain/portal/opcion_punto_venta.h"
+#include "infrastructure/persistence/mantenimiento_base.h"
 
 class QDialogButtonBox;
 class QLabel;
@@ -74,10 +75,25 @@ struct DependenciasReinicio {
 };
 
 // Fills the sign-in, permission check and cloud account from the real pieces. The point-of-sale
-// options stay unavailable until the cloud client exists; the wipe, the restore, the relaunch
-// and container_cerrado are the caller's (they need the composition root).
+// options stay unavailable until the cloud client exists.
 DependenciasReinicio dependencias_reinicio(AuthService& auth_service, Autorizador& autorizador,
                                            ICuentaPortal& cuenta_portal);
+
+// What the wipe and the restore need of the composition root and the program.
+struct MantenimientoReinicio {
+    // The composition root as the maintenance closes it, taken when the operation starts.
+    std::function<RaizComposicion()> raiz;
+    std::function<bool()> container_cerrado;
+    // Empty descifrar_y_verificar: restores fail with a message until the backup decryption exists.
+    OpcionesMantenimiento opciones;
+    // Empty: the program's own executable.
+    LanzadorApp lanzador;
+};
+
+// Fills borrado_total, restaurar_backup, relanzar and container_cerrado with the maintenance
+// operations over `config` (which must outlive `dependencias`).
+void completar_mantenimiento(DependenciasReinicio& dependencias, const AppConfig& config,
+                             MantenimientoReinicio mantenimiento);
 
 // Runs the installation reset over `parent` (the login screen) and answers REINICIO_CANCELADO
 // (nothing changed but, after a failed restore as a new terminal, its point-of-sale assignment),

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -21,6 +25,7 @@
 #include "infrastructure/portal/cuenta_portal.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
+#include "support/base_temporal.h"
 #include "support/base_usuarios.h"
 #include "support/carpeta_temporal.h"
 #include "support/mensajes_guionados.h"
@@ -509,6 +514,124 @@ TEST_F(ReinicioInstalacionTest, SinDialogoInyectadoUsaElReal) {
         dialogo->reject();
     });
     sin_cambios(ofrecer());
+}
+
+// The real wipe and restore over a data base file in use (identity check and dialogs scripted).
+class ReinicioConMantenimientoTest : public ::testing::Test {
+protected:
+    ReinicioConMantenimientoTest() : ctx(base.contexto()) {
+        config.database = std::make_shared<DatabaseConfig>(DatabaseConfig{base.ruta()});
+        config.backups->destino_local = respaldos.string();
+        ctx->preparar("INSERT INTO roles (nombre) VALUES ('Antes')").ejecutar();
+        ctx->commit();
+        d.pedir_credenciales = [](QWidget*, const QString&, bool) { return CredencialesReinicio{"admin", "x"}; };
+        d.login = [](const std::string&, const std::string&) { return Usuario{}; };
+        d.requiere_sin_elevacion = [](const Usuario&, std::string_view) {};
+        d.abrir_archivo = [](QWidget*, const QString& titulo, const QString&) {
+            return titulo.startsWith(QStringLiteral("Backup")) ? QStringLiteral("/descargas/b.enc")
+                                                              : QStringLiteral("/descargas/b.key");
+        };
+    }
+
+    std::string ofrecer(const char* elegida, OpcionesMantenimiento opciones = {}) {
+        d.elegir_opcion = [elegida](QWidget*, bool) { return std::optional<std::string>(elegida); };
+        completar_mantenimiento(
+            d, config,
+            {[this] { return RaizComposicion{[this] { ctx.reset(); }, base.engine()}; }, [this] { return !ctx; },
+             std::move(opciones), [this] { ++lanzamientos; }});
+        return _ofrecer_reinicio_instalacion(d, config, nullptr);
+    }
+
+    static std::string roles_de(const std::filesystem::path& ruta) {
+        SQLite::Database db(ruta.string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT group_concat(nombre) FROM roles").getString();
+    }
+
+    std::vector<std::filesystem::path> copias() const {
+        std::vector<std::filesystem::path> r;
+        if (std::filesystem::exists(respaldos))
+            for (const auto& e : std::filesystem::directory_iterator(respaldos)) r.push_back(e.path());
+        return r;
+    }
+
+    // Answered "cancelado" with the live data base open and as it was, and no safety copy.
+    void sin_cambios(const std::string& respuesta) {
+        EXPECT_EQ(respuesta, REINICIO_CANCELADO);
+        ASSERT_TRUE(ctx) << "the composition root was closed";
+        auto s = ctx->preparar("SELECT group_concat(nombre) FROM roles");
+        ASSERT_TRUE(s.siguiente());
+        EXPECT_EQ(s.texto(0), "Antes");
+        EXPECT_FALSE(std::filesystem::exists(respaldos));
+        EXPECT_EQ(lanzamientos, 0);
+    }
+
+    pruebas::BaseTemporal base;
+    std::unique_ptr<Contexto> ctx;
+    std::filesystem::path respaldos = base.carpeta() / "respaldos" / "nuevos";
+    AppConfig config;
+    MensajesGuionadosInstalados instalados;
+    DependenciasReinicio d;
+    int lanzamientos = 0;
+};
+
+TEST_F(ReinicioConMantenimientoTest, BorrarGuardaUnaCopiaBorraLaBaseYRelanza) {
+    instalados.guion.responder_confirmacion(true);
+    EXPECT_EQ(ofrecer("borrar"), REINICIO_RELANZADO);
+    EXPECT_FALSE(ctx);
+    for (const char* sufijo : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(base.ruta() + sufijo)) << sufijo;
+    const auto hechas = copias();
+    ASSERT_EQ(hechas.size(), 1u);
+    EXPECT_EQ(hechas[0].filename().string().rfind("tolvek_antes_de_borrado_", 0), 0u) << hechas[0];
+    EXPECT_EQ(roles_de(hechas[0]), "Antes");
+    EXPECT_EQ(lanzamientos, 1);
+}
+
+TEST_F(ReinicioConMantenimientoTest, RestaurarConClaveIncorrectaNoTocaNada) {
+    OpcionesMantenimiento opciones;
+    opciones.descifrar_y_verificar = [](const std::filesystem::path&, const std::filesystem::path&)
+        -> std::vector<unsigned char> { throw DomainError("La clave no abre este backup."); };
+    instalados.guion.responder_pregunta(true);
+    sin_cambios(ofrecer("restaurar", opciones));
+    EXPECT_TRUE(instalados.guion.mostrados.back().texto.endsWith(
+        QStringLiteral("Detalle técnico: La clave no abre este backup.")));
+}
+
+TEST_F(ReinicioConMantenimientoTest, SinDescifradoDeBackupsLaRestauracionNoEstaDisponible) {
+    instalados.guion.responder_pregunta(true);
+    sin_cambios(ofrecer("restaurar"));
+    EXPECT_EQ(instalados.guion.mostrados.back().titulo, QStringLiteral("No se pudo restaurar"));
+    EXPECT_TRUE(instalados.guion.mostrados.back().texto.endsWith(QStringLiteral(
+        "Detalle técnico: Esta versión de Varnel todavía no puede abrir los backups descargados del portal.")));
+}
+
+TEST_F(ReinicioConMantenimientoTest, RestaurarReemplazaLaBaseTrasLaCopiaYRelanza) {
+    const std::filesystem::path otra = base.carpeta() / "del_backup.db";
+    {
+        SQLite::Database viva(base.ruta(), SQLite::OPEN_READWRITE);
+        SQLite::Statement copia(viva, "VACUUM INTO ?");
+        copia.bind(1, otra.string());
+        copia.exec();
+        SQLite::Database db(otra.string(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE roles SET nombre = 'Del backup'");
+    }
+    std::ifstream f(otra, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    OpcionesMantenimiento opciones;
+    opciones.descifrar_y_verificar = [bytes](const std::filesystem::path& archivo, const std::filesystem::path& clave) {
+        EXPECT_EQ(archivo, "/descargas/b.enc");
+        EXPECT_EQ(clave, "/descargas/b.key");
+        return bytes;
+    };
+
+    instalados.guion.responder_pregunta(true);
+    EXPECT_EQ(ofrecer("restaurar", opciones), REINICIO_RELANZADO);
+    EXPECT_FALSE(ctx);
+    EXPECT_EQ(roles_de(base.ruta()), "Del backup");
+    const auto hechas = copias();
+    ASSERT_EQ(hechas.size(), 1u);
+    EXPECT_EQ(hechas[0].filename().string().rfind("tolvek_antes_de_restauracion_", 0), 0u) << hechas[0];
+    EXPECT_EQ(roles_de(hechas[0]), "Antes");
+    EXPECT_EQ(lanzamientos, 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
@@ -49,6 +50,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     engine = crear_engine(config->copia(&AppConfig::database).ruta);
     session_factory = std::make_unique<SessionFactory>(engine);
     session = session_factory->crear();
+
+    sembrar_roles_y_permisos_por_defecto(*session);
+    sembrar_formas_pago_por_defecto(*session);
+    sembrar_cliente_predeterminado_por_defecto(*session);
+    sembrar_denominaciones_por_defecto(*session);
 
     password_hasher = std::make_shared<Argon2PasswordHasher>();
 

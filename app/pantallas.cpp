@@ -5,15 +5,20 @@
 #include "container.h"
 #include "domain/entities/usuario.h"
 #include "services/primer_ingreso_service.h"
+#include <QTimer>
+
 #include "ui/controllers/login_controller.h"
+#include "ui/main_window.h"
+#include "ui/main_window_container.h"
 #include "ui/controllers/primer_ingreso_controller.h"
 #include "ui/views/login_view.h"
 #include "ui/views/primer_ingreso_view.h"
 
 namespace varnel {
 
-Pantallas::Pantallas(Container& container, FabricaVentana crear_ventana)
-    : container_(container), crear_ventana_(std::move(crear_ventana)) {}
+Pantallas::Pantallas(Container& container) : container_(container) {}
+
+QWidget* Pantallas::ventana_principal() const { return ventana_.data(); }
 
 Pantallas::~Pantallas() {
     delete pantalla_.data();
@@ -65,14 +70,26 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 
 void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
-    if (!crear_ventana_) return;
-    QWidget* ventana = crear_ventana_(usuario);
+    auto* ventana = new MainWindow(dependencias_ventana(container_), usuario);
     ventana_ = ventana;
+    connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });
     ventana->show();
     if (pantalla_) {
         pantalla_->close();
         pantalla_->deleteLater();
         pantalla_ = nullptr;
+    }
+    QTimer::singleShot(0, ventana, &QWidget::showMaximized);
+    QTimer::singleShot(50, ventana, &MainWindow::enfocar_al_abrir);
+}
+
+void Pantallas::al_cerrar_sesion() {
+    QPointer<MainWindow> anterior = ventana_;
+    ventana_ = nullptr;
+    mostrar_login();
+    if (anterior) {
+        anterior->close();
+        anterior->deleteLater();
     }
 }
 

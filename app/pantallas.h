@@ -11,6 +11,7 @@ namespace varnel {
 
 class Container;
 class LoginController;
+class MainWindow;
 class PrimerIngresoController;
 struct Usuario;
 
@@ -20,17 +21,14 @@ struct Usuario;
 class Pantallas : public QObject {
     Q_OBJECT
 public:
-    // Builds the window of a signed-in user; none while the main window does not exist.
-    using FabricaVentana = std::function<QWidget*(const Usuario&)>;
-
-    Pantallas(Container& container, FabricaVentana crear_ventana = {});
+    Pantallas(Container& container);
     ~Pantallas() override;
 
     // Shows the first-run screen when no active local user exists, else the login screen.
     void mostrar_primera_pantalla();
 
     QWidget* pantalla_actual() const { return pantalla_; }
-    QWidget* ventana_principal() const { return ventana_; }
+    QWidget* ventana_principal() const;
 
 signals:
     void primera_pantalla_mostrada();
@@ -39,12 +37,12 @@ private:
     void mostrar_login();
     void mostrar_primer_ingreso(bool recuperacion);
     void al_autenticar(const Usuario& usuario);
+    void al_cerrar_sesion();
     void reemplazar_pantalla(QWidget* nueva);
 
     Container& container_;
-    FabricaVentana crear_ventana_;
     QPointer<QWidget> pantalla_;
-    QPointer<QWidget> ventana_;
+    QPointer<MainWindow> ventana_;
 };
 
 }  // namespace varnel

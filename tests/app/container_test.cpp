@@ -6,6 +6,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "base_migrada.h"
 #include "support/carpeta_temporal.h"
 
 namespace varnel {
@@ -13,17 +14,21 @@ namespace {
 
 TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     pruebas::CarpetaTemporal carpeta;
-    const auto actual = std::filesystem::current_path();
-    std::filesystem::current_path(VARNEL_SOURCE_DIR);  // the "migrations" folder
-    auto config = std::make_shared<AppConfig>();
-    config->database->ruta = (carpeta / "tolvek.db").string();
-    migrar_base(config->database->ruta);
-    std::filesystem::current_path(actual);
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
 
     Container c(config, carpeta / "config.yaml");
     ASSERT_TRUE(c.session);
     EXPECT_EQ(c.engine->contextos_abiertos(), 1);
     EXPECT_TRUE(c.usuario_repo->listar_activos().empty());
+    // Seeded at construction, and only once.
+    EXPECT_EQ(c.rol_repo->listar().size(), 3u);
+    EXPECT_EQ(c.forma_pago_repo->listar().size(), 6u);
+    EXPECT_EQ(c.denominacion_repo->listar_activas().size(), 14u);
+    {
+        Container otra(config, carpeta / "config.yaml");
+        EXPECT_EQ(otra.rol_repo->listar().size(), 3u);
+        EXPECT_EQ(otra.forma_pago_repo->listar().size(), 6u);
+    }
     EXPECT_FALSE(c.cuenta_portal->token_actual());
 
     c.cerrar();

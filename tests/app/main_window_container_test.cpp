@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "arranque.h"
+#include "base_migrada.h"
 #include "support/carpeta_temporal.h"
 
 namespace varnel {
@@ -10,12 +11,7 @@ namespace {
 
 TEST(DependenciasVentana, DelContainerInstalanLaElevacionYLaSuspenden) {
     pruebas::CarpetaTemporal carpeta;
-    const auto actual = std::filesystem::current_path();
-    std::filesystem::current_path(VARNEL_SOURCE_DIR);
-    auto config = std::make_shared<AppConfig>();
-    config->database->ruta = (carpeta / "tolvek.db").string();
-    migrar_base(config->database->ruta);
-    std::filesystem::current_path(actual);
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
     Container c(config, carpeta / "config.yaml");
 
     auto d = dependencias_ventana(c);

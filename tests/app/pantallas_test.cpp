@@ -1,0 +1,80 @@
+#include "pantallas.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+
+#include "arranque.h"
+#include "container.h"
+#include "domain/entities/usuario.h"
+#include "services/primer_ingreso_service.h"
+#include "base_migrada.h"
+#include "support/carpeta_temporal.h"
+#include "ui/main_window.h"
+#include "ui/views/login_view.h"
+#include "ui/views/primer_ingreso_view.h"
+
+namespace varnel {
+namespace {
+
+class PantallasTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char nombre[] = "tests_app";
+        static char* argv[] = {nombre, nullptr};
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    void SetUp() override {
+        auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+        container = std::make_unique<Container>(config, carpeta / "config.yaml");
+        // Per-user settings of this test only.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((carpeta / "ajustes").string()));
+    }
+
+    pruebas::CarpetaTemporal carpeta;
+    std::unique_ptr<Container> container;
+    static inline QApplication* app_ = nullptr;
+};
+
+TEST_F(PantallasTest, SinUsuariosMuestraElPrimerIngreso) {
+    Pantallas pantallas(*container);
+    pantallas.mostrar_primera_pantalla();
+    EXPECT_NE(qobject_cast<PrimerIngresoView*>(pantallas.pantalla_actual()), nullptr);
+    EXPECT_TRUE(pantallas.pantalla_actual()->isVisible());
+}
+
+TEST_F(PantallasTest, IngresarAbreLaVentanaYCerrarSesionVuelveAUnLoginNuevo) {
+    container->primer_ingreso_service->completar("admin@negocio.com.ar", "clave-segura");
+    Pantallas pantallas(*container);
+    pantallas.mostrar_primera_pantalla();
+    auto* login = qobject_cast<LoginView*>(pantallas.pantalla_actual());
+    ASSERT_NE(login, nullptr);
+
+    login->campo_usuario()->clear();
+    QTest::keyClicks(login->campo_usuario(), "admin@negocio.com.ar");
+    QTest::keyClicks(login->campo_password(), "clave-segura");
+    QTest::keyClick(login->campo_password(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pantallas.ventana_principal() != nullptr; }, 5000))
+        << login->linea_error()->text().toStdString();
+    EXPECT_EQ(pantallas.pantalla_actual(), nullptr);
+    auto* ventana = qobject_cast<MainWindow*>(pantallas.ventana_principal());
+    ASSERT_NE(ventana, nullptr);
+
+    emit ventana->cerrar_sesion_solicitado();
+    EXPECT_EQ(pantallas.ventana_principal(), nullptr);
+    EXPECT_NE(qobject_cast<LoginView*>(pantallas.pantalla_actual()), nullptr);
+    EXPECT_NE(pantallas.pantalla_actual(), login);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,6 +1,7 @@
 #include "infrastructure/repositories/sql_usuario_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/guardado_catalogo.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 
@@ -64,7 +65,9 @@ std::vector<Usuario> SqlUsuarioRepository::buscar_por_texto(std::string_view tex
 
 Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
     const Decimal tope = u.tope_descuento.cuantizar(2);
-    return guardar_y_releer(
+    // Any integrity refusal (a dangling role too) rolls the context back with this message.
+    const std::string duplicado = "Ya existe un usuario con el nombre de usuario '" + u.username + "'";
+    return guardar_catalogo(
         ctx_, "Usuario", u.id,
         [&](Contexto& ctx) {
             const InstanteUtc ahora = ctx.ahora_utc();
@@ -85,7 +88,7 @@ Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
                        .ejecutar() == 1;
         },
         [this](Contexto&, int64_t id) { return obtener_por_id(id); },
-        {{"usuarios.username", "Ya existe un usuario con el nombre de usuario '" + u.username + "'"}});
+        {{"usuarios.username", duplicado}}, duplicado);
 }
 
 }  // namespace varnel

@@ -1,7 +1,6 @@
 #include "infrastructure/repositories/sql_usuario_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/repositories/guardado_catalogo.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
@@ -53,9 +52,7 @@ std::vector<Usuario> SqlUsuarioRepository::buscar_por_texto(std::string_view tex
 
 Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
     const Decimal tope = u.tope_descuento.cuantizar(2);
-    // Any integrity refusal (a dangling role too) rolls the context back with this message.
-    const std::string duplicado = "Ya existe un usuario con el nombre de usuario '" + u.username + "'";
-    return guardar_catalogo(
+    return guardar_y_releer(
         ctx_, "Usuario", u.id,
         [&](Contexto& ctx) {
             const InstanteUtc ahora = ctx.ahora_utc();
@@ -76,7 +73,7 @@ Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
                        .ejecutar() == 1;
         },
         [this](Contexto&, int64_t id) { return obtener_por_id(id); },
-        {{"usuarios.username", duplicado}}, duplicado);
+        {{"usuarios.username", "Ya existe un usuario con el nombre de usuario '" + u.username + "'"}});
 }
 
 }  // namespace varnel

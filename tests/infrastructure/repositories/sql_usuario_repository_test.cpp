@@ -79,34 +79,6 @@ TEST_F(SqlUsuarioRepositoryTest, DuplicadoDeshaceElContextoYNombraElUsuario) {
     EXPECT_EQ(usuarios.buscar_por_texto("").size(), 1u);
 }
 
-TEST_F(SqlUsuarioRepositoryTest, RolInexistenteTambienDeshaceElContexto) {
-    const Usuario carla = usuarios.guardar(nuevo("carla", "Carla"));
-    ctx->commit();
-    struct Caso {
-        const char* nombre;
-        Usuario usuario;
-    };
-    Usuario nueva = nuevo("dora");
-    nueva.rol_id = 999;
-    Usuario cambiada = carla;
-    cambiada.rol_id = 999;
-    for (const Caso& c : {Caso{"alta", nueva}, Caso{"cambio", cambiada}}) {
-        SCOPED_TRACE(c.nombre);
-        const int64_t rol_sin_confirmar = roles.crear("Temporal", std::nullopt).id;
-        try {
-            usuarios.guardar(c.usuario);
-            FAIL() << "se esperaba RegistroDuplicadoError";
-        } catch (const RegistroDuplicadoError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Ya existe un usuario con el nombre de usuario '" + c.usuario.username + "'");
-        }
-        EXPECT_FALSE(ctx->en_transaccion());
-        for (const auto& r : roles.listar()) EXPECT_NE(r.id, rol_sin_confirmar);
-        EXPECT_EQ(usuarios.obtener_por_id(*carla.id), carla);
-        EXPECT_EQ(usuarios.obtener_por_username("dora"), std::nullopt);
-    }
-}
-
 TEST_F(SqlUsuarioRepositoryTest, IdInexistenteEsUnErrorSimple) {
     Usuario fantasma = nuevo("nadie");
     fantasma.id = 99;

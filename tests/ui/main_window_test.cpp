@@ -290,6 +290,11 @@ TEST_F(VentanaTest, LaHojaDeEstilosAlcanzaHeaderAvatarYBotonesDelHeader) {
         auto* pie = v->findChild<QFrame*>("PieAtajos");
         ASSERT_NE(pie, nullptr);
         EXPECT_EQ(pie->palette().color(QPalette::Window), QColor("#ffffff"));
+        auto* estado = v->findChild<QFrame*>("SidebarEstadoConexion");
+        ASSERT_NE(estado, nullptr);
+        for (auto* texto : estado->findChildren<QLabel*>()) {
+            EXPECT_EQ(texto->palette().color(QPalette::WindowText), QColor(tema.texto_secundario));
+        }
     }
     qApp->setStyleSheet(QString());
 }

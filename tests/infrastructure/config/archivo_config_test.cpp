@@ -48,6 +48,12 @@ TEST_F(ArchivoConfigTest, SinArchivoElMensajeNombraLaRutaComoSeDio) {
                        "completalo.");
 }
 
+TEST_F(ArchivoConfigTest, UnaCarpetaEnLugarDelArchivoSeRechazaSinTomarValoresPorDefecto) {
+    std::filesystem::create_directories(ruta);
+    const auto mensaje = test::mensaje_de<DatosInvalidosError>([&] { cargar_config(ruta); });
+    EXPECT_EQ(mensaje, "No se pudo leer " + ruta.string() + ": es una carpeta, no un archivo.");
+}
+
 struct CasoCarga {
     const char* nombre;
     const char* yaml;

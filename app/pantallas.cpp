@@ -5,7 +5,11 @@
 #include "container.h"
 #include "domain/entities/usuario.h"
 #include "services/primer_ingreso_service.h"
+#include <QCoreApplication>
 #include <QTimer>
+
+#include "infrastructure/persistence/mantenimiento_base.h"
+#include "ui/reinicio_instalacion.h"
 
 #include "ui/controllers/login_controller.h"
 #include "ui/main_window.h"
@@ -53,7 +57,24 @@ void Pantallas::mostrar_login() {
     auto* controlador = new LoginController(vista, *container_.auth_service, {}, vista);
     connect(controlador, &LoginController::autenticado, this,
             [this](const Usuario& u) { al_autenticar(u); }, Qt::DirectConnection);
+    connect(vista, &LoginView::reiniciar_solicitado, this, [this, vista] { al_pedir_reinicio(vista); });
     reemplazar_pantalla(vista);
+}
+
+void Pantallas::al_pedir_reinicio(QWidget* vista) {
+    Container& c = container_;
+    DependenciasReinicio d = dependencias_reinicio(*c.auth_service, *c.autorizador, *c.cuenta_portal);
+    // The engine is taken when the operation starts, never kept here.
+    completar_mantenimiento(d, *c.config,
+                            {[&c] { return RaizComposicion{[&c] { c.cerrar(); }, c.engine}; },
+                             [&c] { return c.cerrado(); }, OpcionesMantenimiento{}, {}});
+    if (ajustar_reinicio) ajustar_reinicio(d);
+    const std::string respuesta = _ofrecer_reinicio_instalacion(d, *c.config, vista);
+    if (respuesta == REINICIO_ACCESO) {
+        mostrar_primer_ingreso(true);
+    } else if (respuesta == REINICIO_RELANZADO) {
+        QCoreApplication::quit();
+    }
 }
 
 void Pantallas::mostrar_primer_ingreso(bool recuperacion) {

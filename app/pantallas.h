@@ -12,6 +12,7 @@ namespace varnel {
 class Container;
 class LoginController;
 class MainWindow;
+struct DependenciasReinicio;
 class PrimerIngresoController;
 struct Usuario;
 
@@ -30,6 +31,9 @@ public:
     QWidget* pantalla_actual() const { return pantalla_; }
     QWidget* ventana_principal() const;
 
+    // Seam for tests: adjusts the installation reset's dependencies (its dialogs) before it runs.
+    std::function<void(DependenciasReinicio&)> ajustar_reinicio;
+
 signals:
     void primera_pantalla_mostrada();
 
@@ -38,6 +42,7 @@ private:
     void mostrar_primer_ingreso(bool recuperacion);
     void al_autenticar(const Usuario& usuario);
     void al_cerrar_sesion();
+    void al_pedir_reinicio(QWidget* vista);
     void reemplazar_pantalla(QWidget* nueva);
 
     Container& container_;

@@ -129,11 +129,17 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((carpeta / "tolvek.db").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM esquema_migraciones", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_GT(sqlite3_column_int(st, 0), 0);
-    sqlite3_finalize(st);
+    auto contar = [db](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    EXPECT_GT(contar("SELECT count(*) FROM esquema_migraciones"), 0);
+    EXPECT_EQ(contar("SELECT count(*) FROM roles"), 3);  // seeded
+    EXPECT_EQ(contar("SELECT count(*) FROM denominaciones"), 14);
+    EXPECT_EQ(contar("SELECT count(*) FROM usuarios"), 0);  // the first run is shown
     sqlite3_close(db);
 }
 

@@ -13,6 +13,8 @@
 #include "base_migrada.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window.h"
+#include "ui/reinicio_instalacion.h"
+#include "support/mensajes_guionados.h"
 #include "ui/views/login_view.h"
 #include "ui/views/primer_ingreso_view.h"
 
@@ -74,6 +76,30 @@ TEST_F(PantallasTest, IngresarAbreLaVentanaYCerrarSesionVuelveAUnLoginNuevo) {
     EXPECT_EQ(pantallas.ventana_principal(), nullptr);
     EXPECT_NE(qobject_cast<LoginView*>(pantallas.pantalla_actual()), nullptr);
     EXPECT_NE(pantallas.pantalla_actual(), login);
+}
+
+TEST_F(PantallasTest, ElReinicioConAccesoPasaAlPrimerIngresoEnRecuperacion) {
+    container->primer_ingreso_service->completar("admin@negocio.com.ar", "clave-segura");
+    container->config->portal->servidor_url = "https://portal.example.com";
+    Pantallas pantallas(*container);
+    pantallas.ajustar_reinicio = [](DependenciasReinicio& d) {
+        d.elegir_opcion = [](QWidget*, bool con_portal) -> std::optional<std::string> {
+            EXPECT_TRUE(con_portal);
+            return std::string("acceso");
+        };
+    };
+    MensajesGuionadosInstalados instalados;
+    instalados.guion.responder_pregunta(true);
+    pantallas.mostrar_primera_pantalla();
+    auto* login = qobject_cast<LoginView*>(pantallas.pantalla_actual());
+    ASSERT_NE(login, nullptr);
+
+    emit login->reiniciar_solicitado();
+    auto* recuperacion = qobject_cast<PrimerIngresoView*>(pantallas.pantalla_actual());
+    ASSERT_NE(recuperacion, nullptr);
+    EXPECT_TRUE(recuperacion->isVisible());
+    // Nothing changed yet: the admin stays active until the cloud sign-in succeeds.
+    EXPECT_EQ(container->usuario_repo->listar_activos().size(), 1u);
 }
 
 }  // namespace

@@ -5,20 +5,11 @@
 #include <string_view>
 
 #include "domain/exceptions/errores.h"
+#include "domain/texto.h"
 
 namespace varnel {
 
 namespace {
-
-std::string recortar(const std::string& texto) {
-    constexpr std::string_view blancos = " \t\r\n\f\v";
-    const auto inicio = texto.find_first_not_of(blancos);
-    if (inicio == std::string::npos) {
-        return {};
-    }
-    const auto fin = texto.find_last_not_of(blancos);
-    return texto.substr(inicio, fin - inicio + 1);
-}
 
 void exigir_al_menos_1(int valor, const char* clave) {
     if (valor < 1) {

@@ -5,20 +5,9 @@
 #include <utility>
 
 #include "domain/exceptions/errores.h"
+#include "domain/texto.h"
 
 namespace varnel {
-
-namespace {
-
-std::string sin_blancos_extremos(std::string_view texto) {
-    constexpr std::string_view blancos = " \t\n\r\f\v";
-    const auto inicio = texto.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return {};
-    const auto fin = texto.find_last_not_of(blancos);
-    return std::string(texto.substr(inicio, fin - inicio + 1));
-}
-
-}  // namespace
 
 Caja::Caja(std::optional<int64_t> id, Dinero monto_inicial, int64_t usuario_apertura_id,
            EstadoCaja estado)
@@ -75,7 +64,7 @@ MovimientoCaja Caja::anular_movimiento(int64_t movimiento_id, const std::string&
         std::any_of(movimientos_.begin(), movimientos_.end(),
                     [&](const MovimientoCaja& m) { return m.anulado_de_id == movimiento_id; });
     if (ya_anulado) throw DatosInvalidosError("Este movimiento ya fue anulado");
-    const std::string motivo_limpio = sin_blancos_extremos(motivo);
+    const std::string motivo_limpio = recortar(motivo);
     if (motivo_limpio.empty())
         throw DatosInvalidosError("La anulación de un movimiento requiere un motivo");
 

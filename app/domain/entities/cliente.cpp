@@ -1,6 +1,6 @@
 #include "domain/entities/cliente.h"
 
-#include <string_view>
+#include "domain/texto.h"
 
 namespace varnel {
 
@@ -13,9 +13,7 @@ bool Cliente::puede_recibir(TipoComprobante tipo_comprobante) const {
     if (es_consumidor_final_sistema())
         return tipo_comprobante == TICKET || tipo_comprobante == FACTURA_B ||
                tipo_comprobante == FACTURA_C;
-    const bool sin_documento = !nro_doc || std::string_view(*nro_doc).find_first_not_of(
-                                               " \t\n\r\f\v") == std::string_view::npos;
-    if (sin_documento) return tipo_comprobante == TICKET;
+    if (!nro_doc || es_blanco(*nro_doc)) return tipo_comprobante == TICKET;
     return true;
 }
 

@@ -1,20 +1,9 @@
 #include "domain/entities/compra.h"
 
 #include "domain/exceptions/errores.h"
+#include "domain/texto.h"
 
 namespace varnel {
-
-namespace {
-
-std::string sin_blancos_extremos(const std::string& texto) {
-    constexpr const char* BLANCOS = " \t\n\r\f\v";
-    const auto inicio = texto.find_first_not_of(BLANCOS);
-    if (inicio == std::string::npos) return {};
-    const auto fin = texto.find_last_not_of(BLANCOS);
-    return texto.substr(inicio, fin - inicio + 1);
-}
-
-}  // namespace
 
 Dinero Compra::calcular_subtotal() const {
     Dinero subtotal;
@@ -43,7 +32,7 @@ void Compra::confirmar() {
 void Compra::anular(const std::string& motivo) {
     if (estado != EstadoCompra::CONFIRMADA)
         throw ComprobanteInvalidoError("Solo se puede anular una compra confirmada");
-    std::string limpio = sin_blancos_extremos(motivo);
+    std::string limpio = recortar(motivo);
     if (limpio.empty())
         throw ComprobanteInvalidoError("La anulación de una compra requiere un motivo");
     estado = EstadoCompra::ANULADA;

@@ -4,15 +4,14 @@
 #include <cctype>
 #include <string_view>
 
+#include "domain/texto.h"
+
 namespace varnel {
 
 namespace {
 
-bool es_bulto(std::string_view unidad) {
-    constexpr std::string_view blancos = " \t\r\n\f\v";
-    const auto inicio = unidad.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return false;
-    unidad = unidad.substr(inicio, unidad.find_last_not_of(blancos) - inicio + 1);
+bool es_bulto(std::string_view texto) {
+    const std::string unidad = recortar(texto);
     constexpr std::string_view bulto = "bulto";
     return unidad.size() == bulto.size() &&
            std::equal(unidad.begin(), unidad.end(), bulto.begin(), [](char a, char b) {

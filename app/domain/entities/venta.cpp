@@ -5,21 +5,11 @@
 #include <string_view>
 
 #include "domain/exceptions/errores.h"
+#include "domain/texto.h"
 
 namespace varnel {
 
 namespace {
-
-constexpr std::string_view ESPACIOS = " \t\n\r\f\v";
-
-std::string recortar(const std::string& texto) {
-    const auto inicio = texto.find_first_not_of(ESPACIOS);
-    if (inicio == std::string::npos) {
-        return {};
-    }
-    const auto fin = texto.find_last_not_of(ESPACIOS);
-    return texto.substr(inicio, fin - inicio + 1);
-}
 
 bool alicuota_soportada(const Decimal& alicuota) {
     static const std::array<Decimal, 6> ALICUOTAS = {Decimal(0),      Decimal("2.5"), Decimal(5),

@@ -47,6 +47,14 @@ FechaHoraLocal a_local(InstanteUtc momento) { return a_local(momento, zona_local
 
 InstanteUtc a_utc(FechaHoraLocal momento) { return a_utc(momento, zona_local()); }
 
+std::pair<InstanteUtc, InstanteUtc> rango_utc(std::chrono::year_month_day desde,
+                                              std::chrono::year_month_day hasta) {
+    using namespace std::chrono;
+    const FechaHoraLocal inicio{local_days{desde}};
+    const FechaHoraLocal fin = FechaHoraLocal{local_days{hasta}} + days{1} - microseconds{1};
+    return {a_utc(inicio), a_utc(fin)};
+}
+
 FechaHoraLocal a_local(InstanteUtc momento, const QTimeZone& zona) {
     const int64_t s = std::chrono::floor<seconds>(momento).time_since_epoch().count();
     return FechaHoraLocal(momento.time_since_epoch() + seconds(desplazamiento(zona, s)));

@@ -2,6 +2,9 @@
 
 #include <QTimeZone>
 
+#include <chrono>
+#include <utility>
+
 #include "domain/tiempo/tiempo.h"
 
 namespace varnel {
@@ -20,5 +23,10 @@ FechaHoraLocal a_local(InstanteUtc momento);
 // in force before the change.
 InstanteUtc a_utc(FechaHoraLocal momento, const QTimeZone& zona);
 InstanteUtc a_utc(FechaHoraLocal momento);
+
+// The local days `desde` to `hasta` of the default zone as UTC moments: the start of `desde`
+// and the last microsecond of `hasta`, both included.
+std::pair<InstanteUtc, InstanteUtc> rango_utc(std::chrono::year_month_day desde,
+                                              std::chrono::year_month_day hasta);
 
 }  // namespace varnel

@@ -13,6 +13,7 @@
 
 #include "domain/tiempo/tiempo.h"
 #include "domain/value_objects/decimal.h"
+#include "domain/value_objects/dinero.h"
 #include "domain/value_objects/texto_enum.h"
 
 struct sqlite3_stmt;
@@ -46,6 +47,8 @@ public:
     Sentencia& vincular(int i, const std::string& valor) { return vincular(i, std::string_view(valor)); }
     Sentencia& vincular(int i, const char* valor) { return vincular(i, std::string_view(valor)); }
     Sentencia& vincular(int i, const Decimal& valor) { return vincular_real(i, valor.a_real()); }
+    // Money by its amount (the currency is not stored).
+    Sentencia& vincular(int i, const Dinero& valor) { return vincular(i, valor.monto()); }
     Sentencia& vincular(int i, InstanteUtc valor);
     Sentencia& vincular(int i, std::chrono::year_month_day valor);
     // Enumerations by their stored string.
@@ -87,6 +90,8 @@ public:
         if (es_entera(c)) return Decimal(entero(c)).cuantizar(escala);
         return Decimal::desde_real(real(c), escala);
     }
+    // Money columns are NUMERIC(12,2): read to the cent.
+    Dinero dinero(int c) const { return Dinero(decimal(c, 2)); }
     InstanteUtc instante(int c) const;
     std::chrono::year_month_day fecha(int c) const;
     std::chrono::microseconds hora(int c) const;
@@ -112,6 +117,7 @@ public:
         if (es_nulo(c)) return std::nullopt;
         return decimal(c, escala);
     }
+    std::optional<Dinero> dinero_opcional(int c) const { return opcional(c, &Sentencia::dinero); }
     std::optional<InstanteUtc> instante_opcional(int c) const { return opcional(c, &Sentencia::instante); }
     std::optional<std::chrono::year_month_day> fecha_opcional(int c) const { return opcional(c, &Sentencia::fecha); }
     std::optional<std::chrono::microseconds> hora_opcional(int c) const { return opcional(c, &Sentencia::hora); }

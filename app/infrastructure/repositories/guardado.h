@@ -43,6 +43,17 @@ decltype(auto) con_unicidad(Contexto& ctx, const std::vector<ReglaUnicidad>& reg
     }
 }
 
+// `registro` as read back after a write; missing, ErrorBaseDatos
+// "<entidad> <id> no se pudo leer<cuando>".
+template <class T>
+T releido(std::optional<T>&& registro, std::string_view entidad, int64_t id,
+          std::string_view cuando = " después de guardarlo") {
+    if (!registro)
+        throw ErrorBaseDatos(std::string(entidad) + " " + std::to_string(id) + " no se pudo leer" +
+                             std::string(cuando));
+    return std::move(*registro);
+}
+
 // The shape of every `guardar`: without an id, `insertar(ctx)` writes the row and returns its
 // new id; with one, `actualizar(ctx, id)` writes it and returns false when no row has that id
 // (-> RegistroInexistente "<entidad> <id> no existe"). Then `leer(ctx, id)` (-> std::optional<R>)
@@ -56,11 +67,7 @@ auto guardar_y_releer(Contexto& ctx, std::string_view entidad, std::optional<int
         if (!actualizar(ctx, *id)) throw RegistroInexistente(entidad, *id);
         return *id;
     });
-    auto registro = leer(ctx, guardado);
-    if (!registro)
-        throw ErrorBaseDatos(std::string(entidad) + " " + std::to_string(guardado) +
-                             " no se pudo leer después de guardarlo");
-    return std::move(*registro);
+    return releido(leer(ctx, guardado), entidad, guardado);
 }
 
 }  // namespace varnel

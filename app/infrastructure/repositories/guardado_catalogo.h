@@ -40,11 +40,4 @@ auto listar_por_nombre(Contexto& ctx, std::string_view seleccion, bool solo_acti
     return leer_filas(s, leer);
 }
 
-template <class F>
-auto leer_por_id(Contexto& ctx, std::string_view seleccion, int64_t id, F&& leer) {
-    auto s = ctx.preparar(std::string(seleccion) + "WHERE id = ?");
-    s.vincular(1, id);
-    return leer_fila(s, leer);
-}
-
 }  // namespace varnel

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/migrador.h"
 
@@ -21,13 +22,6 @@ bool tiene_columna(Contexto& ctx, std::string_view columna) {
     while (info.siguiente())
         if (info.texto(0) == columna) return true;
     return false;
-}
-
-std::string sin_blancos(const std::string& texto) {
-    constexpr std::string_view blancos = " \t\n\r\f\v";
-    const auto inicio = texto.find_first_not_of(blancos);
-    if (inicio == std::string::npos) return {};
-    return texto.substr(inicio, texto.find_last_not_of(blancos) - inicio + 1);
 }
 
 int64_t modo_borrado_seguro(Contexto& ctx) {
@@ -69,7 +63,7 @@ bool convertir_codigos_supervisor(Contexto& ctx, const IPasswordHasher& hasher) 
         auto codigos = ctx.preparar(
             "SELECT id, codigo_supervisor FROM usuarios WHERE codigo_supervisor IS NOT NULL");
         while (codigos.siguiente()) {
-            const std::string codigo = sin_blancos(codigos.texto(1));
+            const std::string codigo = recortar(codigos.texto(1));
             if (!codigo.empty()) verificadores.emplace_back(codigos.entero(0), hasher.hashear(codigo));
         }
     }

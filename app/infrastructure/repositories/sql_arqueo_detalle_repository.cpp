@@ -4,7 +4,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
-#include "infrastructure/repositories/montos_sql.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -13,16 +13,12 @@ namespace {
 constexpr const char* COLUMNAS =
     "SELECT id, caja_id, denominacion_id, cantidad, subtotal FROM arqueo_detalle ";
 
-std::vector<DetalleArqueo> leer(Sentencia& s) {
-    std::vector<DetalleArqueo> lista;
-    while (s.siguiente()) {
-        lista.push_back({.id = s.entero(0),
-                         .caja_id = s.entero(1),
-                         .denominacion_id = s.entero(2),
-                         .cantidad = s.entero(3),
-                         .subtotal = dinero_de(s, 4)});
-    }
-    return lista;
+DetalleArqueo detalle_de_fila(const Sentencia& s) {
+    return {.id = s.entero(0),
+            .caja_id = s.entero(1),
+            .denominacion_id = s.entero(2),
+            .cantidad = s.entero(3),
+            .subtotal = s.dinero(4)};
 }
 
 }  // namespace
@@ -40,19 +36,13 @@ DetalleArqueo SqlArqueoDetalleRepository::registrar(const DetalleArqueo& detalle
             return ctx.ultimo_id();
         },
         [](Contexto&, int64_t) { return false; },  // append-only: never updated
-        [](Contexto& ctx, int64_t id) -> std::optional<DetalleArqueo> {
-            auto s = ctx.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-            s.vincular(1, id);
-            auto lista = leer(s);
-            if (lista.empty()) return std::nullopt;
-            return lista.front();
-        });
+        [](Contexto& ctx, int64_t id) { return leer_por_id(ctx, COLUMNAS, id, detalle_de_fila); });
 }
 
 std::vector<DetalleArqueo> SqlArqueoDetalleRepository::listar_por_caja(int64_t caja_id) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE caja_id = ? ORDER BY id");
     s.vincular(1, caja_id);
-    return leer(s);
+    return leer_filas(s, detalle_de_fila);
 }
 
 }  // namespace varnel

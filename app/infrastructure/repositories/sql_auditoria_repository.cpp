@@ -1,6 +1,8 @@
 #include "infrastructure/repositories/sql_auditoria_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -21,10 +23,8 @@ RegistroAuditoria SqlAuditoriaRepository::registrar(int64_t usuario_id, const st
                   "VALUES (?, ?, ?, ?, ?, ?)")
         .vincular_todos(usuario_id, accion, entidad, entidad_id, detalle_json(detalle), ctx_.ahora_utc())
         .ejecutar();
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, ctx_.ultimo_id());
-    s.siguiente();
-    return leer_registro(s);
+    const int64_t id = ctx_.ultimo_id();
+    return releido(leer_por_id(ctx_, COLUMNAS, id, leer_registro), "Registro de auditoría", id);
 }
 
 std::vector<RegistroAuditoria> SqlAuditoriaRepository::listar_por_accion(const std::string& accion,
@@ -32,9 +32,7 @@ std::vector<RegistroAuditoria> SqlAuditoriaRepository::listar_por_accion(const s
                                                                          InstanteUtc hasta) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE accion = ? AND fecha BETWEEN ? AND ? ORDER BY fecha, id");
     s.vincular_todos(accion, desde, hasta);
-    std::vector<RegistroAuditoria> registros;
-    while (s.siguiente()) registros.push_back(leer_registro(s));
-    return registros;
+    return leer_filas(s, leer_registro);
 }
 
 }  // namespace varnel

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -23,18 +25,15 @@ BackupLogEntry SqlBackupRepository::registrar(const std::string& ruta, int64_t t
                   "VALUES (?, ?, ?, ?, ?, ?)")
         .vincular_todos(ctx_.ahora_utc(), ruta, tamano_bytes, tipo, estado, detalle_error)
         .ejecutar();
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, ctx_.ultimo_id());
-    s.siguiente();
-    return leer_entrada(s);
+    const int64_t id = ctx_.ultimo_id();
+    return releido(leer_por_id(ctx_, COLUMNAS, id, leer_entrada), "Registro de copia de seguridad",
+                   id);
 }
 
 std::vector<BackupLogEntry> SqlBackupRepository::listar_recientes(int limite) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "ORDER BY fecha DESC, id DESC LIMIT ?");
     s.vincular(1, std::max(limite, 0));
-    std::vector<BackupLogEntry> entradas;
-    while (s.siguiente()) entradas.push_back(leer_entrada(s));
-    return entradas;
+    return leer_filas(s, leer_entrada);
 }
 
 }  // namespace varnel

@@ -6,7 +6,7 @@
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
-#include "infrastructure/repositories/montos_sql.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -23,29 +23,26 @@ std::vector<MovimientoCaja> SqlCajaRepository::movimientos_de(int64_t caja_id) {
         "SELECT id, tipo, concepto, monto, fecha, usuario_id, venta_id, anulado_de_id"
         " FROM movimientos_caja WHERE caja_id = ? ORDER BY id");
     s.vincular(1, caja_id);
-    std::vector<MovimientoCaja> movimientos;
-    while (s.siguiente()) {
-        movimientos.push_back({.tipo = s.enumerado<TipoMovimientoCaja>(1),
-                               .monto = dinero_de(s, 3),
-                               .concepto = s.texto(2),
-                               .usuario_id = s.entero(5),
-                               .id = s.entero(0),
-                               .fecha = s.instante(4),
-                               .venta_id = s.entero_opcional(6),
-                               .anulado_de_id = s.entero_opcional(7)});
-    }
-    return movimientos;
+    return leer_filas(s, [](const Sentencia& f) {
+        return MovimientoCaja{.tipo = f.enumerado<TipoMovimientoCaja>(1),
+                              .monto = f.dinero(3),
+                              .concepto = f.texto(2),
+                              .usuario_id = f.entero(5),
+                              .id = f.entero(0),
+                              .fecha = f.instante(4),
+                              .venta_id = f.entero_opcional(6),
+                              .anulado_de_id = f.entero_opcional(7)};
+    });
 }
 
 std::vector<Caja> SqlCajaRepository::leer_cajas(Sentencia& s) {
     // Rows first, movements after: one statement at a time.
-    std::vector<Caja> cajas;
-    while (s.siguiente()) {
-        cajas.push_back(Caja::reconstruir(
-            s.entero(0), dinero_de(s, 1), s.entero(2), s.enumerado<EstadoCaja>(3),
-            s.instante_opcional(4), s.instante_opcional(5), s.entero_opcional(6),
-            dinero_opcional_de(s, 7), dinero_opcional_de(s, 8), dinero_opcional_de(s, 9), {}));
-    }
+    std::vector<Caja> cajas = leer_filas(s, [](const Sentencia& f) {
+        return Caja::reconstruir(f.entero(0), f.dinero(1), f.entero(2), f.enumerado<EstadoCaja>(3),
+                                 f.instante_opcional(4), f.instante_opcional(5),
+                                 f.entero_opcional(6), f.dinero_opcional(7), f.dinero_opcional(8),
+                                 f.dinero_opcional(9), {});
+    });
     for (auto& caja : cajas) caja = caja.con_movimientos(movimientos_de(*caja.id()));
     return cajas;
 }
@@ -53,24 +50,18 @@ std::vector<Caja> SqlCajaRepository::leer_cajas(Sentencia& s) {
 std::optional<Caja> SqlCajaRepository::obtener_por_id(int64_t caja_id) {
     auto s = ctx_.preparar(std::string(COLUMNAS_CAJA) + "WHERE id = ?");
     s.vincular(1, caja_id);
-    auto cajas = leer_cajas(s);
-    if (cajas.empty()) return std::nullopt;
-    return std::move(cajas.front());
+    return primero(leer_cajas(s));
 }
 
 std::optional<Caja> SqlCajaRepository::obtener_abierta() {
     auto s = ctx_.preparar(std::string(COLUMNAS_CAJA) + "WHERE estado = ? ORDER BY id LIMIT 1");
     s.vincular(1, EstadoCaja::ABIERTA);
-    auto cajas = leer_cajas(s);
-    if (cajas.empty()) return std::nullopt;
-    return std::move(cajas.front());
+    return primero(leer_cajas(s));
 }
 
 std::vector<Caja> SqlCajaRepository::listar_por_periodo(std::chrono::year_month_day desde,
                                                         std::chrono::year_month_day hasta) {
-    using namespace std::chrono;
-    const InstanteUtc inicio = a_utc(FechaHoraLocal(local_days(desde)));
-    const InstanteUtc fin = a_utc(FechaHoraLocal(local_days(hasta) + days(1) - microseconds(1)));
+    const auto [inicio, fin] = rango_utc(desde, hasta);
     auto s =
         ctx_.preparar(std::string(COLUMNAS_CAJA) +
                       "WHERE fecha_cierre IS NOT NULL AND fecha_cierre >= ? AND fecha_cierre <= ?"
@@ -119,9 +110,8 @@ Caja SqlCajaRepository::guardar(const Caja& caja) {
                        " monto_final_declarado = ?, monto_final_sistema = ?, diferencia = ?,"
                        " estado = ? WHERE id = ?")
                     .vincular_todos(caja.fecha_cierre(), caja.usuario_cierre_id(),
-                                    monto_de(caja.monto_final_declarado()),
-                                    monto_de(caja.monto_final_sistema()),
-                                    monto_de(caja.diferencia()), caja.estado(), id)
+                                    caja.monto_final_declarado(), caja.monto_final_sistema(),
+                                    caja.diferencia(), caja.estado(), id)
                     .ejecutar() == 1;
             if (existe) insertar_movimientos_nuevos(id, caja);
             return existe;

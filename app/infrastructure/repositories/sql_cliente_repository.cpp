@@ -3,6 +3,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -13,38 +14,28 @@ constexpr const char* COLUMNAS =
     " limite_credito, es_predeterminado, vende_a_cuenta_corriente, codigo, nombre_fantasia,"
     " localidad, provincia, codigo_postal, tope_descuento, consumidor_final_sistema FROM clientes ";
 
-std::vector<Cliente> leer(Sentencia& s) {
-    std::vector<Cliente> clientes;
-    while (s.siguiente()) {
-        clientes.push_back({
-            .id = s.entero(0),
-            .razon_social = s.texto(1),
-            .condicion_iva = s.enumerado<CondicionIva>(2),
-            .tipo_doc = s.texto(3),
-            .nro_doc = s.texto_opcional(4),
-            .email = s.texto_opcional(5),
-            .telefono = s.texto_opcional(6),
-            .direccion = s.texto_opcional(7),
-            .activo = s.bandera(8),
-            .limite_credito = s.decimal_opcional(9, 2),
-            .es_predeterminado = s.bandera(10),
-            .vende_a_cuenta_corriente = s.bandera(11),
-            .codigo = s.texto_opcional(12),
-            .nombre_fantasia = s.texto_opcional(13),
-            .localidad = s.texto_opcional(14),
-            .provincia = s.texto_opcional(15),
-            .codigo_postal = s.texto_opcional(16),
-            .tope_descuento = s.decimal_opcional(17, 2).value_or(Decimal(0).cuantizar(2)),
-            .consumidor_final_sistema = s.bandera(18),
-        });
-    }
-    return clientes;
-}
-
-std::optional<Cliente> primero(Sentencia& s) {
-    auto clientes = leer(s);
-    if (clientes.empty()) return std::nullopt;
-    return std::move(clientes.front());
+Cliente cliente_de_fila(const Sentencia& s) {
+    return {
+        .id = s.entero(0),
+        .razon_social = s.texto(1),
+        .condicion_iva = s.enumerado<CondicionIva>(2),
+        .tipo_doc = s.texto(3),
+        .nro_doc = s.texto_opcional(4),
+        .email = s.texto_opcional(5),
+        .telefono = s.texto_opcional(6),
+        .direccion = s.texto_opcional(7),
+        .activo = s.bandera(8),
+        .limite_credito = s.decimal_opcional(9, 2),
+        .es_predeterminado = s.bandera(10),
+        .vende_a_cuenta_corriente = s.bandera(11),
+        .codigo = s.texto_opcional(12),
+        .nombre_fantasia = s.texto_opcional(13),
+        .localidad = s.texto_opcional(14),
+        .provincia = s.texto_opcional(15),
+        .codigo_postal = s.texto_opcional(16),
+        .tope_descuento = s.decimal_opcional(17, 2).value_or(Decimal(0).cuantizar(2)),
+        .consumidor_final_sistema = s.bandera(18),
+    };
 }
 
 // The written columns, in the order `vincular_campos` binds them from `desde`.
@@ -103,9 +94,7 @@ constexpr int CANTIDAD_CAMPOS = static_cast<int>(std::size(CAMPOS_ESCRITOS));
 }  // namespace
 
 std::optional<Cliente> SqlClienteRepository::obtener_por_id(int64_t cliente_id) {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, cliente_id);
-    return primero(s);
+    return leer_por_id(ctx_, COLUMNAS, cliente_id, cliente_de_fila);
 }
 
 std::optional<Cliente> SqlClienteRepository::buscar_por_documento(const std::string& tipo_doc,
@@ -113,7 +102,7 @@ std::optional<Cliente> SqlClienteRepository::buscar_por_documento(const std::str
     auto s = ctx_.preparar(std::string(COLUMNAS) +
                            "WHERE tipo_doc = ? AND nro_doc = ? ORDER BY id LIMIT 1");
     s.vincular_todos(tipo_doc, nro_doc);
-    return primero(s);
+    return leer_fila(s, cliente_de_fila);
 }
 
 std::vector<Cliente> SqlClienteRepository::buscar_por_texto(const std::string& texto) {
@@ -121,23 +110,23 @@ std::vector<Cliente> SqlClienteRepository::buscar_por_texto(const std::string& t
         texto, {"razon_social", "nombre_fantasia", "codigo", "nro_doc"});
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE " + condicion.sql + " ORDER BY id");
     s.vincular_textos(1, condicion.valores);
-    return leer(s);
+    return leer_filas(s, cliente_de_fila);
 }
 
 std::vector<Cliente> SqlClienteRepository::listar_activos() {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE activo = 1 ORDER BY id");
-    return leer(s);
+    return leer_filas(s, cliente_de_fila);
 }
 
 std::vector<Cliente> SqlClienteRepository::listar_todos() {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "ORDER BY id");
-    return leer(s);
+    return leer_filas(s, cliente_de_fila);
 }
 
 std::optional<Cliente> SqlClienteRepository::obtener_predeterminado() {
     auto s = ctx_.preparar(std::string(COLUMNAS) +
                            "WHERE es_predeterminado = 1 AND activo = 1 ORDER BY id LIMIT 1");
-    return primero(s);
+    return leer_fila(s, cliente_de_fila);
 }
 
 std::string SqlClienteRepository::proximo_codigo() {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/montos_sql.h"
+#include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -26,16 +26,14 @@ std::vector<ComprobantePendienteCobranza> SqlCobranzaRepository::listar_comproba
         "   AND credito.monto > COALESCE(aplicado.monto, 0)"
         " ORDER BY v.fecha, v.id");
     s.vincular_todos(cliente_id, EstadoVenta::CONFIRMADA, CondicionVenta::CUENTA_CORRIENTE);
-    std::vector<ComprobantePendienteCobranza> pendientes;
-    while (s.siguiente()) {
-        pendientes.push_back({.venta_id = s.entero(0),
-                              .numero = s.entero(1),
-                              .tipo_comprobante = s.enumerado<TipoComprobante>(2),
-                              .fecha = s.instante(3),
-                              .total_a_credito = dinero_de(s, 4),
-                              .pagado = dinero_de(s, 5)});
-    }
-    return pendientes;
+    return leer_filas(s, [](const Sentencia& f) {
+        return ComprobantePendienteCobranza{.venta_id = f.entero(0),
+                                            .numero = f.entero(1),
+                                            .tipo_comprobante = f.enumerado<TipoComprobante>(2),
+                                            .fecha = f.instante(3),
+                                            .total_a_credito = f.dinero(4),
+                                            .pagado = f.dinero(5)};
+    });
 }
 
 Cobranza SqlCobranzaRepository::registrar(const Cobranza& cobranza) {
@@ -62,37 +60,33 @@ Cobranza SqlCobranzaRepository::registrar(const Cobranza& cobranza) {
 }
 
 Cobranza SqlCobranzaRepository::leer(int64_t cobranza_id) {
-    Cobranza cobranza;
-    {
-        auto s = ctx_.preparar(
-            "SELECT id, numero, cliente_id, usuario_id, fecha FROM cobranzas WHERE id = ?");
-        s.vincular(1, cobranza_id);
-        if (!s.siguiente())
-            throw ErrorBaseDatos("Cobranza " + std::to_string(cobranza_id) + " no se pudo leer");
-        cobranza = {.id = s.entero(0),
-                    .numero = s.entero(1),
-                    .cliente_id = s.entero(2),
-                    .usuario_id = s.entero(3),
-                    .fecha = s.instante(4)};
-    }
+    auto cabecera = [](const Sentencia& f) {
+        return Cobranza{.id = f.entero(0),
+                        .numero = f.entero(1),
+                        .cliente_id = f.entero(2),
+                        .usuario_id = f.entero(3),
+                        .fecha = f.instante(4)};
+    };
+    Cobranza cobranza =
+        releido(leer_por_id(ctx_, "SELECT id, numero, cliente_id, usuario_id, fecha FROM cobranzas",
+                            cobranza_id, cabecera),
+                "Cobranza", cobranza_id, "");
     auto pagos = ctx_.preparar(
         "SELECT id, forma_pago_id, monto, referencia FROM cobranza_pagos WHERE cobranza_id = ? "
         "ORDER BY id");
     pagos.vincular(1, cobranza_id);
-    while (pagos.siguiente()) {
-        cobranza.pagos.push_back({.forma_pago_id = pagos.entero(1),
-                                  .monto = dinero_de(pagos, 2),
-                                  .referencia = pagos.texto_opcional(3),
-                                  .id = pagos.entero(0)});
-    }
+    cobranza.pagos = leer_filas(pagos, [](const Sentencia& f) {
+        return LineaPagoCobranza{.forma_pago_id = f.entero(1),
+                                 .monto = f.dinero(2),
+                                 .referencia = f.texto_opcional(3),
+                                 .id = f.entero(0)};
+    });
     auto aplicaciones = ctx_.preparar(
         "SELECT id, venta_id, monto FROM cobranza_aplicaciones WHERE cobranza_id = ? ORDER BY id");
     aplicaciones.vincular(1, cobranza_id);
-    while (aplicaciones.siguiente()) {
-        cobranza.aplicaciones.push_back({.venta_id = aplicaciones.entero(1),
-                                         .monto = dinero_de(aplicaciones, 2),
-                                         .id = aplicaciones.entero(0)});
-    }
+    cobranza.aplicaciones = leer_filas(aplicaciones, [](const Sentencia& f) {
+        return AplicacionCobranza{.venta_id = f.entero(1), .monto = f.dinero(2), .id = f.entero(0)};
+    });
     return cobranza;
 }
 

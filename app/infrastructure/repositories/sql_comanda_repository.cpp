@@ -5,6 +5,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -21,42 +22,40 @@ std::vector<Comanda> SqlComandaRepository::leer(const char* condicion, int64_t i
     {
         auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
         s.vincular(1, id);
-        while (s.siguiente()) {
-            comandas.push_back(Comanda{.id = s.entero(0),
-                                       .venta_id = s.entero(1),
-                                       .numero = s.entero(2),
-                                       .comandera_id = s.entero(3),
-                                       .usuario_id = s.entero(4),
-                                       .mesa_numero = s.entero(5),
-                                       .tipo = s.enumerado<TipoComanda>(6),
-                                       .estado = s.enumerado<EstadoComanda>(7),
-                                       .mozo_id = s.entero_opcional(8),
-                                       .comanda_origen_id = s.entero_opcional(9),
-                                       .creada_en = s.instante_opcional(10),
-                                       .impresa_en = s.instante_opcional(11),
-                                       .reintentos = s.entero(12)});
-        }
+        comandas = leer_filas(s, [](const Sentencia& f) {
+            return Comanda{.id = f.entero(0),
+                           .venta_id = f.entero(1),
+                           .numero = f.entero(2),
+                           .comandera_id = f.entero(3),
+                           .usuario_id = f.entero(4),
+                           .mesa_numero = f.entero(5),
+                           .tipo = f.enumerado<TipoComanda>(6),
+                           .estado = f.enumerado<EstadoComanda>(7),
+                           .mozo_id = f.entero_opcional(8),
+                           .comanda_origen_id = f.entero_opcional(9),
+                           .creada_en = f.instante_opcional(10),
+                           .impresa_en = f.instante_opcional(11),
+                           .reintentos = f.entero(12)};
+        });
     }
     for (Comanda& comanda : comandas) {
         auto s = ctx_.preparar(
             "SELECT producto_nombre, cantidad, producto_id, nota, id FROM comanda_detalle"
             " WHERE comanda_id = ? ORDER BY id");
         s.vincular(1, *comanda.id);
-        while (s.siguiente()) {
-            comanda.items.push_back(ComandaDetalle{.producto_nombre = s.texto(0),
-                                                   .cantidad = s.decimal(1, 3),
-                                                   .producto_id = s.entero_opcional(2),
-                                                   .nota = s.texto_opcional(3),
-                                                   .id = s.entero(4)});
-        }
+        comanda.items = leer_filas(s, [](const Sentencia& f) {
+            return ComandaDetalle{.producto_nombre = f.texto(0),
+                                  .cantidad = f.decimal(1, 3),
+                                  .producto_id = f.entero_opcional(2),
+                                  .nota = f.texto_opcional(3),
+                                  .id = f.entero(4)};
+        });
     }
     return comandas;
 }
 
 std::optional<Comanda> SqlComandaRepository::obtener_por_id(int64_t comanda_id) {
-    auto comandas = leer(" WHERE id = ?", comanda_id);
-    if (comandas.empty()) return std::nullopt;
-    return std::move(comandas.front());
+    return primero(leer(" WHERE id = ?", comanda_id));
 }
 
 std::vector<Comanda> SqlComandaRepository::listar_por_venta(int64_t venta_id) {

@@ -5,6 +5,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -18,20 +19,18 @@ constexpr const char* COLUMNAS =
 
 std::vector<Comandera> SqlComanderaRepository::leer(const char* condicion,
                                                     std::optional<int64_t> id) {
-    std::vector<Comandera> comanderas;
     auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
     if (id) s.vincular(1, *id);
-    while (s.siguiente()) {
-        comanderas.push_back(Comandera{.id = s.entero(0),
-                                       .codigo = s.texto(1),
-                                       .nombre = s.texto(2),
-                                       .impresora = s.texto(3),
-                                       .descripcion = s.texto_opcional(4),
-                                       .codepage = s.texto(5),
-                                       .es_general = s.bandera(6),
-                                       .activo = s.bandera(7)});
-    }
-    return comanderas;
+    return leer_filas(s, [](const Sentencia& f) {
+        return Comandera{.id = f.entero(0),
+                         .codigo = f.texto(1),
+                         .nombre = f.texto(2),
+                         .impresora = f.texto(3),
+                         .descripcion = f.texto_opcional(4),
+                         .codepage = f.texto(5),
+                         .es_general = f.bandera(6),
+                         .activo = f.bandera(7)};
+    });
 }
 
 std::vector<Comandera> SqlComanderaRepository::listar_activas() {
@@ -43,15 +42,11 @@ std::vector<Comandera> SqlComanderaRepository::listar_todas() {
 }
 
 std::optional<Comandera> SqlComanderaRepository::obtener_por_id(int64_t comandera_id) {
-    auto comanderas = leer(" WHERE id = ?", comandera_id);
-    if (comanderas.empty()) return std::nullopt;
-    return std::move(comanderas.front());
+    return primero(leer(" WHERE id = ?", comandera_id));
 }
 
 std::optional<Comandera> SqlComanderaRepository::obtener_general() {
-    auto comanderas = leer(" WHERE es_general = 1 ORDER BY id LIMIT 1", std::nullopt);
-    if (comanderas.empty()) return std::nullopt;
-    return std::move(comanderas.front());
+    return primero(leer(" WHERE es_general = 1 ORDER BY id LIMIT 1", std::nullopt));
 }
 
 std::string SqlComanderaRepository::proximo_codigo() {

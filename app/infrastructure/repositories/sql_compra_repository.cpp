@@ -4,8 +4,8 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
-#include "infrastructure/repositories/montos_sql.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/sync/pendientes_store.h"
 
@@ -30,8 +30,8 @@ Compra leer_cabecera(const Sentencia& s) {
     c.estado = s.enumerado<EstadoCompra>(6);
     c.motivo_anulacion = s.texto_opcional(7);
     c.afecta_stock = s.bandera(8);
-    c.descuento = dinero_de(s, 9);
-    c.impuestos = dinero_de(s, 10);
+    c.descuento = s.dinero(9);
+    c.impuestos = s.dinero(10);
     return c;
 }
 
@@ -70,7 +70,7 @@ std::vector<CompraDetalle> SqlCompraRepository::leer_lineas(int64_t compra_id) {
         s.vincular(1, compra_id);
         filas = leer_filas(s, [](const Sentencia& f) {
             return Fila{f.entero(0), f.entero_opcional(1), f.texto_opcional(2), f.decimal(3, 3),
-                        dinero_de(f, 4)};
+                        f.dinero(4)};
         });
     }
     // Each product once per purchase, in its current stored form.
@@ -105,9 +105,7 @@ void SqlCompraRepository::insertar_lineas(int64_t compra_id, const Compra& compr
 }
 
 std::optional<Compra> SqlCompraRepository::obtener_por_id(int64_t compra_id) {
-    auto compras = leer("WHERE id = ?", compra_id);
-    if (compras.empty()) return std::nullopt;
-    return std::move(compras.front());
+    return primero(leer("WHERE id = ?", compra_id));
 }
 
 std::vector<Compra> SqlCompraRepository::listar_recientes(int limite) {
@@ -151,10 +149,7 @@ Compra SqlCompraRepository::guardar(const Compra& c) {
             insertar_lineas(id, c);
         }
     }
-    auto releida = obtener_por_id(id);
-    if (!releida)
-        throw ErrorBaseDatos("Compra " + std::to_string(id) + " no se pudo leer después de guardarla");
-    return std::move(*releida);
+    return releido(obtener_por_id(id), "Compra", id, " después de guardarla");
 }
 
 void SqlCompraRepository::eliminar(int64_t compra_id) {

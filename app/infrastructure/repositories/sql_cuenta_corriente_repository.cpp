@@ -4,7 +4,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
-#include "infrastructure/repositories/montos_sql.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -20,21 +20,17 @@ constexpr const char* COLUMNAS =
 constexpr const char* SUMA_SALDO =
     "ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2)";
 
-std::vector<MovimientoCuentaCorriente> leer(Sentencia& s) {
-    std::vector<MovimientoCuentaCorriente> lista;
-    while (s.siguiente()) {
-        lista.push_back({.id = s.entero(0),
-                         .cliente_id = s.entero(1),
-                         .tipo = s.enumerado<TipoMovimientoCuentaCorriente>(2),
-                         .monto = dinero_de(s, 3),
-                         .concepto = s.texto(4),
-                         .usuario_id = s.entero(5),
-                         .venta_id = s.entero_opcional(6),
-                         .forma_pago_id = s.entero_opcional(7),
-                         .cobranza_id = s.entero_opcional(8),
-                         .fecha = s.instante(9)});
-    }
-    return lista;
+MovimientoCuentaCorriente movimiento_de_fila(const Sentencia& s) {
+    return {.id = s.entero(0),
+            .cliente_id = s.entero(1),
+            .tipo = s.enumerado<TipoMovimientoCuentaCorriente>(2),
+            .monto = s.dinero(3),
+            .concepto = s.texto(4),
+            .usuario_id = s.entero(5),
+            .venta_id = s.entero_opcional(6),
+            .forma_pago_id = s.entero_opcional(7),
+            .cobranza_id = s.entero_opcional(8),
+            .fecha = s.instante(9)};
 }
 
 }  // namespace
@@ -44,7 +40,7 @@ std::vector<MovimientoCuentaCorriente> SqlCuentaCorrienteRepository::listar_movi
     auto s =
         ctx_.preparar(std::string(COLUMNAS) + "WHERE cliente_id = ? ORDER BY fecha DESC, id DESC");
     s.vincular(1, cliente_id);
-    return leer(s);
+    return leer_filas(s, movimiento_de_fila);
 }
 
 MovimientoCuentaCorriente SqlCuentaCorrienteRepository::registrar(
@@ -62,12 +58,8 @@ MovimientoCuentaCorriente SqlCuentaCorrienteRepository::registrar(
             return ctx.ultimo_id();
         },
         [](Contexto&, int64_t) { return false; },  // append-only: never updated
-        [](Contexto& ctx, int64_t id) -> std::optional<MovimientoCuentaCorriente> {
-            auto s = ctx.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-            s.vincular(1, id);
-            auto lista = leer(s);
-            if (lista.empty()) return std::nullopt;
-            return lista.front();
+        [](Contexto& ctx, int64_t id) {
+            return leer_por_id(ctx, COLUMNAS, id, movimiento_de_fila);
         });
 }
 
@@ -76,7 +68,7 @@ Dinero SqlCuentaCorrienteRepository::saldo(int64_t cliente_id) {
                            " FROM movimientos_cuenta_corriente WHERE cliente_id = ?");
     s.vincular(1, cliente_id);
     s.siguiente();
-    return dinero_de(s, 0);
+    return s.dinero(0);
 }
 
 std::unordered_map<int64_t, Dinero> SqlCuentaCorrienteRepository::listar_saldos() {
@@ -84,7 +76,7 @@ std::unordered_map<int64_t, Dinero> SqlCuentaCorrienteRepository::listar_saldos(
                            " FROM movimientos_cuenta_corriente GROUP BY cliente_id HAVING " +
                            SUMA_SALDO + " <> 0");
     std::unordered_map<int64_t, Dinero> saldos;
-    while (s.siguiente()) saldos.emplace(s.entero(0), dinero_de(s, 1));
+    while (s.siguiente()) saldos.emplace(s.entero(0), s.dinero(1));
     return saldos;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -11,17 +12,13 @@ namespace {
 constexpr const char* COLUMNAS =
     "SELECT id, valor, tipo, moneda, activo, orden_visualizacion FROM denominaciones ";
 
-std::vector<Denominacion> leer(Sentencia& s) {
-    std::vector<Denominacion> lista;
-    while (s.siguiente()) {
-        lista.push_back({.id = s.entero(0),
-                         .valor = s.decimal(1, 2),
-                         .tipo = s.texto(2),
-                         .moneda = s.texto(3),
-                         .activo = s.bandera(4),
-                         .orden_visualizacion = static_cast<int>(s.entero(5))});
-    }
-    return lista;
+Denominacion denominacion_de_fila(const Sentencia& s) {
+    return {.id = s.entero(0),
+            .valor = s.decimal(1, 2),
+            .tipo = s.texto(2),
+            .moneda = s.texto(3),
+            .activo = s.bandera(4),
+            .orden_visualizacion = static_cast<int>(s.entero(5))};
 }
 
 }  // namespace
@@ -29,15 +26,11 @@ std::vector<Denominacion> leer(Sentencia& s) {
 std::vector<Denominacion> SqlDenominacionRepository::listar_activas() {
     auto s =
         ctx_.preparar(std::string(COLUMNAS) + "WHERE activo = 1 ORDER BY orden_visualizacion, id");
-    return leer(s);
+    return leer_filas(s, denominacion_de_fila);
 }
 
 std::optional<Denominacion> SqlDenominacionRepository::obtener_por_id(int64_t denominacion_id) {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, denominacion_id);
-    auto lista = leer(s);
-    if (lista.empty()) return std::nullopt;
-    return lista.front();
+    return leer_por_id(ctx_, COLUMNAS, denominacion_id, denominacion_de_fila);
 }
 
 }  // namespace varnel

@@ -5,6 +5,8 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -19,18 +21,19 @@ constexpr const char* COLUMNAS =
 std::optional<Factura> SqlFacturaRepository::leer(const char* condicion, int64_t valor) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
     s.vincular(1, valor);
-    if (!s.siguiente()) return std::nullopt;
-    return Factura{.id = s.entero(0),
-                   .venta_id = s.entero(1),
-                   .tipo_comprobante = s.enumerado<TipoComprobante>(2),
-                   .punto_venta = s.entero(3),
-                   .numero = s.entero(4),
-                   .estado = s.enumerado<EstadoFactura>(5),
-                   .modo = s.es_nulo(6) || s.texto(6).empty()
-                               ? std::nullopt
-                               : std::optional(s.enumerado<ModoAutorizacion>(6)),
-                   .cae = s.texto_opcional(7),
-                   .cae_vencimiento = s.fecha_opcional(8)};
+    return leer_fila(s, [](const Sentencia& f) {
+        return Factura{.id = f.entero(0),
+                       .venta_id = f.entero(1),
+                       .tipo_comprobante = f.enumerado<TipoComprobante>(2),
+                       .punto_venta = f.entero(3),
+                       .numero = f.entero(4),
+                       .estado = f.enumerado<EstadoFactura>(5),
+                       .modo = f.es_nulo(6) || f.texto(6).empty()
+                                   ? std::nullopt
+                                   : std::optional(f.enumerado<ModoAutorizacion>(6)),
+                       .cae = f.texto_opcional(7),
+                       .cae_vencimiento = f.fecha_opcional(8)};
+    });
 }
 
 std::optional<Factura> SqlFacturaRepository::obtener_por_venta_id(int64_t venta_id) {
@@ -61,10 +64,7 @@ Factura SqlFacturaRepository::guardar(const Factura& f) {
                 .ejecutar() != 1)
             throw RegistroInexistente("Factura", id);
     }
-    auto guardada = leer(" WHERE id = ?", id);
-    if (!guardada)
-        throw ErrorBaseDatos("Factura " + std::to_string(id) + " no se pudo leer después de guardarla");
-    return std::move(*guardada);
+    return releido(leer(" WHERE id = ?", id), "Factura", id, " después de guardarla");
 }
 
 int64_t SqlFacturaRepository::siguiente_numero(int64_t punto_venta,

@@ -2,6 +2,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -16,27 +17,26 @@ std::vector<FormaPago> SqlFormaPagoRepository::leer(const char* condicion,
                                                     std::optional<int64_t> id) {
     std::vector<FormaPago> formas;
     {
-        const std::string sql = std::string(COLUMNAS) + condicion;
-        auto s = ctx_.preparar(sql);
+        auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
         if (id) s.vincular(1, *id);
-        while (s.siguiente()) {
-            formas.push_back(FormaPago{.id = s.entero(0),
-                                       .nombre = s.texto(1),
-                                       .tipo = s.texto(2),
-                                       .activa = s.bandera(3),
-                                       .tipo_aplicacion = s.enumerado<TipoAplicacionPago>(4)});
-        }
+        formas = leer_filas(s, [](const Sentencia& f) {
+            return FormaPago{.id = f.entero(0),
+                             .nombre = f.texto(1),
+                             .tipo = f.texto(2),
+                             .activa = f.bandera(3),
+                             .tipo_aplicacion = f.enumerado<TipoAplicacionPago>(4)};
+        });
     }
     for (FormaPago& forma : formas) {
         auto s = ctx_.preparar(
             "SELECT id, cantidad_cuotas, coeficiente FROM formas_pago_cuotas"
             " WHERE forma_pago_id = ? ORDER BY cantidad_cuotas, id");
         s.vincular(1, *forma.id);
-        while (s.siguiente()) {
-            forma.cuotas.push_back(CuotaFormaPago{.id = s.entero(0),
-                                                  .cantidad_cuotas = static_cast<int>(s.entero(1)),
-                                                  .coeficiente = s.decimal(2, 4)});
-        }
+        forma.cuotas = leer_filas(s, [](const Sentencia& f) {
+            return CuotaFormaPago{.id = f.entero(0),
+                                  .cantidad_cuotas = static_cast<int>(f.entero(1)),
+                                  .coeficiente = f.decimal(2, 4)};
+        });
     }
     return formas;
 }
@@ -50,9 +50,7 @@ std::vector<FormaPago> SqlFormaPagoRepository::listar_activas() {
 }
 
 std::optional<FormaPago> SqlFormaPagoRepository::obtener_por_id(int64_t forma_pago_id) {
-    auto formas = leer(" WHERE id = ?", forma_pago_id);
-    if (formas.empty()) return std::nullopt;
-    return std::move(formas.front());
+    return primero(leer(" WHERE id = ?", forma_pago_id));
 }
 
 void SqlFormaPagoRepository::reemplazar_cuotas(int64_t forma_pago_id,

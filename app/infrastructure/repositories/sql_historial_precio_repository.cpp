@@ -1,8 +1,8 @@
 #include "infrastructure/repositories/sql_historial_precio_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
+#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
@@ -41,13 +41,7 @@ HistorialPrecio SqlHistorialPrecioRepository::registrar(int64_t producto_id, Tip
                         usuario_id, ctx_.ahora_utc())
         .ejecutar();
     const int64_t id = ctx_.ultimo_id();
-    auto s = ctx_.preparar(std::string(SELECCION) + "WHERE id = ?");
-    s.vincular(1, id);
-    auto historial = leer_fila(s, leer_historial);
-    if (!historial)
-        throw ErrorBaseDatos("Historial de precio " + std::to_string(id) +
-                             " no se pudo leer después de guardarlo");
-    return std::move(*historial);
+    return releido(leer_por_id(ctx_, SELECCION, id, leer_historial), "Historial de precio", id);
 }
 
 std::set<int64_t> SqlHistorialPrecioRepository::listar_producto_ids_con_cambio(

@@ -3,8 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -12,26 +14,17 @@ namespace {
 
 constexpr const char* COLUMNAS = "SELECT id, nombre, codigo_hash, activo FROM mozos";
 
-std::string_view sin_blancos(std::string_view texto) {
-    constexpr std::string_view blancos = " \t\n\r\f\v";
-    const auto inicio = texto.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return {};
-    return texto.substr(inicio, texto.find_last_not_of(blancos) - inicio + 1);
-}
-
 }  // namespace
 
 std::vector<Mozo> SqlMozoRepository::leer(const char* condicion, std::optional<int64_t> id) {
-    std::vector<Mozo> mozos;
     auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
     if (id) s.vincular(1, *id);
-    while (s.siguiente()) {
-        mozos.push_back(Mozo{.id = s.entero(0),
-                             .nombre = s.texto(1),
-                             .codigo_hash = s.texto(2),
-                             .activo = s.bandera(3)});
-    }
-    return mozos;
+    return leer_filas(s, [](const Sentencia& f) {
+        return Mozo{.id = f.entero(0),
+                    .nombre = f.texto(1),
+                    .codigo_hash = f.texto(2),
+                    .activo = f.bandera(3)};
+    });
 }
 
 std::vector<Mozo> SqlMozoRepository::listar_activos() {
@@ -43,13 +36,11 @@ std::vector<Mozo> SqlMozoRepository::listar_todos() {
 }
 
 std::optional<Mozo> SqlMozoRepository::obtener_por_id(int64_t mozo_id) {
-    auto mozos = leer(" WHERE id = ?", mozo_id);
-    if (mozos.empty()) return std::nullopt;
-    return std::move(mozos.front());
+    return primero(leer(" WHERE id = ?", mozo_id));
 }
 
 std::optional<Mozo> SqlMozoRepository::obtener_por_codigo(std::string_view codigo) {
-    const std::string_view limpio = sin_blancos(codigo);
+    const std::string limpio = recortar(codigo);
     if (limpio.empty()) return std::nullopt;
     for (Mozo& mozo : listar_activos())
         if (hasher_.verificar(limpio, mozo.codigo_hash)) return std::move(mozo);

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/security/sha256.h"
 
 namespace varnel {
@@ -19,17 +20,15 @@ constexpr std::string_view COLUMNAS =
 }  // namespace
 
 std::vector<MozoSesion> SqlMozoSesionRepository::leer(Sentencia& s) {
-    std::vector<MozoSesion> sesiones;
-    while (s.siguiente()) {
-        sesiones.push_back(MozoSesion{.id = s.entero(0),
-                                      .mozo_id = s.entero(1),
-                                      .dispositivo = s.texto(2),
-                                      .creada_en = s.instante(3),
-                                      .ultimo_uso_en = s.instante(4),
-                                      .expira_en = s.instante(5),
-                                      .revocada = s.bandera(6)});
-    }
-    return sesiones;
+    return leer_filas(s, [](const Sentencia& f) {
+        return MozoSesion{.id = f.entero(0),
+                          .mozo_id = f.entero(1),
+                          .dispositivo = f.texto(2),
+                          .creada_en = f.instante(3),
+                          .ultimo_uso_en = f.instante(4),
+                          .expira_en = f.instante(5),
+                          .revocada = f.bandera(6)};
+    });
 }
 
 MozoSesion SqlMozoSesionRepository::crear(int64_t mozo_id, std::string_view dispositivo,
@@ -47,10 +46,7 @@ MozoSesion SqlMozoSesionRepository::crear(int64_t mozo_id, std::string_view disp
     const int64_t id = ctx_.ultimo_id();
     auto s = ctx_.preparar(std::string(COLUMNAS) + " WHERE id = ?");
     s.vincular(1, id);
-    auto sesiones = leer(s);
-    if (sesiones.empty())
-        throw ErrorBaseDatos("Sesión " + std::to_string(id) + " no se pudo leer después de crearla");
-    return std::move(sesiones.front());
+    return releido(primero(leer(s)), "Sesión", id, " después de crearla");
 }
 
 std::optional<MozoSesion> SqlMozoSesionRepository::obtener_por_token_hash(
@@ -58,9 +54,7 @@ std::optional<MozoSesion> SqlMozoSesionRepository::obtener_por_token_hash(
     auto s = ctx_.preparar(std::string(COLUMNAS) +
                            " WHERE token_hash = ? AND revocada = 0 AND expira_en > ?");
     s.vincular_todos(token_hash, ctx_.ahora_utc());
-    auto sesiones = leer(s);
-    if (sesiones.empty()) return std::nullopt;
-    return std::move(sesiones.front());
+    return primero(leer(s));
 }
 
 void SqlMozoSesionRepository::tocar_ultimo_uso(int64_t sesion_id, InstanteUtc momento) {

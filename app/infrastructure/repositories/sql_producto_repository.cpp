@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
@@ -30,19 +31,12 @@ std::string seleccion(std::string_view resto) {
     return sql;
 }
 
-std::string_view sin_blancos(std::string_view t) {
-    constexpr std::string_view blancos = " \t\r\n\f\v";
-    const auto inicio = t.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return {};
-    return t.substr(inicio, t.find_last_not_of(blancos) - inicio + 1);
-}
-
 // "3,7,12" -> {3, 7, 12}; blank pieces are dropped.
 std::vector<int64_t> decodificar_menu(std::string_view texto) {
     std::vector<int64_t> ids;
     while (true) {
         const auto coma = texto.find(',');
-        const std::string_view pieza = sin_blancos(texto.substr(0, coma));
+        const std::string pieza = recortar(texto.substr(0, coma));
         if (!pieza.empty()) {
             int64_t id = 0;
             auto [fin, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), id);
@@ -71,7 +65,7 @@ Producto leer_producto(const Sentencia& s) {
     p.id = s.entero(0);
     p.codigo_interno = s.texto(1);
     p.nombre = s.texto(2);
-    p.precio_venta = Dinero(s.decimal(3, 2));
+    p.precio_venta = s.dinero(3);
     p.alicuota_iva = s.decimal(4, 2);
     p.codigo_barras = s.texto_opcional(5);
     p.codigo_barras_2 = s.texto_opcional(6);
@@ -93,7 +87,7 @@ Producto leer_producto(const Sentencia& s) {
     p.rubro_id = s.entero_opcional(21);
     p.marca_id = s.entero_opcional(22);
     p.proveedor_id = s.entero_opcional(23);
-    p.precio_costo = Dinero(s.decimal(24, 2));
+    p.precio_costo = s.dinero(24);
     p.comanda_destino = s.enumerado<ComandaDestino>(25);
     p.comandera_id = s.entero_opcional(26);
     p.tope_descuento = s.decimal_opcional(27, 2).value_or(Decimal(0).cuantizar(2));
@@ -150,9 +144,7 @@ constexpr std::string_view CANDIDATOS_POR_NOMBRE =
 }  // namespace
 
 std::optional<Producto> SqlProductoRepository::obtener_por_id(int64_t producto_id) {
-    auto s = ctx_.preparar(seleccion("WHERE id = ?"));
-    s.vincular(1, producto_id);
-    return leer_uno(s);
+    return leer_por_id(ctx_, seleccion(""), producto_id, leer_producto);
 }
 
 std::optional<Producto> SqlProductoRepository::buscar_por_codigo_barras(const std::string& codigo) {
@@ -184,7 +176,7 @@ std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string&
 
 std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::string& texto,
                                                                 bool solo_mejor_peso) {
-    const std::string_view buscado = sin_blancos(texto);
+    const std::string buscado = recortar(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
     // Without the name condition: the exact matches only.
@@ -265,7 +257,7 @@ std::vector<Producto> SqlProductoRepository::listar_para_panel_rapido(int limite
 }
 
 Producto SqlProductoRepository::guardar(const Producto& producto) {
-    const std::string codigo = producto.codigo_barras && !sin_blancos(*producto.codigo_barras).empty()
+    const std::string codigo = producto.codigo_barras && !es_blanco(*producto.codigo_barras)
                                    ? *producto.codigo_barras
                                    : producto.codigo_interno;
     const std::string mensaje =

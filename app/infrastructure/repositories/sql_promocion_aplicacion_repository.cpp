@@ -1,7 +1,7 @@
 #include "infrastructure/repositories/sql_promocion_aplicacion_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
@@ -47,13 +47,8 @@ PromocionAplicacion SqlPromocionAplicacionRepository::registrar(const PromocionA
                         a.supervisor_usuario_id, a.motivo)
         .ejecutar();
     const int64_t id = ctx_.ultimo_id();
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, id);
-    auto leida = leer_fila(s, aplicacion_de_fila);
-    if (!leida)
-        throw ErrorBaseDatos("Aplicación de promoción " + std::to_string(id) +
-                             " no se pudo leer después de guardarla");
-    return std::move(*leida);
+    return releido(leer_por_id(ctx_, COLUMNAS, id, aplicacion_de_fila), "Aplicación de promoción",
+                   id, " después de guardarla");
 }
 
 std::vector<PromocionAplicacion> SqlPromocionAplicacionRepository::listar_por_venta(

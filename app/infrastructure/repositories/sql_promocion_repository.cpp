@@ -76,9 +76,7 @@ template <class T>
 std::vector<T> leer_ids(Contexto& ctx, const char* sql, int64_t promocion_id) {
     auto s = ctx.preparar(sql);
     s.vincular(1, promocion_id);
-    std::vector<T> ids;
-    while (s.siguiente()) ids.push_back(static_cast<T>(s.entero(0)));
-    return ids;
+    return leer_filas(s, [](const Sentencia& f) { return static_cast<T>(f.entero(0)); });
 }
 
 template <class T>
@@ -117,9 +115,7 @@ void SqlPromocionRepository::escribir_condiciones(int64_t promocion_id, const Pr
 }
 
 std::optional<Promocion> SqlPromocionRepository::obtener_por_id(int64_t promocion_id) {
-    auto encontradas = leer("WHERE id = ?", promocion_id);
-    if (encontradas.empty()) return std::nullopt;
-    return std::move(encontradas.front());
+    return primero(leer("WHERE id = ?", promocion_id));
 }
 
 std::vector<Promocion> SqlPromocionRepository::listar_todas() { return leer("ORDER BY nombre"); }

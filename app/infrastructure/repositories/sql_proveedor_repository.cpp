@@ -38,9 +38,7 @@ std::vector<Proveedor> SqlProveedorRepository::listar(const std::string& condici
 }
 
 std::optional<Proveedor> SqlProveedorRepository::obtener_por_id(int64_t proveedor_id) {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + " WHERE id = ?");
-    s.vincular(1, proveedor_id);
-    return leer_fila(s, proveedor_de_fila);
+    return leer_por_id(ctx_, COLUMNAS, proveedor_id, proveedor_de_fila);
 }
 
 std::vector<Proveedor> SqlProveedorRepository::buscar_por_texto(const std::string& texto) {

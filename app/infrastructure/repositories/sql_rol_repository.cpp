@@ -3,6 +3,7 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/identificador_sql.h"
+#include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/repositories/sql_autorizacion_repository.h"
 
 namespace varnel {
@@ -51,17 +52,12 @@ void reemplazar_codigos(Contexto& ctx, IdentificadorSql tabla, int64_t rol_id,
 }  // namespace
 
 std::optional<Rol> SqlRolRepository::obtener(int64_t rol_id) {
-    auto s = ctx_.preparar("SELECT id, nombre, descripcion FROM roles WHERE id = ?");
-    s.vincular(1, rol_id);
-    if (!s.siguiente()) return std::nullopt;
-    return leer_rol(s);
+    return leer_por_id(ctx_, "SELECT id, nombre, descripcion FROM roles", rol_id, leer_rol);
 }
 
 std::vector<Rol> SqlRolRepository::listar() {
     auto s = ctx_.preparar("SELECT id, nombre, descripcion FROM roles ORDER BY nombre, id");
-    std::vector<Rol> roles;
-    while (s.siguiente()) roles.push_back(leer_rol(s));
-    return roles;
+    return leer_filas(s, leer_rol);
 }
 
 Rol SqlRolRepository::crear(const std::string& nombre, const std::optional<std::string>& descripcion) {
@@ -116,9 +112,9 @@ void SqlRolRepository::asignar_permisos_ocultos(int64_t rol_id, const std::set<s
 
 std::vector<PermisoInfo> SqlRolRepository::listar_catalogo_permisos() {
     auto s = ctx_.preparar("SELECT codigo, descripcion FROM permisos ORDER BY codigo");
-    std::vector<PermisoInfo> catalogo;
-    while (s.siguiente()) catalogo.push_back(PermisoInfo{s.texto(0), s.texto_opcional(1)});
-    return catalogo;
+    return leer_filas(s, [](const Sentencia& f) {
+        return PermisoInfo{f.texto(0), f.texto_opcional(1)};
+    });
 }
 
 }  // namespace varnel

@@ -1,8 +1,8 @@
 #include "infrastructure/repositories/sql_stock_movimiento_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
+#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
@@ -53,11 +53,7 @@ StockMovimiento SqlStockMovimientoRepository::registrar(
                         usuario_id, stock_anterior, stock_resultante)
         .ejecutar();
     const int64_t id = ctx_.ultimo_id();
-    auto movimiento = obtener_por_id(id);
-    if (!movimiento)
-        throw ErrorBaseDatos("Movimiento de stock " + std::to_string(id) +
-                             " no se pudo leer después de guardarlo");
-    return std::move(*movimiento);
+    return releido(obtener_por_id(id), "Movimiento de stock", id);
 }
 
 std::optional<StockMovimiento> SqlStockMovimientoRepository::obtener_por_id(int64_t movimiento_id) {

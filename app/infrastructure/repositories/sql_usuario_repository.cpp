@@ -3,6 +3,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel {
 
@@ -25,41 +26,28 @@ Usuario leer_usuario(const Sentencia& s) {
     return u;
 }
 
-std::vector<Usuario> leer_todos(Sentencia& s) {
-    std::vector<Usuario> usuarios;
-    while (s.siguiente()) usuarios.push_back(leer_usuario(s));
-    return usuarios;
-}
-
-std::optional<Usuario> leer_uno(Sentencia& s) {
-    if (!s.siguiente()) return std::nullopt;
-    return leer_usuario(s);
-}
-
 }  // namespace
 
 std::optional<Usuario> SqlUsuarioRepository::obtener_por_id(int64_t usuario_id) {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE id = ?");
-    s.vincular(1, usuario_id);
-    return leer_uno(s);
+    return leer_por_id(ctx_, COLUMNAS, usuario_id, leer_usuario);
 }
 
 std::optional<Usuario> SqlUsuarioRepository::obtener_por_username(std::string_view username) {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE username = ?");
     s.vincular(1, username);
-    return leer_uno(s);
+    return leer_fila(s, leer_usuario);
 }
 
 std::vector<Usuario> SqlUsuarioRepository::listar_activos() {
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE activo = 1 ORDER BY id");
-    return leer_todos(s);
+    return leer_filas(s, leer_usuario);
 }
 
 std::vector<Usuario> SqlUsuarioRepository::buscar_por_texto(std::string_view texto) {
     const auto condicion = condicion_todas_las_palabras(texto, {"nombre_completo", "username"});
     auto s = ctx_.preparar(std::string(COLUMNAS) + "WHERE " + condicion.sql + " ORDER BY id");
     s.vincular_textos(1, condicion.valores);
-    return leer_todos(s);
+    return leer_filas(s, leer_usuario);
 }
 
 Usuario SqlUsuarioRepository::guardar(const Usuario& u) {

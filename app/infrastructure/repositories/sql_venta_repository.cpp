@@ -5,6 +5,8 @@
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/repositories/guardado.h"
+#include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/sync/pendientes_store.h"
 
 namespace varnel {
@@ -31,7 +33,7 @@ Venta cabecera_de(const Sentencia& s) {
     v.cliente_id = s.entero_opcional(6);
     v.condicion_venta = s.enumerado<CondicionVenta>(7);
     v.estado = s.enumerado<EstadoVenta>(8);
-    v.descuento = Dinero(s.decimal(9, 2));
+    v.descuento = s.dinero(9);
     v.fecha = s.instante(10);
     v.motivo_anulacion = s.texto_opcional(11);
     if (auto mesa = s.entero_opcional(12)) v.mesa_numero = static_cast<int>(*mesa);
@@ -39,15 +41,6 @@ Venta cabecera_de(const Sentencia& s) {
     v.mozo_id = s.entero_opcional(14);
     v.nota_mesa = s.texto_opcional(15);
     return v;
-}
-
-// From the start of `desde` to the last microsecond of `hasta`, local days, in UTC.
-std::pair<InstanteUtc, InstanteUtc> rango_utc(std::chrono::year_month_day desde,
-                                              std::chrono::year_month_day hasta) {
-    using namespace std::chrono;
-    const FechaHoraLocal inicio{local_days{desde}};
-    const FechaHoraLocal fin = FechaHoraLocal{local_days{hasta}} + days{1} - microseconds{1};
-    return {a_utc(inicio), a_utc(fin)};
 }
 
 // Highest row id of the sale's children in `tabla` ("venta_detalle" or "venta_pagos"), 0 if none.
@@ -69,7 +62,7 @@ std::vector<Venta> SqlVentaRepository::leer(const std::string& condicion, Vincul
         const std::string sql = CABECERA + condicion;
         auto s = ctx_.preparar(sql);
         std::forward<Vincular>(vincular)(s);
-        while (s.siguiente()) ventas.push_back(cabecera_de(s));
+        ventas = leer_filas(s, cabecera_de);
     }
     CacheProductos productos;
     for (Venta& venta : ventas) completar(venta, productos);
@@ -84,20 +77,20 @@ void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
             " agregado_en, cantidad_enviada, mesa_origen, incluido_en_menu"
             " FROM venta_detalle WHERE venta_id = ? ORDER BY id");
         s.vincular(1, *venta.id);
-        while (s.siguiente()) {
+        lineas = leer_filas(s, [](const Sentencia& f) {
             VentaDetalle d;
-            d.id = s.entero(0);
-            d.cantidad = s.decimal(2, 3);
-            d.precio_unitario = Dinero(s.decimal(3, 2));
-            d.descuento_pct = s.decimal(4, 2);
-            d.alicuota_iva = s.decimal(5, 2);
-            d.nota = s.texto_opcional(6);
-            d.agregado_en = s.instante_opcional(7);
-            d.cantidad_enviada = s.decimal(8, 3);
-            d.mesa_origen = s.entero_opcional(9);
-            d.incluido_en_menu = s.bandera(10);
-            lineas.emplace_back(s.entero(1), std::move(d));
-        }
+            d.id = f.entero(0);
+            d.cantidad = f.decimal(2, 3);
+            d.precio_unitario = f.dinero(3);
+            d.descuento_pct = f.decimal(4, 2);
+            d.alicuota_iva = f.decimal(5, 2);
+            d.nota = f.texto_opcional(6);
+            d.agregado_en = f.instante_opcional(7);
+            d.cantidad_enviada = f.decimal(8, 3);
+            d.mesa_origen = f.entero_opcional(9);
+            d.incluido_en_menu = f.bandera(10);
+            return std::pair(f.entero(1), std::move(d));
+        });
     }
     for (auto& [producto_id, linea] : lineas) {
         auto encontrado = productos.find(producto_id);
@@ -114,22 +107,20 @@ void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
         "SELECT id, forma_pago_id, monto, referencia, cuotas, coeficiente_aplicado"
         " FROM venta_pagos WHERE venta_id = ? ORDER BY id");
     s.vincular(1, *venta.id);
-    while (s.siguiente()) {
+    venta.pagos = leer_filas(s, [](const Sentencia& f) {
         Pago p;
-        p.id = s.entero(0);
-        p.forma_pago_id = s.entero(1);
-        p.monto = Dinero(s.decimal(2, 2));
-        p.referencia = s.texto_opcional(3);
-        if (auto cuotas = s.entero_opcional(4)) p.cuotas = static_cast<int>(*cuotas);
-        p.coeficiente_aplicado = s.decimal_opcional(5, 4);
-        venta.pagos.push_back(std::move(p));
-    }
+        p.id = f.entero(0);
+        p.forma_pago_id = f.entero(1);
+        p.monto = f.dinero(2);
+        p.referencia = f.texto_opcional(3);
+        if (auto cuotas = f.entero_opcional(4)) p.cuotas = static_cast<int>(*cuotas);
+        p.coeficiente_aplicado = f.decimal_opcional(5, 4);
+        return p;
+    });
 }
 
 std::optional<Venta> SqlVentaRepository::obtener_por_id(int64_t venta_id) {
-    auto ventas = leer("id = ?", [&](Sentencia& s) { s.vincular(1, venta_id); });
-    if (ventas.empty()) return std::nullopt;
-    return std::move(ventas.front());
+    return primero(leer("id = ?", [&](Sentencia& s) { s.vincular(1, venta_id); }));
 }
 
 std::vector<Venta> SqlVentaRepository::listar_por_caja(int64_t caja_id) {
@@ -167,11 +158,9 @@ TotalesPeriodo SqlVentaRepository::totales_por_periodo(std::chrono::year_month_d
 }
 
 std::optional<Venta> SqlVentaRepository::obtener_comanda_abierta(int mesa_numero) {
-    auto ventas = leer(
+    return primero(leer(
         std::string("mesa_numero = ? AND estado IN ") + ESTADOS_ABIERTOS + " ORDER BY id LIMIT 1",
-        [&](Sentencia& s) { s.vincular(1, mesa_numero); });
-    if (ventas.empty()) return std::nullopt;
-    return std::move(ventas.front());
+        [&](Sentencia& s) { s.vincular(1, mesa_numero); }));
 }
 
 std::vector<Venta> SqlVentaRepository::listar_comandas_abiertas() {
@@ -270,12 +259,7 @@ void SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& 
 }
 
 Venta SqlVentaRepository::releer(int64_t venta_id) {
-    auto venta = obtener_por_id(venta_id);
-    if (!venta) {
-        throw ErrorBaseDatos(std::string(ENTIDAD) + " " + std::to_string(venta_id) +
-                             " no se pudo leer después de guardarla");
-    }
-    return std::move(*venta);
+    return releido(obtener_por_id(venta_id), ENTIDAD, venta_id, " después de guardarla");
 }
 
 Venta SqlVentaRepository::guardar(const Venta& venta) {

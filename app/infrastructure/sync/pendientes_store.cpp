@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/repositories/lectura_filas.h"
 
 namespace varnel::pendientes_store {
 
@@ -33,9 +34,9 @@ std::vector<MarcaPendiente> listar_marcas(Contexto& ctx, std::string_view entida
     auto s = ctx.preparar(
         "SELECT id_local, marcado_en FROM sync_pendientes WHERE entidad = ? ORDER BY id_local");
     s.vincular(1, entidad);
-    std::vector<MarcaPendiente> marcas;
-    while (s.siguiente()) marcas.push_back({s.entero(0), s.instante(1)});
-    return marcas;
+    return leer_filas(s, [](const Sentencia& f) {
+        return MarcaPendiente{f.entero(0), f.instante(1)};
+    });
 }
 
 void limpiar(Contexto& ctx, std::string_view entidad, const std::vector<int64_t>& ids) {

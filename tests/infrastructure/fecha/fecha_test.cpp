@@ -95,5 +95,13 @@ TEST(Fecha, SinZonaSeUsaLaZonaLocalFijada) {
     EXPECT_EQ(zona_local(), QTimeZone::systemTimeZone());
 }
 
+TEST(Fecha, RangoDeDiasLocalesIncluyeAmbosDiasEnteros) {
+    fijar_zona_local(zona("America/Argentina/Buenos_Aires"));
+    const auto [inicio, fin] = rango_utc(year(2024) / 3 / 15, year(2024) / 3 / 16);
+    EXPECT_EQ(inicio, utc(2024, 3, 15, 3, 0));
+    EXPECT_EQ(fin, utc(2024, 3, 17, 2, 59, 59, 999999));
+    fijar_zona_local(QTimeZone());
+}
+
 }  // namespace
 }  // namespace varnel

@@ -124,6 +124,17 @@ TEST_F(SentenciaTest, DecimalesSeLeenRedondeadosALaEscalaDeLaColumna) {
     EXPECT_EQ(guardar(std::optional<Decimal>{}).decimal_opcional(0, 2), std::nullopt);
 }
 
+TEST_F(SentenciaTest, DineroSeGuardaPorSuMontoYSeLeeAlCentavo) {
+    ctx->ejecutar_script("CREATE TABLE d (importe NUMERIC(12,2))");
+    ctx->preparar("INSERT INTO d VALUES (?), (?), (?)")
+        .vincular_todos(Dinero("12.5", "USD"), std::optional<Dinero>{}, Decimal("0.1"))
+        .ejecutar();
+    auto s = ctx->preparar("SELECT importe FROM d ORDER BY rowid");
+    std::vector<std::optional<Dinero>> leidos;
+    while (s.siguiente()) leidos.push_back(s.dinero_opcional(0));
+    EXPECT_EQ(leidos, (std::vector<std::optional<Dinero>>{Dinero("12.50"), std::nullopt, Dinero("0.10")}));
+}
+
 TEST_F(SentenciaTest, VincularTodosNumeraDesdeUno) {
     auto s = ctx->preparar("SELECT ? || '-' || ? || '-' || ?");
     s.vincular_todos("a", int64_t{2}, std::string("c"));

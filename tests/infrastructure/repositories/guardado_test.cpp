@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 
 namespace varnel {
 namespace {
@@ -60,9 +61,7 @@ protected:
     }
 
     int64_t contar(const char* tabla) {
-        auto s = ctx->preparar(std::string("SELECT COUNT(*) FROM ") + tabla);
-        s.siguiente();
-        return s.entero(0);
+        return pruebas::contar(*ctx, std::string("SELECT COUNT(*) FROM ") + tabla);
     }
 
     pruebas::BaseTemporal base;

@@ -7,10 +7,10 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_de_prueba.h"
 #include "infrastructure/repositories/sql_arqueo_detalle_repository.h"
 #include "infrastructure/repositories/sql_denominacion_repository.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {
@@ -38,9 +38,7 @@ class SqlCajaRepositoryTest : public ::testing::Test {
     ~SqlCajaRepositoryTest() override { fijar_zona_local(QTimeZone()); }
 
     int64_t contar(const char* tabla) {
-        auto s = ctx->preparar(std::string("SELECT COUNT(*) FROM ") + tabla);
-        s.siguiente();
-        return s.entero(0);
+        return pruebas::contar(*ctx, std::string("SELECT COUNT(*) FROM ") + tabla);
     }
 
     // Opens a register at the clock's present moment and stores it.
@@ -144,8 +142,7 @@ TEST_F(SqlCajaRepositoryTest, ElCierreYLaAprobacionGuardanLasCifrasSinTocarLaApe
 
 TEST_F(SqlCajaRepositoryTest, GuardarUnaCajaInexistenteEsUnErrorLlano) {
     Caja fantasma(99, Dinero("10"), usuario);
-    EXPECT_EQ(pruebas::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
-              "Caja 99 no existe");
+    EXPECT_EQ(test::mensaje_de_error_llano([&] { repo.guardar(fantasma); }), "Caja 99 no existe");
 }
 
 TEST_F(SqlCajaRepositoryTest, LaAbiertaEsLaDeMenorIdEnEstadoAbierta) {

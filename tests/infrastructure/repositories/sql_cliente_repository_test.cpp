@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "domain/exceptions/errores.h"
-#include "infrastructure/repositories/filas_de_prueba.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {
@@ -26,11 +26,7 @@ class SqlClienteRepositoryTest : public ::testing::Test {
         return s.bandera(0);
     }
 
-    int64_t contar() {
-        auto s = ctx->preparar("SELECT COUNT(*) FROM clientes");
-        s.siguiente();
-        return s.entero(0);
-    }
+    int64_t contar() { return pruebas::contar(*ctx, "SELECT COUNT(*) FROM clientes"); }
 
     static std::vector<std::string> nombres(const std::vector<Cliente>& clientes) {
         std::vector<std::string> r;
@@ -185,7 +181,7 @@ TEST_F(SqlClienteRepositoryTest, BusquedasYListas) {
 
 TEST_F(SqlClienteRepositoryTest, GuardarUnIdInexistenteEsUnErrorLlano) {
     Cliente fantasma{.id = 42, .razon_social = "Nadie"};
-    EXPECT_EQ(pruebas::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
+    EXPECT_EQ(test::mensaje_de_error_llano([&] { repo.guardar(fantasma); }),
               "Cliente 42 no existe");
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_de_prueba.h"
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 
 namespace varnel {
 namespace {
@@ -17,7 +17,6 @@ using enum TipoMovimientoCuentaCorriente;
 class CuentasCorrientesTest : public ::testing::Test {
   protected:
     CuentasCorrientesTest() : ctx(base.contexto()), cuentas(*ctx), cobranzas(*ctx) {
-        pruebas::asegurar_tablas_de_venta(*ctx);
         usuario = pruebas::insertar_usuario(*ctx);
         cliente = pruebas::insertar_cliente(*ctx, "Ana");
         otro_cliente = pruebas::insertar_cliente(*ctx, "Beto");
@@ -39,13 +38,22 @@ class CuentasCorrientesTest : public ::testing::Test {
     int64_t venta(InstanteUtc fecha, std::initializer_list<std::pair<int64_t, const char*>> pagos,
                   std::string estado = "confirmada", std::string condicion = "cuenta_corriente",
                   std::optional<int64_t> de_cliente = {}) {
-        const int64_t id =
-            pruebas::insertar_venta(*ctx, {.cliente_id = de_cliente.value_or(cliente),
-                                           .usuario_id = usuario,
-                                           .fecha = fecha,
-                                           .estado = std::move(estado),
-                                           .condicion_venta = std::move(condicion)});
-        for (auto [forma, monto] : pagos) pruebas::insertar_pago_venta(*ctx, id, forma, monto);
+        ctx->preparar(
+               "INSERT INTO ventas (numero, tipo_comprobante, punto_venta, cliente_id, usuario_id,"
+               " fecha, subtotal, impuestos, total, condicion_venta, estado, creado_en,"
+               " actualizado_en) VALUES (0, 'ticket', 1, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?)")
+            .vincular_todos(de_cliente.value_or(cliente), usuario, fecha, condicion, estado, fecha,
+                            fecha)
+            .ejecutar();
+        const int64_t id = ctx->ultimo_id();
+        ctx->preparar("UPDATE ventas SET numero = id WHERE id = ?").vincular(1, id).ejecutar();
+        for (auto [forma, monto] : pagos) {
+            ctx->preparar(
+                   "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto)"
+                   " VALUES (?, ?, CAST(? AS REAL))")
+                .vincular_todos(id, forma, monto)
+                .ejecutar();
+        }
         return id;
     }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_minimas.h"
 #include "infrastructure/repositories/sql_comandera_repository.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {

@@ -6,9 +6,9 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_minimas.h"
 #include "infrastructure/sync/pendientes_store.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {
@@ -19,14 +19,13 @@ using namespace std::chrono;
 class SqlCompraRepositoryTest : public ::testing::Test {
 protected:
     SqlCompraRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
-        pruebas::tablas_referidas(*ctx);
-        usuario = pruebas::usuario_minimo(*ctx);
+        usuario = pruebas::insertar_usuario(*ctx);
         proveedor = pruebas::insertar_fila(
             *ctx,
             "INSERT INTO proveedores (razon_social, creado_en, actualizado_en) VALUES "
             "('Mayorista', '2024-03-15 12:00:00', '2024-03-15 12:00:00')");
         for (const char* nombre : {"Yerba", "Azúcar", "Café"})
-            productos.push_back(pruebas::producto_minimo(*ctx, nombre));
+            productos.push_back(pruebas::insertar_producto(*ctx, nombre));
         ctx->commit();
     }
 
@@ -60,11 +59,7 @@ protected:
         return ids;
     }
 
-    int64_t contar(const std::string& sql) {
-        auto s = ctx->preparar(sql);
-        s.siguiente();
-        return s.entero(0);
-    }
+    int64_t contar(const std::string& sql) { return pruebas::contar(*ctx, sql); }
 
     std::vector<int64_t> pendientes() { return pendientes_store::listar(*ctx, "compras"); }
 

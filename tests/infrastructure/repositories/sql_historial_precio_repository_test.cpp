@@ -5,6 +5,7 @@
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "support/base_temporal.h"
 #include "support/datos_catalogo.h"
+#include "support/filas_minimas.h"
 
 namespace varnel {
 namespace {
@@ -15,14 +16,16 @@ using O = OrigenHistorialPrecio;
 
 class SqlHistorialPrecioRepositoryTest : public ::testing::Test {
 protected:
-    SqlHistorialPrecioRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
-        pruebas::asegurar_tablas_referidas(*ctx);
-        SqlProductoRepository productos(*ctx);
-        for (int i = 1; i <= 10; ++i)
-            ids.push_back(*productos.guardar(pruebas::producto_nuevo(std::to_string(i), "P" + std::to_string(i))).id);
-        ana = pruebas::insertar_usuario(*ctx, "ana", "Ana");
-        beto = pruebas::insertar_usuario(*ctx, "beto", "Beto");
-    }
+  SqlHistorialPrecioRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
+      SqlProductoRepository productos(*ctx);
+      for (int i = 1; i <= 10; ++i)
+          ids.push_back(
+              *productos
+                   .guardar(pruebas::producto_nuevo(std::to_string(i), "P" + std::to_string(i)))
+                   .id);
+      ana = pruebas::insertar_usuario(*ctx, "ana", "Ana");
+      beto = pruebas::insertar_usuario(*ctx, "beto", "Beto");
+  }
 
     HistorialPrecio cambio(int64_t producto, T tipo, O origen = O::MANUAL,
                            std::optional<std::string> lote = std::nullopt) {

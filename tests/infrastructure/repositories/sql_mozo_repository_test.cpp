@@ -5,9 +5,9 @@
 #include <atomic>
 
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_minimas.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {

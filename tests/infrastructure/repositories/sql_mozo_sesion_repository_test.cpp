@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/filas_minimas.h"
 #include "infrastructure/repositories/sql_mozo_repository.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/sha256.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 
 namespace varnel {
 namespace {

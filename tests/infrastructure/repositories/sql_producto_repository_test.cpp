@@ -10,6 +10,7 @@
 #include "infrastructure/repositories/sql_rubro_repository.h"
 #include "support/base_temporal.h"
 #include "support/datos_catalogo.h"
+#include "support/filas_minimas.h"
 
 namespace varnel {
 namespace {
@@ -24,12 +25,10 @@ std::vector<std::string> nombres(const std::vector<Producto>& productos) {
 
 class SqlProductoRepositoryTest : public ::testing::Test {
 protected:
-    SqlProductoRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
-        pruebas::asegurar_tablas_referidas(*ctx);
-    }
+  SqlProductoRepositoryTest() : ctx(base.contexto()), repo(*ctx) {}
 
-    Producto guardar(std::string codigo, std::string nombre) {
-        return repo.guardar(producto_nuevo(std::move(codigo), std::move(nombre)));
+  Producto guardar(std::string codigo, std::string nombre) {
+      return repo.guardar(producto_nuevo(std::move(codigo), std::move(nombre)));
     }
 
     // Stored text of a column, "NULL" when absent.

@@ -5,8 +5,8 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/repositories/sql_promocion_aplicacion_repository.h"
-#include "infrastructure/repositories/filas_minimas.h"
 #include "support/base_temporal.h"
+#include "support/filas_minimas.h"
 #include "support/mensaje_de.h"
 
 namespace varnel {
@@ -18,14 +18,13 @@ using namespace std::chrono_literals;
 class SqlPromocionRepositoryTest : public ::testing::Test {
 protected:
     SqlPromocionRepositoryTest() : ctx(base.contexto()), repo(*ctx), aplicaciones(*ctx) {
-        pruebas::tablas_referidas(*ctx);
-        usuario = pruebas::usuario_minimo(*ctx);
-        venta = pruebas::venta_minima(*ctx, usuario);
+        usuario = pruebas::insertar_usuario(*ctx);
+        venta = pruebas::insertar_venta(*ctx, usuario);
         for (const char* nombre : {"Yerba", "Azúcar", "Café", "Té"})
-            productos.push_back(pruebas::producto_minimo(*ctx, nombre));
-        rubro = pruebas::rubro_minimo(*ctx);
-        cliente = pruebas::cliente_minimo(*ctx);
-        forma_pago = pruebas::forma_pago_minima(*ctx);
+            productos.push_back(pruebas::insertar_producto(*ctx, nombre));
+        rubro = pruebas::insertar_rubro(*ctx);
+        cliente = pruebas::insertar_cliente(*ctx);
+        forma_pago = pruebas::insertar_forma_pago(*ctx);
         ctx->commit();
     }
 
@@ -38,11 +37,7 @@ protected:
         return p;
     }
 
-    int64_t contar(const std::string& sql) {
-        auto s = ctx->preparar(sql);
-        s.siguiente();
-        return s.entero(0);
-    }
+    int64_t contar(const std::string& sql) { return pruebas::contar(*ctx, sql); }
 
     PromocionAplicacion aplicacion(int64_t promocion_id, bool excluida) {
         PromocionAplicacion a;

@@ -13,18 +13,16 @@ namespace {
 
 class RubrosYMarcasTest : public ::testing::Test {
 protected:
-    RubrosYMarcasTest() : ctx(base.contexto()), rubros(*ctx), marcas(*ctx) {
-        pruebas::asegurar_tablas_referidas(*ctx);
-    }
+  RubrosYMarcasTest() : ctx(base.contexto()), rubros(*ctx), marcas(*ctx) {}
 
-    std::string mensaje_al_guardar(auto& repo, const auto& registro) {
-        try {
-            repo.guardar(registro);
-        } catch (const RegistroDuplicadoError& e) {
-            EXPECT_FALSE(ctx->en_transaccion());
-            return e.mensaje();
-        }
-        return "sin error";
+  std::string mensaje_al_guardar(auto& repo, const auto& registro) {
+      try {
+          repo.guardar(registro);
+      } catch (const RegistroDuplicadoError& e) {
+          EXPECT_FALSE(ctx->en_transaccion());
+          return e.mensaje();
+      }
+      return "sin error";
     }
 
     pruebas::BaseTemporal base;

@@ -5,6 +5,7 @@
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "support/base_temporal.h"
 #include "support/datos_catalogo.h"
+#include "support/filas_minimas.h"
 
 namespace varnel {
 namespace {
@@ -13,13 +14,12 @@ using namespace std::chrono_literals;
 
 class SqlStockMovimientoRepositoryTest : public ::testing::Test {
 protected:
-    SqlStockMovimientoRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
-        pruebas::asegurar_tablas_referidas(*ctx);
-        SqlProductoRepository productos(*ctx);
-        producto_id = *productos.guardar(pruebas::producto_nuevo("1", "Harina 000")).id;
-        otro_id = *productos.guardar(pruebas::producto_nuevo("2", "Azúcar")).id;
-        usuario_id = pruebas::insertar_usuario(*ctx, "ana", "Ana Pérez");
-    }
+  SqlStockMovimientoRepositoryTest() : ctx(base.contexto()), repo(*ctx) {
+      SqlProductoRepository productos(*ctx);
+      producto_id = *productos.guardar(pruebas::producto_nuevo("1", "Harina 000")).id;
+      otro_id = *productos.guardar(pruebas::producto_nuevo("2", "Azúcar")).id;
+      usuario_id = pruebas::insertar_usuario(*ctx, "ana", "Ana Pérez");
+  }
 
     pruebas::BaseTemporal base;
     std::unique_ptr<Contexto> ctx;

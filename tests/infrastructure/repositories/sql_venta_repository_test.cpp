@@ -58,10 +58,7 @@ class SqlVentaRepositoryTest : public ::testing::Test {
 
     void SetUp() override {
         fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
-        // Tables of later schema scripts that the sales schema references.
         ctx->ejecutar_script(
-            "CREATE TABLE IF NOT EXISTS mozos (id INTEGER PRIMARY KEY);"
-            "CREATE TABLE IF NOT EXISTS comanderas (id INTEGER PRIMARY KEY);"
             "INSERT INTO roles (id, nombre) VALUES (1, 'Administrador');"
             "INSERT INTO usuarios (id, username, password_hash, nombre_completo, rol_id)"
             " VALUES (1, 'admin', 'x', 'Admin', 1);"

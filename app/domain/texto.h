@@ -13,4 +13,7 @@ inline std::string recortar(std::string_view texto) {
     return std::string(texto.substr(inicio, texto.find_last_not_of(blancos) - inicio + 1));
 }
 
+// True when the text holds nothing but white space.
+inline bool es_blanco(std::string_view texto) { return recortar(texto).empty(); }
+
 }  // namespace varnel

@@ -1,0 +1,29 @@
+#include "domain/texto.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+TEST(Recortar, QuitaSoloLosBlancosDeLosExtremos) {
+    struct Caso {
+        std::string_view entrada;
+        std::string_view esperado;
+    };
+    const Caso casos[] = {
+        {"", ""},
+        {" \t\n\r\f\v", ""},
+        {"abc", "abc"},
+        {"  abc\t", "abc"},
+        {"\r\n a b \n", "a b"},
+        {"x", "x"},
+        {" \xC3\xB1 ", "\xC3\xB1"},  // UTF-8 bytes are kept
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(recortar(c.entrada), c.esperado) << "'" << c.entrada << "'";
+        EXPECT_EQ(es_blanco(c.entrada), c.esperado.empty()) << "'" << c.entrada << "'";
+    }
+}
+
+}  // namespace
+}  // namespace varnel

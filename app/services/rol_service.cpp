@@ -5,7 +5,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
-#include "services/recortar.h"
+#include "domain/texto.h"
 
 namespace varnel {
 

@@ -32,6 +32,7 @@
 #include "support/mensajes_guionados.h"
 #include "ui/atajos.h"
 #include "ui/main_window.h"
+#include "ui/resources/tema.h"
 
 namespace varnel {
 namespace {
@@ -268,6 +269,34 @@ TEST_F(VentanaTest, EntradaYSalidaDePaginas) {
     for (Modulo m : {Modulo::PRECIOS, Modulo::VENTAS, Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS, Modulo::CLIENTES}) ir_a(*v, m);
     EXPECT_EQ(llamadas, (std::vector<std::string>{"Precios:restablecer", "Ventas:recargar",
                                                   "Cuentas corrientes:recargar", "Cobranzas:recargar"}));
+}
+
+// The application style sheet reaches the frame's widgets by their object names and types.
+TEST_F(VentanaTest, LaHojaDeEstilosAlcanzaHeaderAvatarYBotonesDelHeader) {
+    config->apariencia->color_principal = "azul";
+    const Tema tema = obtener_tema("azul");
+    qApp->setStyleSheet(generar_stylesheet(QStringLiteral("azul")));
+    {
+        auto v = abrir(administrador());
+        v->show();
+        auto* header = v->findChild<QFrame*>("TopHeader");
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->palette().color(QPalette::Window), QColor(tema.fondo));
+        auto* avatar = v->findChild<QPushButton*>("Avatar");
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_EQ(avatar->palette().color(QPalette::Button), QColor(tema.primario));
+        EXPECT_EQ(avatar->palette().color(QPalette::ButtonText), QColor("#ffffff"));
+        EXPECT_EQ(v->boton_configuracion()->palette().color(QPalette::ButtonText), QColor(tema.texto_tenue));
+        auto* pie = v->findChild<QFrame*>("PieAtajos");
+        ASSERT_NE(pie, nullptr);
+        EXPECT_EQ(pie->palette().color(QPalette::Window), QColor("#ffffff"));
+        auto* estado = v->findChild<QFrame*>("SidebarEstadoConexion");
+        ASSERT_NE(estado, nullptr);
+        for (auto* texto : estado->findChildren<QLabel*>()) {
+            EXPECT_EQ(texto->palette().color(QPalette::WindowText), QColor(tema.texto_secundario));
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(VentanaTest, UnaFilaConCodigoRecargaAlEntrarYUnRechazoSeAvisa) {

@@ -154,6 +154,11 @@ const ClaveConfig& clave_token() {
 }
 
 std::string leer_archivo(const std::filesystem::path& ruta) {
+    // A folder opens and reads as empty: it would pass for a file of defaults.
+    std::error_code ec;
+    if (std::filesystem::is_directory(ruta, ec)) {
+        rechazar("No se pudo leer " + ruta.string() + ": es una carpeta, no un archivo.");
+    }
     std::ifstream entrada(ruta, std::ios::binary);
     if (!entrada.is_open()) {
         rechazar("No se pudo leer " + ruta.string() + ": " + std::strerror(errno) + ".");

@@ -174,7 +174,7 @@ std::string entre_comillas(std::string_view t) {
                     s += HEX[c >> 4];
                     s += HEX[c & 0xF];
                 } else if (c == 0xC2 && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x85) {
-                    s += "\\N";
+                    s += "\\u0085";  // yaml-cpp reads "\\N" back as the lone byte 0x85
                     ++i;
                 } else if (c == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80 &&
                            (static_cast<unsigned char>(t[i + 2]) == 0xA8 ||

@@ -55,16 +55,20 @@ std::optional<FormaPago> SqlFormaPagoRepository::obtener_por_id(int64_t forma_pa
 
 void SqlFormaPagoRepository::reemplazar_cuotas(int64_t forma_pago_id,
                                                const std::vector<CuotaFormaPago>& cuotas) {
-    ctx_.preparar("DELETE FROM formas_pago_cuotas WHERE forma_pago_id = ?")
-        .vincular(1, forma_pago_id)
-        .ejecutar();
+    // The new rows go in before the old ones go out, so they always take fresh ids (a row id
+    // freed at the end of the table would otherwise be handed out again).
+    std::optional<int64_t> primer_nuevo;
     for (const CuotaFormaPago& cuota : cuotas) {
         ctx_.preparar(
                 "INSERT INTO formas_pago_cuotas (forma_pago_id, cantidad_cuotas, coeficiente)"
                 " VALUES (?, ?, ?)")
             .vincular_todos(forma_pago_id, cuota.cantidad_cuotas, cuota.coeficiente)
             .ejecutar();
+        if (!primer_nuevo) primer_nuevo = ctx_.ultimo_id();
     }
+    ctx_.preparar("DELETE FROM formas_pago_cuotas WHERE forma_pago_id = ? AND id < ?")
+        .vincular_todos(forma_pago_id, primer_nuevo.value_or(INT64_MAX))
+        .ejecutar();
 }
 
 FormaPago SqlFormaPagoRepository::guardar(const FormaPago& f) {

@@ -1,14 +1,12 @@
 #include "ui/views/usuarios_view.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/atajos.h"
 #include "ui/resources/iconos.h"
 #include "ui/views/vista_gestion.h"
 
@@ -21,7 +19,6 @@ UsuariosView::UsuariosView(QWidget* parent) : QWidget(parent) {
     busqueda_input = new QLineEdit(this);
     busqueda_input->setPlaceholderText(QStringLiteral("Buscar por nombre o usuario... (Enter)"));
     busqueda_input->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
-    busqueda_input->installEventFilter(this);
     nuevo_ = boton_con_icono(QStringLiteral("Nuevo usuario"), "add", QStringLiteral("#ffffff"),
                              QStringLiteral("BotonPrimario"), this);
     barra->addWidget(busqueda_input, 1);
@@ -32,6 +29,8 @@ UsuariosView::UsuariosView(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Estado")},
                               1, {-1, -1, 130, 90}, this);
     tarjeta->addWidget(tabla_, 1);
+    limpiar_con_escape(busqueda_input);
+    navegar_lista_con_flechas(busqueda_input, tabla_);
 
     auto* acciones = new QHBoxLayout();
     editar_ = boton_con_icono(QStringLiteral("Editar"), "edit", QStringLiteral("#475569"), QString(), this);
@@ -66,47 +65,6 @@ void UsuariosView::refrescar(const std::vector<FilaUsuario>& filas) {
         tabla_->setItem(r, 2, new QTableWidgetItem(f.rol));
         tabla_->setItem(r, 3, new QTableWidgetItem(f.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo")));
     }
-}
-
-// Esc clears a field holding text and searches again; the list keys move through the table.
-bool UsuariosView::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == busqueda_input && evento->type() == QEvent::KeyPress) {
-        auto* tecla = static_cast<QKeyEvent*>(evento);
-        switch (tecla->key()) {
-            case Qt::Key_Escape:
-                if (busqueda_input->text().isEmpty()) return false;
-                busqueda_input->clear();
-                emit buscar(QString());
-                return true;
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-            case Qt::Key_Home:
-            case Qt::Key_End: {
-                const int filas = tabla_->rowCount();
-                if (filas == 0) return true;
-                const int pagina = std::max(1, tabla_->viewport()->height() / 32);
-                const int actual = tabla_->currentRow();
-                int destino = actual;
-                switch (tecla->key()) {
-                    case Qt::Key_Up: destino = actual - 1; break;
-                    case Qt::Key_Down: destino = actual + 1; break;
-                    case Qt::Key_PageUp: destino = actual - pagina; break;
-                    case Qt::Key_PageDown: destino = actual + pagina; break;
-                    case Qt::Key_Home: destino = 0; break;
-                    default: destino = filas - 1; break;
-                }
-                destino = std::clamp(actual < 0 ? std::max(destino, 0) : destino, 0, filas - 1);
-                tabla_->selectRow(destino);
-                tabla_->scrollToItem(tabla_->item(destino, 0));
-                return true;
-            }
-            default:
-                break;
-        }
-    }
-    return QWidget::eventFilter(objeto, evento);
 }
 
 }  // namespace varnel

@@ -43,9 +43,6 @@ signals:
     void solicitar_baja(qint64 usuario_id);
     void solicitar_reactivar(qint64 usuario_id);
 
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
-
 private:
     QTableWidget* tabla_;
     QPushButton* nuevo_;

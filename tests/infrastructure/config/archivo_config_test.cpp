@@ -48,6 +48,12 @@ TEST_F(ArchivoConfigTest, SinArchivoElMensajeNombraLaRutaComoSeDio) {
                        "completalo.");
 }
 
+TEST_F(ArchivoConfigTest, UnaCarpetaEnLugarDelArchivoSeRechazaSinTomarValoresPorDefecto) {
+    std::filesystem::create_directories(ruta);
+    const auto mensaje = test::mensaje_de<DatosInvalidosError>([&] { cargar_config(ruta); });
+    EXPECT_EQ(mensaje, "No se pudo leer " + ruta.string() + ": es una carpeta, no un archivo.");
+}
+
 struct CasoCarga {
     const char* nombre;
     const char* yaml;
@@ -185,6 +191,25 @@ TEST_F(ArchivoConfigTest, GuardarYCargarDaElMismoModelo) {
     EXPECT_NE(texto.find("deposito_nombre: \"\"\n"), std::string::npos);
     EXPECT_EQ(texto.find("APP_USR-123-secreto"), std::string::npos);
     EXPECT_NE(texto.find("access_token: " + std::string(ProteccionDatos::PREFIJO)), std::string::npos);
+}
+
+TEST_F(ArchivoConfigTest, CualquierTextoVuelveIgualDespuesDeGuardarYCargar) {
+    const std::string textos[] = {
+        "yes", "off", "y", "~", "null", "", " borde", "borde ", "#x", "a #b", "a: b", "- x", "0x1F",
+        "1_000", "1:2", "2024-01-01", ".5", "+1", ".inf", "<<", "=", "Peñarol", "línea 1\nlínea 2",
+        "tab\tx", "'q'", "\"dq\"", "[a]", "{a}", "*ref", "&anc", "!tag", "\\", "a\x01",
+        "fin\xc2\x85línea",          // NEL
+        "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c",  // LS, PS
+    };
+    for (const auto& texto : textos) {
+        AppConfig config;
+        config.ticket->encabezado = texto;
+        config.backups->destino_externo = texto;
+        guardar_config(ruta, config);
+        const AppConfig leido = cargar_config(ruta);
+        EXPECT_EQ(leido.ticket->encabezado, texto) << leer(ruta);
+        EXPECT_EQ(leido.backups->destino_externo, texto);
+    }
 }
 
 TEST_F(ArchivoConfigTest, GuardarEscribeCadaClaveEnOrdenYOlvidaLoDesconocido) {

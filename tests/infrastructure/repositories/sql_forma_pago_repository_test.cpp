@@ -46,6 +46,37 @@ TEST_F(SqlFormaPagoRepositoryTest, PlanIsReadByInstalmentsAndReplacedOnEverySave
     EXPECT_EQ(s.entero(0), 0);
 }
 
+TEST_F(SqlFormaPagoRepositoryTest, PlanRowsTakeNewIdsOnEverySaveWhateverTheirOrder) {
+    // The method saved last holds the highest row ids, the ones a delete would free.
+    const std::vector<std::vector<CuotaFormaPago>> planes = {
+        {{.cantidad_cuotas = 3, .coeficiente = Decimal("1.1700")},
+         {.cantidad_cuotas = 6, .coeficiente = Decimal("1.3500")}},
+        {{.cantidad_cuotas = 12, .coeficiente = Decimal("1.8000")},
+         {.cantidad_cuotas = 1, .coeficiente = Decimal("1.0000")}},
+        {{.cantidad_cuotas = 1, .coeficiente = Decimal("1.0000")}},
+    };
+    for (const auto& plan : planes) {
+        SCOPED_TRACE(plan.size());
+        FormaPago forma = credito();
+        forma.cuotas = plan;
+        FormaPago guardada = repo.guardar(forma);
+        for (int vez = 0; vez < 2; ++vez) {
+            const FormaPago otra_vez = repo.guardar(guardada);
+            ASSERT_EQ(otra_vez.cuotas.size(), guardada.cuotas.size());
+            for (std::size_t i = 0; i < otra_vez.cuotas.size(); ++i) {
+                EXPECT_EQ(otra_vez.cuotas[i].cantidad_cuotas, guardada.cuotas[i].cantidad_cuotas);
+                EXPECT_EQ(otra_vez.cuotas[i].coeficiente, guardada.cuotas[i].coeficiente);
+                for (const auto& anterior : guardada.cuotas) EXPECT_NE(otra_vez.cuotas[i].id, anterior.id);
+            }
+            guardada = otra_vez;
+        }
+        auto s = ctx->preparar("SELECT COUNT(*) FROM formas_pago_cuotas WHERE forma_pago_id = ?");
+        s.vincular(1, *guardada.id);
+        ASSERT_TRUE(s.siguiente());
+        EXPECT_EQ(s.entero(0), static_cast<int64_t>(plan.size()));
+    }
+}
+
 TEST_F(SqlFormaPagoRepositoryTest, InactiveMethodsStayListedAndNamed) {
     const FormaPago efectivo = repo.guardar(FormaPago{.nombre = "Efectivo", .tipo = "efectivo"});
     FormaPago tarjeta = repo.guardar(credito());

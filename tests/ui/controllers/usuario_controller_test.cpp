@@ -156,8 +156,8 @@ TEST_F(UsuarioControllerTest, LasTeclasDeListaMuevenLaSeleccionYEscLimpia) {
     QCoreApplication::sendEvent(vista.busqueda_input, &abajo);
     QCoreApplication::sendEvent(vista.busqueda_input, &abajo);
     EXPECT_EQ(vista.tabla()->currentRow(), 1);
-    QKeyEvent inicio(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
-    QCoreApplication::sendEvent(vista.busqueda_input, &inicio);
+    QKeyEvent arriba(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(vista.busqueda_input, &arriba);
     EXPECT_EQ(vista.tabla()->currentRow(), 0);
 }
 

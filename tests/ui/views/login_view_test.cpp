@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLayout>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "support/carpeta_temporal.h"
+#include "ui/resources/tema.h"
 
 namespace varnel {
 namespace {
@@ -63,6 +65,21 @@ TEST(LoginViewTest, TextosNombresYTamanos) {
     EXPECT_EQ(view.capa_carga()->leyenda()->text(), QStringLiteral("Ingresando…"));
     EXPECT_TRUE(view.capa_carga()->isHidden());
     EXPECT_EQ(view.focusWidget(), view.campo_usuario());
+}
+
+// The application style sheet reaches the reset link, a flat push button.
+TEST(LoginViewTest, LaHojaDeEstilosPintaElEnlaceSutilComoEnlace) {
+    qApp->setStyleSheet(generar_stylesheet(QStringLiteral("azul")));
+    {
+        LoginView view(nullptr, {}, QStringLiteral("azul"));
+        view.ensurePolished();
+        QPushButton* enlace = view.enlace_reinicio();
+        enlace->ensurePolished();
+        EXPECT_EQ(enlace->palette().color(QPalette::ButtonText), QColor(obtener_tema("azul").primario_oscuro));
+        EXPECT_EQ(enlace->palette().color(QPalette::Button).alpha(), 0);
+        EXPECT_TRUE(enlace->font().underline());
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(LoginViewTest, TituloConLogoDelNegocioOTextoSiNoCarga) {

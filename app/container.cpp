@@ -39,6 +39,13 @@
 #include "infrastructure/repositories/sql_comanda_repository.h"
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
+#include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/null_balanza.h"
+#include "infrastructure/hardware/null_cajon_monedero.h"
+#include "infrastructure/hardware/null_comandera_impresora.h"
+#include "infrastructure/hardware/null_impresora.h"
+#include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
+#include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/proteccion_datos.h"
@@ -85,6 +92,15 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     mozo_sesion_repo = std::make_unique<SqlMozoSesionRepository>(*session);
     comandera_repo = std::make_unique<SqlComanderaRepository>(*session);
     comanda_repo = std::make_unique<SqlComandaRepository>(*session);
+
+    impresora = std::make_unique<NullImpresora>();
+    impresora_comandera = std::make_unique<NullComanderaImpresora>();
+    balanza = std::make_unique<NullBalanza>();
+    cajon_monedero = std::make_unique<NullCajonMonedero>();
+
+    arca_client = std::make_unique<ArcaDeshabilitada>();
+    padron_client = std::make_unique<FakePadronClient>();
+    mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));

@@ -4,6 +4,13 @@
 #include <memory>
 
 #include "domain/config/app_config.h"
+#include "domain/arca/arca_client.h"
+#include "domain/hardware/balanza.h"
+#include "domain/hardware/cajon_monedero.h"
+#include "domain/hardware/comandera_impresora.h"
+#include "domain/hardware/impresora.h"
+#include "domain/mercado_pago/mercado_pago_client.h"
+#include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
 #include "domain/ports/password_hasher.h"
 #include "domain/repositories/producto_repository.h"
@@ -94,6 +101,17 @@ public:
     std::unique_ptr<IMozoSesionRepository> mozo_sesion_repo;
     std::unique_ptr<IComanderaRepository> comandera_repo;
     std::unique_ptr<IComandaRepository> comanda_repo;
+
+    // Devices: the null forms until their drivers exist.
+    std::unique_ptr<IImpresora> impresora;
+    std::unique_ptr<IComanderaImpresora> impresora_comandera;
+    std::unique_ptr<IBalanza> balanza;
+    std::unique_ptr<ICajonMonedero> cajon_monedero;
+
+    // Outside services: the disabled forms until their clients exist.
+    std::unique_ptr<IArcaClient> arca_client;
+    std::unique_ptr<IPadronClient> padron_client;
+    std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;

@@ -1,5 +1,13 @@
 #include "container.h"
 
+#include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/null_balanza.h"
+#include "infrastructure/hardware/null_cajon_monedero.h"
+#include "infrastructure/hardware/null_comandera_impresora.h"
+#include "infrastructure/hardware/null_impresora.h"
+#include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
+#include "infrastructure/padron/fake_padron_client.h"
+
 #include <gtest/gtest.h>
 
 #include "arranque.h"
@@ -30,6 +38,14 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
         EXPECT_EQ(otra.forma_pago_repo->listar().size(), 6u);
     }
     EXPECT_FALSE(c.cuenta_portal->token_actual());
+    // Until their drivers and clients exist, devices and outside services are their null forms.
+    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
+    EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
+    EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ArcaDeshabilitada*>(c.arca_client.get()), nullptr);
+    EXPECT_NE(dynamic_cast<FakePadronClient*>(c.padron_client.get()), nullptr);
+    EXPECT_NE(dynamic_cast<MercadoPagoDeshabilitado*>(c.mercado_pago_client.get()), nullptr);
 
     c.cerrar();
     EXPECT_TRUE(c.cerrado());

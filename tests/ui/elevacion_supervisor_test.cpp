@@ -7,6 +7,8 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "support/log_capturado.h"
+
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "infrastructure/security/argon2_password_hasher.h"
@@ -25,27 +27,7 @@ using Tipo = MensajesGuionados::Tipo;
 const QString ETIQUETA_REPORTES =
     QStringLiteral("Tu usuario no tiene permiso para:\nVer reportes\n\nCódigo de supervisor:");
 
-// Captures the log lines (message text only) for the life of the object.
-class LogCapturado {
-public:
-    LogCapturado() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32)), anterior_(spdlog::default_logger()) {
-        auto logger = std::make_shared<spdlog::logger>("prueba", sink_);
-        spdlog::set_default_logger(logger);
-    }
-    ~LogCapturado() { spdlog::set_default_logger(anterior_); }
-    std::vector<std::string> lineas() const {
-        std::vector<std::string> r;
-        for (const auto& msg : sink_->last_raw()) {
-            r.push_back(std::string(spdlog::level::to_string_view(msg.level).data()) + " " +
-                        std::string(msg.payload.data(), msg.payload.size()));
-        }
-        return r;
-    }
-
-private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    std::shared_ptr<spdlog::logger> anterior_;
-};
+using pruebas::LogCapturado;
 
 class ElevacionSupervisorTest : public ::testing::Test, public pruebas::BaseUsuarios {
 protected:

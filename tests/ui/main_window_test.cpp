@@ -392,7 +392,6 @@ TEST_F(VentanaTest, LaCajaSeDifundeAVentaYAlPie) {
 }
 
 TEST_F(VentanaTest, LosTraspasosALaVentaMuestranLaPaginaDeVenta) {
-    pruebas::asegurar_tablas_referidas(*ctx);
     const auto producto = productos.guardar(pruebas::producto_nuevo("10", "Yerba"));
     Cliente cliente;
     cliente.razon_social = "Juan Pérez";

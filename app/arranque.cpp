@@ -11,6 +11,7 @@
 
 #include "container.h"
 #include "pantallas.h"
+#include "ui/relevo_hilo.h"
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
 #include "infrastructure/logging/configurar_logging.h"
@@ -155,6 +156,9 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
         codigo = app.exec();
     }
 
+    if (!esperar_hilos_desprendidos(std::chrono::seconds(5))) {
+        spdlog::warn("Quedaron tareas en segundo plano sin terminar al cerrar");
+    }
     container->cerrar();
     spdlog::info("Varnel cerrado (código {})", codigo);
     spdlog::default_logger()->flush();

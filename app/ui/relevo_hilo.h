@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -33,9 +35,43 @@ private:
 };
 
 // Starts a worker; the default runs it on a new detached thread, which never holds the
-// process open.
+// process open. The shutdown waits a bounded time for those still running.
 using LanzarEnHilo = std::function<void(std::function<void()>)>;
 
-inline void lanzar_hilo_desprendido(std::function<void()> trabajo) { std::thread(std::move(trabajo)).detach(); }
+namespace detalle_hilos {
+struct Registro {
+    std::mutex mutex;
+    std::condition_variable terminado;
+    int activos = 0;
+};
+inline Registro& registro() {
+    static Registro* r = new Registro;  // never destroyed: workers may outlive static teardown
+    return *r;
+}
+}  // namespace detalle_hilos
+
+inline void lanzar_hilo_desprendido(std::function<void()> trabajo) {
+    auto& r = detalle_hilos::registro();
+    {
+        std::lock_guard lock(r.mutex);
+        ++r.activos;
+    }
+    std::thread([trabajo = std::move(trabajo), &r] {
+        try {
+            trabajo();
+        } catch (...) {
+        }
+        std::lock_guard lock(r.mutex);
+        --r.activos;
+        r.terminado.notify_all();
+    }).detach();
+}
+
+// Waits up to `limite` for the detached workers to end; true when none is left.
+inline bool esperar_hilos_desprendidos(std::chrono::milliseconds limite) {
+    auto& r = detalle_hilos::registro();
+    std::unique_lock lock(r.mutex);
+    return r.terminado.wait_for(lock, limite, [&r] { return r.activos == 0; });
+}
 
 }  // namespace varnel

@@ -13,6 +13,9 @@ PAQUETES=(
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata
 )
 
+# The interface fonts come from npm font packages (setup.d/fuentes.sh).
+command -v npm >/dev/null 2>&1 || PAQUETES+=(npm)
+
 faltan=()
 for p in "${PAQUETES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

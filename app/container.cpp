@@ -154,10 +154,7 @@ void Container::cerrar() {
     forma_pago_repo.reset();
     venta_repo.reset();
     producto_repo.reset();
-    if (session) {
-        session->rollback();
-        session.reset();
-    }
+    session.reset();  // rolls back what was left uncommitted
     if (engine) engine->disponer();
 }
 

@@ -20,6 +20,17 @@
 
 namespace varnel {
 
+namespace {
+
+// Closes a window that a newer one replaced; it is freed once its events are done.
+void retirar(QWidget* ventana) {
+    if (!ventana) return;
+    ventana->close();
+    ventana->deleteLater();
+}
+
+}  // namespace
+
 Pantallas::Pantallas(Container& container) : container_(container) {}
 
 QWidget* Pantallas::ventana_principal() const { return ventana_.data(); }
@@ -42,10 +53,7 @@ void Pantallas::reemplazar_pantalla(QWidget* nueva) {
     QPointer<QWidget> anterior = pantalla_;
     pantalla_ = nueva;
     nueva->show();
-    if (anterior) {
-        anterior->close();
-        anterior->deleteLater();
-    }
+    retirar(anterior);
 }
 
 void Pantallas::mostrar_login() {
@@ -53,7 +61,6 @@ void Pantallas::mostrar_login() {
     const auto apariencia = container_.config->copia(&AppConfig::apariencia);
     auto* vista = new LoginView(nullptr, QString::fromStdString(empresa.logo_path),
                                 QString::fromStdString(apariencia.color_principal));
-    vista->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* controlador = new LoginController(vista, *container_.auth_service, {}, vista);
     connect(controlador, &LoginController::autenticado, this,
             [this](const Usuario& u) { al_autenticar(u); }, Qt::DirectConnection);
@@ -95,11 +102,8 @@ void Pantallas::al_autenticar(const Usuario& usuario) {
     ventana_ = ventana;
     connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });
     ventana->show();
-    if (pantalla_) {
-        pantalla_->close();
-        pantalla_->deleteLater();
-        pantalla_ = nullptr;
-    }
+    retirar(pantalla_);
+    pantalla_ = nullptr;
     QTimer::singleShot(0, ventana, &QWidget::showMaximized);
     QTimer::singleShot(50, ventana, &MainWindow::enfocar_al_abrir);
 }
@@ -108,10 +112,7 @@ void Pantallas::al_cerrar_sesion() {
     QPointer<MainWindow> anterior = ventana_;
     ventana_ = nullptr;
     mostrar_login();
-    if (anterior) {
-        anterior->close();
-        anterior->deleteLater();
-    }
+    retirar(anterior);
 }
 
 }  // namespace varnel

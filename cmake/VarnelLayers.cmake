@@ -4,9 +4,13 @@ set(VARNEL_VERSION "${PROJECT_VERSION}")
 
 function(varnel_common_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-  target_compile_definitions(${target} PUBLIC
-    VARNEL_VERSION="${VARNEL_VERSION}"
-    VARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${target} PUBLIC VARNEL_VERSION="${VARNEL_VERSION}")
+endfunction()
+
+# Tests and benchmarks find the migrations and the default configuration in the source tree.
+# Kept off the program's own objects so that they do not depend on where the tree lies.
+function(varnel_source_dir_definition target)
+  target_compile_definitions(${target} PRIVATE VARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # Include prefixes a layer may not use (our own folders and the libraries kept out of it).

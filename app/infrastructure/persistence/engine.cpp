@@ -6,6 +6,7 @@
 #include <string>
 
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/funciones_busqueda.h"
 
 namespace varnel {
 
@@ -23,6 +24,7 @@ std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
             throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
         db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
         db->exec("PRAGMA synchronous=NORMAL");
+        registrar_funciones_busqueda(db->getHandle());
         return db;
     } catch (const SQLite::Exception& e) {
         throw ErrorBaseDatos("No se pudo abrir la base de datos " + ruta_ + ": " + e.what(),

@@ -137,9 +137,13 @@ constexpr std::string_view CANDIDATOS_EXACTOS =
     "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_3 = ?1 "
     "UNION ALL SELECT id, 90 FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
     "AND lower(codigo_interno) = lower(?1)";
+// The text goes to SQLite's LIKE while it fits, else to its C++ twin.
 constexpr std::string_view CANDIDATOS_POR_NOMBRE =
     " UNION ALL SELECT id, CASE WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 "
     "ELSE 30 END FROM productos WHERE ";
+constexpr std::string_view CANDIDATOS_POR_NOMBRE_LARGO =
+    " UNION ALL SELECT id, CASE WHEN varnel_like(?1, nombre) THEN 70 "
+    "WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END FROM productos WHERE ";
 
 }  // namespace
 
@@ -186,7 +190,7 @@ std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::strin
         sql += ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM (";
         sql += CANDIDATOS_EXACTOS;
         if (por_nombre) {
-            sql += CANDIDATOS_POR_NOMBRE;
+            sql += cabe_en_like(buscado + "%") ? CANDIDATOS_POR_NOMBRE : CANDIDATOS_POR_NOMBRE_LARGO;
             sql += por_nombre->sql;
         }
         sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre";

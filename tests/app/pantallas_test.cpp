@@ -10,6 +10,7 @@
 #include "container.h"
 #include "domain/entities/usuario.h"
 #include "services/primer_ingreso_service.h"
+#include "aplicacion_de_prueba.h"
 #include "base_migrada.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window.h"
@@ -23,13 +24,7 @@ namespace {
 
 class PantallasTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char nombre[] = "tests_app";
-        static char* argv[] = {nombre, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { app_ = pruebas::crear_aplicacion_de_prueba(); }
     static void TearDownTestSuite() {
         delete app_;
         app_ = nullptr;

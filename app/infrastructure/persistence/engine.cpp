@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/funciones_busqueda.h"
 
@@ -15,6 +16,11 @@ Engine::Engine(std::string ruta, OpcionesEngine opciones)
 
 std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
+    // A new file is private (0600); SQLite gives its -wal and -shm the file's own mode.
+    if (!ruta_.empty() && ruta_ != ":memory:" && !ruta_.starts_with("file:")) {
+        std::error_code ignorado;  // SQLite reports a path it cannot open
+        crear_archivo_privado(ruta_, ignorado);
+    }
     try {
         auto db = std::make_unique<SQLite::Database>(
             ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);

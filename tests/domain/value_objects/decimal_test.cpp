@@ -195,32 +195,6 @@ TEST(Decimal, DivideAUnaCantidadDeDecimales) {
     EXPECT_THROW(Decimal(NUEVE_38).dividir(Decimal("0.1"), 0), std::overflow_error);
 }
 
-TEST(Decimal, DivideACifrasSignificativas) {
-    struct Caso {
-        const char* a;
-        const char* b;
-        int digitos;
-        const char* resultado;
-    };
-    const Caso casos[] = {
-        {"1", "3", 28, "0.3333333333333333333333333333"},
-        {"2", "3", 28, "0.6666666666666666666666666667"},
-        {"100", "3.14159265358979", 28, "31.83098861837909996626357358"},
-        {"10", "4", 28, "2.5"},
-        {"-7", "0.000013", 28, "-538461.5384615384615384615385"},
-        {"12345678901234567890", "0.0007", 28, "17636684144620811271428.57143"},
-        {"9.99996", "1", 5, "10"},
-        {"123456", "1", 3, "123000"},
-        {"0", "7", 28, "0"},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.a) + "/" + c.b);
-        EXPECT_EQ(Decimal(c.a).dividir_significativas(Decimal(c.b), c.digitos).to_string(),
-                  c.resultado);
-    }
-    EXPECT_THROW(Decimal(1).dividir_significativas(Decimal(0)), std::domain_error);
-}
-
 // a / b rounded to `digitos` significant digits by schoolbook long division: the exact
 // quotient's digits one by one, then one rounding with the guard digit and what remains.
 // Coefficients of at most 37 digits, so ten times a remainder stays within 128 bits. Like the
@@ -289,7 +263,10 @@ int cifras_significativas(const Decimal& x) {
     return int(t.size());
 }
 
-TEST(Decimal, DividirASignificativasEsExactoALaCifra) {
+constexpr Redondeo MODOS[] = {Redondeo::MitadPar, Redondeo::MitadArriba, Redondeo::Piso, Redondeo::Techo,
+                             Redondeo::Truncar};
+
+TEST(Decimal, DivideACifrasSignificativas) {
     struct Caso {
         const char* a;
         const char* b;
@@ -297,6 +274,15 @@ TEST(Decimal, DividirASignificativasEsExactoALaCifra) {
         const char* resultado;  // with MitadPar; nullptr: only checked against the long division
     };
     const Caso casos[] = {
+        {"1", "3", 28, "0.3333333333333333333333333333"},
+        {"2", "3", 28, "0.6666666666666666666666666667"},
+        {"100", "3.14159265358979", 28, "31.83098861837909996626357358"},
+        {"10", "4", 28, "2.5"},
+        {"-7", "0.000013", 28, "-538461.5384615384615384615385"},
+        {"12345678901234567890", "0.0007", 28, "17636684144620811271428.57143"},
+        {"9.99996", "1", 5, "10"},
+        {"123456", "1", 3, "123000"},
+        {"0", "7", 28, "0"},
         {"1", "3", 1, "0.3"},
         {"2", "3", 1, "0.7"},
         {"1", "1.04", 2, "0.96"},
@@ -312,22 +298,23 @@ TEST(Decimal, DividirASignificativasEsExactoALaCifra) {
         {"1", "1234567890123456789012345678901234567", 28, nullptr},
         {"0.0000000000000000000001", "3", 5, "0.000000000000000000000033333"},
         {"-5", "0.0003", 4, nullptr},
-        {"100", "3.14159265358979", 28, "31.83098861837909996626357358"},
     };
-    const Redondeo modos[] = {Redondeo::MitadPar, Redondeo::MitadArriba, Redondeo::Piso, Redondeo::Techo,
-                              Redondeo::Truncar};
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.a) + "/" + c.b + " a " + std::to_string(c.digitos));
         const Decimal a(c.a), b(c.b);
         if (c.resultado) {
             EXPECT_EQ(a.dividir_significativas(b, c.digitos).to_string(), c.resultado);
         }
-        for (Redondeo modo : modos) {
+        for (Redondeo modo : MODOS) {
             const Decimal r = a.dividir_significativas(b, c.digitos, modo);
             EXPECT_EQ(std::optional<Decimal>(r), cociente_exacto(a, b, c.digitos, modo)) << int(modo) << ": " << r;
             EXPECT_LE(cifras_significativas(r), c.digitos) << r;
         }
     }
+    EXPECT_THROW(Decimal(1).dividir_significativas(Decimal(0)), std::domain_error);
+}
+
+TEST(Decimal, DividirASignificativasCoincideConLaDivisionLarga) {
     // Spread cases from a fixed sequence.
     uint64_t semilla = 0x2545F4914F6CDD1Dull;
     auto siguiente = [&] {
@@ -348,7 +335,7 @@ TEST(Decimal, DividirASignificativasEsExactoALaCifra) {
         };
         const Decimal a = numero(), b = numero();
         const int digitos = 1 + int(siguiente() % 30);
-        const Redondeo modo = modos[siguiente() % 5];
+        const Redondeo modo = MODOS[siguiente() % 5];
         const Decimal r = a.dividir_significativas(b, digitos, modo);
         const auto esperado = cociente_exacto(a, b, digitos, modo);
         if (!esperado) continue;

@@ -35,6 +35,8 @@ public:
 
     CajaService(ICajaRepository& caja_repo, Autorizador& autorizador, IUnitOfWork& unit_of_work,
                 IAuditoriaRepository& auditoria_repo, const IReloj* reloj = nullptr);
+    CajaService(const CajaService&) = delete;
+    CajaService& operator=(const CajaService&) = delete;
 
     // Only a register in state "abierta"; one pending approval is not returned.
     std::optional<Caja> obtener_caja_abierta();

@@ -11,12 +11,12 @@
 #include "infrastructure/persistence/mantenimiento_base.h"
 #include "ui/reinicio_instalacion.h"
 
-#include "ui/controllers/login_controller.h"
-#include "ui/main_window.h"
-#include "ui/main_window_container.h"
-#include "ui/controllers/primer_ingreso_controller.h"
-#include "ui/views/login_view.h"
-#include "ui/views/primer_ingreso_view.h"
+#include "ui/controllers/acceso/login_controller.h"
+#include "ui/main_window/main_window.h"
+#include "dependencias_ventana.h"
+#include "ui/controllers/acceso/primer_ingreso_controller.h"
+#include "ui/views/acceso/login_view.h"
+#include "ui/views/acceso/primer_ingreso_view.h"
 
 namespace varnel {
 

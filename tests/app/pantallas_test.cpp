@@ -12,11 +12,11 @@
 #include "services/primer_ingreso_service.h"
 #include "base_migrada.h"
 #include "support/carpeta_temporal.h"
-#include "ui/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/reinicio_instalacion.h"
 #include "support/mensajes_guionados.h"
-#include "ui/views/login_view.h"
-#include "ui/views/primer_ingreso_view.h"
+#include "ui/views/acceso/login_view.h"
+#include "ui/views/acceso/primer_ingreso_view.h"
 
 namespace varnel {
 namespace {

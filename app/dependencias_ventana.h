@@ -1,6 +1,6 @@
 #pragma once
 
-// Header-only: included by the start-up, which links the composition root.
+// Header-only: part of the composition layer, used by the start-up.
 
 #include "container.h"
 #include "services/autorizacion.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "aplicacion_de_prueba.h"
+#include "con_aplicacion_qt.h"
 #include "domain/permisos/permisos.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "services/autorizacion.h"
@@ -15,26 +15,21 @@
 #include "support/base_usuarios.h"
 #include "support/log_capturado.h"
 #include "support/mensajes_guionados.h"
-#include "ui/controllers/usuario_controller.h"
-#include "ui/views/usuarios_view.h"
+#include "ui/controllers/usuarios/usuario_controller.h"
+#include "ui/views/usuarios/usuarios_view.h"
 
 namespace varnel {
 namespace {
 
-class AplicacionVarnelTest : public ::testing::Test {
+class AplicacionVarnelTest : public pruebas::ConAplicacionDe<AplicacionVarnel> {
 protected:
-    static void SetUpTestSuite() { app_ = pruebas::crear_aplicacion_de_prueba<AplicacionVarnel>(); }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
     void SetUp() override {
-        if (!app_) GTEST_SKIP() << "another application object is in place";
+        if (!dynamic_cast<AplicacionVarnel*>(QCoreApplication::instance()))
+            GTEST_SKIP() << "another application object is in place";
     }
 
     MensajesGuionadosInstalados m;
     pruebas::LogCapturado log;
-    static inline AplicacionVarnel* app_ = nullptr;
 };
 
 class Lanzador : public QObject {

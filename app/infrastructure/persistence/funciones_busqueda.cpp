@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "infrastructure/persistence/errores_persistencia.h"
@@ -23,7 +25,12 @@ std::u32string caracteres(std::string_view t) {
     for (size_t i = 0; i < t.size();) {
         uint32_t c = static_cast<unsigned char>(t[i++]);
         if (c >= 0xc0) {
-            c = c < 0xe0 ? (c & 0x1f) : c < 0xf0 ? (c & 0x0f) : c < 0xf8 ? (c & 0x07) : c < 0xfc ? (c & 0x03) : c < 0xfe ? (c & 0x01) : 0;
+            c = c < 0xe0   ? (c & 0x1f)
+                : c < 0xf0 ? (c & 0x0f)
+                : c < 0xf8 ? (c & 0x07)
+                : c < 0xfc ? (c & 0x03)
+                : c < 0xfe ? (c & 0x01)
+                           : 0;
             while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xc0) == 0x80)
                 c = (c << 6) + (static_cast<unsigned char>(t[i++]) & 0x3f);
             if (c < 0x80 || (c & 0xfffff800) == 0xd800 || (c & 0xfffffffe) == 0xfffe) c = 0xfffd;

@@ -49,6 +49,7 @@ class AuthService;
 class PrimerIngresoService;
 class UsuarioService;
 class RolService;
+class FormaPagoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -124,6 +125,7 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:
     bool cerrado_ = false;

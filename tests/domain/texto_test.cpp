@@ -27,9 +27,8 @@ TEST(Recortar, QuitaSoloLosBlancosDeLosExtremos) {
 
 TEST(Minusculas, BajaLasMayusculasAsciiYLatin1) {
     EXPECT_EQ(minusculas("Mercado PAGO 3x"), "mercado pago 3x");
-    EXPECT_EQ(minusculas("\xC3\x91AND\xC3\x9A \xC3\x89XITO"), "\xC3\xB1and\xC3\xBA \xC3\xA9xito");  // ÑANDÚ ÉXITO
-    EXPECT_EQ(minusculas("\xC3\x97 \xC3\xB1"), "\xC3\x97 \xC3\xB1");  // the sign × and lower letters stay
-    EXPECT_EQ(minusculas("\xE2\x80\x94"), "\xE2\x80\x94");              // other characters stay
+    EXPECT_EQ(minusculas("ÑANDÚ ÉXITO Ü"), "ñandú éxito ü");
+    EXPECT_EQ(minusculas("× ñ — Ā"), "× ñ — Ā");  // the sign ×, lower letters and other characters stay
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "ui/mensajes.h"
 #include "ui/resources/etiquetas.h"
 #include "ui/resources/sombra_modal.h"
-#include "ui/views/vista_gestion.h"
+#include "ui/widgets/vista_gestion.h"
 #include "ui/widgets/spin_decimal.h"
 
 namespace varnel {

@@ -13,7 +13,7 @@
 #include "domain/entities/forma_pago.h"
 #include "ui/resources/etiquetas.h"
 #include "ui/resources/iconos.h"
-#include "ui/views/vista_gestion.h"
+#include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
 

@@ -207,5 +207,36 @@ TEST_F(FormaPagoServiceTest, ElPermisoSeMiraPrimeroYUnSupervisorPuedeDarlo) {
     EXPECT_EQ(nombres(servicio.listar_activas()).back(), "Cheque");  // no user, no check
 }
 
+// Stores through the real repository, then fails: what was written must not stay.
+class RepoQueFallaAlGuardar final : public IFormaPagoRepository {
+public:
+    explicit RepoQueFallaAlGuardar(IFormaPagoRepository& real) : real_(real) {}
+    std::vector<FormaPago> listar() override { return real_.listar(); }
+    std::vector<FormaPago> listar_activas() override { return real_.listar_activas(); }
+    std::optional<FormaPago> obtener_por_id(int64_t id) override { return real_.obtener_por_id(id); }
+    FormaPago guardar(const FormaPago& f) override {
+        real_.guardar(f);
+        throw DatosInvalidosError("falla simulada");
+    }
+
+private:
+    IFormaPagoRepository& real_;
+};
+
+TEST_F(FormaPagoServiceTest, UnaFallaAlGuardarDeshaceCabeceraYPlan) {
+    const int64_t tarjeta = id_de("Tarjeta");
+    servicio.actualizar(encargado, tarjeta, "Tarjeta", TipoAplicacionPago::CREDITO, {{3, Decimal("1.1")}});
+    RepoQueFallaAlGuardar falla(repo);
+    FormaPagoService fallido{falla, autorizador, uow};
+    EXPECT_EQ(rechazo<DatosInvalidosError>([&] {
+                  fallido.actualizar(encargado, tarjeta, "Visa", TipoAplicacionPago::CREDITO, {{6, Decimal("1.3")}});
+              }),
+              "falla simulada");
+    EXPECT_EQ(rechazo<DatosInvalidosError>(
+                  [&] { fallido.crear(encargado, "Naranja", TipoAplicacionPago::CREDITO, {{2, Decimal("1")}}); }),
+              "falla simulada");
+    EXPECT_EQ(plan_de(confirmada(tarjeta)), (std::vector<std::pair<int, std::string>>{{3, "1.1000"}}));
+}
+
 }  // namespace
 }  // namespace varnel

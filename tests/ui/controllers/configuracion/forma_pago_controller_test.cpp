@@ -231,9 +231,18 @@ TEST_F(FormaPagoControllerTest, UnCodigoDeSupervisorRechazadoDejaLaListaVacia) {
     EXPECT_EQ(m.guion.mostrados[4].tipo, Tipo::ADVERTENCIA);
     EXPECT_EQ(m.guion.mostrados[4].titulo, "No se pudo agregar");
     EXPECT_EQ(m.guion.mostrados[4].texto, SIN_PERMISO);
-    EXPECT_TRUE(m.guion.guion_agotado());
     EXPECT_THROW(id_de("Cheque"), std::logic_error);
     EXPECT_EQ(vista.tabla()->rowCount(), 0);
+
+    // Editing asks too; refused, nothing opens.
+    ahora += std::chrono::seconds(5);
+    m.guion.responder_texto(std::nullopt);
+    llenar = [](FormaPagoFormDialog&) { ADD_FAILURE() << "the form opened"; };
+    emit vista.solicitar_editar(id_de("Efectivo"));
+    ASSERT_EQ(m.guion.mostrados.size(), 7u);
+    EXPECT_EQ(m.guion.mostrados[6].titulo, "No se pudo actualizar");
+    EXPECT_EQ(m.guion.mostrados[6].texto, SIN_PERMISO);
+    EXPECT_TRUE(m.guion.guion_agotado());
 }
 
 }  // namespace

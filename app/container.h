@@ -49,6 +49,8 @@ class AuthService;
 class PrimerIngresoService;
 class UsuarioService;
 class RolService;
+class CajaService;
+class ArqueoService;
 class FormaPagoService;
 class Engine;
 class SessionFactory;
@@ -125,6 +127,8 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<CajaService> caja_service;
+    std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:

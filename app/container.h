@@ -51,6 +51,7 @@ class UsuarioService;
 class RolService;
 class CajaService;
 class ArqueoService;
+class FormaPagoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -128,6 +129,7 @@ public:
     std::unique_ptr<RolService> rol_service;
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
+    std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:
     bool cerrado_ = false;

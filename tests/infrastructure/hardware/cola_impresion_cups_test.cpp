@@ -10,8 +10,6 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -69,31 +67,19 @@ private:
     std::future<std::string> recibido_;
 };
 
+// Only a local server: a domain socket or a loopback address.
 bool servidor_cups_disponible() {
+    const std::string servidor = cupsServer();
+    if (servidor.empty()) return false;
+    if (servidor[0] != '/' && servidor != "localhost" && servidor.rfind("127.", 0) != 0 &&
+        servidor != "::1" && servidor != "[::1]") {
+        return false;
+    }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 2000, nullptr);
     if (!http) return false;
     httpClose(http);
     return true;
-}
-
-// Waits until the queue has no pending job; false when it still has one after `espera`.
-bool esperar_cola_vacia(const std::string& nombre, std::chrono::seconds espera) {
-    const auto limite = std::chrono::steady_clock::now() + espera;
-    while (std::chrono::steady_clock::now() < limite) {
-        cups_job_t* trabajos = nullptr;
-        const int pendientes =
-            cupsGetJobs2(CUPS_HTTP_DEFAULT, &trabajos, nombre.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
-        cupsFreeJobs(pendientes, trabajos);
-        if (pendientes == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-std::string leer(const std::filesystem::path& archivo) {
-    std::ifstream entrada(archivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
 
 int lpadmin(const QStringList& argumentos) {
@@ -107,25 +93,19 @@ class ColaImpresionCupsTest : public EscposPrueba {};
 
 TEST_F(ColaImpresionCupsTest, UnTicketLlegaEnteroPorUnaColaCrudaDeCups) {
     if (!servidor_cups_disponible()) GTEST_SKIP() << "no hay un servidor CUPS alcanzable";
-    // A raw queue to a listener of this test, or else to a file device where the server
-    // allows them.
+    // A raw queue (no driver) whose socket backend delivers to a listener of this test.
     ReceptorSocket receptor;
     const std::string nombre = "varnel_prueba_" + std::to_string(::getpid());
     const QString cola_cups = QString::fromStdString(nombre);
-    const auto archivo = carpeta / "salida.bin";
-    const bool por_socket =
-        lpadmin({"-p", cola_cups, "-E", "-v",
-                 QString("socket://127.0.0.1:%1").arg(receptor.puerto())}) == 0;
-    if (!por_socket &&
-        lpadmin({"-p", cola_cups, "-E", "-v",
-                 QString::fromStdString("file://" + archivo.string())}) != 0) {
-        GTEST_SKIP() << "lpadmin no pudo crear una cola cruda";
+    if (lpadmin({"-p", cola_cups, "-E", "-v",
+                 QString("socket://127.0.0.1:%1").arg(receptor.puerto())}) != 0) {
+        GTEST_SKIP() << "lpadmin no pudo crear una cola cruda con el backend socket";
     }
 
     const ColaImpresionCups cups;
     const auto nombres = listar_impresoras_windows(cups);
     EXPECT_NE(std::find(nombres.begin(), nombres.end(), nombre), nombres.end());
-    EXPECT_NE(estado_impresora_windows(nombre, cups), "No encontrada en Windows");
+    EXPECT_EQ(estado_impresora_windows(nombre, cups), "Lista");
     EXPECT_EQ(estado_impresora_windows(nombre + "_no_existe", cups), "No encontrada en Windows");
 
     config->hardware->impresora.puerto = nombre;
@@ -142,11 +122,12 @@ TEST_F(ColaImpresionCupsTest, UnTicketLlegaEnteroPorUnaColaCrudaDeCups) {
                                 .alicuota_iva = Decimal(21)}};
     escpos.imprimir_ticket(venta, std::nullopt, std::nullopt, "", std::nullopt, std::nullopt);
 
-    std::optional<std::string> bytes;
-    if (por_socket) {
-        bytes = receptor.recibido(std::chrono::seconds(60));
-    } else if (esperar_cola_vacia(nombre, std::chrono::seconds(60))) {
-        bytes = leer(archivo);
+    const auto bytes = receptor.recibido(std::chrono::seconds(60));
+    // A stopped queue reads as paused.
+    QProcess detener;
+    detener.start("cupsdisable", {cola_cups});
+    if (detener.waitForFinished(30000) && detener.exitCode() == 0) {
+        EXPECT_EQ(estado_impresora_windows(nombre, cups), "Pausada");
     }
     lpadmin({"-x", cola_cups});
     ASSERT_TRUE(bytes) << "la cola no entregó el trabajo";

@@ -22,20 +22,6 @@ namespace {
 
 constexpr const char* NS_SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/";
 
-std::string escapar(const std::string& texto) {
-    std::string r;
-    for (const char c : texto) {
-        switch (c) {
-            case '<': r += "&lt;"; break;
-            case '>': r += "&gt;"; break;
-            case '&': r += "&amp;"; break;
-            case '"': r += "&quot;"; break;
-            default: r.push_back(c);
-        }
-    }
-    return r;
-}
-
 std::string sobre(const std::string& cuerpo) {
     return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + NS_SOAP_ENV +
            "\"><soap:Body>" + cuerpo + "</soap:Body></soap:Envelope>";
@@ -43,8 +29,8 @@ std::string sobre(const std::string& cuerpo) {
 
 void responder_falla(httplib::Response& res, const std::string& codigo, const std::string& mensaje) {
     res.status = 500;
-    res.set_content(sobre("<soap:Fault><faultcode>" + escapar(codigo) + "</faultcode><faultstring>" +
-                          escapar(mensaje) + "</faultstring></soap:Fault>"),
+    res.set_content(sobre("<soap:Fault><faultcode>" + escapar_xml(codigo) + "</faultcode><faultstring>" +
+                          escapar_xml(mensaje) + "</faultstring></soap:Fault>"),
                     "text/xml; charset=utf-8");
 }
 
@@ -303,7 +289,7 @@ std::string ArcaFalsa::login_cms(const pugi::xml_node& pedido) {
                         "</token><sign>SIGN-" + std::to_string(n) + "</sign></credentials></loginTicketResponse>";
         }
     }
-    return "<loginCmsReturn>" + escapar(respuesta) + "</loginCmsReturn>";
+    return "<loginCmsReturn>" + escapar_xml(respuesta) + "</loginCmsReturn>";
 }
 
 std::string ArcaFalsa::get_persona(const pugi::xml_node& pedido) {
@@ -363,6 +349,20 @@ int ArcaFalsa::llamadas(const std::string& operacion) const {
 std::vector<std::map<std::string, std::string>> ArcaFalsa::consultas_padron() const {
     std::lock_guard lock(mutex_);
     return consultas_padron_;
+}
+
+std::string escapar_xml(const std::string& texto) {
+    std::string r;
+    for (const char c : texto) {
+        switch (c) {
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '&': r += "&amp;"; break;
+            case '"': r += "&quot;"; break;
+            default: r.push_back(c);
+        }
+    }
+    return r;
 }
 
 void solo_loopback(const std::string& url) {

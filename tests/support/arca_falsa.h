@@ -124,6 +124,9 @@ private:
     std::chrono::minutes duracion_{12 * 60};
 };
 
+// `texto` as XML character data.
+std::string escapar_xml(const std::string& texto);
+
 // The address check of tests: a host outside loopback fails the call (and the test).
 void solo_loopback(const std::string& url);
 

@@ -59,6 +59,15 @@ const std::string& AutoridadPrueba::clave_rsa(int n) {
     return claves.at(static_cast<size_t>(n));
 }
 
+std::string AutoridadPrueba::clave_ec() {
+    ClavePtr clave(EVP_EC_gen("P-256"));
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_PrivateKey(bio.get(), clave.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    char* datos = nullptr;
+    const long n = BIO_get_mem_data(bio.get(), &datos);
+    return std::string(datos, static_cast<size_t>(n));
+}
+
 AutoridadPrueba::AutoridadPrueba(const std::filesystem::path& carpeta) : carpeta_(carpeta) {
     clave_ = EVP_EC_gen("P-256");
     if (!clave_) throw std::runtime_error("clave de la CA de prueba");

@@ -35,6 +35,8 @@ public:
 
     // An RSA 2048 key (PKCS#8 PEM), `n`-th of a small pool made once per process.
     static const std::string& clave_rsa(int n);
+    // A fresh elliptic-curve key (P-256) as PEM.
+    static std::string clave_ec();
 
 private:
     std::filesystem::path carpeta_;

@@ -224,17 +224,7 @@ TEST_F(ArcaWsaaTest, CadaFallaDelLoginLlegaConSuMensajeYSinSecretosEnElLog) {
 
 TEST_F(ArcaWsaaTest, ClavesYCertificadosQueNoSirven) {
     const ProteccionDatos ajena(AlcanceProteccion::MAQUINA, carpeta / "otra.key");
-    const std::string ec = [] {
-        EVP_PKEY* k = EVP_EC_gen("P-256");
-        BIO* b = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr);
-        char* d = nullptr;
-        const long n = BIO_get_mem_data(b, &d);
-        std::string r(d, static_cast<size_t>(n));
-        BIO_free(b);
-        EVP_PKEY_free(k);
-        return r;
-    }();
+    const std::string ec = AutoridadPrueba::clave_ec();
     const std::string con_contrasena = [] {
         const std::string& pem = AutoridadPrueba::clave_rsa(0);
         BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));

@@ -12,6 +12,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
 #include "domain/repositories/producto_repository.h"
 #include "domain/repositories/venta_repository.h"
@@ -52,6 +53,7 @@ class RolService;
 class Engine;
 class SessionFactory;
 class Contexto;
+class MercadoPagoService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -108,10 +110,12 @@ public:
     std::unique_ptr<IBalanza> balanza;
     std::unique_ptr<ICajonMonedero> cajon_monedero;
 
-    // Outside services: the disabled forms until their clients exist.
+    // Outside services: the disabled forms until their clients exist. Mercado Pago: the REST
+    // client over the `mercado_pago` section object of the start when `habilitada`.
     std::unique_ptr<IArcaClient> arca_client;
     std::unique_ptr<IPadronClient> padron_client;
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
+    std::unique_ptr<IGeneradorUuid> generador_uuid;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
@@ -124,6 +128,7 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<MercadoPagoService> mercado_pago_service;
 
 private:
     bool cerrado_ = false;

@@ -4,8 +4,11 @@
 
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
+#include "services/arqueo_service.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
+#include "services/caja_service.h"
+#include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
@@ -125,6 +128,10 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                        *password_hasher);
     rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
     mercado_pago_service = std::make_unique<MercadoPagoService>(*mercado_pago_client, mercado_pago, *generador_uuid);
+    caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
+    arqueo_service =
+        std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
+    forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -132,6 +139,9 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    forma_pago_service.reset();
+    arqueo_service.reset();
+    caja_service.reset();
     mercado_pago_service.reset();
     rol_service.reset();
     usuario_service.reset();

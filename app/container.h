@@ -50,6 +50,9 @@ class AuthService;
 class PrimerIngresoService;
 class UsuarioService;
 class RolService;
+class CajaService;
+class ArqueoService;
+class FormaPagoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -129,6 +132,9 @@ public:
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
     std::unique_ptr<MercadoPagoService> mercado_pago_service;
+    std::unique_ptr<CajaService> caja_service;
+    std::unique_ptr<ArqueoService> arqueo_service;
+    std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:
     bool cerrado_ = false;

@@ -19,6 +19,7 @@ QString q(const std::string& t) { return QString::fromStdString(t); }
 
 QLabel* etiqueta(const QString& texto, const QString& estilo, QWidget* parent) {
     auto* l = new QLabel(texto, parent);
+    l->setTextFormat(Qt::PlainText);  // texts from the provider and the configuration
     l->setStyleSheet(estilo);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);

@@ -31,6 +31,7 @@ MercadoPagoQrDialog::MercadoPagoQrDialog(const Dinero& monto, MercadoPagoService
     layout->addWidget(importe);
 
     imagen_ = new QLabel(this);
+    imagen_->setTextFormat(Qt::PlainText);
     imagen_->setAlignment(Qt::AlignCenter);
     imagen_->setMinimumHeight(240);
     imagen_->setWordWrap(true);
@@ -39,6 +40,7 @@ MercadoPagoQrDialog::MercadoPagoQrDialog(const Dinero& monto, MercadoPagoService
 
     estado_ = new QLabel(QStringLiteral("Iniciando cobro…"), this);
     estado_->setObjectName(QStringLiteral("Etiqueta"));
+    estado_->setTextFormat(Qt::PlainText);  // carries the provider's answers
     estado_->setAlignment(Qt::AlignCenter);
     estado_->setWordWrap(true);
     layout->addWidget(estado_);

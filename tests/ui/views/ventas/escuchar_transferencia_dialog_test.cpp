@@ -80,7 +80,7 @@ TEST_F(EscucharTransferenciaDialogTest, DetectaConfirmaYYaNoVence) {
                       {MercadoPagoFalso::pagos({}), {500, "caído"},
                        MercadoPagoFalso::pagos({transferencia(
                            "777", "1020.0",
-                           R"({"email":"ana@correo.com","identification":{"number":"27111222333"},"first_name":"Ana"})")})});
+                           R"({"email":"ana@correo.com","identification":{"number":"27111222333"},"first_name":"Ana <i>"})")})});
     EscucharTransferenciaDialog d(Dinero(1000), servicio());
     d.show();
     d.sondear();
@@ -88,6 +88,7 @@ TEST_F(EscucharTransferenciaDialogTest, DetectaConfirmaYYaNoVence) {
     d.sondear();
     EXPECT_EQ(d.etiqueta_estado()->text(),
               QStringLiteral("No se pudo consultar Mercado Pago: Mercado Pago rechazó la consulta (500): caído — reintentando…"));
+    EXPECT_EQ(d.etiqueta_estado()->textFormat(), Qt::PlainText);
     d.sondear();
 
     EXPECT_EQ(d.etiqueta_estado()->text(), QStringLiteral("Se detectó una transferencia — confirmá los datos:"));
@@ -96,7 +97,7 @@ TEST_F(EscucharTransferenciaDialogTest, DetectaConfirmaYYaNoVence) {
     EXPECT_TRUE(d.spinner()->isHidden());
     EXPECT_FALSE(d.spinner()->activo());
     EXPECT_TRUE(d.detalle()->isVisible());
-    EXPECT_TRUE(d.detalle()->text().contains(QStringLiteral("Monto recibido: $ 1.020,00<br>Nombre: Ana<br>"
+    EXPECT_TRUE(d.detalle()->text().contains(QStringLiteral("Monto recibido: $ 1.020,00<br>Nombre: Ana &lt;i&gt;<br>"
                                                             "Email: ana@correo.com<br>CUIL/CUIT: 27111222333")))
         << d.detalle()->text().toStdString();
     auto* confirmar = d.boton_confirmar();

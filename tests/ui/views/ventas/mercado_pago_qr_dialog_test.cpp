@@ -82,8 +82,8 @@ TEST_F(MercadoPagoQrDialogTest, CadaRespuestaDelSondeo) {
          "98765432101", "Esperando pago…"},
         {"rechazado", {MercadoPagoFalso::pendiente(), MercadoPagoFalso::rechazado()}, 2, QDialog::Rejected, "",
          "El pago fue rechazado o cancelado."},
-        {"error y luego aprobado", {{500, "caído"}, MercadoPagoFalso::aprobado("7")}, 2, QDialog::Accepted, "7",
-         "No se pudo consultar el estado: Mercado Pago rechazó la consulta (500): caído — reintentando…"},
+        {"error y luego aprobado", {{500, "<b>caído</b>"}, MercadoPagoFalso::aprobado("7")}, 2, QDialog::Accepted, "7",
+         "No se pudo consultar el estado: Mercado Pago rechazó la consulta (500): <b>caído</b> — reintentando…"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -99,6 +99,7 @@ TEST_F(MercadoPagoQrDialogTest, CadaRespuestaDelSondeo) {
         EXPECT_EQ(d.result(), c.resultado);
         EXPECT_EQ(d.payment_id(), c.payment_id);
         EXPECT_EQ(d.etiqueta_estado()->text(), c.texto);
+        EXPECT_EQ(d.etiqueta_estado()->textFormat(), Qt::PlainText);  // the provider's body is not markup
         EXPECT_FALSE(d.temporizador_sondeo().isActive());
         EXPECT_FALSE(d.temporizador_vencimiento().isActive());
         // A refused payment is final: no last query.

@@ -1,6 +1,7 @@
 #include "container.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
@@ -45,8 +46,9 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
     EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
-    // Until their drivers and clients exist, devices and outside services are their null forms.
-    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    // The ticket printer is enabled by default; until their drivers and clients exist, the
+    // other devices and the outside services are their null forms.
+    EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
@@ -84,6 +86,17 @@ TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {
     config->reemplazar(&AppConfig::mercado_pago, mp);
     EXPECT_EQ(rest->config().get(), seccion.get());
     EXPECT_EQ(c.mercado_pago_service->config().alias_cvu, "negocio.mp");
+}
+
+TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    config->hardware->impresora.habilitada = false;
+
+    Container c(config, carpeta / "config.yaml");
+    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
+    c.cerrar();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/clientes_arca_segun_config.h"
 #include "infrastructure/padron/arca_padron_client.h"
+#include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
 
@@ -19,6 +20,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "services/mercado_pago_service.h"
 #include "base_migrada.h"
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
@@ -58,12 +60,37 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_NE(dynamic_cast<ArcaSegunConfig*>(c.arca_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<PadronSegunConfig*>(c.padron_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<MercadoPagoDeshabilitado*>(c.mercado_pago_client.get()), nullptr);
+    ASSERT_TRUE(c.mercado_pago_service);
 
     c.cerrar();
     EXPECT_TRUE(c.cerrado());
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    MercadoPagoConfig mp;
+    mp.habilitada = true;
+    mp.access_token = "APP_USR-1";
+    mp.alias_cvu = "negocio.mp";
+    config->reemplazar(&AppConfig::mercado_pago, mp);
+    const auto seccion = config->seccion(&AppConfig::mercado_pago);
+
+    Container c(config, carpeta / "config.yaml");
+    auto* rest = dynamic_cast<MercadoPagoHttpClient*>(c.mercado_pago_client.get());
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->config().get(), seccion.get());
+    EXPECT_EQ(rest->url_base(), "https://api.mercadopago.com");
+    EXPECT_EQ(&c.mercado_pago_service->config(), seccion.get());
+
+    // A saved change replaces the section; the client and the service keep the old one.
+    mp.alias_cvu = "otro.alias";
+    config->reemplazar(&AppConfig::mercado_pago, mp);
+    EXPECT_EQ(rest->config().get(), seccion.get());
+    EXPECT_EQ(c.mercado_pago_service->config().alias_cvu, "negocio.mp");
 }
 
 TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {

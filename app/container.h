@@ -49,6 +49,9 @@ class AuthService;
 class PrimerIngresoService;
 class UsuarioService;
 class RolService;
+class StockService;
+class ProductoService;
+class CatalogoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -124,6 +127,9 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<StockService> stock_service;
+    std::unique_ptr<ProductoService> producto_service;
+    std::unique_ptr<CatalogoService> catalogo_service;
 
 private:
     bool cerrado_ = false;

@@ -1,4 +1,7 @@
 #include "container.h"
+#include "services/catalogo_service.h"
+#include "services/producto_service.h"
+#include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/hardware/null_balanza.h"
@@ -38,6 +41,10 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
         EXPECT_EQ(otra.forma_pago_repo->listar().size(), 6u);
     }
     EXPECT_FALSE(c.cuenta_portal->token_actual());
+    // The catalogue services run on the same context.
+    EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
+    EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
+    ASSERT_TRUE(c.stock_service);
     // Until their drivers and clients exist, devices and outside services are their null forms.
     EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);

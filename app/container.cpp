@@ -4,8 +4,10 @@
 
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
+#include "services/arqueo_service.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
+#include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/stock_service.h"
@@ -123,6 +125,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                          *unit_of_work, *historial_precio_repo);
     catalogo_service = std::make_unique<CatalogoService>(*rubro_repo, *marca_repo, *autorizador,
                                                          *unit_of_work, comandera_repo.get());
+    caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
+    arqueo_service =
+        std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -133,6 +138,8 @@ void Container::cerrar() {
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();
+    arqueo_service.reset();
+    caja_service.reset();
     rol_service.reset();
     usuario_service.reset();
     auth_service.reset();

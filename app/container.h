@@ -52,6 +52,8 @@ class RolService;
 class StockService;
 class ProductoService;
 class CatalogoService;
+class CajaService;
+class ArqueoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -130,6 +132,8 @@ public:
     std::unique_ptr<StockService> stock_service;
     std::unique_ptr<ProductoService> producto_service;
     std::unique_ptr<CatalogoService> catalogo_service;
+    std::unique_ptr<CajaService> caja_service;
+    std::unique_ptr<ArqueoService> arqueo_service;
 
 private:
     bool cerrado_ = false;

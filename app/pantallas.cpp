@@ -8,15 +8,16 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "dependencias_ventana.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
+#include "paginas.h"
 #include "ui/reinicio_instalacion.h"
 
-#include "ui/controllers/login_controller.h"
-#include "ui/main_window.h"
-#include "ui/main_window_container.h"
-#include "ui/controllers/primer_ingreso_controller.h"
-#include "ui/views/login_view.h"
-#include "ui/views/primer_ingreso_view.h"
+#include "ui/controllers/acceso/login_controller.h"
+#include "ui/main_window/main_window.h"
+#include "ui/controllers/acceso/primer_ingreso_controller.h"
+#include "ui/views/acceso/login_view.h"
+#include "ui/views/acceso/primer_ingreso_view.h"
 
 namespace varnel {
 
@@ -98,7 +99,9 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 
 void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
-    auto* ventana = new MainWindow(dependencias_ventana(container_), usuario);
+    DependenciasVentana dependencias = dependencias_ventana(container_);
+    dependencias.construir_paginas = [&c = container_](MainWindow& v) { return construir_paginas(c, v, v.usuario()); };
+    auto* ventana = new MainWindow(std::move(dependencias), usuario);
     ventana_ = ventana;
     connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });
     ventana->show();

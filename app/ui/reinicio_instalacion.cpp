@@ -17,8 +17,8 @@
 #include "services/autorizacion.h"
 #include "ui/mensajes.h"
 #include "ui/resources/sombra_modal.h"
-#include "ui/views/elegir_punto_venta_dialog.h"
-#include "ui/views/reiniciar_instalacion_dialog.h"
+#include "ui/views/acceso/elegir_punto_venta_dialog.h"
+#include "ui/views/acceso/reiniciar_instalacion_dialog.h"
 
 namespace varnel {
 

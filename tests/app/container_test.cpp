@@ -18,6 +18,8 @@
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "base_migrada.h"
+#include "services/arqueo_service.h"
+#include "services/caja_service.h"
 #include "support/carpeta_temporal.h"
 
 namespace varnel {
@@ -40,6 +42,9 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
         EXPECT_EQ(otra.rol_repo->listar().size(), 3u);
         EXPECT_EQ(otra.forma_pago_repo->listar().size(), 6u);
     }
+    // The cash services work on the seeded data base.
+    EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
+    EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
     // The catalogue services run on the same context.
     EXPECT_EQ(c.producto_service->proximo_codigo(), "1");

@@ -31,7 +31,7 @@
 #include "support/mensajes_guionados.h"
 #include "support/portal_falso.h"
 #include "support/usuarios_de_prueba.h"
-#include "ui/views/reiniciar_instalacion_dialog.h"
+#include "ui/views/acceso/reiniciar_instalacion_dialog.h"
 
 namespace varnel {
 namespace {

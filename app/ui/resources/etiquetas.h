@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace varnel {
+#include "domain/etiquetas.h"
 
-struct EntradaEtiqueta {
-    std::string_view valor;     // stored value
-    std::string_view etiqueta;  // text shown (UTF-8)
-};
+namespace varnel {
 
 // Ordered display labels of stored enumeration values. A value without an entry is shown as
 // stored.
@@ -89,14 +86,6 @@ inline constexpr std::array<EntradaEtiqueta, 16> TIPO_MOVIMIENTO_STOCK{{
     {"transf_salida", "Transferencia enviada"},
     {"transf_entrada", "Transferencia recibida"},
     {"anulacion_ajuste", "Anulación de ajuste"},
-}};
-inline constexpr std::array<EntradaEtiqueta, 6> TIPO_FORMA_PAGO{{
-    {"efectivo", "Efectivo"},
-    {"tarjeta", "Tarjeta"},
-    {"transferencia", "Transferencia"},
-    {"mercado_pago", "Mercado Pago"},
-    {"transferencia_mp", "Transferencia MP"},
-    {"cuenta_corriente", "Cuenta Corriente"},
 }};
 inline constexpr std::array<EntradaEtiqueta, 4> CONDICION_IVA{{
     {"responsable_inscripto", "Responsable Inscripto"},

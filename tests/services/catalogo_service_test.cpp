@@ -10,12 +10,7 @@ namespace {
 class CatalogoServiceTest : public ServiciosCatalogoTest {
 protected:
     Comandera comandera(const std::string& codigo, const std::string& nombre, bool activa = true) {
-        Comandera c;
-        c.codigo = codigo;
-        c.nombre = nombre;
-        c.impresora = "Cocina";
-        c.activo = activa;
-        Comandera guardada = comanderas.guardar(c);
+        Comandera guardada = comanderas.guardar(pruebas::comandera_nueva(codigo, nombre, activa));
         ctx->commit();
         return guardada;
     }

@@ -9,6 +9,7 @@
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/forma_pago_service.h"
 #include "services/rol_service.h"
 #include "services/stock_service.h"
 #include "services/producto_service.h"
@@ -128,6 +129,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
+    forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -138,6 +140,7 @@ void Container::cerrar() {
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();
+    forma_pago_service.reset();
     arqueo_service.reset();
     caja_service.reset();
     rol_service.reset();

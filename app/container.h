@@ -54,6 +54,7 @@ class ProductoService;
 class CatalogoService;
 class CajaService;
 class ArqueoService;
+class FormaPagoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -134,6 +135,7 @@ public:
     std::unique_ptr<CatalogoService> catalogo_service;
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
+    std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:
     bool cerrado_ = false;

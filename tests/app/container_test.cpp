@@ -4,6 +4,7 @@
 #include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
@@ -50,8 +51,9 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
     EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
     ASSERT_TRUE(c.stock_service);
-    // Until their drivers and clients exist, devices and outside services are their null forms.
-    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    // The ticket printer is enabled by default; until their drivers and clients exist, the
+    // other devices and the outside services are their null forms.
+    EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
@@ -64,6 +66,17 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    config->hardware->impresora.habilitada = false;
+
+    Container c(config, carpeta / "config.yaml");
+    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
+    c.cerrar();
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <cstdio>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "infrastructure/arca/representacion_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/hardware/utf8.h"
 #include "log/log.h"
@@ -172,6 +174,64 @@ std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(
         }
     }
     return grupos;
+}
+
+std::vector<std::string> _lineas_texto(const std::string& texto, int ancho) {
+    const auto columnas = static_cast<std::size_t>(std::max(ancho, 1));
+    // Words split at blanks, then after each hyphen; a piece after a hyphen joins its word.
+    struct Pieza {
+        std::u32string texto;
+        bool tras_blanco;
+    };
+    std::vector<Pieza> piezas;
+    bool blanco = false;
+    for (const char32_t c : utf8::decodificar(utf8::quitar_no_imprimibles(texto))) {
+        if (c == U' ') {
+            blanco = true;
+            continue;
+        }
+        if (piezas.empty() || blanco || piezas.back().texto.back() == U'-') {
+            piezas.push_back({{}, blanco && !piezas.empty()});
+        }
+        piezas.back().texto.push_back(c);
+        blanco = false;
+    }
+
+    std::vector<std::string> lineas;
+    std::u32string actual;
+    const auto cerrar = [&] {
+        if (!actual.empty()) lineas.push_back(utf8::codificar(actual));
+        actual.clear();
+    };
+    for (Pieza& pieza : piezas) {
+        const std::size_t separacion = actual.empty() || !pieza.tras_blanco ? 0 : 1;
+        if (actual.size() + separacion + pieza.texto.size() <= columnas) {
+            if (separacion) actual.push_back(U' ');
+            actual += pieza.texto;
+            continue;
+        }
+        if (pieza.texto.size() <= columnas) {
+            cerrar();
+            actual = pieza.texto;
+            continue;
+        }
+        // Longer than a line: fill what is left of this one, then whole lines.
+        std::u32string_view resto = pieza.texto;
+        if (!actual.empty() && actual.size() + separacion < columnas) {
+            const std::size_t cabe = columnas - actual.size() - separacion;
+            if (separacion) actual.push_back(U' ');
+            actual += resto.substr(0, cabe);
+            resto.remove_prefix(cabe);
+        }
+        cerrar();
+        while (resto.size() > columnas) {
+            lineas.push_back(utf8::codificar(resto.substr(0, columnas)));
+            resto.remove_prefix(columnas);
+        }
+        actual = resto;
+    }
+    cerrar();
+    return lineas;
 }
 
 std::string _formatear_cuit(const std::string& cuit) {
@@ -376,6 +436,171 @@ void EscposImpresora::imprimir_ticket(
             if (factura->cae_vencimiento) {
                 linea(p, "Vto CAE: " + fecha_dd_mm_aaaa(*factura->cae_vencimiento));
             }
+        }
+    });
+}
+
+namespace {
+
+// "YYYY-MM-DDTHH:MM:SS[.ffffff]" as a UTC moment; none when it does not read so.
+std::optional<InstanteUtc> instante_iso(const std::string& texto) {
+    using namespace std::chrono;
+    int a = 0;
+    unsigned m = 0, d = 0;
+    int h = 0, mi = 0, se = 0;
+    int leidos = 0;
+    if (std::sscanf(texto.c_str(), "%4d-%2u-%2uT%2d:%2d:%2d%n", &a, &m, &d, &h, &mi, &se, &leidos) !=
+            6 ||
+        leidos < 19) {
+        return std::nullopt;
+    }
+    const year_month_day dia{year(a), month(m), day(d)};
+    if (!dia.ok() || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    int64_t micros = 0;
+    if (static_cast<std::size_t>(leidos) < texto.size()) {
+        if (texto[static_cast<std::size_t>(leidos)] != '.') return std::nullopt;
+        const std::string fraccion = texto.substr(static_cast<std::size_t>(leidos) + 1);
+        if (fraccion.empty() || fraccion.size() > 6 ||
+            !std::all_of(fraccion.begin(), fraccion.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        micros = std::stoll((fraccion + "000000").substr(0, 6));
+    }
+    return sys_days{dia} + hours(h) + minutes(mi) + seconds(se) + microseconds(micros);
+}
+
+std::chrono::year_month_day leer_aaaammdd(const std::string& texto) {
+    return std::chrono::year_month_day{std::chrono::year(std::stoi(texto.substr(0, 4))),
+                                       std::chrono::month(static_cast<unsigned>(std::stoi(texto.substr(4, 2)))),
+                                       std::chrono::day(static_cast<unsigned>(std::stoi(texto.substr(6, 2))))};
+}
+
+std::chrono::year_month_day fecha_iso(const std::string& texto) {
+    return leer_aaaammdd(texto.substr(0, 4) + texto.substr(5, 2) + texto.substr(8, 2));
+}
+
+}  // namespace
+
+void EscposImpresora::imprimir_documento_fiscal(const DocumentoFiscal& documento) noexcept {
+    static constexpr const char* MENSAJE = "No se pudo imprimir el comprobante fiscal histórico";
+    std::optional<DatosRepresentacion> datos;
+    std::optional<EmpresaConfig> empresa;
+    try {
+        datos = datos_representacion(documento);
+        empresa = empresa_de_emisor(documento.instantanea.emisor);
+    } catch (const std::exception& e) {
+        log_excepcion(e, "{}", MENSAJE);
+        return;
+    } catch (...) {
+        log_error("{}", MENSAJE);
+        return;
+    }
+
+    _imprimir(MENSAJE, {.logo = true, .pie = Pie::NINGUNO, .empresa = empresa},
+              [&](ConexionEscpos& p, const TicketConfig& ticket) {
+        using namespace std::chrono;
+        const int ancho = ticket.ancho_caracteres;
+        const InstantaneaFiscal& inst = documento.instantanea;
+        const CabeceraCae& cab = documento.solicitud.FeCabReq;
+        const FECAEDetRequest& det = documento.solicitud.FeDetReq.front();
+
+        const auto dinero = [&](const std::string& valor) {
+            const std::string monto = Dinero(Decimal(valor)).to_string();
+            return det.MonId == "PES" ? monto : det.MonId + " " + monto;
+        };
+        const auto texto = [&](const std::string& valor) {
+            for (const std::string& l : _lineas_texto(valor, ancho)) linea(p, l);
+        };
+        const auto separador = [&] {
+            p.set({.alineacion = Alineacion::IZQUIERDA, .negrita = false, .tamano_normal = true});
+            linea(p, _separador(ancho));
+        };
+        const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
+            linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
+        };
+
+        separador();
+        p.set(CENTRO_NEGRITA);
+        if (documento.ambiente != "produccion") texto("HOMOLOGACIÓN - SIN VALIDEZ FISCAL");
+        texto(datos->titulo);
+        texto(fmt::format("Código {:03d}", cab.CbteTipo));
+        separador();
+
+        p.set(IZQUIERDA_NORMAL);
+        texto(fmt::format("P.V. {:05d}-{:08d}", cab.PtoVta, det.CbteDesde));
+        const year_month_day fecha = leer_aaaammdd(det.CbteFch);
+        std::string linea_fecha = "Fecha " + fecha_dd_mm_aaaa(fecha);
+        const bool factura = cab.CbteTipo == 1 || cab.CbteTipo == 6 || cab.CbteTipo == 11;
+        if (const auto momento = inst.fecha_venta ? instante_iso(*inst.fecha_venta) : std::nullopt;
+            factura && momento) {
+            const FechaHoraLocal local = a_local(*momento);
+            const auto dia = floor<days>(local);
+            if (year_month_day{dia} == fecha) {
+                const hh_mm_ss hora{floor<seconds>(local - dia)};
+                linea_fecha += fmt::format("  Hora {:02d}:{:02d}:{:02d}", hora.hours().count(),
+                                           hora.minutes().count(), hora.seconds().count());
+            }
+        }
+        texto(linea_fecha);
+        if (!inst.cajero_nombre.empty()) texto("Cajero/a: " + inst.cajero_nombre);
+        separador();
+
+        texto(inst.receptor.razon_social);
+        texto(inst.receptor.direccion.value_or(""));
+        if (!(det.DocTipo == 99 && det.DocNro == 0)) {
+            const char* etiqueta = det.DocTipo == 80 ? "CUIT" : det.DocTipo == 96 ? "DNI" : "Documento";
+            texto(fmt::format("{}: {}", etiqueta, det.DocNro));
+        }
+        for (const auto& [valor, etiqueta] : _ETIQUETAS_CONDICION_IVA) {
+            if (inst.receptor.condicion_iva == valor) texto(etiqueta);
+        }
+        separador();
+
+        for (const ItemInstantaneaFiscal& item : _agrupar_items_fiscales(inst.items)) {
+            linea(p, _fila_item(item.cantidad + "x", utf8::quitar_no_imprimibles(item.descripcion),
+                                dinero(item.total), ancho));
+        }
+        if (!inst.descuento.empty() && !Decimal(inst.descuento).es_cero()) {
+            texto("Descuento incluido: " + dinero(inst.descuento));
+        }
+        for (const CbteAsoc& asociado : det.CbtesAsoc) {
+            texto(fmt::format("Asociado tipo {}: {:05d}-{:08d}", asociado.Tipo, asociado.PtoVta,
+                              asociado.Nro));
+        }
+        separador();
+
+        if (cab.CbteTipo != 11 && cab.CbteTipo != 12 && cab.CbteTipo != 13) {
+            fila("Neto", dinero(det.ImpNeto.to_string()));
+            for (const AlicIva& grupo : det.Iva) {
+                fila("IVA " + tasa_de_alicuota(grupo.Id) + "%", dinero(grupo.Importe.to_string()));
+            }
+        }
+        const std::pair<const char*, const std::optional<Decimal>*> otros[] = {
+            {"No gravado", &det.ImpTotConc}, {"Exento", &det.ImpOpEx}, {"Tributos", &det.ImpTrib}};
+        for (const auto& [nombre, valor] : otros) {
+            if (*valor && !(*valor)->es_cero()) fila(nombre, dinero((*valor)->to_string()));
+        }
+        _imprimir_linea_destacada(p, "TOTAL", dinero(det.ImpTotal.to_string()));
+
+        if (!inst.pagos.empty()) {
+            separador();
+            for (const PagoInstantanea& pago : inst.pagos) {
+                const std::string nombre = utf8::quitar_no_imprimibles(pago.nombre);
+                fila(nombre.empty() ? "Pago" : nombre, dinero(pago.monto));
+            }
+        }
+        separador();
+
+        texto("CAE: " + documento.autorizacion.cae);
+        texto("Vto CAE: " + fecha_dd_mm_aaaa(fecha_iso(documento.autorizacion.vencimiento)));
+
+        p.set(CENTRO_NORMAL);
+        p.qr_raster(datos->qr, 4, true);
+
+        if (!ticket.pie.empty()) {
+            separador();
+            p.set(CENTRO_NORMAL);
+            for (const std::string& l : lineas_de(ticket.pie)) texto(l);
         }
     });
 }

@@ -178,23 +178,24 @@ std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(
 
 std::vector<std::string> _lineas_texto(const std::string& texto, int ancho) {
     const auto columnas = static_cast<std::size_t>(std::max(ancho, 1));
-    // Words split at blanks, then after each hyphen; a piece after a hyphen joins its word.
+    // Words split at blanks, then after each hyphen; each piece remembers the blanks before it,
+    // which stay inside a line and go at a break.
     struct Pieza {
         std::u32string texto;
-        bool tras_blanco;
+        std::size_t blancos;
     };
     std::vector<Pieza> piezas;
-    bool blanco = false;
+    std::size_t blancos = 0;
     for (const char32_t c : utf8::decodificar(utf8::quitar_no_imprimibles(texto))) {
         if (c == U' ') {
-            blanco = true;
+            ++blancos;
             continue;
         }
-        if (piezas.empty() || blanco || piezas.back().texto.back() == U'-') {
-            piezas.push_back({{}, blanco && !piezas.empty()});
+        if (piezas.empty() || blancos > 0 || piezas.back().texto.back() == U'-') {
+            piezas.push_back({{}, piezas.empty() ? 0 : blancos});
         }
         piezas.back().texto.push_back(c);
-        blanco = false;
+        blancos = 0;
     }
 
     std::vector<std::string> lineas;
@@ -203,10 +204,10 @@ std::vector<std::string> _lineas_texto(const std::string& texto, int ancho) {
         if (!actual.empty()) lineas.push_back(utf8::codificar(actual));
         actual.clear();
     };
-    for (Pieza& pieza : piezas) {
-        const std::size_t separacion = actual.empty() || !pieza.tras_blanco ? 0 : 1;
+    for (const Pieza& pieza : piezas) {
+        const std::size_t separacion = actual.empty() ? 0 : pieza.blancos;
         if (actual.size() + separacion + pieza.texto.size() <= columnas) {
-            if (separacion) actual.push_back(U' ');
+            actual.append(separacion, U' ');
             actual += pieza.texto;
             continue;
         }
@@ -219,7 +220,7 @@ std::vector<std::string> _lineas_texto(const std::string& texto, int ancho) {
         std::u32string_view resto = pieza.texto;
         if (!actual.empty() && actual.size() + separacion < columnas) {
             const std::size_t cabe = columnas - actual.size() - separacion;
-            if (separacion) actual.push_back(U' ');
+            actual.append(separacion, U' ');
             actual += resto.substr(0, cabe);
             resto.remove_prefix(cabe);
         }

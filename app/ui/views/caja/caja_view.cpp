@@ -194,7 +194,8 @@ QWidget* CajaView::construir_header() {
     boton_informes_ = new QPushButton(QStringLiteral("Informes de cierre"), header);
     boton_historial_ = new QToolButton(header);
     boton_historial_->setObjectName(QStringLiteral("BotonIconoHeader"));
-    boton_historial_->setIcon(icon("history", 20, QStringLiteral("#475569")));
+    // Mid grey: readable on the light and on the dark header.
+    boton_historial_->setIcon(icon("history", 20, QStringLiteral("#94a3b8")));
     boton_historial_->setToolTip(QStringLiteral("Historial de cierres"));
     boton_historial_->setAccessibleName(QStringLiteral("Historial de cierres"));
     capa->addWidget(pildora_, 0, Qt::AlignVCenter);
@@ -212,13 +213,10 @@ QWidget* CajaView::construir_panel_cerrada() {
     auto* capa = new QVBoxLayout(panel);
     capa->addStretch(1);
     auto* t = tarjeta(panel);
-    t->setMaximumWidth(520);
     auto* interior = new QVBoxLayout(t);
     interior->setContentsMargins(28, 28, 28, 28);
     interior->setSpacing(14);
-    auto* texto = new QLabel(QStringLiteral("La caja está cerrada. Ingresá el monto inicial para abrirla:"), t);
-    texto->setWordWrap(true);
-    interior->addWidget(texto);
+    interior->addWidget(new QLabel(QStringLiteral("La caja está cerrada. Ingresá el monto inicial para abrirla:"), t));
     monto_inicial_input = new QLineEdit(t);
     monto_inicial_input->setPlaceholderText(QStringLiteral("0.00"));
     monto_inicial_input->setProperty("monto", "true");
@@ -355,6 +353,7 @@ QWidget* CajaView::construir_panel_abierta() {
 
 QWidget* CajaView::construir_arqueo(QWidget* parent) {
     auto* t = tarjeta(parent);
+    t->setMinimumWidth(340);
     auto* capa = new QVBoxLayout(t);
     capa->setContentsMargins(20, 16, 20, 16);
     capa->setSpacing(8);
@@ -367,7 +366,11 @@ QWidget* CajaView::construir_arqueo(QWidget* parent) {
     tabla_arqueo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabla_arqueo_->setSelectionMode(QAbstractItemView::NoSelection);
     tabla_arqueo_->setFocusPolicy(Qt::NoFocus);
-    tabla_arqueo_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    tabla_arqueo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabla_arqueo_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tabla_arqueo_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    tabla_arqueo_->setColumnWidth(1, 84);
+    tabla_arqueo_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     capa->addWidget(tabla_arqueo_, 1);
 
     auto* grilla = new QGridLayout();
@@ -402,14 +405,11 @@ QWidget* CajaView::construir_panel_pendiente() {
     auto* capa = new QVBoxLayout(panel);
     capa->addStretch(1);
     auto* t = tarjeta(panel);
-    t->setMaximumWidth(640);
     auto* interior = new QVBoxLayout(t);
     interior->setContentsMargins(28, 28, 28, 28);
     interior->setSpacing(14);
-    auto* texto = new QLabel(
-        QStringLiteral("El cierre de esta caja quedó pendiente de aprobación por superar la diferencia tolerada."), t);
-    texto->setWordWrap(true);
-    interior->addWidget(texto);
+    interior->addWidget(new QLabel(
+        QStringLiteral("El cierre de esta caja quedó pendiente de aprobación por superar la diferencia tolerada."), t));
     auto* linea = new QLabel(t);
     linea->setStyleSheet(QStringLiteral("font-weight: 700;"));
     etiquetas_["pendiente"] = linea;
@@ -526,6 +526,9 @@ void CajaView::poblar_denominaciones(const std::vector<Denominacion>& denominaci
         connect(campo, &QSpinBox::valueChanged, this, &CajaView::recalcular_totales);
         filas_arqueo_.push_back({d, campo});
     }
+    // Every note in sight, without scrolling.
+    tabla_arqueo_->setMinimumHeight(tabla_arqueo_->horizontalHeader()->sizeHint().height() +
+                                    tabla_arqueo_->verticalHeader()->defaultSectionSize() * int(denominaciones.size()) + 4);
     recalcular_totales();
 }
 

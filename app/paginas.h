@@ -32,6 +32,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // (app/paginas.cpp).
 void pagina_caja(ContextoPaginas& ctx);
 
+// The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
+// methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
+void pagina_configuracion(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

@@ -87,6 +87,11 @@ inline constexpr std::array<EntradaEtiqueta, 16> TIPO_MOVIMIENTO_STOCK{{
     {"transf_entrada", "Transferencia recibida"},
     {"anulacion_ajuste", "Anulación de ajuste"},
 }};
+inline constexpr std::array<EntradaEtiqueta, 3> TIPO_APLICACION_PAGO{{
+    {"efectivo", "Efectivo"},
+    {"debito", "Débito"},
+    {"credito", "Crédito"},
+}};
 inline constexpr std::array<EntradaEtiqueta, 4> CONDICION_IVA{{
     {"responsable_inscripto", "Responsable Inscripto"},
     {"monotributista", "Monotributista"},
@@ -103,6 +108,7 @@ inline constexpr TablaEtiquetas ETIQUETAS_ESTADO_COMPRA{detalle_etiquetas::ESTAD
 inline constexpr TablaEtiquetas ETIQUETAS_ESTADO_STOCK{detalle_etiquetas::ESTADO_STOCK};
 inline constexpr TablaEtiquetas ETIQUETAS_TIPO_MOVIMIENTO_STOCK{detalle_etiquetas::TIPO_MOVIMIENTO_STOCK};
 inline constexpr TablaEtiquetas ETIQUETAS_TIPO_FORMA_PAGO{detalle_etiquetas::TIPO_FORMA_PAGO};
+inline constexpr TablaEtiquetas ETIQUETAS_TIPO_APLICACION_PAGO{detalle_etiquetas::TIPO_APLICACION_PAGO};
 inline constexpr TablaEtiquetas ETIQUETAS_CONDICION_IVA{detalle_etiquetas::CONDICION_IVA};
 
 }  // namespace varnel

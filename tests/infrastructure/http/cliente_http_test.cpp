@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/carpeta_temporal.h"
 #include "support/servidor_falso.h"
 
 namespace varnel {
@@ -15,12 +16,6 @@ namespace {
 using pruebas::CertificadoPrueba;
 using pruebas::ServidorFalso;
 
-std::string leer(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ClienteHttpTest : public ::testing::Test {
 protected:
@@ -92,7 +87,7 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
                                    return true;
                                });
     EXPECT_EQ(r.estado, 200);
-    EXPECT_EQ(leer(destino).size(), 100000u);
+    EXPECT_EQ(pruebas::leer_archivo(destino).size(), 100000u);
     EXPECT_EQ(visto, 100000u);
 
     const std::string otro = dir.path().toStdString() + "/cancelado.exe";
@@ -103,12 +98,12 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
     EXPECT_FALSE(std::filesystem::exists(otro + ".parcial"));
 }
 
-TEST_F(ClienteHttpTest, SinServidorOTiempoAgotadoEsErrorHttp) {
+TEST_F(ClienteHttpTest, TiempoAgotadoYSinServidorSonErroresDistintos) {
     OpcionesHttp o;
     o.timeout_total = std::chrono::milliseconds(300);
     ClienteHttp apurado(o);
-    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttp);
-    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttp);
+    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttpTimeout);
+    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttpConexion);
 }
 
 TEST(ClienteHttpTls, VerificaContraLaCaDePruebaYRechazaSinElla) {
@@ -139,6 +134,53 @@ TEST(UrlSegura, SoloHttpsOLoopback) {
         {"", false},
     };
     for (const auto& c : casos) EXPECT_EQ(es_url_segura(c.url), c.segura) << c.url;
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// A server that answers `bytes` of body, streamed in chunks, whatever the client can take.
+void responder_sin_medida(httplib::Response& res, std::size_t bytes) {
+    res.set_content_provider(bytes, "application/json",
+                             [bytes](std::size_t desde, std::size_t, httplib::DataSink& sink) {
+                                 static const std::string trozo(64 * 1024, ' ');
+                                 const std::size_t n = std::min(trozo.size(), bytes - desde);
+                                 return sink.write(trozo.data(), n);
+                             });
+}
+
+TEST(ClienteHttpLimite, UnaRespuestaDemasiadoGrandeSeRechazaYUnaDescargaNo) {
+    pruebas::ServidorFalso srv;
+    srv.en("GET", "/enorme", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, std::size_t{512} << 20);
+    });
+    srv.en("GET", "/justa", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, MAX_BYTES_RESPUESTA);
+    });
+    srv.en("GET", "/pasada", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, MAX_BYTES_RESPUESTA + 1);
+    });
+    srv.en("POST", "/enorme", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, std::size_t{512} << 20);
+    });
+    srv.iniciar();
+    ClienteHttp cliente;
+
+    EXPECT_THROW(cliente.get(srv.url_base() + "/enorme"), RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.post_json(srv.url_base() + "/enorme", "{}"), RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.subir_multipart(srv.url_base() + "/enorme", {{"a", "b", "", "", ""}}),
+                 RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.get(srv.url_base() + "/pasada"), RespuestaDemasiadoGrandeError);
+    EXPECT_EQ(cliente.get(srv.url_base() + "/justa").cuerpo.size(), MAX_BYTES_RESPUESTA);
+
+    // A download streams to its file, past the bound.
+    QTemporaryDir dir;
+    const std::string destino = dir.path().toStdString() + "/grande.bin";
+    EXPECT_TRUE(cliente.descargar(srv.url_base() + "/pasada", destino).ok());
+    EXPECT_EQ(std::filesystem::file_size(destino), MAX_BYTES_RESPUESTA + 1);
 }
 
 }  // namespace

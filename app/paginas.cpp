@@ -8,11 +8,8 @@ namespace {
 
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
-<<<<<<< HEAD
     pagina_caja,
-=======
     pagina_configuracion,
->>>>>>> main
 };
 
 }  // namespace

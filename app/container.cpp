@@ -8,6 +8,8 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
+#include "services/cobranza_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
@@ -121,6 +123,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
+                                                                        *caja_service, *autorizador, *unit_of_work);
+    cobranza_service = std::make_unique<CobranzaService>(*cobranza_repo, *cuenta_corriente_repo, *cliente_repo,
+                                                         *forma_pago_repo, *caja_service, *autorizador,
+                                                         *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -128,6 +135,8 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    cobranza_service.reset();
+    cuenta_corriente_service.reset();
     forma_pago_service.reset();
     arqueo_service.reset();
     caja_service.reset();

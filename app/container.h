@@ -52,6 +52,8 @@ class RolService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class CuentaCorrienteService;
+class CobranzaService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -130,6 +132,8 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
+    std::unique_ptr<CobranzaService> cobranza_service;
 
 private:
     bool cerrado_ = false;

@@ -1,6 +1,7 @@
 #include "container.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
@@ -44,10 +45,10 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
     EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
-    // The ticket printer is enabled by default; until their drivers and clients exist, the
-    // other devices and the outside services are their null forms.
+    // The ticket and kitchen printers are enabled by default; until their drivers and clients
+    // exist, the other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
-    EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
+    EXPECT_NE(dynamic_cast<EscposComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
     EXPECT_NE(dynamic_cast<ArcaDeshabilitada*>(c.arca_client.get()), nullptr);
@@ -61,7 +62,7 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_NO_THROW(c.cerrar());
 }
 
-TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
+TEST(Container, ConLaImpresoraDeshabilitadaUsaLasNulas) {
     pruebas::CarpetaTemporal carpeta;
     auto config = pruebas::config_con_base_migrada(carpeta.ruta());
     config->hardware->impresora.habilitada = false;
@@ -69,6 +70,7 @@ TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
     Container c(config, carpeta / "config.yaml");
     EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
     EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     c.cerrar();
 }
 

@@ -98,7 +98,9 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 
 void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
-    auto* ventana = new MainWindow(dependencias_ventana(container_), usuario);
+    auto dependencias = dependencias_ventana(container_);
+    if (ajustar_ventana) ajustar_ventana(dependencias);
+    auto* ventana = new MainWindow(std::move(dependencias), usuario);
     ventana_ = ventana;
     connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });
     ventana->show();

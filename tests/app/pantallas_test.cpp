@@ -13,6 +13,7 @@
 #include "base_migrada.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window.h"
+#include "ui/main_window_dependencias.h"
 #include "ui/reinicio_instalacion.h"
 #include "support/mensajes_guionados.h"
 #include "ui/views/login_view.h"
@@ -58,6 +59,7 @@ TEST_F(PantallasTest, SinUsuariosMuestraElPrimerIngreso) {
 TEST_F(PantallasTest, IngresarAbreLaVentanaYCerrarSesionVuelveAUnLoginNuevo) {
     container->primer_ingreso_service->completar("admin@negocio.com.ar", "clave-segura");
     Pantallas pantallas(*container);
+    pantallas.ajustar_ventana = [](DependenciasVentana& d) { d.hay_conexion = [] { return false; }; };
     pantallas.mostrar_primera_pantalla();
     auto* login = qobject_cast<LoginView*>(pantallas.pantalla_actual());
     ASSERT_NE(login, nullptr);

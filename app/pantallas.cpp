@@ -2,10 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "apariencia.h"
 #include "container.h"
 #include "domain/entities/usuario.h"
 #include "services/primer_ingreso_service.h"
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "infrastructure/persistence/mantenimiento_base.h"
@@ -21,6 +24,18 @@
 namespace varnel {
 
 namespace {
+
+// Puts a first screen in the middle of the screen that `referencia` is on (the primary screen
+// when none), as the window system does with the first one.
+void centrar(QWidget* ventana, QWidget* referencia) {
+    QScreen* pantalla = referencia ? referencia->screen() : nullptr;
+    if (!pantalla) pantalla = QGuiApplication::primaryScreen();
+    if (!pantalla) return;
+    ventana->adjustSize();
+    QRect marco(QPoint(0, 0), ventana->size());
+    marco.moveCenter(pantalla->availableGeometry().center());
+    ventana->move(marco.topLeft());
+}
 
 // Closes a window that a newer one replaced; it is freed once its events are done.
 void retirar(QWidget* ventana) {
@@ -52,6 +67,7 @@ void Pantallas::mostrar_primera_pantalla() {
 void Pantallas::reemplazar_pantalla(QWidget* nueva) {
     QPointer<QWidget> anterior = pantalla_;
     pantalla_ = nueva;
+    centrar(nueva, anterior ? anterior.data() : ventana_.data());
     nueva->show();
     retirar(anterior);
 }
@@ -99,6 +115,7 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
     auto dependencias = dependencias_ventana(container_);
+    dependencias.alternar_modo_oscuro = [this](const Usuario& u) { alternar_modo_oscuro(container_, u); };
     if (ajustar_ventana) ajustar_ventana(dependencias);
     auto* ventana = new MainWindow(std::move(dependencias), usuario);
     ventana_ = ventana;

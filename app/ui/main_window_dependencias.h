@@ -8,6 +8,7 @@
 
 #include "domain/clima.h"
 #include "domain/config/app_config.h"
+#include "domain/entities/usuario.h"
 #include "domain/repositories/autorizacion_repository.h"
 #include "domain/repositories/cliente_repository.h"
 #include "domain/repositories/producto_repository.h"
@@ -51,6 +52,9 @@ struct DependenciasVentana {
     // Opens the support dialog modally over the parent; none: the menu entry is disabled.
     std::function<void(QWidget* parent)> abrir_envio_soporte;
     AbrirUrl abrir_url;  // none: QDesktopServices
+    // The dark-mode switch when the pages bring none: permission check, flip, save and apply
+    // (throws PermisoDenegadoError or the save's error, changing nothing).
+    std::function<void(const Usuario& usuario)> alternar_modo_oscuro;
     QString version_instalada = QStringLiteral(VARNEL_VERSION);
 };
 

@@ -227,7 +227,10 @@ std::string texto_config(const AppConfig& config, const ProteccionDatos& protecc
 // Writes a temporary file beside `ruta` and renames it over the old one.
 void escribir_atomico(const std::filesystem::path& ruta, const std::string& contenido) {
     const auto carpeta = ruta.parent_path().empty() ? std::filesystem::path(".") : ruta.parent_path();
-    std::string temporal = (carpeta / ("." + ruta.filename().string() + ".XXXXXX")).string();
+    std::string nombre = ".";
+    nombre += ruta.filename().string();
+    nombre += ".XXXXXX";
+    std::string temporal = (carpeta / nombre).string();
     const int fd = ::mkstemp(temporal.data());
     if (fd < 0) {
         fallo_guardado(ruta, errno);

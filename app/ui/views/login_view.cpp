@@ -83,6 +83,9 @@ QVBoxLayout* armar_pantalla_ingreso(QWidget* ventana, const QString& titulo_vent
                                     const QString& logo_path) {
     ventana->setWindowTitle(titulo_ventana);
     ventana->resize(tamano);
+    // The whole window takes the style sheet's background (dark in dark mode), not only its card.
+    ventana->setObjectName(QStringLiteral("VentanaIngreso"));
+    ventana->setAttribute(Qt::WA_StyledBackground, true);
 
     auto* exterior = new QVBoxLayout(ventana);
     exterior->setAlignment(Qt::AlignCenter);

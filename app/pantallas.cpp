@@ -2,7 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "apariencia.h"
 #include "container.h"
 #include "domain/entities/usuario.h"
 #include "services/primer_ingreso_service.h"
@@ -11,15 +10,16 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dependencias_ventana.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
+#include "paginas.h"
 #include "ui/reinicio_instalacion.h"
 
-#include "ui/controllers/login_controller.h"
-#include "ui/main_window.h"
-#include "ui/main_window_container.h"
-#include "ui/controllers/primer_ingreso_controller.h"
-#include "ui/views/login_view.h"
-#include "ui/views/primer_ingreso_view.h"
+#include "ui/controllers/acceso/login_controller.h"
+#include "ui/main_window/main_window.h"
+#include "ui/controllers/acceso/primer_ingreso_controller.h"
+#include "ui/views/acceso/login_view.h"
+#include "ui/views/acceso/primer_ingreso_view.h"
 
 namespace varnel {
 
@@ -31,7 +31,6 @@ void centrar(QWidget* ventana, QWidget* referencia) {
     QScreen* pantalla = referencia ? referencia->screen() : nullptr;
     if (!pantalla) pantalla = QGuiApplication::primaryScreen();
     if (!pantalla) return;
-    ventana->adjustSize();
     QRect marco(QPoint(0, 0), ventana->size());
     marco.moveCenter(pantalla->availableGeometry().center());
     ventana->move(marco.topLeft());
@@ -114,8 +113,8 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 
 void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
-    auto dependencias = dependencias_ventana(container_);
-    dependencias.alternar_modo_oscuro = [this](const Usuario& u) { alternar_modo_oscuro(container_, u); };
+    DependenciasVentana dependencias = dependencias_ventana(container_);
+    dependencias.construir_paginas = [&c = container_](MainWindow& v) { return construir_paginas(c, v, v.usuario()); };
     if (ajustar_ventana) ajustar_ventana(dependencias);
     auto* ventana = new MainWindow(std::move(dependencias), usuario);
     ventana_ = ventana;

@@ -20,7 +20,8 @@ endfunction()
 set(VARNEL_FORBIDDEN_varnel_domain "\"infrastructure/|\"services/|\"ui/|\"api/|<Q[A-Za-z]|<sqlite|<SQLiteCpp|<yaml-cpp|<curl|<openssl|<spdlog")
 set(VARNEL_FORBIDDEN_varnel_infrastructure "\"services/|\"ui/|\"api/")
 set(VARNEL_FORBIDDEN_varnel_services "\"infrastructure/|\"ui/|\"api/|<Q[A-Za-z]|<sqlite|<SQLiteCpp|<yaml-cpp|<curl|<openssl")
-set(VARNEL_FORBIDDEN_varnel_ui "\"api/")
+# The user interface never reaches the composition root: no include of a path ending in container.h.
+set(VARNEL_FORBIDDEN_varnel_ui "\"api/|\"([^\"]*/)?container\\.h\"")
 set(VARNEL_FORBIDDEN_varnel_api "\"ui/")
 
 function(varnel_check_layer target sources)
@@ -40,9 +41,9 @@ endfunction()
 
 function(varnel_layer target dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
+    ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.qrc)
   varnel_check_layer(${target} "${sources}")
-  add_library(${target} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/app)
+  add_library(${target} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
   varnel_common_options(${target})
 endfunction()

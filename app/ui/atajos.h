@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "ui/main_window_modulos.h"
+#include "ui/main_window/main_window_modulos.h"
 
 class QAbstractItemView;
 class QLineEdit;

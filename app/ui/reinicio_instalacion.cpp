@@ -16,11 +16,11 @@
 #include "domain/permisos/permisos.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
-#include "ui/controllers/login_controller.h"
+#include "ui/controllers/acceso/login_controller.h"
 #include "ui/mensajes.h"
 #include "ui/resources/sombra_modal.h"
-#include "ui/views/elegir_punto_venta_dialog.h"
-#include "ui/views/reiniciar_instalacion_dialog.h"
+#include "ui/views/acceso/elegir_punto_venta_dialog.h"
+#include "ui/views/acceso/reiniciar_instalacion_dialog.h"
 
 namespace varnel {
 

@@ -15,32 +15,21 @@
 #include "infrastructure/config/archivo_config.h"
 #include "services/primer_ingreso_service.h"
 #include "base_migrada.h"
+#include "con_aplicacion_qt.h"
 #include "support/carpeta_temporal.h"
-#include "ui/main_window.h"
-#include "ui/main_window_dependencias.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/main_window_dependencias.h"
 #include "ui/reinicio_instalacion.h"
 #include "ui/resources/tema.h"
 #include "support/mensajes_guionados.h"
-#include "ui/views/login_view.h"
-#include "ui/views/primer_ingreso_view.h"
+#include "ui/views/acceso/login_view.h"
+#include "ui/views/acceso/primer_ingreso_view.h"
 
 namespace varnel {
 namespace {
 
-class PantallasTest : public ::testing::Test {
+class PantallasTest : public pruebas::ConAplicacionQt {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char nombre[] = "tests_app";
-        static char* argv[] = {nombre, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
-
     void SetUp() override {
         auto config = pruebas::config_con_base_migrada(carpeta.ruta());
         container = std::make_unique<Container>(config, carpeta / "config.yaml");
@@ -51,7 +40,6 @@ protected:
 
     pruebas::CarpetaTemporal carpeta;
     std::unique_ptr<Container> container;
-    static inline QApplication* app_ = nullptr;
 };
 
 TEST_F(PantallasTest, SinUsuariosMuestraElPrimerIngreso) {

@@ -32,8 +32,8 @@
 #include "support/mensajes_guionados.h"
 #include "support/portal_falso.h"
 #include "support/usuarios_de_prueba.h"
-#include "ui/controllers/login_controller.h"
-#include "ui/views/reiniciar_instalacion_dialog.h"
+#include "ui/controllers/acceso/login_controller.h"
+#include "ui/views/acceso/reiniciar_instalacion_dialog.h"
 
 namespace varnel {
 namespace {

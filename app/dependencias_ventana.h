@@ -1,0 +1,32 @@
+#pragma once
+
+// Header-only: part of the composition layer, used by the start-up.
+
+#include "container.h"
+#include "services/autorizacion.h"
+#include "ui/elevacion_supervisor.h"
+#include "ui/main_window/main_window_dependencias.h"
+
+namespace varnel {
+
+// The main window's dependencies taken from the composition root. The start-up adds the
+// schedulers' parts (sincronizar_ahora, buscar_actualizacion) and the page builder.
+inline DependenciasVentana dependencias_ventana(Container& c) {
+    DependenciasVentana d;
+    d.config = c.config;
+    d.autorizacion_repo = c.autorizacion_repo.get();
+    d.rol_repo = c.rol_repo.get();
+    d.producto_repo = c.producto_repo.get();
+    d.cliente_repo = c.cliente_repo.get();
+    d.instalar_elevacion = [&c] {
+        c.autorizador->elevador =
+            ElevacionSupervisor(*c.usuario_repo, *c.rol_repo, *c.auditoria_repo, *c.password_hasher);
+    };
+    d.sin_elevacion = [&c](const std::function<void()>& trabajo) {
+        const auto suspension = c.autorizador->sin_elevacion();
+        trabajo();
+    };
+    return d;
+}
+
+}  // namespace varnel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/main_window/main_window_paginas.h"
+
+namespace varnel {
+
+class Container;
+class MainWindow;
+class RolesView;
+class UsuariosView;
+struct Usuario;
+
+// What a page function works with: the composition root, the window the pages go into, the
+// signed-in user, and the pages built so far, to which it adds its module's page and links.
+struct ContextoPaginas {
+    Container& container;
+    MainWindow& ventana;
+    const Usuario& usuario;
+    PaginasVentana& paginas;
+};
+
+// Builds one module's page (view and controller) from the container into ctx.paginas.
+using FuncionPagina = void (*)(ContextoPaginas& ctx);
+
+// Builds the main window's pages by running every page function in turn; the start-up hands it
+// to the window as DependenciasVentana::construir_paginas. A module without a page function keeps
+// the window's empty page.
+PaginasVentana construir_paginas(Container& container, MainWindow& ventana, const Usuario& usuario);
+
+// Page functions, one per module: `void pagina_<modulo>(ContextoPaginas& ctx)`, each defined in
+// its own file app/paginas/pagina_<modulo>.cpp, declared here and listed in construir_paginas
+// (app/paginas.cpp). No module has one yet.
+
+// For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
+// by its view) and links the window's reload of those tabs.
+void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);
+
+}  // namespace varnel

@@ -1,0 +1,74 @@
+#include "ui/widgets/vista_gestion.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ui/resources/iconos.h"
+
+namespace varnel {
+
+QVBoxLayout* tarjeta_de_gestion(QWidget* vista) {
+    auto* exterior = new QVBoxLayout(vista);
+    exterior->setContentsMargins(24, 24, 24, 24);
+    auto* tarjeta = new QFrame(vista);
+    tarjeta->setProperty("card", "true");
+    exterior->addWidget(tarjeta);
+    auto* interior = new QVBoxLayout(tarjeta);
+    interior->setContentsMargins(20, 20, 20, 20);
+    interior->setSpacing(12);
+    return interior;
+}
+
+QTableWidget* tabla_de_gestion(const QStringList& columnas, int estirada, const std::vector<int>& anchos_fijos,
+                               QWidget* parent) {
+    auto* tabla = new QTableWidget(0, static_cast<int>(columnas.size()), parent);
+    tabla->setHorizontalHeaderLabels(columnas);
+    tabla->verticalHeader()->setVisible(false);
+    tabla->verticalHeader()->setDefaultSectionSize(32);
+    tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabla->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabla->setAlternatingRowColors(true);
+    auto* cabecera = tabla->horizontalHeader();
+    cabecera->setSectionResizeMode(estirada, QHeaderView::Stretch);
+    for (int c = 0; c < static_cast<int>(anchos_fijos.size()); ++c) {
+        if (anchos_fijos[c] < 0 || c == estirada) continue;
+        cabecera->setSectionResizeMode(c, QHeaderView::Fixed);
+        tabla->setColumnWidth(c, anchos_fijos[c]);
+    }
+    return tabla;
+}
+
+QPushButton* boton_con_icono(const QString& texto, std::string_view icono, const QString& color,
+                             const QString& objeto, QWidget* parent) {
+    auto* boton = new QPushButton(icon(icono, 18, color), texto, parent);
+    if (!objeto.isEmpty()) boton->setObjectName(objeto);
+    return boton;
+}
+
+QTableWidgetItem* celda_con_id(const QString& texto, int64_t id) {
+    auto* celda = new QTableWidgetItem(texto);
+    celda->setData(Qt::UserRole, QVariant::fromValue<qint64>(id));
+    return celda;
+}
+
+std::optional<int64_t> id_seleccionado(const QTableWidget* tabla) {
+    const auto filas = tabla->selectionModel()->selectedRows();
+    if (filas.isEmpty()) return std::nullopt;
+    const QTableWidgetItem* celda = tabla->item(filas.first().row(), 0);
+    if (!celda) return std::nullopt;
+    return celda->data(Qt::UserRole).toLongLong();
+}
+
+QDialogButtonBox* botones_guardar_cancelar(QWidget* parent) {
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent);
+    botones->button(QDialogButtonBox::Ok)->setIcon(icon("save", 18, QStringLiteral("#475569")));
+    return botones;
+}
+
+}  // namespace varnel

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "ui/widgets/toast.h"
+#  include "../container.h"

@@ -4,7 +4,6 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "ui/controllers/acceso/login_controller.h"
+#include "ui/dialogo_abrir_archivo.h"
 #include "ui/mensajes.h"
 #include "ui/resources/sombra_modal.h"
 #include "ui/views/acceso/elegir_punto_venta_dialog.h"
@@ -218,7 +218,7 @@ private:
 
     QString abrir_archivo(const QString& titulo, const QString& filtro) {
         if (d_.abrir_archivo) return d_.abrir_archivo(parent_, titulo, filtro);
-        return QFileDialog::getOpenFileName(parent_, titulo, QString(), filtro);
+        return DialogoAbrirArchivo::elegir(parent_, titulo, filtro);
     }
 
     // A failed maintenance step leaves the data base file as it was; a closed composition root

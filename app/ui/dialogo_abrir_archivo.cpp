@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace varnel {
 
@@ -37,6 +39,11 @@ DialogoAbrirArchivo::DialogoAbrirArchivo(QWidget* parent, const QString& titulo,
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
     setProxyModel(new FechasArgentinas(this));
+    resize(860, 520);
+    // The date column shows its whole text.
+    if (auto* detalle = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        detalle->header()->setSectionResizeMode(COLUMNA_FECHA, QHeaderView::ResizeToContents);
+    }
 }
 
 QString DialogoAbrirArchivo::elegir(QWidget* parent, const QString& titulo, const QString& filtro) {

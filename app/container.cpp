@@ -4,9 +4,12 @@
 
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
+#include "services/arqueo_service.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
+#include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/forma_pago_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
@@ -114,6 +117,10 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
                                                        *password_hasher);
     rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
+    caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
+    arqueo_service =
+        std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
+    forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
 }
 
 Container::~Container() { cerrar(); }
@@ -121,6 +128,9 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    forma_pago_service.reset();
+    arqueo_service.reset();
+    caja_service.reset();
     rol_service.reset();
     usuario_service.reset();
     auth_service.reset();

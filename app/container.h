@@ -49,6 +49,9 @@ class AuthService;
 class PrimerIngresoService;
 class UsuarioService;
 class RolService;
+class CajaService;
+class ArqueoService;
+class FormaPagoService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -124,6 +127,9 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<CajaService> caja_service;
+    std::unique_ptr<ArqueoService> arqueo_service;
+    std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:
     bool cerrado_ = false;

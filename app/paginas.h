@@ -29,7 +29,11 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 
 // Page functions, one per module: `void pagina_<modulo>(ContextoPaginas& ctx)`, each defined in
 // its own file app/paginas/pagina_<modulo>.cpp, declared here and listed in construir_paginas
-// (app/paginas.cpp). No module has one yet.
+// (app/paginas.cpp).
+
+// The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
+// methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
+void pagina_configuracion(ContextoPaginas& ctx);
 
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,22 @@ inline std::string recortar(std::string_view texto) {
 
 // True when the text holds nothing but white space.
 inline bool es_blanco(std::string_view texto) { return recortar(texto).empty(); }
+
+// The UTF-8 text with its ASCII and Latin-1 capitals in lower case ("ÑANDÚ" -> "ñandú"); every
+// other character is kept.
+inline std::string minusculas(std::string_view texto) {
+    std::string r(texto);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const auto c = static_cast<unsigned char>(r[i]);
+        if (c >= 'A' && c <= 'Z') {
+            r[i] = static_cast<char>(c - 'A' + 'a');
+        } else if (c == 0xC3 && i + 1 < r.size()) {
+            const auto c1 = static_cast<unsigned char>(r[i + 1]);
+            if (c1 >= 0x80 && c1 <= 0x9E && c1 != 0x97) r[i + 1] = static_cast<char>(c1 + 0x20);
+            ++i;
+        }
+    }
+    return r;
+}
 
 }  // namespace varnel

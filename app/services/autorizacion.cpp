@@ -1,23 +1,20 @@
 #include "services/autorizacion.h"
 
+#include <algorithm>
+
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
+#include "domain/texto.h"
 
 namespace varnel {
 
 namespace {
 
-// Lower-cases the first character: ASCII, or a Latin-1 capital in UTF-8 ("É" -> "é").
-std::string primera_en_minuscula(std::string texto) {
+// Lower-cases the first character ("É" -> "é").
+std::string primera_en_minuscula(const std::string& texto) {
     if (texto.empty()) return texto;
-    const auto c0 = static_cast<unsigned char>(texto[0]);
-    if (c0 >= 'A' && c0 <= 'Z') {
-        texto[0] = static_cast<char>(c0 - 'A' + 'a');
-    } else if (c0 == 0xC3 && texto.size() > 1) {
-        const auto c1 = static_cast<unsigned char>(texto[1]);
-        if (c1 >= 0x80 && c1 <= 0x9E && c1 != 0x97) texto[1] = static_cast<char>(c1 + 0x20);
-    }
-    return texto;
+    const std::size_t largo = static_cast<unsigned char>(texto[0]) == 0xC3 ? 2 : 1;
+    return minusculas(std::string_view(texto).substr(0, largo)) + texto.substr(std::min(largo, texto.size()));
 }
 
 }  // namespace

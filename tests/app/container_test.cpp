@@ -15,6 +15,8 @@
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "base_migrada.h"
+#include "services/arqueo_service.h"
+#include "services/caja_service.h"
 #include "support/carpeta_temporal.h"
 
 namespace varnel {
@@ -37,6 +39,9 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
         EXPECT_EQ(otra.rol_repo->listar().size(), 3u);
         EXPECT_EQ(otra.forma_pago_repo->listar().size(), 6u);
     }
+    // The cash services work on the seeded data base.
+    EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
+    EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
     // Until their drivers and clients exist, devices and outside services are their null forms.
     EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);

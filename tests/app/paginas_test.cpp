@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include "base_migrada.h"
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
 #include "services/primer_ingreso_service.h"
+#include "services/forma_pago_service.h"
 #include "services/rol_service.h"
+#include "services/usuario_service.h"
+#include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
 
@@ -56,6 +62,56 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
     EXPECT_EQ(roles.tabla()->rowCount(), roles_al_abrir + 1);
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Usuarios"))();
     EXPECT_EQ(usuarios.tabla()->rowCount(), 1);
+}
+
+TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
+    auto v = ventana();
+    PaginasVentana paginas = construir_paginas(container, *v, admin);
+    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    ASSERT_NE(pestanas, nullptr);
+    QStringList titulos;
+    for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
+    EXPECT_EQ(titulos, (QStringList{"Parámetros", "Roles", "Usuarios"}));
+    EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Parámetros");
+    pestanas->setCurrentIndex(2);
+    EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
+    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 3u);
+
+    auto* formas = pestanas->widget(0)->findChild<FormasPagoView*>();
+    ASSERT_NE(formas, nullptr);
+    EXPECT_EQ(formas->tabla()->rowCount(), 3);
+    container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
+    paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
+    EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {
+    int64_t rol_cajero = 0;
+    for (const Rol& r : container.rol_service->listar(admin)) {
+        if (r.nombre == "Cajero") rol_cajero = r.id;
+    }
+    const Usuario cajero =
+        container.usuario_service->crear(admin, DatosUsuario{"caja", "clave-segura", "Caja", rol_cajero, Decimal(0), ""});
+    container.usuario_service->crear(admin,
+                                     DatosUsuario{"jefa", "clave-segura", "Jefa", admin.rol_id, Decimal(0), "4321"});
+
+    MensajesGuionadosInstalados m;
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [&](MainWindow& w) { return construir_paginas(container, w, cajero); };
+    MainWindow v(std::move(d), cajero);
+    auto* formas = v.findChild<FormasPagoView*>();
+    ASSERT_NE(formas, nullptr);
+    EXPECT_EQ(formas->tabla()->rowCount(), 0);  // built with elevation suspended
+    EXPECT_TRUE(m.guion.mostrados.empty());
+
+    m.guion.responder_texto(QStringLiteral("4321"));
+    v.boton_configuracion()->click();
+    ASSERT_EQ(m.guion.mostrados.size(), 1u);
+    EXPECT_EQ(m.guion.mostrados[0].titulo, "Autorización de supervisor");
+    EXPECT_EQ(formas->tabla()->rowCount(), 3);
 }
 
 }  // namespace

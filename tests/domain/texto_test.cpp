@@ -25,5 +25,11 @@ TEST(Recortar, QuitaSoloLosBlancosDeLosExtremos) {
     }
 }
 
+TEST(Minusculas, BajaLasMayusculasAsciiYLatin1) {
+    EXPECT_EQ(minusculas("Mercado PAGO 3x"), "mercado pago 3x");
+    EXPECT_EQ(minusculas("ÑANDÚ ÉXITO Ü"), "ñandú éxito ü");
+    EXPECT_EQ(minusculas("× ñ — Ā"), "× ñ — Ā");  // the sign ×, lower letters and other characters stay
+}
+
 }  // namespace
 }  // namespace varnel

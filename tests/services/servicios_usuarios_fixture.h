@@ -10,6 +10,7 @@
 #include "services/autorizacion.h"
 #include "support/base_usuarios.h"
 #include "support/mensaje_de.h"
+#include "support/rechazo_sin_cambios.h"
 
 namespace varnel::pruebas {
 
@@ -28,11 +29,7 @@ protected:
     // context holds no open transaction.
     template <class Error>
     std::string rechazo(const std::function<void()>& operacion) {
-        const std::string antes = confirmado();
-        const std::string mensaje = test::mensaje_de<Error>(operacion);
-        EXPECT_EQ(confirmado(), antes);
-        EXPECT_FALSE(ctx->en_transaccion());
-        return mensaje;
+        return rechazo_sin_cambios<Error>([this] { return confirmado(); }, *ctx, operacion);
     }
 
     Autorizador autorizador{autorizacion};

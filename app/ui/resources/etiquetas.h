@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace varnel {
+#include "domain/etiquetas.h"
 
-struct EntradaEtiqueta {
-    std::string_view valor;     // stored value
-    std::string_view etiqueta;  // text shown (UTF-8)
-};
+namespace varnel {
 
 // Ordered display labels of stored enumeration values. A value without an entry is shown as
 // stored.
@@ -90,13 +87,10 @@ inline constexpr std::array<EntradaEtiqueta, 16> TIPO_MOVIMIENTO_STOCK{{
     {"transf_entrada", "Transferencia recibida"},
     {"anulacion_ajuste", "Anulación de ajuste"},
 }};
-inline constexpr std::array<EntradaEtiqueta, 6> TIPO_FORMA_PAGO{{
+inline constexpr std::array<EntradaEtiqueta, 3> TIPO_APLICACION_PAGO{{
     {"efectivo", "Efectivo"},
-    {"tarjeta", "Tarjeta"},
-    {"transferencia", "Transferencia"},
-    {"mercado_pago", "Mercado Pago"},
-    {"transferencia_mp", "Transferencia MP"},
-    {"cuenta_corriente", "Cuenta Corriente"},
+    {"debito", "Débito"},
+    {"credito", "Crédito"},
 }};
 inline constexpr std::array<EntradaEtiqueta, 4> CONDICION_IVA{{
     {"responsable_inscripto", "Responsable Inscripto"},
@@ -114,6 +108,7 @@ inline constexpr TablaEtiquetas ETIQUETAS_ESTADO_COMPRA{detalle_etiquetas::ESTAD
 inline constexpr TablaEtiquetas ETIQUETAS_ESTADO_STOCK{detalle_etiquetas::ESTADO_STOCK};
 inline constexpr TablaEtiquetas ETIQUETAS_TIPO_MOVIMIENTO_STOCK{detalle_etiquetas::TIPO_MOVIMIENTO_STOCK};
 inline constexpr TablaEtiquetas ETIQUETAS_TIPO_FORMA_PAGO{detalle_etiquetas::TIPO_FORMA_PAGO};
+inline constexpr TablaEtiquetas ETIQUETAS_TIPO_APLICACION_PAGO{detalle_etiquetas::TIPO_APLICACION_PAGO};
 inline constexpr TablaEtiquetas ETIQUETAS_CONDICION_IVA{detalle_etiquetas::CONDICION_IVA};
 
 }  // namespace varnel

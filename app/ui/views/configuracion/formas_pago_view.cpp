@@ -1,0 +1,125 @@
+#include "ui/views/configuracion/formas_pago_view.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "domain/entities/forma_pago.h"
+#include "ui/resources/etiquetas.h"
+#include "ui/resources/iconos.h"
+#include "ui/widgets/vista_gestion.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr int COLUMNA_ACCIONES = 4;
+
+QPushButton* boton_de_accion(const QString& accion, const QString& nombre, std::string_view icono,
+                             const QString& color, QWidget* parent) {
+    auto* boton = new QPushButton(parent);
+    boton->setIcon(icon(icono, 18, color));
+    boton->setFixedSize(30, 30);
+    boton->setFlat(true);
+    boton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    boton->setCursor(Qt::PointingHandCursor);
+    const QString texto = accion + QStringLiteral(": ") + nombre;
+    boton->setToolTip(texto);
+    boton->setAccessibleName(texto);
+    return boton;
+}
+
+}  // namespace
+
+FormasPagoView::FormasPagoView(QWidget* parent) : QWidget(parent) {
+    QVBoxLayout* tarjeta = tarjeta_de_gestion(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+
+    auto* titulo = new QLabel(QStringLiteral("Formas de pago"), this);
+    titulo->setObjectName(QStringLiteral("TituloSeccion"));
+    auto* descripcion = new QLabel(
+        QStringLiteral("Condiciones de pago que se ofrecen al cobrar una venta. Las de tipo Crédito pueden tener un "
+                       "plan de cuotas con recargo.\nMercado Pago se configura en Configuración > Mercado Pago y "
+                       "Cuenta Corriente es fija por cliente — ninguna de las dos se gestiona acá."),
+        this);
+    descripcion->setObjectName(QStringLiteral("DescripcionModulo"));
+    descripcion->setWordWrap(true);
+    tarjeta->addWidget(titulo);
+    tarjeta->addWidget(descripcion);
+
+    nueva_ = boton_con_icono(QStringLiteral("Nueva forma de pago"), "add", QStringLiteral("#ffffff"),
+                             QStringLiteral("BotonPrimario"), this);
+    tarjeta->addWidget(nueva_, 0, Qt::AlignLeft);
+
+    tabla_ = tabla_de_gestion({QStringLiteral("Nombre"), QStringLiteral("Tipo de aplicación"),
+                               QStringLiteral("Cuotas configuradas"), QStringLiteral("Estado"),
+                               QStringLiteral("Acciones")},
+                              0, {}, this);
+    tabla_->verticalHeader()->setDefaultSectionSize(38);
+    tabla_->horizontalHeader()->setSectionResizeMode(COLUMNA_ACCIONES, QHeaderView::ResizeToContents);
+    tabla_->setMinimumHeight(160);
+    tarjeta->addWidget(tabla_, 1);
+
+    connect(nueva_, &QPushButton::clicked, this, &FormasPagoView::solicitar_nueva);
+}
+
+void FormasPagoView::refrescar(const std::vector<FilaFormaPago>& filas) {
+    // Dropping the rows releases their action buttons later, so a button may start a refresh.
+    tabla_->setRowCount(0);
+    tabla_->setRowCount(static_cast<int>(filas.size()));
+    const QBrush gris{QColor(QStringLiteral("#94a3b8"))};
+    for (int r = 0; r < static_cast<int>(filas.size()); ++r) {
+        const FilaFormaPago& f = filas[r];
+        const bool credito = f.tipo_aplicacion == QLatin1String(tipo_forma_pago::CREDITO.data());
+        QTableWidgetItem* celdas[] = {
+            celda_con_id(f.nombre, f.id),
+            new QTableWidgetItem(ETIQUETAS_TIPO_APLICACION_PAGO.etiqueta(f.tipo_aplicacion)),
+            new QTableWidgetItem(credito ? QString::number(f.cantidad_cuotas) : QStringLiteral("—")),
+            new QTableWidgetItem(f.activa ? QStringLiteral("Activa") : QStringLiteral("Inactiva")),
+        };
+        for (int c = 0; c < 4; ++c) {
+            if (!f.activa) celdas[c]->setForeground(gris);
+            tabla_->setItem(r, c, celdas[c]);
+        }
+
+        auto* acciones = new QWidget(tabla_);
+        auto* fila = new QHBoxLayout(acciones);
+        fila->setContentsMargins(4, 0, 4, 0);
+        fila->setSpacing(4);
+        auto* editar = boton_de_accion(QStringLiteral("Editar"), f.nombre, "edit", QStringLiteral("#475569"), acciones);
+        QPushButton* estado =
+            f.activa ? boton_de_accion(QStringLiteral("Dar de baja"), f.nombre, "close", QStringLiteral("#dc2626"),
+                                       acciones)
+                     : boton_de_accion(QStringLiteral("Reactivar"), f.nombre, "play_arrow", QStringLiteral("#16a34a"),
+                                       acciones);
+        fila->addWidget(editar);
+        fila->addWidget(estado);
+        tabla_->setCellWidget(r, COLUMNA_ACCIONES, acciones);
+
+        const qint64 id = f.id;
+        connect(editar, &QPushButton::clicked, this, [this, id] { emit solicitar_editar(id); });
+        if (f.activa) {
+            connect(estado, &QPushButton::clicked, this, [this, id] { emit solicitar_baja(id); });
+        } else {
+            connect(estado, &QPushButton::clicked, this, [this, id] { emit solicitar_reactivar(id); });
+        }
+    }
+}
+
+QPushButton* FormasPagoView::boton_de_fila(int fila, int indice) const {
+    QWidget* acciones = tabla_->cellWidget(fila, COLUMNA_ACCIONES);
+    if (!acciones) return nullptr;
+    const auto botones = acciones->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    return indice < botones.size() ? botones[indice] : nullptr;
+}
+
+QPushButton* FormasPagoView::boton_editar(int fila) const { return boton_de_fila(fila, 0); }
+QPushButton* FormasPagoView::boton_estado(int fila) const { return boton_de_fila(fila, 1); }
+
+}  // namespace varnel

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "apariencia.h"
+#include "aplicacion_varnel.h"
 #include "container.h"
 #include "pantallas.h"
 #include "ui/relevo_hilo.h"
@@ -111,7 +112,7 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     }
     spdlog::info("Iniciando Varnel...");
 
-    QApplication app(argc, argv);
+    AplicacionVarnel app(argc, argv);
     QCoreApplication::setOrganizationName("Varnel");
     QCoreApplication::setApplicationName("Varnel");
     asegurar_recursos();

@@ -125,7 +125,8 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
     fs::create_directories(carpeta / "config");
     fs::copy_file(fs::path(VARNEL_SOURCE_DIR) / "config/config.yaml", carpeta / "config/config.yaml");
     fs::create_directory_symlink(fs::path(VARNEL_SOURCE_DIR) / "migrations", carpeta / "migrations");
-    const std::string comando = "cd '" + carpeta.ruta().string() +
+    // With no umask at all, so that the modes below are the program's own.
+    const std::string comando = "umask 000 && cd '" + carpeta.ruta().string() +
                                 "' && env -u VARNEL_CONFIG QT_QPA_PLATFORM=offscreen VARNEL_BENCH_ARRANQUE=1 timeout 60 '" VARNEL_EJECUTABLE
                                 "' > salida.txt 2>&1";
     ASSERT_EQ(std::system(comando.c_str()), 0) << leer(carpeta / "salida.txt");
@@ -134,6 +135,11 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
     const std::string log = leer(carpeta / "logs/tolvek.log");
     EXPECT_NE(log.find("Iniciando Varnel..."), std::string::npos) << log;
     EXPECT_NE(log.find("Varnel cerrado (código 0)"), std::string::npos) << log;
+    // The shop's data is readable by its owner only.
+    const auto modo = [](const fs::path& ruta) { return fs::status(ruta).permissions() & fs::perms::mask; };
+    EXPECT_EQ(modo(carpeta / "tolvek.db"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(modo(carpeta / "logs"), fs::perms::owner_all);
+    EXPECT_EQ(modo(carpeta / "logs/tolvek.log"), fs::perms::owner_read | fs::perms::owner_write);
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((carpeta / "tolvek.db").c_str(), &db), SQLITE_OK);

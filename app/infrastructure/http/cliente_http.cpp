@@ -33,8 +33,26 @@ struct Easy {
     Easy& operator=(const Easy&) = delete;
 };
 
+// What an answer may keep in memory; past it the transfer stops (curl's write error).
+struct Limite {
+    std::size_t usados = 0;
+    bool excedido = false;
+    bool admite(std::size_t n, std::size_t maximo) {
+        if (n > maximo - usados) excedido = true;
+        else usados += n;
+        return !excedido;
+    }
+};
+
+struct CuerpoTexto {
+    std::string texto;
+    Limite limite;
+};
+
 size_t escribir_en_texto(char* datos, size_t tam, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(datos, tam * n);
+    auto* cuerpo = static_cast<CuerpoTexto*>(destino);
+    if (!cuerpo->limite.admite(tam * n, MAX_BYTES_RESPUESTA)) return 0;
+    cuerpo->texto.append(datos, tam * n);
     return tam * n;
 }
 
@@ -47,8 +65,15 @@ size_t escribir_en_archivo(char* datos, size_t tam, size_t n, void* destino) {
     return std::fwrite(datos, tam, n, a->f) * tam;
 }
 
+struct Cabeceras {
+    std::map<std::string, std::string>* mapa;
+    Limite limite;
+};
+
 size_t leer_cabecera(char* datos, size_t tam, size_t n, void* destino) {
-    auto* mapa = static_cast<std::map<std::string, std::string>*>(destino);
+    auto* cabeceras = static_cast<Cabeceras*>(destino);
+    if (!cabeceras->limite.admite(tam * n, MAX_BYTES_CABECERAS)) return 0;
+    auto* mapa = cabeceras->mapa;
     std::string linea(datos, tam * n);
     auto dos_puntos = linea.find(':');
     if (dos_puntos != std::string::npos) {
@@ -111,12 +136,24 @@ void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
     }
 }
 
-RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, const char* error_extra = nullptr) {
+// Runs the transfer; `cuerpo`, when the body is kept in memory, receives it.
+RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, const char* error_extra = nullptr) {
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
+    Cabeceras cabeceras{&r.cabeceras, {}};
     curl_easy_setopt(e.h, CURLOPT_HEADERFUNCTION, leer_cabecera);
-    curl_easy_setopt(e.h, CURLOPT_HEADERDATA, &r.cabeceras);
+    curl_easy_setopt(e.h, CURLOPT_HEADERDATA, &cabeceras);
+    if (cuerpo) {
+        curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
+        curl_easy_setopt(e.h, CURLOPT_WRITEDATA, cuerpo);
+    }
     CURLcode rc = curl_easy_perform(e.h);
+    if (cabeceras.limite.excedido)
+        throw RespuestaDemasiadoGrandeError("Las cabeceras de la respuesta superan " +
+                                            std::to_string(MAX_BYTES_CABECERAS) + " bytes");
+    if (cuerpo && cuerpo->limite.excedido)
+        throw RespuestaDemasiadoGrandeError("La respuesta supera " + std::to_string(MAX_BYTES_RESPUESTA) +
+                                            " bytes");
     if (rc != CURLE_OK) {
         std::string texto = error[0] ? error : curl_easy_strerror(rc);
         if (error_extra) texto += std::string(": ") + error_extra;
@@ -133,12 +170,9 @@ ClienteHttp::ClienteHttp(OpcionesHttp opciones) : opciones_(std::move(opciones))
 RespuestaHttp ClienteHttp::enviar(const PeticionHttp& peticion) const {
     Easy e;
     configurar(e, opciones_, peticion);
-    RespuestaHttp r;
-    std::string cuerpo;
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
-    r = ejecutar(e, std::move(r));
-    r.cuerpo = std::move(cuerpo);
+    CuerpoTexto cuerpo;
+    RespuestaHttp r = ejecutar(e, RespuestaHttp{}, &cuerpo);
+    r.cuerpo = std::move(cuerpo.texto);
     return r;
 }
 
@@ -186,11 +220,9 @@ RespuestaHttp ClienteHttp::subir_multipart(const std::string& url,
     p.bearer = bearer;
     configurar(e, opciones_, p);
     curl_easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime);
-    std::string cuerpo;
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
-    RespuestaHttp r = ejecutar(e, RespuestaHttp{});
-    r.cuerpo = std::move(cuerpo);
+    CuerpoTexto cuerpo;
+    RespuestaHttp r = ejecutar(e, RespuestaHttp{}, &cuerpo);
+    r.cuerpo = std::move(cuerpo.texto);
     return r;
 }
 

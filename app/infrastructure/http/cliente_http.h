@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,19 @@ class ErrorHttp : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// An answer larger than what a text answer may hold in memory: refused before it is parsed, as
+// an answer that cannot be read (not as a failure to reach the server).
+class RespuestaDemasiadoGrandeError : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
+
+// The most a text answer (JSON, XML) may hold; a larger one is refused. Downloads stream to
+// their file and have no such bound.
+inline constexpr std::size_t MAX_BYTES_RESPUESTA = std::size_t{8} << 20;  // 8 MiB
+// The most the answer's headers may take together.
+inline constexpr std::size_t MAX_BYTES_CABECERAS = std::size_t{1} << 20;  // 1 MiB
 
 struct OpcionesTls {
     std::string ca_archivo;          // extra trust anchors (tests use a test CA); empty: system store
@@ -62,8 +76,9 @@ public:
 
     const OpcionesHttp& opciones() const { return opciones_; }
 
-    // Any method; the body is sent as given. Throws ErrorHttp on transport failure only:
-    // an HTTP error status is a normal answer.
+    // Any method; the body is sent as given. Throws ErrorHttp on transport failure, and
+    // RespuestaDemasiadoGrandeError when the answer's body passes MAX_BYTES_RESPUESTA or its
+    // headers MAX_BYTES_CABECERAS; an HTTP error status is a normal answer.
     RespuestaHttp enviar(const PeticionHttp& peticion) const;
 
     RespuestaHttp get(const std::string& url, const std::optional<std::string>& bearer = {}) const;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "domain/exceptions/errores.h"
 #include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
@@ -14,6 +15,9 @@
 namespace varnel {
 
 namespace {
+
+// The largest stock a NUMERIC(12,3) column holds.
+constexpr const char* MAXIMO_STOCK = "999999999.999";
 
 // Column order read by leer_producto.
 constexpr std::string_view COLUMNAS =
@@ -137,9 +141,13 @@ constexpr std::string_view CANDIDATOS_EXACTOS =
     "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_3 = ?1 "
     "UNION ALL SELECT id, 90 FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
     "AND lower(codigo_interno) = lower(?1)";
+// The text goes to SQLite's LIKE while it fits, else to its C++ twin.
 constexpr std::string_view CANDIDATOS_POR_NOMBRE =
     " UNION ALL SELECT id, CASE WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 "
     "ELSE 30 END FROM productos WHERE ";
+constexpr std::string_view CANDIDATOS_POR_NOMBRE_LARGO =
+    " UNION ALL SELECT id, CASE WHEN varnel_like(?1, nombre) THEN 70 "
+    "WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END FROM productos WHERE ";
 
 }  // namespace
 
@@ -186,7 +194,7 @@ std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::strin
         sql += ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM (";
         sql += CANDIDATOS_EXACTOS;
         if (por_nombre) {
-            sql += CANDIDATOS_POR_NOMBRE;
+            sql += cabe_en_like(buscado + "%") ? CANDIDATOS_POR_NOMBRE : CANDIDATOS_POR_NOMBRE_LARGO;
             sql += por_nombre->sql;
         }
         sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre";
@@ -289,15 +297,29 @@ Producto SqlProductoRepository::guardar(const Producto& producto) {
 
 std::optional<Decimal> SqlProductoRepository::mover_stock(int64_t producto_id, const Decimal& delta,
                                                           bool permitir_negativo) {
+    // Stock is NUMERIC(12,3): a move whose result leaves that range is refused by the same
+    // statement, so nothing is written (the stored REAL would otherwise take any value and fail
+    // only when read back).
+    const Decimal maximo(MAXIMO_STOCK);
+    auto fuera_de_rango = [&] {
+        return DatosInvalidosError("La cantidad " + delta.to_string() + " deja el stock del producto " +
+                                   std::to_string(producto_id) + " fuera del rango admitido (hasta " +
+                                   std::string(MAXIMO_STOCK) + ").");
+    };
+    if (delta.abs() > maximo + maximo) throw fuera_de_rango();
     // One statement against the stored value; the floor is tested on the rounded result.
     auto s = ctx_.preparar(
         permitir_negativo
             ? "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
-              "WHERE id = ?3 RETURNING stock_actual"
+              "WHERE id = ?3 AND ABS(ROUND(stock_actual + ?1, 3)) <= ?4 RETURNING stock_actual"
             : "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
-              "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 RETURNING stock_actual");
-    s.vincular(1, delta).vincular(2, ctx_.ahora_utc()).vincular(3, producto_id);
+              "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 AND ROUND(stock_actual + ?1, 3) <= ?4 "
+              "RETURNING stock_actual");
+    s.vincular(1, delta).vincular(2, ctx_.ahora_utc()).vincular(3, producto_id).vincular(4, maximo);
     if (!s.siguiente()) {
+        auto actual = ctx_.preparar("SELECT stock_actual FROM productos WHERE id = ?");
+        actual.vincular(1, producto_id);
+        if (actual.siguiente() && (actual.decimal(0, 3) + delta).abs() > maximo) throw fuera_de_rango();
         if (permitir_negativo) throw RegistroInexistente("Producto", producto_id);
         return std::nullopt;
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "domain/config/claves_config.h"
 #include "domain/exceptions/errores.h"
@@ -281,6 +283,18 @@ TEST_F(ArchivoConfigTest, UnGuardadoFallidoDejaLoQueHabiaYNoDejaTemporales) {
         ++archivos;
     }
     EXPECT_EQ(archivos, 1u);
+}
+
+TEST_F(ArchivoConfigTest, UnTemporalQueDejoUnGuardadoInterrumpidoSeBorraAlGuardar) {
+    cargar_texto("");
+    const std::string nombre = ruta.filename().string();
+    std::ofstream(carpeta / ("." + nombre + ".Ab12Cd")) << "empresa:\n  razon";  // cut short by a kill
+    std::ofstream(carpeta / ("." + nombre + ".guardado")) << "x";  // not one of ours
+    guardar_config(ruta, AppConfig{});
+    std::vector<std::string> archivos;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta.ruta())) archivos.push_back(e.path().filename().string());
+    std::sort(archivos.begin(), archivos.end());
+    EXPECT_EQ(archivos, (std::vector<std::string>{"." + nombre + ".guardado", nombre}));
 }
 
 TEST_F(ArchivoConfigTest, GuardarConservaLosPermisosDelArchivo) {

@@ -143,3 +143,50 @@ TEST(UrlSegura, SoloHttpsOLoopback) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// A server that answers `bytes` of body, streamed in chunks, whatever the client can take.
+void responder_sin_medida(httplib::Response& res, std::size_t bytes) {
+    res.set_content_provider(bytes, "application/json",
+                             [bytes](std::size_t desde, std::size_t, httplib::DataSink& sink) {
+                                 static const std::string trozo(64 * 1024, ' ');
+                                 const std::size_t n = std::min(trozo.size(), bytes - desde);
+                                 return sink.write(trozo.data(), n);
+                             });
+}
+
+TEST(ClienteHttpLimite, UnaRespuestaDemasiadoGrandeSeRechazaYUnaDescargaNo) {
+    pruebas::ServidorFalso srv;
+    srv.en("GET", "/enorme", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, std::size_t{512} << 20);
+    });
+    srv.en("GET", "/justa", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, MAX_BYTES_RESPUESTA);
+    });
+    srv.en("GET", "/pasada", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, MAX_BYTES_RESPUESTA + 1);
+    });
+    srv.en("POST", "/enorme", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, std::size_t{512} << 20);
+    });
+    srv.iniciar();
+    ClienteHttp cliente;
+
+    EXPECT_THROW(cliente.get(srv.url_base() + "/enorme"), RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.post_json(srv.url_base() + "/enorme", "{}"), RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.subir_multipart(srv.url_base() + "/enorme", {{"a", "b", "", "", ""}}),
+                 RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.get(srv.url_base() + "/pasada"), RespuestaDemasiadoGrandeError);
+    EXPECT_EQ(cliente.get(srv.url_base() + "/justa").cuerpo.size(), MAX_BYTES_RESPUESTA);
+
+    // A download streams to its file, past the bound.
+    QTemporaryDir dir;
+    const std::string destino = dir.path().toStdString() + "/grande.bin";
+    EXPECT_TRUE(cliente.descargar(srv.url_base() + "/pasada", destino).ok());
+    EXPECT_EQ(std::filesystem::file_size(destino), MAX_BYTES_RESPUESTA + 1);
+}
+
+}  // namespace
+}  // namespace varnel

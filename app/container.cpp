@@ -43,6 +43,7 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
@@ -96,7 +97,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     comandera_repo = std::make_unique<SqlComanderaRepository>(*session);
     comanda_repo = std::make_unique<SqlComandaRepository>(*session);
 
-    impresora = std::make_unique<NullImpresora>();
+    if (config->copia(&AppConfig::hardware).impresora.habilitada) {
+        impresora = std::make_unique<EscposImpresora>(config);
+    } else {
+        impresora = std::make_unique<NullImpresora>();
+    }
     impresora_comandera = std::make_unique<NullComanderaImpresora>();
     balanza = std::make_unique<NullBalanza>();
     cajon_monedero = std::make_unique<NullCajonMonedero>();

@@ -105,7 +105,8 @@ public:
     std::unique_ptr<IComanderaRepository> comandera_repo;
     std::unique_ptr<IComandaRepository> comanda_repo;
 
-    // Devices: the null forms until their drivers exist.
+    // Devices: the ticket printer is the ESC/POS one when enabled; the others are their null
+    // forms until their drivers exist.
     std::unique_ptr<IImpresora> impresora;
     std::unique_ptr<IComanderaImpresora> impresora_comandera;
     std::unique_ptr<IBalanza> balanza;

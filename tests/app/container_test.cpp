@@ -1,6 +1,7 @@
 #include "container.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
@@ -43,8 +44,9 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
     EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
-    // Until their drivers and clients exist, devices and outside services are their null forms.
-    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    // The ticket printer is enabled by default; until their drivers and clients exist, the
+    // other devices and the outside services are their null forms.
+    EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
@@ -57,6 +59,17 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    config->hardware->impresora.habilitada = false;
+
+    Container c(config, carpeta / "config.yaml");
+    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
+    c.cerrar();
 }
 
 }  // namespace

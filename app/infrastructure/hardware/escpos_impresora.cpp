@@ -338,7 +338,9 @@ void EscposImpresora::imprimir_ticket(
                 linea(p, "Promo " + *nombre_promocion);
                 p.set({.alineacion = Alineacion::IZQUIERDA});
             }
-            _imprimir_linea_destacada(p, "AHORRAS", "-" + venta.descuento.to_string());
+            std::string ahorro = "-";
+            ahorro += venta.descuento.to_string();
+            _imprimir_linea_destacada(p, "AHORRAS", ahorro);
         }
 
         if (venta.tipo_comprobante != TipoComprobante::FACTURA_C) {

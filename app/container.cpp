@@ -44,6 +44,11 @@
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/hardware/escpos_impresora.h"
+#include "infrastructure/arca/arca_segun_config.h"
+#include "infrastructure/arca/arca_wsaa_client.h"
+#include "infrastructure/arca/clientes_arca_segun_config.h"
+#include "infrastructure/padron/arca_padron_client.h"
+#include "infrastructure/padron/padron_segun_config.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
@@ -106,8 +111,10 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     balanza = std::make_unique<NullBalanza>();
     cajon_monedero = std::make_unique<NullCajonMonedero>();
 
-    arca_client = std::make_unique<ArcaDeshabilitada>();
-    padron_client = std::make_unique<FakePadronClient>();
+    clientes_arca = std::make_shared<ClientesArcaSegunConfig>(
+        config, [cfg = config, ruta = config_path] { return crear_clientes_arca(*cfg, ruta); });
+    arca_client = std::make_shared<ArcaSegunConfig>(clientes_arca);
+    padron_client = std::make_shared<PadronSegunConfig>(clientes_arca);
     mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
@@ -128,6 +135,26 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
 }
 
+ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
+    std::shared_ptr<const FacturacionConfig> facturacion;
+    std::string cuit;
+    bool habilitada = false;
+    {
+        auto lock = AppConfig::bloquear();
+        facturacion = config.facturacion;
+        cuit = config.empresa->cuit;
+        habilitada = facturacion->habilitada;
+    }
+    if (!habilitada) {
+        return {std::make_shared<ArcaDeshabilitada>(), std::make_shared<FakePadronClient>()};
+    }
+    EntornoArca entorno;
+    entorno.proteccion = ProteccionDatos::maquina(config_path);
+    auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, std::move(entorno));
+    // The invoicing side stays disabled until its WSFEv1 client exists.
+    return {std::make_shared<ArcaDeshabilitada>(), std::make_shared<ArcaPadronClient>(facturacion, cuit, wsaa)};
+}
+
 Container::~Container() { cerrar(); }
 
 void Container::cerrar() {
@@ -142,6 +169,9 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    padron_client.reset();
+    arca_client.reset();
+    clientes_arca.reset();
     comanda_repo.reset();
     comandera_repo.reset();
     mozo_sesion_repo.reset();

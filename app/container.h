@@ -55,6 +55,8 @@ class FormaPagoService;
 class Engine;
 class SessionFactory;
 class Contexto;
+class ClientesArcaSegunConfig;
+struct ClientesArca;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -112,9 +114,12 @@ public:
     std::unique_ptr<IBalanza> balanza;
     std::unique_ptr<ICajonMonedero> cajon_monedero;
 
+    // The agency's clients follow the configuration: both facades hand each call to the pair that
+    // `clientes_arca` built for the current `facturacion` section and tax id.
+    std::shared_ptr<ClientesArcaSegunConfig> clientes_arca;
+    std::shared_ptr<IArcaClient> arca_client;
+    std::shared_ptr<IPadronClient> padron_client;
     // Outside services: the disabled forms until their clients exist.
-    std::unique_ptr<IArcaClient> arca_client;
-    std::unique_ptr<IPadronClient> padron_client;
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
@@ -133,6 +138,9 @@ public:
     std::unique_ptr<FormaPagoService> forma_pago_service;
 
 private:
+    // The factory of the agency's pair: reads the configuration only, no file or network.
+    static ClientesArca crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path);
+
     bool cerrado_ = false;
 };
 

@@ -7,7 +7,11 @@
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/null_impresora.h"
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
+#include "infrastructure/arca/arca_segun_config.h"
+#include "infrastructure/arca/clientes_arca_segun_config.h"
+#include "infrastructure/padron/arca_padron_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
+#include "infrastructure/padron/padron_segun_config.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
 #include "support/carpeta_temporal.h"
+#include "support/log_capturado.h"
 
 namespace varnel {
 namespace {
@@ -50,8 +55,8 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
-    EXPECT_NE(dynamic_cast<ArcaDeshabilitada*>(c.arca_client.get()), nullptr);
-    EXPECT_NE(dynamic_cast<FakePadronClient*>(c.padron_client.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ArcaSegunConfig*>(c.arca_client.get()), nullptr);
+    EXPECT_NE(dynamic_cast<PadronSegunConfig*>(c.padron_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<MercadoPagoDeshabilitado*>(c.mercado_pago_client.get()), nullptr);
 
     c.cerrar();
@@ -70,6 +75,31 @@ TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
     EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
     EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     c.cerrar();
+}
+
+TEST(Container, LosClientesDeArcaSiguenALaSeccionDeFacturacion) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    Container c(config, carpeta / "config.yaml");
+
+    // Disabled: the disabled forms, through both facades.
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaDeshabilitada>(c.clientes_arca->actuales().arca), nullptr);
+    EXPECT_FALSE(c.arca_client->probar_conexion());
+    EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION)->razon_social,
+              "Comercio de Ejemplo S.A.");
+
+    // Enabled: the registry client on the configured certificate (missing here, so no network is
+    // tried), the invoicing side still disabled.
+    FacturacionConfig facturacion = *config->facturacion;
+    facturacion.habilitada = true;
+    facturacion.certificado_path = (carpeta / "no_existe.pem").string();
+    config->reemplazar(&AppConfig::facturacion, facturacion);
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaPadronClient>(c.clientes_arca->actuales().padron), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaDeshabilitada>(c.clientes_arca->actuales().arca), nullptr);
+    pruebas::LogCapturado log;
+    EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION), std::nullopt);
+    ASSERT_FALSE(log.lineas().empty());
+    EXPECT_TRUE(log.lineas().back().starts_with("debug Padrón: no se pudo consultar el CUIT 30111111118 ("));
 }
 
 }  // namespace

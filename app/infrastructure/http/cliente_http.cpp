@@ -157,7 +157,22 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, 
     if (rc != CURLE_OK) {
         std::string texto = error[0] ? error : curl_easy_strerror(rc);
         if (error_extra) texto += std::string(": ") + error_extra;
-        throw ErrorHttp(texto);
+        switch (rc) {
+            case CURLE_OPERATION_TIMEDOUT:
+                throw ErrorHttpTimeout(texto);
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+                throw ErrorHttpConexion(texto);
+            default:
+                throw ErrorHttp(texto);
+        }
     }
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.estado);
     return r;
@@ -287,6 +302,12 @@ std::string host_de(const std::string& url) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return host;
 }
+
+}  // namespace
+
+std::string host_de_url(const std::string& url) { return host_de(url); }
+
+namespace {
 
 std::string esquema_de(const std::string& url) {
     auto pos = url.find("://");

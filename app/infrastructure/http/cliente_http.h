@@ -18,6 +18,17 @@ class ErrorHttp : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// No answer within the time-out (of the connection or of the transfer).
+class ErrorHttpTimeout : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
+// The connection could not be made or broke: unknown host, refused, TLS handshake or peer
+// verification failed, link dropped before the answer was complete.
+class ErrorHttpConexion : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
 
 // An answer larger than what a text answer may hold in memory: refused before it is parsed, as
 // an answer that cannot be read (not as a failure to reach the server).
@@ -98,6 +109,8 @@ private:
     OpcionesHttp opciones_;
 };
 
+// The host of a URL in lower case, without its port; "" when the URL cannot be read.
+std::string host_de_url(const std::string& url);
 // True when the URL's host is a loopback address (127.0.0.0/8, ::1, localhost).
 bool es_host_loopback(const std::string& url);
 // True for https:// URLs, or http:// ones whose host is a loopback address.

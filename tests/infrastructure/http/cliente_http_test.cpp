@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/carpeta_temporal.h"
 #include "support/servidor_falso.h"
 
 namespace varnel {
@@ -15,12 +16,6 @@ namespace {
 using pruebas::CertificadoPrueba;
 using pruebas::ServidorFalso;
 
-std::string leer(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ClienteHttpTest : public ::testing::Test {
 protected:
@@ -92,7 +87,7 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
                                    return true;
                                });
     EXPECT_EQ(r.estado, 200);
-    EXPECT_EQ(leer(destino).size(), 100000u);
+    EXPECT_EQ(pruebas::leer_archivo(destino).size(), 100000u);
     EXPECT_EQ(visto, 100000u);
 
     const std::string otro = dir.path().toStdString() + "/cancelado.exe";
@@ -103,12 +98,12 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
     EXPECT_FALSE(std::filesystem::exists(otro + ".parcial"));
 }
 
-TEST_F(ClienteHttpTest, SinServidorOTiempoAgotadoEsErrorHttp) {
+TEST_F(ClienteHttpTest, TiempoAgotadoYSinServidorSonErroresDistintos) {
     OpcionesHttp o;
     o.timeout_total = std::chrono::milliseconds(300);
     ClienteHttp apurado(o);
-    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttp);
-    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttp);
+    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttpTimeout);
+    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttpConexion);
 }
 
 TEST(ClienteHttpTls, VerificaContraLaCaDePruebaYRechazaSinElla) {

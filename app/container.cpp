@@ -8,9 +8,13 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
-#include "services/primer_ingreso_service.h"
 #include "services/forma_pago_service.h"
+#include "services/mercado_pago_service.h"
+#include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
+#include "services/stock_service.h"
+#include "services/producto_service.h"
+#include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
@@ -54,9 +58,11 @@
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/null_impresora.h"
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
+#include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/security/argon2_password_hasher.h"
+#include "infrastructure/security/generador_uuid.h"
 #include "infrastructure/security/proteccion_datos.h"
 
 namespace varnel {
@@ -115,7 +121,14 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         config, [cfg = config, ruta = config_path] { return crear_clientes_arca(*cfg, ruta); });
     arca_client = std::make_shared<ArcaSegunConfig>(clientes_arca);
     padron_client = std::make_shared<PadronSegunConfig>(clientes_arca);
-    mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
+    // Kept until the next start: a saved change replaces the section, not this object.
+    const auto mercado_pago = config->seccion(&AppConfig::mercado_pago);
+    if (mercado_pago->habilitada) {
+        mercado_pago_client = std::make_unique<MercadoPagoHttpClient>(mercado_pago);
+    } else {
+        mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
+    }
+    generador_uuid = std::make_unique<GeneradorUuid>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
@@ -129,6 +142,13 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
                                                        *password_hasher);
     rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
+    stock_service = std::make_unique<StockService>(*producto_repo, *stock_movimiento_repo, *autorizador,
+                                                   *unit_of_work);
+    mercado_pago_service = std::make_unique<MercadoPagoService>(*mercado_pago_client, mercado_pago, *generador_uuid);
+    producto_service = std::make_unique<ProductoService>(*producto_repo, *stock_service, *autorizador,
+                                                         *unit_of_work, *historial_precio_repo);
+    catalogo_service = std::make_unique<CatalogoService>(*rubro_repo, *marca_repo, *autorizador,
+                                                         *unit_of_work, comandera_repo.get());
     caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
@@ -160,9 +180,13 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    catalogo_service.reset();
+    producto_service.reset();
+    stock_service.reset();
     forma_pago_service.reset();
     arqueo_service.reset();
     caja_service.reset();
+    mercado_pago_service.reset();
     rol_service.reset();
     usuario_service.reset();
     auth_service.reset();

@@ -12,6 +12,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
 #include "domain/repositories/producto_repository.h"
 #include "domain/repositories/venta_repository.h"
@@ -49,6 +50,9 @@ class AuthService;
 class PrimerIngresoService;
 class UsuarioService;
 class RolService;
+class StockService;
+class ProductoService;
+class CatalogoService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
@@ -57,6 +61,7 @@ class SessionFactory;
 class Contexto;
 class ClientesArcaSegunConfig;
 struct ClientesArca;
+class MercadoPagoService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -119,8 +124,10 @@ public:
     std::shared_ptr<ClientesArcaSegunConfig> clientes_arca;
     std::shared_ptr<IArcaClient> arca_client;
     std::shared_ptr<IPadronClient> padron_client;
-    // Outside services: the disabled forms until their clients exist.
+    // Mercado Pago: the REST client over the `mercado_pago` section object of the start when
+    // `habilitada`, else the disabled form.
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
+    std::unique_ptr<IGeneradorUuid> generador_uuid;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
@@ -133,6 +140,10 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<StockService> stock_service;
+    std::unique_ptr<MercadoPagoService> mercado_pago_service;
+    std::unique_ptr<ProductoService> producto_service;
+    std::unique_ptr<CatalogoService> catalogo_service;
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;

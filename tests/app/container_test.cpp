@@ -1,4 +1,7 @@
 #include "container.h"
+#include "services/catalogo_service.h"
+#include "services/producto_service.h"
+#include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -10,6 +13,7 @@
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/clientes_arca_segun_config.h"
 #include "infrastructure/padron/arca_padron_client.h"
+#include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
 
@@ -19,6 +23,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "services/mercado_pago_service.h"
 #include "base_migrada.h"
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
@@ -49,6 +54,10 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
     EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
+    // The catalogue services run on the same context.
+    EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
+    EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
+    ASSERT_TRUE(c.stock_service);
     // The ticket printer is enabled by default; until their drivers and clients exist, the
     // other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
@@ -58,12 +67,37 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_NE(dynamic_cast<ArcaSegunConfig*>(c.arca_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<PadronSegunConfig*>(c.padron_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<MercadoPagoDeshabilitado*>(c.mercado_pago_client.get()), nullptr);
+    ASSERT_TRUE(c.mercado_pago_service);
 
     c.cerrar();
     EXPECT_TRUE(c.cerrado());
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    MercadoPagoConfig mp;
+    mp.habilitada = true;
+    mp.access_token = "APP_USR-1";
+    mp.alias_cvu = "negocio.mp";
+    config->reemplazar(&AppConfig::mercado_pago, mp);
+    const auto seccion = config->seccion(&AppConfig::mercado_pago);
+
+    Container c(config, carpeta / "config.yaml");
+    auto* rest = dynamic_cast<MercadoPagoHttpClient*>(c.mercado_pago_client.get());
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->config().get(), seccion.get());
+    EXPECT_EQ(rest->url_base(), "https://api.mercadopago.com");
+    EXPECT_EQ(&c.mercado_pago_service->config(), seccion.get());
+
+    // A saved change replaces the section; the client and the service keep the old one.
+    mp.alias_cvu = "otro.alias";
+    config->reemplazar(&AppConfig::mercado_pago, mp);
+    EXPECT_EQ(rest->config().get(), seccion.get());
+    EXPECT_EQ(c.mercado_pago_service->config().alias_cvu, "negocio.mp");
 }
 
 TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {

@@ -67,8 +67,12 @@ ServidorFalso& ServidorFalso::en(const std::string& metodo, const std::string& r
     auto envuelto = [this, manejador](const httplib::Request& req, httplib::Response& res) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            const auto signo = req.target.find('?');
             peticiones_.push_back({req.method, req.path, req.body,
-                                   {req.headers.begin(), req.headers.end()}, req.params});
+                                   {req.headers.begin(), req.headers.end()}, req.params,
+                                   signo == std::string::npos ? "" : req.target.substr(signo + 1),
+                                   req.target.substr(0, signo),
+                                   req.remote_port});
         }
         manejador(req, res);
     };

@@ -18,6 +18,9 @@ struct PeticionRecibida {
     std::string cuerpo;
     std::multimap<std::string, std::string> cabeceras;
     httplib::Params parametros;
+    std::string consulta;     // the raw query text, keys in the order sent
+    std::string ruta_cruda;   // the path as sent, escapes kept
+    int puerto_cliente = 0;   // the same for requests over one reused connection
     std::string cabecera(const std::string& nombre) const {
         auto it = cabeceras.find(nombre);
         return it == cabeceras.end() ? "" : it->second;

@@ -1,7 +1,5 @@
 #include "infrastructure/arca/representacion_fiscal.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -60,12 +58,9 @@ std::string limpiar(const std::string& texto) { return utf8::quitar_no_imprimibl
 
 // "_" as a blank; in capitals when asked.
 std::string etiqueta(const std::string& valor, bool capitales) {
-    std::u32string u = utf8::decodificar(limpiar(valor));
-    for (char32_t& c : u) {
-        if (c == U'_') c = U' ';
-        if (capitales) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
-    }
-    return utf8::codificar(u);
+    std::string texto = limpiar(valor);
+    std::replace(texto.begin(), texto.end(), '_', ' ');
+    return capitales ? utf8::mayusculas(texto) : texto;
 }
 
 // Everything the representation reads, checked once.

@@ -1,6 +1,8 @@
 #include "infrastructure/hardware/utf8.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 namespace varnel::utf8 {
 
@@ -103,6 +105,14 @@ std::string quitar_no_imprimibles(std::string_view texto) {
         }
     }
     return codificar(limpio);
+}
+
+std::string mayusculas(std::string_view texto) {
+    std::string r;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(r);
+    return r;
 }
 
 }  // namespace varnel::utf8

@@ -14,5 +14,7 @@ std::size_t largo(std::string_view texto);
 // private-use code points, surrogates, line and paragraph separators and every space other than
 // the plain blank.
 std::string quitar_no_imprimibles(std::string_view texto);
+// Upper case by the Unicode rules, the same on every machine ("Café" -> "CAFÉ").
+std::string mayusculas(std::string_view texto);
 
 }  // namespace varnel::utf8

@@ -1,8 +1,10 @@
 #include "domain/arca/instantanea_fiscal.h"
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 
+#include "domain/arca/solicitud_cae.h"
 #include "domain/texto.h"
 
 namespace varnel {
@@ -95,6 +97,36 @@ std::string iso_sin_zona(InstanteUtc momento) {
         iso += texto;
     }
     return iso;
+}
+
+std::optional<InstanteUtc> instante_de_iso(std::string_view texto) {
+    using namespace std::chrono;
+    if (texto.size() < 19 || texto[10] != 'T' || texto[13] != ':' || texto[16] != ':') {
+        return std::nullopt;
+    }
+    const std::optional<year_month_day> dia = leer_fecha_iso(texto.substr(0, 10));
+    int partes[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const std::string_view dos = texto.substr(static_cast<std::size_t>(11 + 3 * k), 2);
+        if (!std::isdigit(static_cast<unsigned char>(dos[0])) ||
+            !std::isdigit(static_cast<unsigned char>(dos[1]))) {
+            return std::nullopt;
+        }
+        partes[k] = (dos[0] - '0') * 10 + (dos[1] - '0');
+    }
+    if (!dia || partes[0] > 23 || partes[1] > 59 || partes[2] > 59) return std::nullopt;
+    int64_t micros = 0;
+    if (texto.size() > 19) {
+        const std::string_view fraccion = texto.substr(20);
+        if (texto[19] != '.' || fraccion.empty() || fraccion.size() > 6) return std::nullopt;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const char c = k < fraccion.size() ? fraccion[k] : '0';
+            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+            micros = micros * 10 + (c - '0');
+        }
+    }
+    return sys_days{*dia} + hours(partes[0]) + minutes(partes[1]) + seconds(partes[2]) +
+           microseconds(micros);
 }
 
 InstantaneaFiscal capturar_instantanea(const Venta& venta, const Cliente& cliente,

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -86,5 +87,7 @@ InstantaneaFiscal instantanea_de_nota(const InstantaneaFiscal& factura, const st
 // ISO 8601 of a UTC moment without zone: "2026-03-05T17:07:09", with ".ffffff" when it has a
 // fraction.
 std::string iso_sin_zona(InstanteUtc momento);
+// That text read back as a UTC moment (up to six fraction digits); none for anything else.
+std::optional<InstanteUtc> instante_de_iso(std::string_view texto);
 
 }  // namespace varnel

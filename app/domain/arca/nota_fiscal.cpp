@@ -1,7 +1,6 @@
 #include "domain/arca/nota_fiscal.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 #include <stdexcept>
 
@@ -55,13 +54,6 @@ Decimal monto_decimal(std::string_view valor) {
     const std::optional<Decimal> decimal = Decimal::try_parse(valor);
     if (!decimal) rechazar("El importe debe ser positivo y tener hasta dos decimales");
     return monto_decimal(*decimal);
-}
-
-std::string fecha_aaaammdd(std::chrono::year_month_day fecha) {
-    char texto[16];
-    std::snprintf(texto, sizeof texto, "%04d%02u%02u", static_cast<int>(fecha.year()),
-                  static_cast<unsigned>(fecha.month()), static_cast<unsigned>(fecha.day()));
-    return texto;
 }
 
 SolicitudCae construir_nota(const SolicitudCae& original, std::string_view clase,

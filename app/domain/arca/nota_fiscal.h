@@ -47,7 +47,4 @@ SolicitudCae construir_nota(const SolicitudCae& original, std::string_view clase
                             const std::string& cuit,
                             const std::vector<FECAEDetRequest>& creditos = {});
 
-// A date as YYYYMMDD.
-std::string fecha_aaaammdd(std::chrono::year_month_day fecha);
-
 }  // namespace varnel

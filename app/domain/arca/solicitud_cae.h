@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,13 @@ inline constexpr std::array<std::pair<int, const char*>, 6> ALICUOTAS_IVA = {{
     {8, "5"},
     {9, "2.5"},
 }};
+
+// A date as the agency writes it, YYYYMMDD, and back; none for a text that is not a valid date
+// in that form.
+std::string fecha_aaaammdd(std::chrono::year_month_day fecha);
+std::optional<std::chrono::year_month_day> leer_aaaammdd(std::string_view texto);
+// A date as YYYY-MM-DD; none for anything else.
+std::optional<std::chrono::year_month_day> leer_fecha_iso(std::string_view texto);
 
 // The rate text of a VAT id ("21" for 5); any other id as its own number.
 std::string tasa_de_alicuota(int id);

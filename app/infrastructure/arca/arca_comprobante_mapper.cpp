@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "domain/arca/nota_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
 
 namespace varnel {

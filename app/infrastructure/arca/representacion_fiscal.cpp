@@ -32,21 +32,10 @@ Decimal decimal_de(const std::string& texto, bool vacio_es_cero = false) {
     return *valor;
 }
 
-// Digits "YYYYMMDD" (compacta) or "YYYY-MM-DD" as a valid date.
-std::chrono::year_month_day fecha_de(const std::string& texto, bool compacta) {
-    const bool forma = compacta ? solo_digitos(texto, 8)
-                                : texto.size() == 10 && texto[4] == '-' && texto[7] == '-' &&
-                                      solo_digitos(texto.substr(0, 4) + texto.substr(5, 2) +
-                                                       texto.substr(8, 2),
-                                                   8);
-    if (!forma) inconsistente();
-    const std::string digitos =
-        compacta ? texto : texto.substr(0, 4) + texto.substr(5, 2) + texto.substr(8, 2);
-    const std::chrono::year_month_day fecha{std::chrono::year(std::stoi(digitos.substr(0, 4))),
-                                            std::chrono::month(static_cast<unsigned>(std::stoi(digitos.substr(4, 2)))),
-                                            std::chrono::day(static_cast<unsigned>(std::stoi(digitos.substr(6, 2))))};
-    if (!fecha.ok()) inconsistente();
-    return fecha;
+// A date of the document, or the document is inconsistent.
+std::chrono::year_month_day fecha_de(const std::optional<std::chrono::year_month_day>& fecha) {
+    if (!fecha) inconsistente();
+    return *fecha;
 }
 
 std::string iso(std::chrono::year_month_day fecha) {
@@ -89,8 +78,8 @@ Validado validar(const DocumentoFiscal& documento) {
     for (const ItemInstantaneaFiscal& item : inst.items) suma += decimal_de(item.total);
     if (suma != det.ImpTotal) inconsistente();
     if (det.MonCotiz.signo() <= 0) inconsistente();
-    v.fecha = fecha_de(det.CbteFch, true);
-    v.vencimiento = fecha_de(documento.autorizacion.vencimiento, false);
+    v.fecha = fecha_de(leer_aaaammdd(det.CbteFch));
+    v.vencimiento = fecha_de(leer_fecha_iso(documento.autorizacion.vencimiento));
     const std::optional<std::string> titulo = titulo_tipo(solicitud.FeCabReq.CbteTipo);
     if (!titulo) inconsistente();
     v.titulo = *titulo;

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <cstdio>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "domain/exceptions/errores.h"
 #include "domain/value_objects/cantidad.h"
 #include "infrastructure/arca/representacion_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
@@ -536,41 +536,10 @@ void EscposImpresora::imprimir_ticket(
 
 namespace {
 
-// "YYYY-MM-DDTHH:MM:SS[.ffffff]" as a UTC moment; none when it does not read so.
-std::optional<InstanteUtc> instante_iso(const std::string& texto) {
-    using namespace std::chrono;
-    int a = 0;
-    unsigned m = 0, d = 0;
-    int h = 0, mi = 0, se = 0;
-    int leidos = 0;
-    if (std::sscanf(texto.c_str(), "%4d-%2u-%2uT%2d:%2d:%2d%n", &a, &m, &d, &h, &mi, &se, &leidos) !=
-            6 ||
-        leidos < 19) {
-        return std::nullopt;
-    }
-    const year_month_day dia{year(a), month(m), day(d)};
-    if (!dia.ok() || h > 23 || mi > 59 || se > 59) return std::nullopt;
-    int64_t micros = 0;
-    if (static_cast<std::size_t>(leidos) < texto.size()) {
-        if (texto[static_cast<std::size_t>(leidos)] != '.') return std::nullopt;
-        const std::string fraccion = texto.substr(static_cast<std::size_t>(leidos) + 1);
-        if (fraccion.empty() || fraccion.size() > 6 ||
-            !std::all_of(fraccion.begin(), fraccion.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        micros = std::stoll((fraccion + "000000").substr(0, 6));
-    }
-    return sys_days{dia} + hours(h) + minutes(mi) + seconds(se) + microseconds(micros);
-}
-
-std::chrono::year_month_day leer_aaaammdd(const std::string& texto) {
-    return std::chrono::year_month_day{std::chrono::year(std::stoi(texto.substr(0, 4))),
-                                       std::chrono::month(static_cast<unsigned>(std::stoi(texto.substr(4, 2)))),
-                                       std::chrono::day(static_cast<unsigned>(std::stoi(texto.substr(6, 2))))};
-}
-
-std::chrono::year_month_day fecha_iso(const std::string& texto) {
-    return leer_aaaammdd(texto.substr(0, 4) + texto.substr(5, 2) + texto.substr(8, 2));
+// The dates of a document that datos_representacion has accepted.
+std::chrono::year_month_day fecha_valida(const std::optional<std::chrono::year_month_day>& fecha) {
+    if (!fecha) throw ComprobanteInvalidoError("La instantánea fiscal está incompleta o es inconsistente");
+    return *fecha;
 }
 
 }  // namespace
@@ -623,10 +592,10 @@ void EscposImpresora::imprimir_documento_fiscal(const DocumentoFiscal& documento
 
         p.set(IZQUIERDA_NORMAL);
         texto(fmt::format("P.V. {:05d}-{:08d}", cab.PtoVta, det.CbteDesde));
-        const year_month_day fecha = leer_aaaammdd(det.CbteFch);
+        const year_month_day fecha = fecha_valida(leer_aaaammdd(det.CbteFch));
         std::string linea_fecha = "Fecha " + fecha_dd_mm_aaaa(fecha);
         const bool factura = cab.CbteTipo == 1 || cab.CbteTipo == 6 || cab.CbteTipo == 11;
-        if (const auto momento = inst.fecha_venta ? instante_iso(*inst.fecha_venta) : std::nullopt;
+        if (const auto momento = inst.fecha_venta ? instante_de_iso(*inst.fecha_venta) : std::nullopt;
             factura && momento) {
             const FechaHoraLocal local = a_local(*momento);
             if (year_month_day{floor<days>(local)} == fecha) linea_fecha += "  Hora " + _hora(local, true);
@@ -682,7 +651,7 @@ void EscposImpresora::imprimir_documento_fiscal(const DocumentoFiscal& documento
         separador();
 
         texto("CAE: " + documento.autorizacion.cae);
-        texto("Vto CAE: " + fecha_dd_mm_aaaa(fecha_iso(documento.autorizacion.vencimiento)));
+        texto("Vto CAE: " + fecha_dd_mm_aaaa(fecha_valida(leer_fecha_iso(documento.autorizacion.vencimiento))));
 
         p.set(CENTRO_NORMAL);
         p.qr_raster(datos->qr, 4, true);

@@ -1,4 +1,5 @@
 #include "domain/arca/instantanea_fiscal.h"
+#include "domain/arca/solicitud_cae.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,25 @@ TEST(InstantaneaFiscalTest, EmisorComoSeccion) {
     EXPECT_EQ(parcial.pais, "Argentina");
     EXPECT_EQ(texto_emisor({{"n", int64_t{5}}}, "n"), "5");
     EXPECT_EQ(texto_emisor({}, "n"), "");
+}
+
+TEST(InstantaneaFiscalTest, HoraIsoDeIdaYVuelta) {
+    const InstanteUtc con_fraccion = sys_days{2026y / March / 5} + 17h + 7min + 9s + 250ms;
+    const InstanteUtc sin_fraccion = sys_days{2026y / December / 31} + 23h + 59min + 59s;
+    EXPECT_EQ(iso_sin_zona(sin_fraccion), "2026-12-31T23:59:59");
+    EXPECT_EQ(instante_de_iso(iso_sin_zona(con_fraccion)), con_fraccion);
+    EXPECT_EQ(instante_de_iso(iso_sin_zona(sin_fraccion)), sin_fraccion);
+    EXPECT_EQ(instante_de_iso("2026-03-05T17:07:09.5"), sys_days{2026y / March / 5} + 17h + 7min + 9s + 500ms);
+    for (const char* malo : {"", "2026-03-05", "2026-03-05 17:07:09", "2026-02-30T10:00:00", "2026-03-05T24:00:00",
+                             "2026-03-05T17:07:09.", "2026-03-05T17:07:09.1234567", "2026-03-05T17:07:09Z"}) {
+        SCOPED_TRACE(malo);
+        EXPECT_EQ(instante_de_iso(malo), std::nullopt);
+    }
+    EXPECT_EQ(leer_aaaammdd("20240229"), 2024y / February / 29);
+    EXPECT_EQ(leer_aaaammdd("20230229"), std::nullopt);
+    EXPECT_EQ(leer_fecha_iso("2026-03-15"), 2026y / March / 15);
+    EXPECT_EQ(leer_fecha_iso("2026-3-15"), std::nullopt);
+    EXPECT_EQ(fecha_aaaammdd(2026y / March / 5), "20260305");
 }
 
 }  // namespace

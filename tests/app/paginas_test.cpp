@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -11,12 +12,14 @@
 #include "container.h"
 #include "dependencias_ventana.h"
 #include "services/primer_ingreso_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -38,9 +41,17 @@ protected:
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
+    // Every page for the admin; the test owns their views.
+    PaginasVentana construidas(MainWindow& v) {
+        PaginasVentana paginas = construir_paginas(container, v, admin);
+        for (auto& [modulo, pagina] : paginas.paginas) vistas.emplace_back(pagina.vista);
+        return paginas;
+    }
+
     pruebas::CarpetaTemporal carpeta;
     Container container;
     Usuario admin;
+    std::vector<std::unique_ptr<QWidget>> vistas;
 };
 
 TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTitulo) {
@@ -66,9 +77,8 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -84,6 +94,28 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, CobranzasSeRecargaYEnfocaSuBusqueda) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+
+    auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cobranzas, nullptr);
+    const int clientes_al_abrir = cobranzas->tabla()->rowCount();
+
+    Cliente ana;
+    ana.razon_social = "Ana";
+    ana = container.cliente_repo->guardar(ana);
+    container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
+    container.unit_of_work->commit();
+    for (Modulo modulo : {Modulo::COBRANZAS}) {
+        const PaginaModulo& pagina = paginas.paginas.at(modulo);
+        pagina.acciones.at("recargar")();
+        pagina.acciones.at("enfocar_busqueda")();
+    }
+    EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

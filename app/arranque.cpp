@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <spdlog/spdlog.h>
 
+#include "aplicacion_varnel.h"
 #include "container.h"
 #include "pantallas.h"
 #include "ui/relevo_hilo.h"
@@ -106,7 +107,7 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     }
     spdlog::info("Iniciando Varnel...");
 
-    QApplication app(argc, argv);
+    AplicacionVarnel app(argc, argv);
     QCoreApplication::setOrganizationName("Varnel");
     QCoreApplication::setApplicationName("Varnel");
     asegurar_recursos();

@@ -35,7 +35,9 @@ public:
     virtual std::vector<Producto> listar_para_panel_rapido(int limite) = 0;
     virtual Producto guardar(const Producto& producto) = 0;
     // Adds `delta` to the stored stock in one statement; the stock after the move, or none when
-    // `permitir_negativo` is false and the result would be below zero.
+    // `permitir_negativo` is false and the result would be below zero. A result past what the
+    // stock column holds (999999999.999 either way) is refused with DatosInvalidosError and
+    // nothing is written.
     virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                                bool permitir_negativo = true) = 0;
     virtual Decimal obtener_stock(int64_t producto_id) = 0;

@@ -297,17 +297,20 @@ Decimal Decimal::dividir_significativas(const Decimal& divisor, int digitos, Red
     auto cociente = [&](int decimales) {
         return dividir_escalado(n, decimales + divisor.escala_ - escala_, d, negativo, modo);
     };
-    // The quotient's leading digit sits at 10^e or 10^(e-1).
-    const int e = (cantidad_digitos(n) - 1 - escala_) - (cantidad_digitos(d) - 1 - divisor.escala_);
+    // The exact quotient's leading digit sits at 10^e: 10^e0 when the divisor's leading
+    // digits do not exceed the dividend's, else 10^(e0-1). Both sides are padded to the same
+    // number of digits (at most 38, so the comparison never overflows).
+    const int dn = cantidad_digitos(n);
+    const int dd = cantidad_digitos(d);
+    const bool baja = dn >= dd ? n < d * POT10[dn - dd] : n * POT10[dd - dn] < d;
+    const int e = (dn - 1 - escala_) - (dd - 1 - divisor.escala_) - (baja ? 1 : 0);
+    // One rounding only, at the digit asked for; a carry to the next power of ten
+    // (9.96 -> 10.0) keeps the number of digits by dropping a zero.
     int decimales = std::min(digitos - 1 - e, MAX_ESCALA);
     uint128 q = cociente(decimales);
-    if (decimales < MAX_ESCALA && cantidad_digitos(q) < digitos) {
-        ++decimales;
-        q = cociente(decimales);
-    }
     if (cantidad_digitos(q) > digitos) {
+        q /= 10;
         --decimales;
-        q = cociente(decimales);
     }
     if (decimales < 0) {
         q = escalar(q, -decimales);

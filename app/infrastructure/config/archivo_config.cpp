@@ -224,10 +224,27 @@ std::string texto_config(const AppConfig& config, const ProteccionDatos& protecc
                              std::strerror(error));
 }
 
+// Removes the temporary files of earlier saves that were killed before their rename
+// ("." + name + "." + six characters of mkstemp).
+void borrar_temporales_abandonados(const std::filesystem::path& carpeta, const std::string& prefijo) {
+    std::error_code ec;
+    for (const auto& entrada : std::filesystem::directory_iterator(carpeta, ec)) {
+        const std::string nombre = entrada.path().filename().string();
+        if (nombre.size() == prefijo.size() + 6 && nombre.starts_with(prefijo) &&
+            entrada.is_regular_file(ec)) {
+            std::error_code borrado;
+            if (std::filesystem::remove(entrada.path(), borrado))
+                log_warning("Se borró un archivo temporal de configuración abandonado: {}", nombre);
+        }
+    }
+}
+
 // Writes a temporary file beside `ruta` and renames it over the old one.
 void escribir_atomico(const std::filesystem::path& ruta, const std::string& contenido) {
     const auto carpeta = ruta.parent_path().empty() ? std::filesystem::path(".") : ruta.parent_path();
-    std::string temporal = (carpeta / ("." + ruta.filename().string() + ".XXXXXX")).string();
+    const std::string prefijo = "." + ruta.filename().string() + ".";
+    borrar_temporales_abandonados(carpeta, prefijo);
+    std::string temporal = (carpeta / (prefijo + "XXXXXX")).string();
     const int fd = ::mkstemp(temporal.data());
     if (fd < 0) {
         fallo_guardado(ruta, errno);

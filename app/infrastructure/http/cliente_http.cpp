@@ -33,8 +33,26 @@ struct Easy {
     Easy& operator=(const Easy&) = delete;
 };
 
+// What an answer may keep in memory; past it the transfer stops (curl's write error).
+struct Limite {
+    std::size_t usados = 0;
+    bool excedido = false;
+    bool admite(std::size_t n, std::size_t maximo) {
+        if (n > maximo - usados) excedido = true;
+        else usados += n;
+        return !excedido;
+    }
+};
+
+struct CuerpoTexto {
+    std::string texto;
+    Limite limite;
+};
+
 size_t escribir_en_texto(char* datos, size_t tam, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(datos, tam * n);
+    auto* cuerpo = static_cast<CuerpoTexto*>(destino);
+    if (!cuerpo->limite.admite(tam * n, MAX_BYTES_RESPUESTA)) return 0;
+    cuerpo->texto.append(datos, tam * n);
     return tam * n;
 }
 
@@ -47,8 +65,15 @@ size_t escribir_en_archivo(char* datos, size_t tam, size_t n, void* destino) {
     return std::fwrite(datos, tam, n, a->f) * tam;
 }
 
+struct Cabeceras {
+    std::map<std::string, std::string>* mapa;
+    Limite limite;
+};
+
 size_t leer_cabecera(char* datos, size_t tam, size_t n, void* destino) {
-    auto* mapa = static_cast<std::map<std::string, std::string>*>(destino);
+    auto* cabeceras = static_cast<Cabeceras*>(destino);
+    if (!cabeceras->limite.admite(tam * n, MAX_BYTES_CABECERAS)) return 0;
+    auto* mapa = cabeceras->mapa;
     std::string linea(datos, tam * n);
     auto dos_puntos = linea.find(':');
     if (dos_puntos != std::string::npos) {
@@ -111,16 +136,45 @@ void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
     }
 }
 
-RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, const char* error_extra = nullptr) {
+// Runs the transfer; `cuerpo`, when the body is kept in memory, receives it.
+RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, const char* error_extra = nullptr) {
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
+    Cabeceras cabeceras{&r.cabeceras, {}};
     curl_easy_setopt(e.h, CURLOPT_HEADERFUNCTION, leer_cabecera);
-    curl_easy_setopt(e.h, CURLOPT_HEADERDATA, &r.cabeceras);
+    curl_easy_setopt(e.h, CURLOPT_HEADERDATA, &cabeceras);
+    if (cuerpo) {
+        curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
+        curl_easy_setopt(e.h, CURLOPT_WRITEDATA, cuerpo);
+    }
     CURLcode rc = curl_easy_perform(e.h);
+    // The buffer dies with this frame; a reused handle must not keep pointing at it.
+    curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, nullptr);
+    if (cabeceras.limite.excedido)
+        throw RespuestaDemasiadoGrandeError("Las cabeceras de la respuesta superan " +
+                                            std::to_string(MAX_BYTES_CABECERAS) + " bytes");
+    if (cuerpo && cuerpo->limite.excedido)
+        throw RespuestaDemasiadoGrandeError("La respuesta supera " + std::to_string(MAX_BYTES_RESPUESTA) +
+                                            " bytes");
     if (rc != CURLE_OK) {
         std::string texto = error[0] ? error : curl_easy_strerror(rc);
         if (error_extra) texto += std::string(": ") + error_extra;
-        throw ErrorHttp(texto);
+        switch (rc) {
+            case CURLE_OPERATION_TIMEDOUT:
+                throw ErrorHttpTimeout(texto);
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+                throw ErrorHttpConexion(texto);
+            default:
+                throw ErrorHttp(texto);
+        }
     }
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.estado);
     return r;
@@ -130,16 +184,43 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, const char* error_extra = nullp
 
 ClienteHttp::ClienteHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) { iniciar_curl(); }
 
+namespace {
+
+RespuestaHttp enviar_con(Easy& e, const OpcionesHttp& opciones, const PeticionHttp& peticion) {
+    configurar(e, opciones, peticion);
+    CuerpoTexto cuerpo;
+    RespuestaHttp r = ejecutar(e, RespuestaHttp{}, &cuerpo);
+    r.cuerpo = std::move(cuerpo.texto);
+    return r;
+}
+
+}  // namespace
+
 RespuestaHttp ClienteHttp::enviar(const PeticionHttp& peticion) const {
     Easy e;
-    configurar(e, opciones_, peticion);
-    RespuestaHttp r;
-    std::string cuerpo;
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
-    r = ejecutar(e, std::move(r));
-    r.cuerpo = std::move(cuerpo);
-    return r;
+    return enviar_con(e, opciones_, peticion);
+}
+
+struct SesionHttp::Manija {
+    Easy easy;
+};
+
+SesionHttp::SesionHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) {
+    iniciar_curl();
+    manija_ = std::make_unique<Manija>();
+}
+
+SesionHttp::~SesionHttp() = default;
+
+RespuestaHttp SesionHttp::enviar(const PeticionHttp& peticion) {
+    Easy& e = manija_->easy;
+    // Clears the previous request's options; the open connection stays in the handle.
+    curl_easy_reset(e.h);
+    if (e.cabeceras) {
+        curl_slist_free_all(e.cabeceras);
+        e.cabeceras = nullptr;
+    }
+    return enviar_con(e, opciones_, peticion);
 }
 
 RespuestaHttp ClienteHttp::get(const std::string& url, const std::optional<std::string>& bearer) const {
@@ -186,11 +267,9 @@ RespuestaHttp ClienteHttp::subir_multipart(const std::string& url,
     p.bearer = bearer;
     configurar(e, opciones_, p);
     curl_easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime);
-    std::string cuerpo;
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
-    RespuestaHttp r = ejecutar(e, RespuestaHttp{});
-    r.cuerpo = std::move(cuerpo);
+    CuerpoTexto cuerpo;
+    RespuestaHttp r = ejecutar(e, RespuestaHttp{}, &cuerpo);
+    r.cuerpo = std::move(cuerpo.texto);
     return r;
 }
 
@@ -256,6 +335,12 @@ std::string host_de(const std::string& url) {
     return host;
 }
 
+}  // namespace
+
+std::string host_de_url(const std::string& url) { return host_de(url); }
+
+namespace {
+
 std::string esquema_de(const std::string& url) {
     auto pos = url.find("://");
     if (pos == std::string::npos) return {};
@@ -266,6 +351,23 @@ std::string esquema_de(const std::string& url) {
 }
 
 }  // namespace
+
+std::string codificar_url(const std::string& texto) {
+    static const char* const HEX = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(texto.size());
+    for (unsigned char c : texto) {
+        const bool alfanumerico = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alfanumerico || c == '-' || c == '.' || c == '_' || c == '~') {
+            r += static_cast<char>(c);
+        } else {
+            r += '%';
+            r += HEX[c >> 4];
+            r += HEX[c & 0x0F];
+        }
+    }
+    return r;
+}
 
 bool es_host_loopback(const std::string& url) {
     const std::string host = host_de(url);

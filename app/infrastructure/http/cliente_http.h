@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,30 @@ class ErrorHttp : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// No answer within the time-out (of the connection or of the transfer).
+class ErrorHttpTimeout : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
+// The connection could not be made or broke: unknown host, refused, TLS handshake or peer
+// verification failed, link dropped before the answer was complete.
+class ErrorHttpConexion : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
+
+// An answer larger than what a text answer may hold in memory: refused before it is parsed, as
+// an answer that cannot be read (not as a failure to reach the server).
+class RespuestaDemasiadoGrandeError : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
+
+// The most a text answer (JSON, XML) may hold; a larger one is refused. Downloads stream to
+// their file and have no such bound.
+inline constexpr std::size_t MAX_BYTES_RESPUESTA = std::size_t{8} << 20;  // 8 MiB
+// The most the answer's headers may take together.
+inline constexpr std::size_t MAX_BYTES_CABECERAS = std::size_t{1} << 20;  // 1 MiB
 
 struct OpcionesTls {
     std::string ca_archivo;          // extra trust anchors (tests use a test CA); empty: system store
@@ -62,8 +88,9 @@ public:
 
     const OpcionesHttp& opciones() const { return opciones_; }
 
-    // Any method; the body is sent as given. Throws ErrorHttp on transport failure only:
-    // an HTTP error status is a normal answer.
+    // Any method; the body is sent as given. Throws ErrorHttp on transport failure, and
+    // RespuestaDemasiadoGrandeError when the answer's body passes MAX_BYTES_RESPUESTA or its
+    // headers MAX_BYTES_CABECERAS; an HTTP error status is a normal answer.
     RespuestaHttp enviar(const PeticionHttp& peticion) const;
 
     RespuestaHttp get(const std::string& url, const std::optional<std::string>& bearer = {}) const;
@@ -82,6 +109,31 @@ public:
 private:
     OpcionesHttp opciones_;
 };
+
+// The host of a URL in lower case, without its port; "" when the URL cannot be read.
+std::string host_de_url(const std::string& url);
+// One connection kept open and reused by every request of the session (while the server keeps
+// it alive). TLS verification is always on. Not for use by two threads at once.
+class SesionHttp {
+public:
+    explicit SesionHttp(OpcionesHttp opciones = {});
+    ~SesionHttp();
+    SesionHttp(const SesionHttp&) = delete;
+    SesionHttp& operator=(const SesionHttp&) = delete;
+
+    const OpcionesHttp& opciones() const { return opciones_; }
+
+    // As ClienteHttp::enviar.
+    RespuestaHttp enviar(const PeticionHttp& peticion);
+
+private:
+    struct Manija;
+    OpcionesHttp opciones_;
+    std::unique_ptr<Manija> manija_;
+};
+
+// Percent-encodes every byte but letters, digits and "-._~" (a path segment or a query value).
+std::string codificar_url(const std::string& texto);
 
 // True when the URL's host is a loopback address (127.0.0.0/8, ::1, localhost).
 bool es_host_loopback(const std::string& url);

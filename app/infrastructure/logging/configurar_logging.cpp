@@ -14,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "domain/exceptions/errores.h"
+#include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/logging/sink_archivo_rotativo.h"
 
 namespace varnel {
@@ -154,7 +155,7 @@ void configurar_logging(const LoggingConfig& config, const std::filesystem::path
         sinks.push_back(std::move(consola));
     }
     std::error_code ec;
-    std::filesystem::create_directories(directorio_logs, ec);
+    crear_carpeta_privada(directorio_logs, ec);
     auto archivo = std::make_shared<SinkArchivoRotativo>(directorio_logs, ajustes.rotacion_bytes,
                                                           ajustes.retencion);
     archivo->set_level(ajustes.nivel);

@@ -52,7 +52,7 @@ bool SinkArchivoRotativo::abrir() {
     if (fd_ >= 0) {
         return true;
     }
-    fd_ = ::open(actual_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = ::open(actual_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);  // the log names users and sales
     if (fd_ < 0) {
         avisar_fallo("abrir " + actual_.string());
         return false;

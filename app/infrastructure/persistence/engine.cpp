@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/funciones_busqueda.h"
 
 namespace varnel {
 
@@ -14,6 +16,11 @@ Engine::Engine(std::string ruta, OpcionesEngine opciones)
 
 std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
+    // A new file is private (0600); SQLite gives its -wal and -shm the file's own mode.
+    if (!ruta_.empty() && ruta_ != ":memory:" && !ruta_.starts_with("file:")) {
+        std::error_code ignorado;  // SQLite reports a path it cannot open
+        crear_archivo_privado(ruta_, ignorado);
+    }
     try {
         auto db = std::make_unique<SQLite::Database>(
             ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
@@ -23,6 +30,7 @@ std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
             throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
         db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
         db->exec("PRAGMA synchronous=NORMAL");
+        registrar_funciones_busqueda(db->getHandle());
         return db;
     } catch (const SQLite::Exception& e) {
         throw ErrorBaseDatos("No se pudo abrir la base de datos " + ruta_ + ": " + e.what(),

@@ -28,7 +28,7 @@ public:
     const OpcionesEngine& opciones() const { return opciones_; }
 
     // A new connection that ran, in order: foreign_keys=ON, journal_mode=WAL,
-    // busy_timeout, synchronous=NORMAL. Throws ErrorBaseDatos once disposed or on failure.
+    // busy_timeout, synchronous=NORMAL, with the search functions registered. Throws ErrorBaseDatos once disposed or on failure.
     std::unique_ptr<SQLite::Database> abrir_conexion() const;
 
     // Refuses new connections and contexts from now on. Open contexts keep working.

@@ -28,6 +28,7 @@
 
 #include "domain/config/app_config.h"
 #include "domain/exceptions/errores.h"
+#include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/errores_persistencia.h"
@@ -137,6 +138,32 @@ void sincronizar_a_disco(const fs::path& ruta) {
     ::close(fd);
 }
 
+// Forces a folder's entries (a rename) to disk; best effort.
+void sincronizar_carpeta(const fs::path& carpeta) noexcept {
+    const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+constexpr const char* PREFIJO_COPIA_PREVIA = "tolvek_antes_de_";
+constexpr std::string_view SUFIJO_PARCIAL = ".parcial";
+
+// Removes the unfinished copies that an earlier run left when it was killed mid-copy.
+void borrar_copias_parciales(const fs::path& carpeta) noexcept {
+    std::error_code error;
+    std::vector<fs::path> parciales;
+    for (const auto& entrada : fs::directory_iterator(carpeta, error)) {
+        const std::string nombre = entrada.path().filename().string();
+        if (nombre.starts_with(PREFIJO_COPIA_PREVIA) && nombre.ends_with(SUFIJO_PARCIAL))
+            parciales.push_back(entrada.path());
+    }
+    for (const auto& parcial : parciales) {
+        log_warning("Se borra una copia de seguridad incompleta: {}", parcial.string());
+        borrar_en_silencio(parcial);
+    }
+}
+
 // "%Y%m%d_%H%M%S_%f" of the present local time.
 std::string sello_local(const IReloj& reloj) {
     using namespace std::chrono;
@@ -197,6 +224,11 @@ fs::path preparar_restauracion(const fs::path& ruta, std::span<const unsigned ch
     borrar_en_silencio(temporal);  // left by an earlier failed run: its WAL must not apply
     try {
         {
+            std::error_code error;
+            crear_archivo_privado(temporal, error);  // it becomes the data base file
+            if (error)
+                throw DomainError("No se pudo escribir el archivo '" + temporal.string() + "': " +
+                                  error.message());
             std::ofstream salida(temporal, std::ios::binary | std::ios::trunc);
             salida.write(reinterpret_cast<const char*>(contenido.data()),
                          static_cast<std::streamsize>(contenido.size()));
@@ -312,28 +344,48 @@ fs::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view
                                        const IReloj& reloj) {
     const fs::path carpeta(config.copia(&AppConfig::backups).destino_local);
     std::error_code error;
-    fs::create_directories(carpeta, error);
+    crear_carpeta_privada(carpeta, error);
     if (error)
         throw DomainError("No se pudo crear la carpeta de copias '" + carpeta.string() + "': " +
                           error.message());
+    borrar_copias_parciales(carpeta);
     const fs::path copia =
-        carpeta / ("tolvek_antes_de_" + std::string(motivo) + "_" + sello_local(reloj) + ".db");
+        carpeta / (PREFIJO_COPIA_PREVIA + std::string(motivo) + "_" + sello_local(reloj) + ".db");
+    // Written and checked under a name that is not a copy's, then renamed: a copy cut short
+    // (killed, disk full) never lies under a final name.
+    const fs::path parcial = con_sufijo(copia, SUFIJO_PARCIAL);
     try {
         SQLite::Database origen(ruta_base(config), SQLite::OPEN_READONLY, 30000);
         {
-            SQLite::Database destino(copia, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            crear_archivo_privado(parcial, error);
+            if (error)
+                throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
+                                  error.message());
+            SQLite::Database destino(parcial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             SQLite::Backup respaldo(destino, origen);
             const int rc = respaldo.executeStep(-1);
             if (rc != SQLITE_DONE)
                 throw SQLite::Exception("la copia quedó incompleta", rc);
             // One self-contained file, readable without companions.
             destino.exec("PRAGMA journal_mode=DELETE");
+            SQLite::Statement control(destino, "PRAGMA integrity_check");
+            if (!control.executeStep() || control.getColumn(0).getString() != "ok")
+                throw SQLite::Exception("la copia no superó la comprobación de integridad", SQLITE_CORRUPT);
         }  // the copy's connection closes first
+        sincronizar_a_disco(parcial);
+        fs::rename(parcial, copia, error);
+        if (error)
+            throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
+                              error.message());
+        sincronizar_carpeta(carpeta);
     } catch (const SQLite::Exception& e) {
-        borrar_en_silencio(copia);
+        borrar_en_silencio(parcial);
         throw DomainError(std::string("No se pudo hacer la copia de seguridad de la base de datos: ") +
                               e.what(),
                           std::current_exception());
+    } catch (...) {
+        borrar_en_silencio(parcial);
+        throw;
     }
     log_info("Copia de seguridad previa: {}", copia.string());
     return copia;

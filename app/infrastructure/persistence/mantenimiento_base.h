@@ -80,9 +80,11 @@ struct OpcionesMantenimiento {
 };
 
 // Copies the live data base through SQLite's online backup (what is still only in the WAL
-// included) to backups.destino_local (created when missing) as
-// "tolvek_antes_de_<motivo>_<%Y%m%d_%H%M%S_%f local time>.db", and returns its path. A failure
-// leaves no partial copy and raises DomainError.
+// included) to backups.destino_local (created owner-only when missing) as
+// "tolvek_antes_de_<motivo>_<%Y%m%d_%H%M%S_%f local time>.db", and returns its path. The copy
+// (mode 0600) is written as "<name>.parcial", passes PRAGMA integrity_check, is synced and only
+// then renamed, so no file under a copy's name is ever partial; ".parcial" files that a killed
+// run left are removed by the next copy. A failure leaves no partial copy and raises DomainError.
 std::filesystem::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view motivo,
                                                     const IReloj& reloj);
 std::filesystem::path respaldar_antes_de_reemplazar(const AppConfig& config,

@@ -14,6 +14,8 @@ namespace varnel {
 
 namespace {
 
+constexpr const char* MENSAJE_RESPUESTA_INESPERADA = "El portal respondió algo inesperado al iniciar sesión.";
+
 std::string sin_barra_final(std::string url) {
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url;
@@ -53,6 +55,9 @@ std::string CuentaPortal::iniciar_sesion(const std::string& email, const std::st
     RespuestaHttp r;
     try {
         r = ClienteHttp(opciones).post_json(base + "/api/v1/auth/login", cuerpo.dump());
+    } catch (const RespuestaDemasiadoGrandeError& e) {
+        spdlog::warn("El portal respondió demasiado: {}", e.what());
+        throw SyncNoDisponibleError(MENSAJE_RESPUESTA_INESPERADA, std::current_exception());
     } catch (const ErrorHttp& e) {
         spdlog::warn("No se pudo conectar con el portal: {}", e.what());
         throw SyncNoDisponibleError(std::string("No se pudo conectar con el portal: ") + e.what(),
@@ -71,7 +76,7 @@ std::string CuentaPortal::iniciar_sesion(const std::string& email, const std::st
             nombre = json["razon_social"].get<std::string>();
         }
     } catch (const nlohmann::json::exception&) {
-        throw SyncNoDisponibleError("El portal respondió algo inesperado al iniciar sesión.");
+        throw SyncNoDisponibleError(MENSAJE_RESPUESTA_INESPERADA);
     }
     if (token.empty()) throw SyncNoDisponibleError("El portal no entregó un token de acceso.");
 

@@ -44,11 +44,23 @@ std::vector<std::string> palabras_de(std::string_view texto) {
     return palabras;
 }
 
+bool cabe_en_like(std::string_view patron) {
+    return patron.size() <= MAX_BYTES_PALABRA_EN_SQL && patron.find('\0') == std::string_view::npos;
+}
+
 CondicionSql condicion_todas_las_palabras(std::string_view texto,
                                           std::initializer_list<IdentificadorSql> columnas) {
     if (columnas.size() == 0) throw std::invalid_argument("condicion_todas_las_palabras sin columnas");
     CondicionSql cond;
+    std::string resto;  // words for varnel_palabras, one blank apart (no word holds a blank)
+    size_t en_sql = 0;
     for (const auto& palabra : palabras_de(texto)) {
+        if (en_sql == MAX_PALABRAS_EN_SQL || !cabe_en_like(palabra)) {
+            if (!resto.empty()) resto += ' ';
+            resto += palabra;
+            continue;
+        }
+        ++en_sql;
         cond.sql += cond.sql.empty() ? "(" : " AND (";
         bool primera = true;
         for (const auto& col : columnas) {
@@ -59,6 +71,15 @@ CondicionSql condicion_todas_las_palabras(std::string_view texto,
             cond.valores.push_back("%" + palabra + "%");
         }
         cond.sql += ")";
+    }
+    if (!resto.empty()) {
+        cond.sql += cond.sql.empty() ? "varnel_palabras(?" : " AND varnel_palabras(?";
+        for (const auto& col : columnas) {
+            cond.sql += ", ";
+            cond.sql += col.valor();
+        }
+        cond.sql += ")";
+        cond.valores.push_back(std::move(resto));
     }
     if (cond.sql.empty()) cond.sql = "1=1";
     return cond;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,10 +19,20 @@ struct CondicionSql {
     bool vacia() const { return valores.empty(); }
 };
 
+// Words that SQLite's own LIKE tests: the first MAX_PALABRAS_EN_SQL words, each of at most
+// MAX_BYTES_PALABRA_EN_SQL bytes and without NUL. Past that (a thousand words overflow SQLite's
+// expression tree, a 50,000-byte pattern its LIKE) the words go, in one bound value, to the
+// C++ twin of LIKE (varnel_palabras), which answers the same on the rows the first words left.
+inline constexpr size_t MAX_PALABRAS_EN_SQL = 16;
+inline constexpr size_t MAX_BYTES_PALABRA_EN_SQL = 1000;
+
+// True when `patron` may go to SQLite's LIKE as it is (see above).
+bool cabe_en_like(std::string_view patron);
+
 // Every word of `texto` (split at runs of white space) occurs, as a case-insensitive LIKE
 // '%word%' (A-Z only fold), in at least one of `columnas`. No words: every row matches.
-// "%" and "_" typed inside a word keep their wildcard meaning. Bind with
-// Sentencia::vincular_textos(first_index, condicion.valores).
+// "%" and "_" typed inside a word keep their wildcard meaning. Any input gives a valid
+// condition of bounded size. Bind with Sentencia::vincular_textos(first_index, condicion.valores).
 CondicionSql condicion_todas_las_palabras(std::string_view texto,
                                           std::initializer_list<IdentificadorSql> columnas);
 

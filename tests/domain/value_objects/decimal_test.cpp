@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -192,12 +195,83 @@ TEST(Decimal, DivideAUnaCantidadDeDecimales) {
     EXPECT_THROW(Decimal(NUEVE_38).dividir(Decimal("0.1"), 0), std::overflow_error);
 }
 
+// a / b rounded to `digitos` significant digits by schoolbook long division: the exact
+// quotient's digits one by one, then one rounding with the guard digit and what remains.
+// Coefficients of at most 37 digits, so ten times a remainder stays within 128 bits. Like the
+// division, never more than 38 decimals: fewer digits for a tiny quotient; none when even the
+// first digit lies past them.
+std::optional<Decimal> cociente_exacto(const Decimal& a, const Decimal& b, int digitos, Redondeo modo) {
+    auto magnitud = [](int128 v) { return v < 0 ? uint128(-v) : uint128(v); };
+    const uint128 n = magnitud(a.coeficiente());
+    const uint128 d = magnitud(b.coeficiente());
+    const bool negativo = a.es_negativo() != b.es_negativo();
+    if (n == 0) return Decimal(0);
+    // The integer part's digits, then decimals until `digitos` + 1 significant digits exist.
+    std::string cifras;
+    for (uint128 entero = n / d; entero > 0; entero /= 10) cifras.insert(cifras.begin(), char('0' + int(entero % 10)));
+    uint128 resto = n % d;
+    int decimales = 0;
+    auto significativas = [&] {
+        const size_t primera = cifras.find_first_not_of('0');
+        return primera == std::string::npos ? size_t(0) : cifras.size() - primera;
+    };
+    while (significativas() < size_t(digitos) + 1) {
+        resto *= 10;
+        cifras += char('0' + int(resto / d));
+        resto %= d;
+        ++decimales;
+    }
+    const size_t primera = cifras.find_first_not_of('0');
+    std::string tomadas = cifras.substr(primera, size_t(digitos));
+    const int guarda = cifras[primera + size_t(digitos)] - '0';
+    // Digits after the guard: what the remainder still holds (and any digit beyond it).
+    bool resto_no_nulo = resto != 0;
+    for (size_t i = primera + size_t(digitos) + 1; i < cifras.size(); ++i) resto_no_nulo |= cifras[i] != '0';
+    const int descartadas = int(cifras.size() - (primera + size_t(digitos)));  // guard and beyond
+    const bool inexacto = guarda != 0 || resto_no_nulo;
+    bool arriba = false;
+    switch (modo) {
+        case Redondeo::Truncar: arriba = false; break;
+        case Redondeo::Piso: arriba = inexacto && negativo; break;
+        case Redondeo::Techo: arriba = inexacto && !negativo; break;
+        case Redondeo::MitadArriba: arriba = guarda >= 5; break;
+        case Redondeo::MitadPar:
+            arriba = guarda > 5 || (guarda == 5 && (resto_no_nulo || (tomadas.back() - '0') % 2 == 1));
+            break;
+    }
+    if (arriba) {
+        int i = int(tomadas.size()) - 1;
+        while (i >= 0 && tomadas[size_t(i)] == '9') tomadas[size_t(i--)] = '0';
+        if (i < 0) tomadas.insert(tomadas.begin(), '1');
+        else ++tomadas[size_t(i)];
+    }
+    // value = tomadas * 10^(descartadas - decimales) * 10^(b.escala - a.escala)
+    const int potencia = descartadas - decimales + b.escala() - a.escala();
+    if (potencia < -Decimal::MAX_ESCALA) {
+        const int menos = digitos - (-Decimal::MAX_ESCALA - potencia);
+        if (menos < 1) return std::nullopt;
+        return cociente_exacto(a, b, menos, modo);
+    }
+    return Decimal((negativo ? "-" : "") + tomadas + "E" + std::to_string(potencia));
+}
+
+int cifras_significativas(const Decimal& x) {
+    std::string t = x.normalizado().to_string();
+    t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '-' || c == '.'; }), t.end());
+    t.erase(0, t.find_first_not_of('0'));
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    return int(t.size());
+}
+
+constexpr Redondeo MODOS[] = {Redondeo::MitadPar, Redondeo::MitadArriba, Redondeo::Piso, Redondeo::Techo,
+                             Redondeo::Truncar};
+
 TEST(Decimal, DivideACifrasSignificativas) {
     struct Caso {
         const char* a;
         const char* b;
         int digitos;
-        const char* resultado;
+        const char* resultado;  // with MitadPar; nullptr: only checked against the long division
     };
     const Caso casos[] = {
         {"1", "3", 28, "0.3333333333333333333333333333"},
@@ -209,13 +283,64 @@ TEST(Decimal, DivideACifrasSignificativas) {
         {"9.99996", "1", 5, "10"},
         {"123456", "1", 3, "123000"},
         {"0", "7", 28, "0"},
+        {"1", "3", 1, "0.3"},
+        {"2", "3", 1, "0.7"},
+        {"1", "1.04", 2, "0.96"},
+        {"1", "1.0000000000000000000000000001", 28, "0.9999999999999999999999999999"},
+        {"9.96", "1", 2, "10"},
+        {"-9.96", "1", 2, "-10"},
+        {"1", "7", 3, "0.143"},
+        {"1", "8", 2, "0.12"},  // a tie goes to the even digit
+        {"3", "8", 2, "0.38"},
+        {"1", "9.9", 1, "0.1"},
+        {"999", "1000", 2, "1"},
+        {"123456789012345678901234567890123456", "7", 28, nullptr},
+        {"1", "1234567890123456789012345678901234567", 28, nullptr},
+        {"0.0000000000000000000001", "3", 5, "0.000000000000000000000033333"},
+        {"-5", "0.0003", 4, nullptr},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.a) + "/" + c.b);
-        EXPECT_EQ(Decimal(c.a).dividir_significativas(Decimal(c.b), c.digitos).to_string(),
-                  c.resultado);
+        SCOPED_TRACE(std::string(c.a) + "/" + c.b + " a " + std::to_string(c.digitos));
+        const Decimal a(c.a), b(c.b);
+        if (c.resultado) {
+            EXPECT_EQ(a.dividir_significativas(b, c.digitos).to_string(), c.resultado);
+        }
+        for (Redondeo modo : MODOS) {
+            const Decimal r = a.dividir_significativas(b, c.digitos, modo);
+            EXPECT_EQ(std::optional<Decimal>(r), cociente_exacto(a, b, c.digitos, modo)) << int(modo) << ": " << r;
+            EXPECT_LE(cifras_significativas(r), c.digitos) << r;
+        }
     }
     EXPECT_THROW(Decimal(1).dividir_significativas(Decimal(0)), std::domain_error);
+}
+
+TEST(Decimal, DividirASignificativasCoincideConLaDivisionLarga) {
+    // Spread cases from a fixed sequence.
+    uint64_t semilla = 0x2545F4914F6CDD1Dull;
+    auto siguiente = [&] {
+        semilla ^= semilla << 13;
+        semilla ^= semilla >> 7;
+        semilla ^= semilla << 17;
+        return semilla;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        auto numero = [&] {
+            const int largo = 1 + int(siguiente() % 18);
+            std::string t;
+            for (int j = 0; j < largo; ++j) t += char('0' + siguiente() % 10);
+            if (t.find_first_not_of('0') == std::string::npos) t.back() = '7';
+            const int escala = int(siguiente() % 12);
+            const Decimal x = Decimal::desde_coeficiente(int128(Decimal(t).coeficiente()), std::min(escala, 20));
+            return siguiente() % 2 ? -x : x;
+        };
+        const Decimal a = numero(), b = numero();
+        const int digitos = 1 + int(siguiente() % 30);
+        const Redondeo modo = MODOS[siguiente() % 5];
+        const Decimal r = a.dividir_significativas(b, digitos, modo);
+        const auto esperado = cociente_exacto(a, b, digitos, modo);
+        if (!esperado) continue;
+        ASSERT_EQ(r, *esperado) << a << " / " << b << " a " << digitos << " (" << int(modo) << ")";
+    }
 }
 
 TEST(Decimal, DesdeRealRedondeaSuTextoMasCorto) {

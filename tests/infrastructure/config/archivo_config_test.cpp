@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "domain/config/claves_config.h"
 #include "domain/exceptions/errores.h"
@@ -12,12 +14,6 @@
 namespace varnel {
 namespace {
 
-std::string leer(const std::filesystem::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ArchivoConfigTest : public ::testing::Test {
 protected:
@@ -182,7 +178,7 @@ TEST_F(ArchivoConfigTest, GuardarYCargarDaElMismoModelo) {
     const AppConfig leido = cargar_config(ruta);
     EXPECT_EQ(leido, original);
 
-    const std::string texto = leer(ruta);
+    const std::string texto = pruebas::leer_archivo(ruta);
     EXPECT_NE(texto.find("razon_social: Peñarol S.A.\n"), std::string::npos);  // not escaped
     EXPECT_NE(texto.find("hora: \"7:30\"\n"), std::string::npos);
     EXPECT_NE(texto.find("cuit: \"20123456786\"\n"), std::string::npos);
@@ -207,7 +203,7 @@ TEST_F(ArchivoConfigTest, CualquierTextoVuelveIgualDespuesDeGuardarYCargar) {
         config.backups->destino_externo = texto;
         guardar_config(ruta, config);
         const AppConfig leido = cargar_config(ruta);
-        EXPECT_EQ(leido.ticket->encabezado, texto) << leer(ruta);
+        EXPECT_EQ(leido.ticket->encabezado, texto) << pruebas::leer_archivo(ruta);
         EXPECT_EQ(leido.backups->destino_externo, texto);
     }
 }
@@ -215,7 +211,7 @@ TEST_F(ArchivoConfigTest, CualquierTextoVuelveIgualDespuesDeGuardarYCargar) {
 TEST_F(ArchivoConfigTest, GuardarEscribeCadaClaveEnOrdenYOlvidaLoDesconocido) {
     cargar_texto("# comentario\nempresa:\n  clave_rara: 1\n  pais: Chile\nseccion_rara: {}\n");
     guardar_config(ruta, cargar_config(ruta));
-    const std::string texto = leer(ruta);
+    const std::string texto = pruebas::leer_archivo(ruta);
     EXPECT_EQ(texto.find("comentario"), std::string::npos);
     EXPECT_EQ(texto.find("rara"), std::string::npos);
 
@@ -249,7 +245,7 @@ TEST_F(ArchivoConfigTest, UnTokenEnClaroDeUnArchivoViejoSeLeeYSeProtegeAlGuardar
     const AppConfig config = cargar_texto("mercado_pago:\n  access_token: APP_USR-viejo\n");
     EXPECT_EQ(config.mercado_pago->access_token, "APP_USR-viejo");
     guardar_config(ruta, config);
-    EXPECT_EQ(leer(ruta).find("APP_USR-viejo"), std::string::npos);
+    EXPECT_EQ(pruebas::leer_archivo(ruta).find("APP_USR-viejo"), std::string::npos);
     EXPECT_EQ(cargar_config(ruta).mercado_pago->access_token, "APP_USR-viejo");
 }
 
@@ -266,7 +262,7 @@ TEST_F(ArchivoConfigTest, SinProteccionDisponibleElTokenNoSeEscribe) {
     AppConfig config;
     config.mercado_pago->access_token = "APP_USR-123";
     guardar_config(ruta, config, imposible);
-    EXPECT_EQ(leer(ruta).find("APP_USR-123"), std::string::npos);
+    EXPECT_EQ(pruebas::leer_archivo(ruta).find("APP_USR-123"), std::string::npos);
     EXPECT_EQ(cargar_config(ruta).mercado_pago->access_token, "");
     EXPECT_EQ(config.mercado_pago->access_token, "APP_USR-123");  // still in memory
 }
@@ -283,6 +279,18 @@ TEST_F(ArchivoConfigTest, UnGuardadoFallidoDejaLoQueHabiaYNoDejaTemporales) {
     EXPECT_EQ(archivos, 1u);
 }
 
+TEST_F(ArchivoConfigTest, UnTemporalQueDejoUnGuardadoInterrumpidoSeBorraAlGuardar) {
+    cargar_texto("");
+    const std::string nombre = ruta.filename().string();
+    std::ofstream(carpeta / ("." + nombre + ".Ab12Cd")) << "empresa:\n  razon";  // cut short by a kill
+    std::ofstream(carpeta / ("." + nombre + ".guardado")) << "x";  // not one of ours
+    guardar_config(ruta, AppConfig{});
+    std::vector<std::string> archivos;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta.ruta())) archivos.push_back(e.path().filename().string());
+    std::sort(archivos.begin(), archivos.end());
+    EXPECT_EQ(archivos, (std::vector<std::string>{"." + nombre + ".guardado", nombre}));
+}
+
 TEST_F(ArchivoConfigTest, GuardarConservaLosPermisosDelArchivo) {
     cargar_texto("");
     std::filesystem::permissions(ruta, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -295,7 +303,7 @@ TEST(ArchivosDeConfiguracion, LosQueAcompananAlProgramaSonLosValoresPorDefecto) 
     const std::filesystem::path config_dir = std::filesystem::path(VARNEL_SOURCE_DIR) / "config";
     pruebas::CarpetaTemporal carpeta;
     guardar_config(carpeta / "config.yaml", AppConfig{});
-    EXPECT_EQ(leer(config_dir / "config.yaml"), leer(carpeta / "config.yaml"));
+    EXPECT_EQ(pruebas::leer_archivo(config_dir / "config.yaml"), pruebas::leer_archivo(carpeta / "config.yaml"));
     EXPECT_EQ(cargar_config(config_dir / "config.example.yaml"), AppConfig{});
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/carpeta_temporal.h"
 #include "support/servidor_falso.h"
 
 namespace varnel {
@@ -15,12 +16,6 @@ namespace {
 using pruebas::CertificadoPrueba;
 using pruebas::ServidorFalso;
 
-std::string leer(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ClienteHttpTest : public ::testing::Test {
 protected:
@@ -92,7 +87,7 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
                                    return true;
                                });
     EXPECT_EQ(r.estado, 200);
-    EXPECT_EQ(leer(destino).size(), 100000u);
+    EXPECT_EQ(pruebas::leer_archivo(destino).size(), 100000u);
     EXPECT_EQ(visto, 100000u);
 
     const std::string otro = dir.path().toStdString() + "/cancelado.exe";
@@ -103,12 +98,45 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
     EXPECT_FALSE(std::filesystem::exists(otro + ".parcial"));
 }
 
-TEST_F(ClienteHttpTest, SinServidorOTiempoAgotadoEsErrorHttp) {
+TEST_F(ClienteHttpTest, TiempoAgotadoYSinServidorSonErroresDistintos) {
     OpcionesHttp o;
     o.timeout_total = std::chrono::milliseconds(300);
     ClienteHttp apurado(o);
-    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttp);
-    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttp);
+    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttpTimeout);
+    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttpConexion);
+}
+
+TEST_F(ClienteHttpTest, UnaSesionReusaSuConexionYSigueTrasUnaFalla) {
+    OpcionesHttp o;
+    o.timeout_total = std::chrono::milliseconds(300);
+    SesionHttp sesion(o);
+    PeticionHttp eco;
+    eco.metodo = "POST";
+    eco.url = srv.url_base() + "/eco";
+    eco.cuerpo = "uno";
+    eco.bearer = "tok-1";
+    EXPECT_EQ(sesion.enviar(eco).cuerpo, "uno");
+    PeticionHttp prohibido;
+    prohibido.url = srv.url_base() + "/prohibido";
+    EXPECT_EQ(sesion.enviar(prohibido).estado, 403);
+    PeticionHttp lento;
+    lento.url = srv.url_base() + "/lento";
+    EXPECT_THROW(sesion.enviar(lento), ErrorHttp);
+    eco.cuerpo = "dos";
+    EXPECT_EQ(sesion.enviar(eco).cuerpo, "dos");
+
+    const auto recibidas = srv.peticiones();
+    ASSERT_EQ(recibidas.size(), 4u);
+    EXPECT_EQ(recibidas[0].puerto_cliente, recibidas[1].puerto_cliente);
+    // The earlier request's options do not leak into the next one.
+    EXPECT_EQ(recibidas[1].metodo, "GET");
+    EXPECT_EQ(recibidas[1].cabecera("Authorization"), "");
+    EXPECT_EQ(recibidas[3].cabecera("Authorization"), "Bearer tok-1");
+}
+
+TEST(CodificarUrl, SoloQuedanLetrasDigitosYMarcasSinReservar) {
+    EXPECT_EQ(codificar_url("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(codificar_url("a b/c?d&e=f+g%ñ"), "a%20b%2Fc%3Fd%26e%3Df%2Bg%25%C3%B1");
 }
 
 TEST(ClienteHttpTls, VerificaContraLaCaDePruebaYRechazaSinElla) {
@@ -139,6 +167,53 @@ TEST(UrlSegura, SoloHttpsOLoopback) {
         {"", false},
     };
     for (const auto& c : casos) EXPECT_EQ(es_url_segura(c.url), c.segura) << c.url;
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// A server that answers `bytes` of body, streamed in chunks, whatever the client can take.
+void responder_sin_medida(httplib::Response& res, std::size_t bytes) {
+    res.set_content_provider(bytes, "application/json",
+                             [bytes](std::size_t desde, std::size_t, httplib::DataSink& sink) {
+                                 static const std::string trozo(64 * 1024, ' ');
+                                 const std::size_t n = std::min(trozo.size(), bytes - desde);
+                                 return sink.write(trozo.data(), n);
+                             });
+}
+
+TEST(ClienteHttpLimite, UnaRespuestaDemasiadoGrandeSeRechazaYUnaDescargaNo) {
+    pruebas::ServidorFalso srv;
+    srv.en("GET", "/enorme", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, std::size_t{512} << 20);
+    });
+    srv.en("GET", "/justa", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, MAX_BYTES_RESPUESTA);
+    });
+    srv.en("GET", "/pasada", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, MAX_BYTES_RESPUESTA + 1);
+    });
+    srv.en("POST", "/enorme", [](const httplib::Request&, httplib::Response& res) {
+        responder_sin_medida(res, std::size_t{512} << 20);
+    });
+    srv.iniciar();
+    ClienteHttp cliente;
+
+    EXPECT_THROW(cliente.get(srv.url_base() + "/enorme"), RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.post_json(srv.url_base() + "/enorme", "{}"), RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.subir_multipart(srv.url_base() + "/enorme", {{"a", "b", "", "", ""}}),
+                 RespuestaDemasiadoGrandeError);
+    EXPECT_THROW(cliente.get(srv.url_base() + "/pasada"), RespuestaDemasiadoGrandeError);
+    EXPECT_EQ(cliente.get(srv.url_base() + "/justa").cuerpo.size(), MAX_BYTES_RESPUESTA);
+
+    // A download streams to its file, past the bound.
+    QTemporaryDir dir;
+    const std::string destino = dir.path().toStdString() + "/grande.bin";
+    EXPECT_TRUE(cliente.descargar(srv.url_base() + "/pasada", destino).ok());
+    EXPECT_EQ(std::filesystem::file_size(destino), MAX_BYTES_RESPUESTA + 1);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -372,7 +376,8 @@ TEST_F(MantenimientoBaseTest, ComoTerminalNuevaConservaLosMaestrosYVaciaLoDemas)
     EXPECT_EQ(filas(ruta(), "SELECT nombre, stock_actual FROM productos"),
               std::vector<std::string>{"Yerba|0"});
     EXPECT_EQ(filas(ruta(), "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-              (std::vector<std::string>{"cuenta \"ventas\"", "de_producto"}));
+              (std::vector<std::string>{"cuenta \"ventas\"", "de_producto", "productos_nombre_fts_alta",
+                                        "productos_nombre_fts_baja", "productos_nombre_fts_cambio"}));
     EXPECT_EQ(filas(ruta(), "SELECT n FROM registro_disparos"), std::vector<std::string>{"-1"});
 
     // The next sale gets number 1 and the re-created trigger fires.
@@ -424,6 +429,86 @@ TEST(RelanzarAppTest, UsaElLanzadorDado) {
     int lanzamientos = 0;
     relanzar_app([&] { ++lanzamientos; });
     EXPECT_EQ(lanzamientos, 1);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+fs::perms modo(const fs::path& ruta) { return fs::status(ruta).permissions() & fs::perms::mask; }
+
+// Files are created with exact modes, whatever the umask.
+class SinUmask {
+public:
+    SinUmask() : anterior_(::umask(0)) {}
+    ~SinUmask() { ::umask(anterior_); }
+
+private:
+    mode_t anterior_;
+};
+
+TEST_F(MantenimientoBaseTest, UnaCopiaInterrumpidaNuncaQuedaConNombreDeCopia) {
+    ui->ejecutar_script("CREATE TABLE relleno (x BLOB)");
+    ui->ejecutar_script(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+        " INSERT INTO relleno SELECT randomblob(4096) FROM n");
+    ui->commit();
+    int partidas = 0;  // kills that left an unfinished copy behind
+    for (int vez = 0; vez < 16; ++vez) {
+        const pid_t hijo = ::fork();
+        ASSERT_GE(hijo, 0);
+        if (hijo == 0) {
+            for (;;) {
+                try {
+                    respaldar_antes_de_reemplazar(config, MOTIVO_BORRADO);
+                } catch (...) {
+                    ::_exit(3);
+                }
+            }
+        }
+        // Kill points spread over writing, checking, syncing and renaming.
+        std::this_thread::sleep_for(std::chrono::microseconds(700 + 2900 * vez));
+        ::kill(hijo, SIGKILL);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+        ASSERT_TRUE(WIFSIGNALED(estado)) << "the copy failed on its own";
+        for (const fs::path& archivo : copias()) {
+            const std::string nombre = archivo.filename().string();
+            if (!nombre.ends_with(".db")) {
+                ++partidas;
+                continue;
+            }
+            SCOPED_TRACE(nombre);
+            EXPECT_EQ(filas(archivo, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+            EXPECT_EQ(filas(archivo, "SELECT count(*) FROM relleno"), std::vector<std::string>{"1000"});
+        }
+    }
+    // The next copy clears what the killed ones left.
+    respaldar_antes_de_reemplazar(config, MOTIVO_BORRADO, *reloj);
+    for (const fs::path& archivo : copias())
+        EXPECT_TRUE(archivo.filename().string().ends_with(".db")) << archivo << " (" << partidas << ")";
+}
+
+TEST_F(MantenimientoBaseTest, LasCopiasYSuCarpetaSoloLasLeeElDueno) {
+    SinUmask sin_umask;
+    const fs::path copia = respaldar_antes_de_reemplazar(config, MOTIVO_BORRADO, *reloj);
+    EXPECT_EQ(modo(copia), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(modo(carpeta_copias()), fs::perms::owner_all);
+    EXPECT_EQ(modo(carpeta_copias().parent_path()), fs::perms::owner_all);  // created with it
+}
+
+TEST(ArchivosPrivadosTest, LaBaseYSusCompanerosSoloLosLeeElDueno) {
+    SinUmask sin_umask;
+    pruebas::BaseTemporal base;
+    auto ctx = base.contexto();
+    ctx->ejecutar_script("INSERT INTO marcas (nombre, creado_en, actualizado_en) VALUES ('M', '2024-01-01', '2024-01-01')");
+    ctx->commit();
+    for (const char* sufijo : {"", "-wal", "-shm"}) {
+        ASSERT_TRUE(fs::exists(mas(base.ruta(), sufijo))) << sufijo;
+        EXPECT_EQ(modo(mas(base.ruta(), sufijo)), fs::perms::owner_read | fs::perms::owner_write) << sufijo;
+    }
 }
 
 }  // namespace

@@ -83,3 +83,32 @@ TEST_F(CuentaPortalTest, SinServidorConfiguradoNoHayNingunaLlamada) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST(CuentaPortalRespuesta, UnPortalQueRespondeDemasiadoEsUnaRespuestaInesperada) {
+    pruebas::ServidorFalso srv;
+    srv.en("POST", "/api/v1/auth/login", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+            static const std::string trozo(64 * 1024, '[');
+            return sink.write(trozo.data(), trozo.size());  // never ends on its own
+        });
+    });
+    srv.iniciar();
+    QTemporaryDir dir;
+    AppConfig config;
+    config.portal = std::make_shared<PortalConfig>(PortalConfig{srv.url_base(), "", 5});
+    CuentaPortal cuenta(config, ProteccionDatos(AlcanceProteccion::MAQUINA, dir.path().toStdString() + "/clave.key"),
+                        dir.path().toStdString() + "/portal_sesion.json");
+    try {
+        cuenta.iniciar_sesion("a@b.c", "x");
+        FAIL();
+    } catch (const SyncNoDisponibleError& e) {
+        EXPECT_EQ(e.mensaje(), "El portal respondió algo inesperado al iniciar sesión.");
+    }
+    EXPECT_FALSE(cuenta.token_actual());
+}
+
+}  // namespace
+}  // namespace varnel

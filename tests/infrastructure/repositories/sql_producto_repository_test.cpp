@@ -11,6 +11,7 @@
 #include "support/base_temporal.h"
 #include "support/datos_catalogo.h"
 #include "support/filas_minimas.h"
+#include "support/mensaje_de.h"
 
 namespace varnel {
 namespace {
@@ -359,6 +360,24 @@ TEST_F(SqlProductoRepositoryTest, MoverStockEnUnaSentenciaConPisoOpcional) {
     EXPECT_EQ(repo.mover_stock(777, Decimal(-1), false), std::nullopt);
     EXPECT_THROW(repo.mover_stock(777, Decimal(1)), RegistroInexistente);
     EXPECT_THROW(repo.obtener_stock(777), RegistroInexistente);
+}
+
+TEST_F(SqlProductoRepositoryTest, UnMovimientoQueDesbordaElStockSeRechazaSinEscribir) {
+    Producto p = producto_nuevo("1", "Gaseosa");
+    p.stock_actual = Decimal(10);
+    const int64_t id = *repo.guardar(p).id;
+    ctx->commit();
+    for (const char* delta : {"999999990", "-1000000010", "1E+30", "-99999999999999999999999999999999999999"})
+        for (bool permitir_negativo : {true, false}) {
+            SCOPED_TRACE(std::string(delta) + (permitir_negativo ? " con negativo" : " sin negativo"));
+            const std::string mensaje = test::mensaje_de<DatosInvalidosError>(
+                [&] { repo.mover_stock(id, Decimal(delta), permitir_negativo); });
+            EXPECT_EQ(mensaje, "La cantidad " + Decimal(delta).to_string() + " deja el stock del producto " +
+                                   std::to_string(id) + " fuera del rango admitido (hasta 999999999.999).");
+            EXPECT_EQ(repo.obtener_stock(id).to_string(), "10.000");
+        }
+    EXPECT_EQ(repo.mover_stock(id, Decimal("-999999990"), false), std::nullopt);  // only the floor
+    EXPECT_EQ(repo.mover_stock(id, Decimal("999999989.999"))->to_string(), "999999999.999");
 }
 
 TEST_F(SqlProductoRepositoryTest, DosContextosEnDosHilosNoPierdenMovimientos) {

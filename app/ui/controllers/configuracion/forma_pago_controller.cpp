@@ -37,7 +37,7 @@ void FormaPagoController::recargar() {
     std::vector<FormaPago> formas;
     try {
         formas = servicio_.listar(usuario_actual_);
-    } catch (const PermisoDenegadoError&) {
+    } catch (const DomainError&) {
     }
     std::vector<FilaFormaPago> filas;
     for (const FormaPago& f : formas) {
@@ -72,7 +72,7 @@ void FormaPagoController::editar(int64_t forma_pago_id) {
     std::vector<FormaPago> formas;
     try {
         formas = servicio_.listar(usuario_actual_);
-    } catch (const PermisoDenegadoError& e) {
+    } catch (const DomainError& e) {
         mensajes().advertencia(&view_, titulo, QString::fromStdString(e.mensaje()));
         return;
     }

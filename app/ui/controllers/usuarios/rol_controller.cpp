@@ -15,6 +15,11 @@ void avisar(QWidget* padre, const QString& titulo, const DomainError& e) {
     mensajes().advertencia(padre, titulo, QString::fromStdString(e.mensaje()));
 }
 
+// A refused permission is shown as "Sin permiso", any other refusal under the action's title.
+void avisar_fallo(QWidget* padre, const QString& accion, const DomainError& e) {
+    avisar(padre, dynamic_cast<const PermisoDenegadoError*>(&e) ? QStringLiteral("Sin permiso") : accion, e);
+}
+
 DatosRol datos_de(const RolFormDialog& form) {
     DatosRol datos;
     datos.nombre = form.nombre().toStdString();
@@ -44,8 +49,8 @@ void RolController::refrescar(bool informar) {
     std::vector<Rol> roles;
     try {
         roles = servicio_.listar(usuario_actual_);
-    } catch (const PermisoDenegadoError& e) {
-        if (informar) avisar(&view_, QStringLiteral("Sin permiso"), e);
+    } catch (const DomainError& e) {
+        if (informar) avisar_fallo(&view_, QStringLiteral("No se pudieron listar los roles"), e);
         return;
     }
     std::vector<FilaRol> filas;
@@ -53,7 +58,7 @@ void RolController::refrescar(bool informar) {
         int cantidad = 0;
         try {
             cantidad = static_cast<int>(servicio_.permisos_de(usuario_actual_, r.id).size());
-        } catch (const PermisoDenegadoError&) {
+        } catch (const DomainError&) {
         }
         filas.push_back({r.id, QString::fromStdString(r.nombre), QString::fromStdString(r.descripcion.value_or("")),
                          cantidad});
@@ -61,17 +66,17 @@ void RolController::refrescar(bool informar) {
     view_.refrescar(filas);
 }
 
-std::optional<std::vector<PermisoInfo>> RolController::catalogo_o_aviso() {
+std::optional<std::vector<PermisoInfo>> RolController::catalogo_o_aviso(const QString& accion) {
     try {
         return servicio_.listar_catalogo_permisos(usuario_actual_);
-    } catch (const PermisoDenegadoError& e) {
-        avisar(&view_, QStringLiteral("Sin permiso"), e);
+    } catch (const DomainError& e) {
+        avisar_fallo(&view_, accion, e);
         return std::nullopt;
     }
 }
 
 void RolController::nuevo() {
-    const auto catalogo = catalogo_o_aviso();
+    const auto catalogo = catalogo_o_aviso(QStringLiteral("No se pudo crear el rol"));
     if (!catalogo || catalogo->empty()) return;
     RolFormDialog form(*catalogo, std::nullopt, {}, {}, &view_);
     if (!ejecutar_formulario(form)) return;
@@ -84,7 +89,7 @@ void RolController::nuevo() {
 }
 
 void RolController::editar(int64_t rol_id) {
-    const auto catalogo = catalogo_o_aviso();
+    const auto catalogo = catalogo_o_aviso(QStringLiteral("No se pudo actualizar el rol"));
     if (!catalogo) return;
     std::optional<Rol> rol;
     std::set<std::string> otorgados;
@@ -100,8 +105,8 @@ void RolController::editar(int64_t rol_id) {
         rol = *it;
         otorgados = servicio_.permisos_de(usuario_actual_, rol_id);
         ocultos = servicio_.permisos_ocultos_de(usuario_actual_, rol_id);
-    } catch (const PermisoDenegadoError& e) {
-        return avisar(&view_, QStringLiteral("Sin permiso"), e);
+    } catch (const DomainError& e) {
+        return avisar_fallo(&view_, QStringLiteral("No se pudo actualizar el rol"), e);
     }
     RolFormDialog form(*catalogo, rol, otorgados, ocultos, &view_);
     if (!ejecutar_formulario(form)) return;

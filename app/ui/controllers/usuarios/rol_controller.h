@@ -35,7 +35,8 @@ private:
     void nuevo();
     void editar(int64_t rol_id);
     void eliminar(int64_t rol_id);
-    std::optional<std::vector<PermisoInfo>> catalogo_o_aviso();
+    // The catalogue, or none after a box: "Sin permiso" on a refusal, else titled `accion`.
+    std::optional<std::vector<PermisoInfo>> catalogo_o_aviso(const QString& accion);
 
     RolesView& view_;
     RolService& servicio_;

@@ -17,6 +17,11 @@ void avisar(QWidget* padre, const QString& titulo, const DomainError& e) {
     mensajes().advertencia(padre, titulo, QString::fromStdString(e.mensaje()));
 }
 
+// A refused permission is shown as "Sin permiso", any other refusal under the action's title.
+void avisar_fallo(QWidget* padre, const QString& accion, const DomainError& e) {
+    avisar(padre, dynamic_cast<const PermisoDenegadoError*>(&e) ? QStringLiteral("Sin permiso") : accion, e);
+}
+
 }  // namespace
 
 UsuarioController::UsuarioController(UsuariosView& view, UsuarioService& usuario_service,
@@ -41,14 +46,14 @@ void UsuarioController::refrescar(const QString& texto, bool informar) {
     std::vector<Usuario> lista;
     try {
         lista = servicio_.listar(usuario_actual_, texto.toStdString());
-    } catch (const PermisoDenegadoError& e) {
-        if (informar) avisar(&view_, QStringLiteral("Sin permiso"), e);
+    } catch (const DomainError& e) {
+        if (informar) avisar_fallo(&view_, QStringLiteral("No se pudieron listar los usuarios"), e);
         return;
     }
     std::map<int64_t, QString> nombres_rol;
     try {
         for (const Rol& r : servicio_.listar_roles(usuario_actual_)) nombres_rol[r.id] = QString::fromStdString(r.nombre);
-    } catch (const PermisoDenegadoError&) {
+    } catch (const DomainError&) {
     }
     std::vector<FilaUsuario> filas;
     for (const Usuario& u : lista) {
@@ -59,17 +64,17 @@ void UsuarioController::refrescar(const QString& texto, bool informar) {
     view_.refrescar(filas);
 }
 
-std::optional<std::vector<Rol>> UsuarioController::roles_o_aviso() {
+std::optional<std::vector<Rol>> UsuarioController::roles_o_aviso(const QString& accion) {
     try {
         return servicio_.listar_roles(usuario_actual_);
-    } catch (const PermisoDenegadoError& e) {
-        avisar(&view_, QStringLiteral("Sin permiso"), e);
+    } catch (const DomainError& e) {
+        avisar_fallo(&view_, accion, e);
         return std::nullopt;
     }
 }
 
 void UsuarioController::nuevo() {
-    const auto roles = roles_o_aviso();
+    const auto roles = roles_o_aviso(QStringLiteral("No se pudo crear el usuario"));
     if (!roles || roles->empty()) return;
     UsuarioFormDialog form(*roles, std::nullopt, &view_);
     if (!ejecutar_formulario(form)) return;
@@ -95,7 +100,7 @@ void UsuarioController::editar(int64_t usuario_id) {
                                QStringLiteral("El usuario %1 no existe").arg(usuario_id));
         return refrescar(QString(), false);
     }
-    const auto roles = roles_o_aviso();
+    const auto roles = roles_o_aviso(QStringLiteral("No se pudo actualizar el usuario"));
     if (!roles) return;
     UsuarioFormDialog form(*roles, usuario, &view_, usuario_actual_.id != usuario_id);
     if (!ejecutar_formulario(form)) return;

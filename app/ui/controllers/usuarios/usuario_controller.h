@@ -35,7 +35,8 @@ private:
     void nuevo();
     void editar(int64_t usuario_id);
     void cambiar_estado(int64_t usuario_id, bool activo);
-    std::optional<std::vector<Rol>> roles_o_aviso();
+    // The roles, or none after a box: "Sin permiso" on a refusal, else titled `accion`.
+    std::optional<std::vector<Rol>> roles_o_aviso(const QString& accion);
 
     UsuariosView& view_;
     UsuarioService& servicio_;

@@ -35,6 +35,9 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
+// The "Cuentas corrientes" page: the customers with a balance and their statements.
+void pagina_cuentas_corrientes(ContextoPaginas& ctx);
+
 // The "Cobranzas" page: the customer search from which collections are taken.
 void pagina_cobranzas(ContextoPaginas& ctx);
 

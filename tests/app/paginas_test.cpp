@@ -20,6 +20,7 @@
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
 #include "ui/views/clientes/cobranzas_view.h"
+#include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -96,12 +97,15 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
 }
 
-TEST_F(PaginasTest, CobranzasSeRecargaYEnfocaSuBusqueda) {
+TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {
     auto v = ventana();
     PaginasVentana paginas = construidas(*v);
 
+    auto* cuentas = qobject_cast<CuentasCorrientesView*>(paginas.paginas.at(Modulo::CUENTAS_CORRIENTES).vista);
     auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cuentas, nullptr);
     ASSERT_NE(cobranzas, nullptr);
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 0);
     const int clientes_al_abrir = cobranzas->tabla()->rowCount();
 
     Cliente ana;
@@ -109,12 +113,14 @@ TEST_F(PaginasTest, CobranzasSeRecargaYEnfocaSuBusqueda) {
     ana = container.cliente_repo->guardar(ana);
     container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
     container.unit_of_work->commit();
-    for (Modulo modulo : {Modulo::COBRANZAS}) {
+    for (Modulo modulo : {Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS}) {
         const PaginaModulo& pagina = paginas.paginas.at(modulo);
         pagina.acciones.at("recargar")();
         pagina.acciones.at("enfocar_busqueda")();
     }
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 1);
     EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cuentas->focusWidget(), static_cast<QWidget*>(cuentas->busqueda_input));
     EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 

@@ -30,6 +30,7 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // Page functions, one per module: `void pagina_<modulo>(ContextoPaginas& ctx)`, each defined in
 // its own file app/paginas/pagina_<modulo>.cpp, declared here and listed in construir_paginas
 // (app/paginas.cpp).
+void pagina_caja(ContextoPaginas& ctx);
 
 // The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.

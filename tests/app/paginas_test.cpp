@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -11,6 +14,7 @@
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
+#include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
@@ -19,6 +23,7 @@
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "ui/views/caja/caja_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
@@ -74,6 +79,36 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
     EXPECT_EQ(roles.tabla()->rowCount(), roles_al_abrir + 1);
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Usuarios"))();
     EXPECT_EQ(usuarios.tabla()->rowCount(), 1);
+}
+
+// The footer's user-and-register line.
+QString pie_de(const MainWindow& ventana) {
+    for (auto* l : ventana.findChildren<QLabel*>()) {
+        if (l->text().startsWith("Usuario: ")) return l->text();
+    }
+    return QString();
+}
+
+TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& v) { return construir_paginas(container, v, admin); };
+    MainWindow ventana(std::move(d), admin);
+
+    EXPECT_TRUE(pie_de(ventana).contains("caja abierta (")) << pie_de(ventana).toStdString();
+
+    auto* caja = qobject_cast<CajaView*>(ventana.paginas()->widget(ventana.indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_abierta());
+
+    // Entering the page reloads it, and its register reaches the footer.
+    Caja abierta = *container.caja_service->obtener_caja_abierta();
+    container.caja_service->cerrar_caja(abierta, Dinero("2500"), admin);
+    ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
+    EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
 }
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "infrastructure/fecha/zona_horaria_local.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "services/arqueo_service.h"
@@ -10,6 +11,7 @@
 #include "services/caja_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
+#include "services/motor_promociones_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/stock_service.h"
@@ -129,6 +131,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
     }
     generador_uuid = std::make_unique<GeneradorUuid>();
+    zona_horaria = std::make_unique<ZonaHorariaLocal>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
@@ -153,6 +156,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    motor_promociones_service = std::make_unique<MotorPromocionesService>(
+        *promocion_repo, *promocion_aplicacion_repo, *auth_service, *autorizador, *unit_of_work, *zona_horaria);
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -180,6 +185,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    motor_promociones_service.reset();
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();
@@ -193,6 +199,7 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    zona_horaria.reset();
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();

@@ -35,6 +35,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
+// The promotions page ("Promociones"): the list of promotions and their administration;
+// "recargar" reloads it (F5 and entry).
+void pagina_promociones(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

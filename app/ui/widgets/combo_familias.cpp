@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 namespace varnel {
 
@@ -31,6 +32,8 @@ ComboFamilias::ComboFamilias(const std::vector<std::pair<int64_t, QString>>& fam
     agregar(QStringLiteral("Todas las familias"));
     for (const auto& [id, nombre] : familias) agregar(nombre)->setData(QVariant::fromValue<qlonglong>(id), ROL_ID);
     setModel(modelo_);
+    // The combo's own menu-like delegate draws no box for an unticked row.
+    view()->setItemDelegate(new QStyledItemDelegate(view()));
     setEditable(true);
     lineEdit()->setReadOnly(true);
     lineEdit()->setCursor(Qt::PointingHandCursor);
@@ -93,7 +96,9 @@ void ComboFamilias::derivar() {
 }
 
 bool ComboFamilias::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == lineEdit() && evento->type() == QEvent::MouseButtonPress) {
+    // Opened on the release, so that no release reaches the pop-up just shown and closes it.
+    if (objeto == lineEdit() && evento->type() == QEvent::MouseButtonPress) return true;
+    if (objeto == lineEdit() && evento->type() == QEvent::MouseButtonRelease) {
         showPopup();
         return true;
     }

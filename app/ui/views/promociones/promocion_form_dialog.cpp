@@ -117,6 +117,7 @@ PromocionFormDialog::PromocionFormDialog(const std::vector<Rubro>& rubros, const
     descripcion_ = new QPlainTextEdit(grupo1);
     descripcion_->setFixedHeight(36);
     descripcion_->setTabChangesFocus(true);
+    descripcion_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // no room for one at this height
     activa_ = tildado(QStringLiteral("Activa"), true, grupo1);
     caja1->addWidget(campo(QStringLiteral("Nombre"), nombre_, grupo1));
     caja1->addWidget(campo(QStringLiteral("Descripción"), descripcion_, grupo1));

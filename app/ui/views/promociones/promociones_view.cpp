@@ -1,6 +1,9 @@
 #include "ui/views/promociones/promociones_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -8,6 +11,40 @@
 #include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
+
+namespace {
+
+// Paints the state mark as a coloured dot, so that it reads the same on machines without an
+// emoji font; the cell keeps the mark as its text.
+class DelegadoEstado : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        QStyleOptionViewItem fondo = opcion;
+        initStyleOption(&fondo, indice);
+        fondo.text.clear();
+        const QWidget* widget = opcion.widget;
+        QStyle* estilo = widget ? widget->style() : QApplication::style();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &fondo, painter, widget);
+
+        const QString marca = indice.data(Qt::DisplayRole).toString();
+        QColor relleno(QStringLiteral("#e2e8f0"));
+        QColor borde(QStringLiteral("#94a3b8"));
+        if (marca == QStringLiteral("🟢")) relleno = borde = QColor(QStringLiteral("#16a34a"));
+        if (marca == QStringLiteral("🔴")) relleno = borde = QColor(QStringLiteral("#dc2626"));
+        const int lado = 12;
+        const QRect punto(opcion.rect.center().x() - lado / 2, opcion.rect.center().y() - lado / 2, lado, lado);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(borde, 1));
+        painter->setBrush(relleno);
+        painter->drawEllipse(punto);
+        painter->restore();
+    }
+};
+
+}  // namespace
 
 PromocionesView::PromocionesView(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* tarjeta = tarjeta_de_gestion(this);
@@ -22,6 +59,7 @@ PromocionesView::PromocionesView(QWidget* parent) : QWidget(parent) {
     tabla_ = tabla_de_gestion({QStringLiteral("Estado"), QStringLiteral("Promoción"), QStringLiteral("Vigencia"),
                                QStringLiteral("Tipo"), QStringLiteral("Beneficio"), QStringLiteral("Prioridad")},
                               1, {70, -1, 130, 60, 120, 90}, this);
+    tabla_->setItemDelegateForColumn(0, new DelegadoEstado(tabla_));
     tarjeta->addWidget(tabla_, 1);
 
     auto* acciones = new QHBoxLayout();
@@ -29,7 +67,8 @@ PromocionesView::PromocionesView(QWidget* parent) : QWidget(parent) {
     activar_ = boton_con_icono(QStringLiteral("Activar"), "play_arrow", QStringLiteral("#16a34a"), QString(), this);
     desactivar_ = boton_con_icono(QStringLiteral("Desactivar"), "close", QStringLiteral("#dc2626"), QString(), this);
     duplicar_ = new QPushButton(QStringLiteral("Duplicar"), this);
-    eliminar_ = boton_con_icono(QStringLiteral("Eliminar"), "delete", QStringLiteral("#dc2626"),
+    // White on the red of the danger button.
+    eliminar_ = boton_con_icono(QStringLiteral("Eliminar"), "delete", QStringLiteral("#ffffff"),
                                 QStringLiteral("BotonPeligro"), this);
     for (QPushButton* b : {editar_, activar_, desactivar_, duplicar_, eliminar_}) acciones->addWidget(b);
     acciones->addStretch(1);

@@ -57,6 +57,8 @@ class CatalogoService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class CuentaCorrienteService;
+class CobranzaService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -152,6 +154,8 @@ public:
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<MotorPromocionesService> motor_promociones_service;
+    std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
+    std::unique_ptr<CobranzaService> cobranza_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

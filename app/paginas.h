@@ -30,10 +30,17 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // Page functions, one per module: `void pagina_<modulo>(ContextoPaginas& ctx)`, each defined in
 // its own file app/paginas/pagina_<modulo>.cpp, declared here and listed in construir_paginas
 // (app/paginas.cpp).
+void pagina_caja(ContextoPaginas& ctx);
 
 // The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
+
+// The "Cuentas corrientes" page: the customers with a balance and their statements.
+void pagina_cuentas_corrientes(ContextoPaginas& ctx);
+
+// The "Cobranzas" page: the customer search from which collections are taken.
+void pagina_cobranzas(ContextoPaginas& ctx);
 
 // The promotions page ("Promociones"): the list of promotions and their administration;
 // "recargar" reloads it (F5 and entry).

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -10,7 +14,9 @@
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
+#include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
@@ -18,6 +24,9 @@
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
 #include "services/motor_promociones_service.h"
+#include "ui/views/caja/caja_view.h"
+#include "ui/views/clientes/cobranzas_view.h"
+#include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
@@ -40,9 +49,17 @@ protected:
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
+    // Every page for the admin; the test owns their views.
+    PaginasVentana construidas(MainWindow& v) {
+        PaginasVentana paginas = construir_paginas(container, v, admin);
+        for (auto& [modulo, pagina] : paginas.paginas) vistas.emplace_back(pagina.vista);
+        return paginas;
+    }
+
     pruebas::CarpetaTemporal carpeta;
     Container container;
     Usuario admin;
+    std::vector<std::unique_ptr<QWidget>> vistas;
 };
 
 TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTitulo) {
@@ -66,12 +83,40 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
     EXPECT_EQ(usuarios.tabla()->rowCount(), 1);
 }
 
+// The footer's user-and-register line.
+QString pie_de(const MainWindow& ventana) {
+    for (auto* l : ventana.findChildren<QLabel*>()) {
+        if (l->text().startsWith("Usuario: ")) return l->text();
+    }
+    return QString();
+}
+
+TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& v) { return construir_paginas(container, v, admin); };
+    MainWindow ventana(std::move(d), admin);
+
+    EXPECT_TRUE(pie_de(ventana).contains("caja abierta (")) << pie_de(ventana).toStdString();
+
+    auto* caja = qobject_cast<CajaView*>(ventana.paginas()->widget(ventana.indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_abierta());
+
+    // Entering the page reloads it, and its register reaches the footer.
+    Caja abierta = *container.caja_service->obtener_caja_abierta();
+    container.caja_service->cerrar_caja(abierta, Dinero("2500"), admin);
+    ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
+    EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    std::unique_ptr<QWidget> promociones(paginas.paginas.at(Modulo::PROMOCIONES).vista);
-    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -98,10 +143,9 @@ TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {
     container.motor_promociones_service->crear(p, admin);
 
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
+    PaginasVentana paginas = construidas(*v);
     PaginaModulo& pagina = paginas.paginas.at(Modulo::PROMOCIONES);
-    std::unique_ptr<QWidget> vista(pagina.vista);
-    auto* promociones = qobject_cast<PromocionesView*>(vista.get());
+    auto* promociones = qobject_cast<PromocionesView*>(pagina.vista);
     ASSERT_NE(promociones, nullptr);
     ASSERT_EQ(promociones->tabla()->rowCount(), 1);
     EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Happy hour");
@@ -112,7 +156,33 @@ TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {
     pagina.acciones.at("recargar")();
     ASSERT_EQ(promociones->tabla()->rowCount(), 2);
     EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Almuerzo");
-    std::unique_ptr<QWidget> configuracion(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+}
+
+TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+
+    auto* cuentas = qobject_cast<CuentasCorrientesView*>(paginas.paginas.at(Modulo::CUENTAS_CORRIENTES).vista);
+    auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cuentas, nullptr);
+    ASSERT_NE(cobranzas, nullptr);
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 0);
+    const int clientes_al_abrir = cobranzas->tabla()->rowCount();
+
+    Cliente ana;
+    ana.razon_social = "Ana";
+    ana = container.cliente_repo->guardar(ana);
+    container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
+    container.unit_of_work->commit();
+    for (Modulo modulo : {Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS}) {
+        const PaginaModulo& pagina = paginas.paginas.at(modulo);
+        pagina.acciones.at("recargar")();
+        pagina.acciones.at("enfocar_busqueda")();
+    }
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 1);
+    EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cuentas->focusWidget(), static_cast<QWidget*>(cuentas->busqueda_input));
+    EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

@@ -14,6 +14,7 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_caja,
     pagina_cuentas_corrientes,
     pagina_cobranzas,
+    pagina_promociones,
     pagina_configuracion,
 };
 

@@ -58,6 +58,7 @@ class ArqueoService;
 class FormaPagoService;
 class CuentaCorrienteService;
 class CobranzaService;
+class VentaService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -151,6 +152,7 @@ public:
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
+    std::unique_ptr<VentaService> venta_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -69,6 +69,12 @@ void verificar_borrador(const Venta& venta, const char* mensaje) {
     if (venta.estado != EstadoVenta::BORRADOR) throw ComprobanteInvalidoError(mensaje);
 }
 
+// A collected or annulled sale is never collected again: its stock and cash would move twice.
+void verificar_cobrable(EstadoVenta estado) {
+    if (estado == EstadoVenta::CONFIRMADA) throw ComprobanteInvalidoError("La venta ya fue cobrada");
+    if (estado == EstadoVenta::ANULADA) throw ComprobanteInvalidoError("No se puede cobrar una venta anulada");
+}
+
 bool tiene_documento(const std::optional<Cliente>& cliente) {
     return cliente && cliente->nro_doc && !es_blanco(*cliente->nro_doc);
 }
@@ -362,9 +368,7 @@ ResultadoCobro VentaService::cobrar_efectivo(Venta& venta, const Caja& caja, con
 ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, const Usuario& usuario,
                                                 const std::vector<Pago>& pagos,
                                                 const AntesDeConfirmar& antes_de_confirmar) {
-    // A collected or annulled sale is never collected again: its stock and cash would move twice.
-    if (venta.estado == EstadoVenta::CONFIRMADA) throw ComprobanteInvalidoError("La venta ya fue cobrada");
-    if (venta.estado == EstadoVenta::ANULADA) throw ComprobanteInvalidoError("No se puede cobrar una venta anulada");
+    verificar_cobrable(venta.estado);
 
     const Dinero total = venta.calcular_total();
     verificar_limites_de_monto(venta, total);
@@ -392,9 +396,7 @@ ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, 
     }
     if (venta.id) {
         // A table order is read back: one settled meanwhile is not collected twice.
-        const std::optional<Venta> guardada = ventas_.obtener_por_id(*venta.id);
-        if (guardada && !Venta::es_estado_abierto(guardada->estado))
-            throw ComprobanteInvalidoError("La venta ya fue cobrada");
+        if (const std::optional<Venta> guardada = ventas_.obtener_por_id(*venta.id)) verificar_cobrable(guardada->estado);
     }
 
     const Venta antes = venta;

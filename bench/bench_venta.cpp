@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "carpeta_bench.h"
 #include "domain/config/app_config.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
@@ -42,19 +43,12 @@ constexpr int LINEAS = 8;
 constexpr int VENTAS_POR_CAJA = 200;
 
 // A migrated file with the start-up seeds, an administrator, LINEAS products and an open register.
-struct Archivo {
-    std::filesystem::path carpeta;
-    std::string ruta;
+struct Archivo : bench::CarpetaBench {
     int64_t admin_id = 0;
-    int64_t caja_id = 0;
     int64_t efectivo_id = 0;
     std::vector<int64_t> productos;
 
     Archivo() {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "varnel-bench-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
-        carpeta = plantilla;
-        ruta = (carpeta / "bench.db").string();
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
         Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
@@ -81,7 +75,6 @@ struct Archivo {
         }
         ctx->commit();
     }
-    ~Archivo() { std::filesystem::remove_all(carpeta); }
 };
 
 void BM_CobrarVentaDeOchoLineas_Servicio(benchmark::State& state) {
@@ -136,13 +129,7 @@ void BM_CobrarVentaDeOchoLineas_Servicio(benchmark::State& state) {
     }
 }
 
-sqlite3* abrir_crudo(const std::string& ruta) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA busy_timeout=30000;"
-                     " PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    return db;
-}
+using bench::abrir_crudo;
 
 struct Sentencias {
     sqlite3* db;

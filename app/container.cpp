@@ -50,6 +50,7 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
@@ -113,10 +114,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
     if (config->copia(&AppConfig::hardware).impresora.habilitada) {
         impresora = std::make_unique<EscposImpresora>(config);
+        impresora_comandera = std::make_unique<EscposComanderaImpresora>();
     } else {
         impresora = std::make_unique<NullImpresora>();
+        impresora_comandera = std::make_unique<NullComanderaImpresora>();
     }
-    impresora_comandera = std::make_unique<NullComanderaImpresora>();
     balanza = std::make_unique<NullBalanza>();
     cajon_monedero = std::make_unique<NullCajonMonedero>();
 

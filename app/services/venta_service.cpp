@@ -9,7 +9,7 @@
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 #include "log/log.h"
-#include "services/ingreso_caja.h"
+#include "services/caja_vigente.h"
 
 namespace varnel {
 

@@ -20,6 +20,7 @@
 #include "services/producto_service.h"
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
+#include "services/venta_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -167,6 +168,20 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     cobranza_service = std::make_unique<CobranzaService>(*cobranza_repo, *cuenta_corriente_repo, *cliente_repo,
                                                          *forma_pago_repo, *caja_service, *autorizador,
                                                          *unit_of_work);
+    venta_service = std::make_unique<VentaService>(DependenciasVentaService{
+        .venta_repo = *venta_repo,
+        .stock_service = *stock_service,
+        .caja_service = *caja_service,
+        .forma_pago_repo = *forma_pago_repo,
+        .autorizador = *autorizador,
+        .unit_of_work = *unit_of_work,
+        .auditoria_repo = *auditoria_repo,
+        .cliente_repo = *cliente_repo,
+        .cuenta_corriente_service = *cuenta_corriente_service,
+        .config = *config,
+        .usuario_repo = usuario_repo.get(),
+        .password_hasher = password_hasher.get(),
+    });
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -195,6 +210,7 @@ void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     motor_promociones_service.reset();
+    venta_service.reset();
     cobranza_service.reset();
     cuenta_corriente_service.reset();
     catalogo_service.reset();

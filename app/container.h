@@ -59,6 +59,7 @@ class ArqueoService;
 class FormaPagoService;
 class CuentaCorrienteService;
 class CobranzaService;
+class VentaService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -156,6 +157,7 @@ public:
     std::unique_ptr<MotorPromocionesService> motor_promociones_service;
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
+    std::unique_ptr<VentaService> venta_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -14,6 +14,7 @@
 #include "services/rol_service.h"
 #include "services/stock_service.h"
 #include "services/producto_service.h"
+#include "services/proveedor_service.h"
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
@@ -153,6 +154,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -180,6 +182,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    proveedor_service.reset();
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();

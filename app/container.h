@@ -56,6 +56,8 @@ class CatalogoService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class ProveedorService;
+class CompraService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -147,6 +149,7 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<ProveedorService> proveedor_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

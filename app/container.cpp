@@ -15,6 +15,7 @@
 #include "services/stock_service.h"
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
+#include "services/compra_service.h"
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
@@ -155,6 +156,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
+    compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
+                                                     *unit_of_work, *auditoria_repo);
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -182,6 +185,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    compra_service.reset();
     proveedor_service.reset();
     catalogo_service.reset();
     producto_service.reset();

@@ -150,6 +150,7 @@ public:
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<ProveedorService> proveedor_service;
+    std::unique_ptr<CompraService> compra_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,10 +57,15 @@ protected:
 
     // Every catalogue, stock and history row as committed, read through another context.
     std::string catalogo_confirmado() const {
+        return filas_confirmadas({"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"});
+    }
+
+    // Every row of the tables as committed, by their first two columns.
+    std::string filas_confirmadas(std::initializer_list<const char*> tablas) const {
         auto otro = base.contexto();
         std::string r;
-        for (const char* tabla : {"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"}) {
-            auto s = otro->preparar(std::string("SELECT * FROM ") + tabla + " ORDER BY id");
+        for (const char* tabla : tablas) {
+            auto s = otro->preparar(std::string("SELECT * FROM ") + tabla + " ORDER BY 1, 2");
             while (s.siguiente()) {
                 r += tabla;
                 for (int c = 0; c < sqlite3_column_count(s.nativa()); ++c) {

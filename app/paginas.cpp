@@ -8,6 +8,8 @@ namespace {
 
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
+    pagina_proveedores,
+    pagina_compras,
     pagina_configuracion,
 };
 

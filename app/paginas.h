@@ -35,6 +35,12 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
+// The suppliers page ("Proveedores"): list, search, form; F5 and Ctrl+F.
+void pagina_proveedores(ContextoPaginas& ctx);
+
+// The purchases page ("Compras"): filters, list, purchase form, summary and export; F5 and Ctrl+F.
+void pagina_compras(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -11,12 +14,16 @@
 #include "container.h"
 #include "dependencias_ventana.h"
 #include "services/primer_ingreso_service.h"
+#include "services/compra_service.h"
 #include "services/forma_pago_service.h"
+#include "services/proveedor_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "ui/views/compras/compras_view.h"
+#include "ui/views/compras/proveedores_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -36,6 +43,13 @@ protected:
         d.hay_conexion = [] { return true; };
         d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
         return std::make_unique<MainWindow>(std::move(d), admin);
+    }
+
+    // The built pages' views, owned by the test.
+    static std::map<Modulo, std::unique_ptr<QWidget>> adueniarse(const PaginasVentana& paginas) {
+        std::map<Modulo, std::unique_ptr<QWidget>> vistas;
+        for (const auto& [modulo, pagina] : paginas.paginas) vistas[modulo].reset(pagina.vista);
+        return vistas;
     }
 
     pruebas::CarpetaTemporal carpeta;
@@ -67,8 +81,9 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
     PaginasVentana paginas = construir_paginas(container, *v, admin);
-    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    const auto vistas = adueniarse(paginas);
+    QWidget* vista = vistas.at(Modulo::CONFIGURACION).get();
+    auto* pestanas = qobject_cast<QTabWidget*>(vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -84,6 +99,34 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, ProveedoresYComprasCarganSusListasYSeRecarganConF5) {
+    auto v = ventana();
+    PaginasVentana paginas = construir_paginas(container, *v, admin);
+    const auto vistas = adueniarse(paginas);
+    auto* proveedores = qobject_cast<ProveedoresView*>(vistas.at(Modulo::PROVEEDORES).get());
+    auto* compras = qobject_cast<ComprasView*>(vistas.at(Modulo::COMPRAS).get());
+    ASSERT_NE(proveedores, nullptr);
+    ASSERT_NE(compras, nullptr);
+    EXPECT_EQ(proveedores->tabla()->rowCount(), 0);
+
+    DatosProveedor datos;
+    datos.razon_social = "Distribuidora";
+    const Proveedor p = container.proveedor_service->crear(admin, datos);
+    DatosCompra compra;
+    compra.proveedor_id = *p.id;
+    compra.nro_comprobante = "A-1";
+    compra.fecha = std::chrono::year{2026} / 3 / 1;
+    compra.items.push_back(ItemCompra{std::nullopt, Decimal(1), Decimal(10), std::string("Flete")});
+    container.compra_service->crear(admin, compra);
+
+    paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("recargar")();
+    paginas.paginas.at(Modulo::COMPRAS).acciones.at("recargar")();
+    EXPECT_EQ(proveedores->tabla()->rowCount(), 1);
+    EXPECT_EQ(compras->tabla()->rowCount(), 1);
+    paginas.paginas.at(Modulo::COMPRAS).acciones.at("enfocar_busqueda")();
+    paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("enfocar_busqueda")();
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

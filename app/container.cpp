@@ -8,6 +8,8 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
+#include "services/cobranza_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
 #include "services/primer_ingreso_service.h"
@@ -49,6 +51,7 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
@@ -112,10 +115,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
     if (config->copia(&AppConfig::hardware).impresora.habilitada) {
         impresora = std::make_unique<EscposImpresora>(config);
+        impresora_comandera = std::make_unique<EscposComanderaImpresora>();
     } else {
         impresora = std::make_unique<NullImpresora>();
+        impresora_comandera = std::make_unique<NullComanderaImpresora>();
     }
-    impresora_comandera = std::make_unique<NullComanderaImpresora>();
     balanza = std::make_unique<NullBalanza>();
     cajon_monedero = std::make_unique<NullCajonMonedero>();
 
@@ -155,6 +159,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
+                                                                        *caja_service, *autorizador, *unit_of_work);
+    cobranza_service = std::make_unique<CobranzaService>(*cobranza_repo, *cuenta_corriente_repo, *cliente_repo,
+                                                         *forma_pago_repo, *caja_service, *autorizador,
+                                                         *unit_of_work);
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
                                                      *unit_of_work, *auditoria_repo);
@@ -187,6 +196,8 @@ void Container::cerrar() {
     cerrado_ = true;
     compra_service.reset();
     proveedor_service.reset();
+    cobranza_service.reset();
+    cuenta_corriente_service.reset();
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();

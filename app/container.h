@@ -58,6 +58,8 @@ class ArqueoService;
 class FormaPagoService;
 class ProveedorService;
 class CompraService;
+class CuentaCorrienteService;
+class CobranzaService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -151,6 +153,8 @@ public:
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<ProveedorService> proveedor_service;
     std::unique_ptr<CompraService> compra_service;
+    std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
+    std::unique_ptr<CobranzaService> cobranza_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -2,14 +2,20 @@
 
 #include <initializer_list>
 
+#include "apariencia.h"
+#include "domain/entities/usuario.h"
+
 namespace varnel {
 
 namespace {
 
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
+    pagina_caja,
     pagina_proveedores,
     pagina_compras,
+    pagina_cuentas_corrientes,
+    pagina_cobranzas,
     pagina_configuracion,
 };
 
@@ -19,6 +25,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
     PaginasVentana paginas;
     ContextoPaginas ctx{container, ventana, usuario, paginas};
     for (const FuncionPagina pagina : FUNCIONES_PAGINA) pagina(ctx);
+    // The header's dark-mode switch: permission check, flip, save and the new look at once.
+    if (!paginas.enlaces.alternar_modo_oscuro) {
+        paginas.enlaces.alternar_modo_oscuro = [&container, usuario] { alternar_modo_oscuro(container, usuario); };
+    }
     return paginas;
 }
 

@@ -30,6 +30,7 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // Page functions, one per module: `void pagina_<modulo>(ContextoPaginas& ctx)`, each defined in
 // its own file app/paginas/pagina_<modulo>.cpp, declared here and listed in construir_paginas
 // (app/paginas.cpp).
+void pagina_caja(ContextoPaginas& ctx);
 
 // The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
@@ -40,6 +41,12 @@ void pagina_proveedores(ContextoPaginas& ctx);
 
 // The purchases page ("Compras"): filters, list, purchase form, summary and export; F5 and Ctrl+F.
 void pagina_compras(ContextoPaginas& ctx);
+
+// The "Cuentas corrientes" page: the customers with a balance and their statements.
+void pagina_cuentas_corrientes(ContextoPaginas& ctx);
+
+// The "Cobranzas" page: the customer search from which collections are taken.
+void pagina_cobranzas(ContextoPaginas& ctx);
 
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.

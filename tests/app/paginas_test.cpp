@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -13,8 +14,10 @@
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
+#include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/compra_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/proveedor_service.h"
 #include "services/rol_service.h"
@@ -24,6 +27,9 @@
 #include "ui/main_window/main_window.h"
 #include "ui/views/compras/compras_view.h"
 #include "ui/views/compras/proveedores_view.h"
+#include "ui/views/caja/caja_view.h"
+#include "ui/views/clientes/cobranzas_view.h"
+#include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -45,16 +51,17 @@ protected:
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
-    // The built pages' views, owned by the test.
-    static std::map<Modulo, std::unique_ptr<QWidget>> adueniarse(const PaginasVentana& paginas) {
-        std::map<Modulo, std::unique_ptr<QWidget>> vistas;
-        for (const auto& [modulo, pagina] : paginas.paginas) vistas[modulo].reset(pagina.vista);
-        return vistas;
+    // Every page for the admin; the test owns their views.
+    PaginasVentana construidas(MainWindow& v) {
+        PaginasVentana paginas = construir_paginas(container, v, admin);
+        for (auto& [modulo, pagina] : paginas.paginas) vistas.emplace_back(pagina.vista);
+        return paginas;
     }
 
     pruebas::CarpetaTemporal carpeta;
     Container container;
     Usuario admin;
+    std::vector<std::unique_ptr<QWidget>> vistas;
 };
 
 TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTitulo) {
@@ -78,12 +85,40 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
     EXPECT_EQ(usuarios.tabla()->rowCount(), 1);
 }
 
+// The footer's user-and-register line.
+QString pie_de(const MainWindow& ventana) {
+    for (auto* l : ventana.findChildren<QLabel*>()) {
+        if (l->text().startsWith("Usuario: ")) return l->text();
+    }
+    return QString();
+}
+
+TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& v) { return construir_paginas(container, v, admin); };
+    MainWindow ventana(std::move(d), admin);
+
+    EXPECT_TRUE(pie_de(ventana).contains("caja abierta (")) << pie_de(ventana).toStdString();
+
+    auto* caja = qobject_cast<CajaView*>(ventana.paginas()->widget(ventana.indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_abierta());
+
+    // Entering the page reloads it, and its register reaches the footer.
+    Caja abierta = *container.caja_service->obtener_caja_abierta();
+    container.caja_service->cerrar_caja(abierta, Dinero("2500"), admin);
+    ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
+    EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    const auto vistas = adueniarse(paginas);
-    QWidget* vista = vistas.at(Modulo::CONFIGURACION).get();
-    auto* pestanas = qobject_cast<QTabWidget*>(vista);
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -103,10 +138,9 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
 
 TEST_F(PaginasTest, ProveedoresYComprasCarganSusListasYSeRecarganConF5) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    const auto vistas = adueniarse(paginas);
-    auto* proveedores = qobject_cast<ProveedoresView*>(vistas.at(Modulo::PROVEEDORES).get());
-    auto* compras = qobject_cast<ComprasView*>(vistas.at(Modulo::COMPRAS).get());
+    PaginasVentana paginas = construidas(*v);
+    auto* proveedores = qobject_cast<ProveedoresView*>(paginas.paginas.at(Modulo::PROVEEDORES).vista);
+    auto* compras = qobject_cast<ComprasView*>(paginas.paginas.at(Modulo::COMPRAS).vista);
     ASSERT_NE(proveedores, nullptr);
     ASSERT_NE(compras, nullptr);
     EXPECT_EQ(proveedores->tabla()->rowCount(), 0);
@@ -127,6 +161,33 @@ TEST_F(PaginasTest, ProveedoresYComprasCarganSusListasYSeRecarganConF5) {
     EXPECT_EQ(compras->tabla()->rowCount(), 1);
     paginas.paginas.at(Modulo::COMPRAS).acciones.at("enfocar_busqueda")();
     paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("enfocar_busqueda")();
+}
+
+TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+
+    auto* cuentas = qobject_cast<CuentasCorrientesView*>(paginas.paginas.at(Modulo::CUENTAS_CORRIENTES).vista);
+    auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cuentas, nullptr);
+    ASSERT_NE(cobranzas, nullptr);
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 0);
+    const int clientes_al_abrir = cobranzas->tabla()->rowCount();
+
+    Cliente ana;
+    ana.razon_social = "Ana";
+    ana = container.cliente_repo->guardar(ana);
+    container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
+    container.unit_of_work->commit();
+    for (Modulo modulo : {Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS}) {
+        const PaginaModulo& pagina = paginas.paginas.at(modulo);
+        pagina.acciones.at("recargar")();
+        pagina.acciones.at("enfocar_busqueda")();
+    }
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 1);
+    EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cuentas->focusWidget(), static_cast<QWidget*>(cuentas->busqueda_input));
+    EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

@@ -178,7 +178,8 @@ CompraFormDialog::CompraFormDialog(std::vector<Proveedor> proveedores, IProducto
     sugerencias_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     sugerencias_->hide();
 
-    for (QObject* o : {static_cast<QObject*>(proveedor_), static_cast<QObject*>(tipo_->lineEdit()),
+    for (QObject* o : {static_cast<QObject*>(proveedor_), static_cast<QObject*>(tipo_),
+                       static_cast<QObject*>(tipo_->lineEdit()),
                        static_cast<QObject*>(nro_), static_cast<QObject*>(producto_input_),
                        static_cast<QObject*>(cantidad_), static_cast<QObject*>(precio_)})
         o->installEventFilter(this);
@@ -309,7 +310,7 @@ bool CompraFormDialog::eventFilter(QObject* objeto, QEvent* evento) {
     if (!es_enter(tecla)) return QDialog::eventFilter(objeto, evento);
     if (objeto == proveedor_) {
         tipo_->setFocus();
-    } else if (objeto == tipo_->lineEdit()) {
+    } else if (objeto == tipo_ || objeto == tipo_->lineEdit()) {
         nro_->setFocus();
     } else if (objeto == nro_) {
         producto_input_->setFocus();

@@ -1,6 +1,7 @@
 #include "ui/views/compras/compra_resumen_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -147,6 +148,10 @@ void CompraResumenDialog::imprimir() {
     const QString html = html_resumen_compra(compra_, proveedor_);
     connect(&vista, &QPrintPreviewDialog::paintRequested, &vista, [html](QPrinter* p) {
         QTextDocument documento;
+        // A point size: the screen font may be set in pixels, which would print tiny.
+        QFont letra = documento.defaultFont();
+        letra.setPointSize(10);
+        documento.setDefaultFont(letra);
         documento.setHtml(html);
         documento.print(p);
     });

@@ -2,14 +2,13 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "ui/atajos.h"
-#include "ui/resources/iconos.h"
 #include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
@@ -17,33 +16,22 @@ namespace varnel {
 ProveedoresView::ProveedoresView(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* tarjeta = tarjeta_de_gestion(this);
 
-    auto* barra = new QHBoxLayout();
-    busqueda_input = new QLineEdit(this);
-    busqueda_input->setPlaceholderText(QStringLiteral("Buscar por razón social..."));
-    busqueda_input->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
     nuevo_ = boton_con_icono(QStringLiteral("Nuevo proveedor"), "add", QStringLiteral("#ffffff"),
                              QStringLiteral("BotonPrimario"), this);
-    barra->addWidget(busqueda_input, 1);
-    barra->addWidget(nuevo_);
-    tarjeta->addLayout(barra);
+    busqueda_input = barra_de_busqueda(tarjeta, QStringLiteral("Buscar por razón social..."), nuevo_, this);
 
     tabla_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Razón social"), QStringLiteral("CUIT"),
                                QStringLiteral("Condición IVA"), QStringLiteral("Teléfono"), QStringLiteral("Estado")},
                               1, {}, this);
+    for (int c : {0, 2, 3, 4, 5}) tabla_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     tarjeta->addWidget(tabla_, 1);
     limpiar_con_escape(busqueda_input);
     navegar_lista_con_flechas(busqueda_input, tabla_);
 
-    auto* acciones = new QHBoxLayout();
-    editar_ = boton_con_icono(QStringLiteral("Editar"), "edit", QStringLiteral("#475569"), QString(), this);
-    baja_ = boton_con_icono(QStringLiteral("Dar de baja"), "close", QStringLiteral("#dc2626"),
-                            QStringLiteral("BotonPeligro"), this);
-    reactivar_ = boton_con_icono(QStringLiteral("Reactivar"), "play_arrow", QStringLiteral("#16a34a"), QString(), this);
-    acciones->addWidget(editar_);
-    acciones->addWidget(baja_);
-    acciones->addWidget(reactivar_);
-    acciones->addStretch(1);
-    tarjeta->addLayout(acciones);
+    const BotonesDeEstado pie = pie_editar_baja_reactivar(tarjeta, this);
+    editar_ = pie.editar;
+    baja_ = pie.baja;
+    reactivar_ = pie.reactivar;
 
     connect(busqueda_input, &QLineEdit::textEdited, this, [this](const QString& t) { emit buscar(t.trimmed()); });
     connect(nuevo_, &QPushButton::clicked, this, &ProveedoresView::solicitar_nuevo);

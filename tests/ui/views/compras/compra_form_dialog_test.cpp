@@ -172,6 +172,8 @@ TEST_F(CompraFormDialogTest, EnterNuncaGrabaYF10PreguntaTrasSusAvisos) {
     auto form = abrir();
     QTest::keyClick(form->proveedor_combo(), Qt::Key_Return);
     EXPECT_EQ(form->focusWidget(), form->tipo_combo());
+    QTest::keyClick(form->tipo_combo(), Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), form->nro_input());
     QTest::keyClick(form.get(), Qt::Key_Return);
     QTest::keyClick(form->nro_input(), Qt::Key_Return);
     EXPECT_TRUE(form->isVisible());

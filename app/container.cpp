@@ -18,6 +18,8 @@
 #include "services/rol_service.h"
 #include "services/stock_service.h"
 #include "services/producto_service.h"
+#include "services/proveedor_service.h"
+#include "services/compra_service.h"
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "services/venta_service.h"
@@ -182,6 +184,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .usuario_repo = usuario_repo.get(),
         .password_hasher = password_hasher.get(),
     });
+    proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
+    compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
+                                                     *unit_of_work, *auditoria_repo);
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -211,6 +216,8 @@ void Container::cerrar() {
     cerrado_ = true;
     motor_promociones_service.reset();
     venta_service.reset();
+    compra_service.reset();
+    proveedor_service.reset();
     cobranza_service.reset();
     cuenta_corriente_service.reset();
     catalogo_service.reset();

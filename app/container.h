@@ -57,6 +57,8 @@ class CatalogoService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class ProveedorService;
+class CompraService;
 class CuentaCorrienteService;
 class CobranzaService;
 class VentaService;
@@ -155,6 +157,8 @@ public:
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<MotorPromocionesService> motor_promociones_service;
+    std::unique_ptr<ProveedorService> proveedor_service;
+    std::unique_ptr<CompraService> compra_service;
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;

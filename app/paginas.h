@@ -36,6 +36,12 @@ void pagina_caja(ContextoPaginas& ctx);
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
+// The suppliers page ("Proveedores"): list, search, form; F5 and Ctrl+F.
+void pagina_proveedores(ContextoPaginas& ctx);
+
+// The purchases page ("Compras"): filters, list, purchase form, summary and export; F5 and Ctrl+F.
+void pagina_compras(ContextoPaginas& ctx);
+
 // The "Cuentas corrientes" page: the customers with a balance and their statements.
 void pagina_cuentas_corrientes(ContextoPaginas& ctx);
 

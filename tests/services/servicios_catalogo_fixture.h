@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,10 @@ protected:
     // Every catalogue, stock and history row as committed, read through another context.
     std::string catalogo_confirmado() const {
         return tablas_confirmadas(base, {"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"});
+    }
+
+    std::string filas_confirmadas(std::initializer_list<const char*> tablas) const {
+        return tablas_confirmadas(base, tablas);
     }
 
     // The message of a refused operation, after checking that nothing was stored and that no

@@ -8,6 +8,7 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
+#include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
@@ -102,7 +103,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     cajon_monedero = std::make_unique<NullCajonMonedero>();
 
     arca_client = std::make_unique<ArcaDeshabilitada>();
-    padron_client = std::make_unique<FakePadronClient>();
+    padron_client = std::make_shared<FakePadronClient>();
     mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
@@ -121,6 +122,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    cliente_service = std::make_unique<ClienteService>(*cliente_repo, *unit_of_work, padron_client, *autorizador);
 }
 
 Container::~Container() { cerrar(); }
@@ -128,6 +130,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    cliente_service.reset();
     forma_pago_service.reset();
     arqueo_service.reset();
     caja_service.reset();

@@ -52,6 +52,7 @@ class RolService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class ClienteService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -113,7 +114,8 @@ public:
 
     // Outside services: the disabled forms until their clients exist.
     std::unique_ptr<IArcaClient> arca_client;
-    std::unique_ptr<IPadronClient> padron_client;
+    // Shared: the customer form's lookup workers hold it while they run.
+    std::shared_ptr<IPadronClient> padron_client;
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
@@ -130,6 +132,7 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<ClienteService> cliente_service;
 
 private:
     bool cerrado_ = false;

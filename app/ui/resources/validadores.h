@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QRegularExpressionValidator>
 
+#include <optional>
+
+#include <QString>
+
 #include "domain/value_objects/decimal.h"
 
 namespace varnel {
@@ -15,5 +19,13 @@ QRegularExpressionValidator* validador_solo_digitos(QObject* parent = nullptr);
 // locale: "." is the decimal point and no thousands separator is accepted.
 QDoubleValidator* validador_decimal(const Decimal& minimo, const Decimal& maximo, int decimales,
                                     QObject* parent = nullptr);
+
+// As validador_decimal, but a typed "," becomes "." as it is typed.
+QDoubleValidator* validador_decimal_con_coma(const Decimal& minimo, const Decimal& maximo, int decimales,
+                                             QObject* parent = nullptr);
+
+// A percentage as typed: trimmed, "," read as "."; empty is 0; none when it is no number from 0
+// to 100.
+std::optional<Decimal> porcentaje_escrito(const QString& texto);
 
 }  // namespace varnel

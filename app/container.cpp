@@ -9,8 +9,9 @@
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
-#include "services/primer_ingreso_service.h"
 #include "services/forma_pago_service.h"
+#include "services/mercado_pago_service.h"
+#include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
@@ -44,14 +45,22 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_impresora.h"
+#include "infrastructure/arca/arca_segun_config.h"
+#include "infrastructure/arca/arca_wsaa_client.h"
+#include "infrastructure/arca/clientes_arca_segun_config.h"
+#include "infrastructure/padron/arca_padron_client.h"
+#include "infrastructure/padron/padron_segun_config.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/null_impresora.h"
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
+#include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/security/argon2_password_hasher.h"
+#include "infrastructure/security/generador_uuid.h"
 #include "infrastructure/security/proteccion_datos.h"
 
 namespace varnel {
@@ -97,14 +106,27 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     comandera_repo = std::make_unique<SqlComanderaRepository>(*session);
     comanda_repo = std::make_unique<SqlComandaRepository>(*session);
 
-    impresora = std::make_unique<NullImpresora>();
+    if (config->copia(&AppConfig::hardware).impresora.habilitada) {
+        impresora = std::make_unique<EscposImpresora>(config);
+    } else {
+        impresora = std::make_unique<NullImpresora>();
+    }
     impresora_comandera = std::make_unique<NullComanderaImpresora>();
     balanza = std::make_unique<NullBalanza>();
     cajon_monedero = std::make_unique<NullCajonMonedero>();
 
-    arca_client = std::make_unique<ArcaDeshabilitada>();
-    padron_client = std::make_shared<FakePadronClient>();
-    mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
+    clientes_arca = std::make_shared<ClientesArcaSegunConfig>(
+        config, [cfg = config, ruta = config_path] { return crear_clientes_arca(*cfg, ruta); });
+    arca_client = std::make_shared<ArcaSegunConfig>(clientes_arca);
+    padron_client = std::make_shared<PadronSegunConfig>(clientes_arca);
+    // Kept until the next start: a saved change replaces the section, not this object.
+    const auto mercado_pago = config->seccion(&AppConfig::mercado_pago);
+    if (mercado_pago->habilitada) {
+        mercado_pago_client = std::make_unique<MercadoPagoHttpClient>(mercado_pago);
+    } else {
+        mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
+    }
+    generador_uuid = std::make_unique<GeneradorUuid>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
@@ -118,11 +140,32 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
                                                        *password_hasher);
     rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
+    mercado_pago_service = std::make_unique<MercadoPagoService>(*mercado_pago_client, mercado_pago, *generador_uuid);
     caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
     cliente_service = std::make_unique<ClienteService>(*cliente_repo, *unit_of_work, padron_client, *autorizador);
+}
+
+ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
+    std::shared_ptr<const FacturacionConfig> facturacion;
+    std::string cuit;
+    bool habilitada = false;
+    {
+        auto lock = AppConfig::bloquear();
+        facturacion = config.facturacion;
+        cuit = config.empresa->cuit;
+        habilitada = facturacion->habilitada;
+    }
+    if (!habilitada) {
+        return {std::make_shared<ArcaDeshabilitada>(), std::make_shared<FakePadronClient>()};
+    }
+    EntornoArca entorno;
+    entorno.proteccion = ProteccionDatos::maquina(config_path);
+    auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, std::move(entorno));
+    // The invoicing side stays disabled until its WSFEv1 client exists.
+    return {std::make_shared<ArcaDeshabilitada>(), std::make_shared<ArcaPadronClient>(facturacion, cuit, wsaa)};
 }
 
 Container::~Container() { cerrar(); }
@@ -134,12 +177,16 @@ void Container::cerrar() {
     forma_pago_service.reset();
     arqueo_service.reset();
     caja_service.reset();
+    mercado_pago_service.reset();
     rol_service.reset();
     usuario_service.reset();
     auth_service.reset();
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    padron_client.reset();
+    arca_client.reset();
+    clientes_arca.reset();
     comanda_repo.reset();
     comandera_repo.reset();
     mozo_sesion_repo.reset();

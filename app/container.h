@@ -12,6 +12,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
 #include "domain/repositories/producto_repository.h"
 #include "domain/repositories/venta_repository.h"
@@ -56,6 +57,9 @@ class ClienteService;
 class Engine;
 class SessionFactory;
 class Contexto;
+class ClientesArcaSegunConfig;
+struct ClientesArca;
+class MercadoPagoService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -106,17 +110,22 @@ public:
     std::unique_ptr<IComanderaRepository> comandera_repo;
     std::unique_ptr<IComandaRepository> comanda_repo;
 
-    // Devices: the null forms until their drivers exist.
+    // Devices: the ticket printer is the ESC/POS one when enabled; the others are their null
+    // forms until their drivers exist.
     std::unique_ptr<IImpresora> impresora;
     std::unique_ptr<IComanderaImpresora> impresora_comandera;
     std::unique_ptr<IBalanza> balanza;
     std::unique_ptr<ICajonMonedero> cajon_monedero;
 
-    // Outside services: the disabled forms until their clients exist.
-    std::unique_ptr<IArcaClient> arca_client;
-    // Shared: the customer form's lookup workers hold it while they run.
+    // The agency's clients follow the configuration: both facades hand each call to the pair that
+    // `clientes_arca` built for the current `facturacion` section and tax id.
+    std::shared_ptr<ClientesArcaSegunConfig> clientes_arca;
+    std::shared_ptr<IArcaClient> arca_client;
     std::shared_ptr<IPadronClient> padron_client;
+    // Mercado Pago: the REST client over the `mercado_pago` section object of the start when
+    // `habilitada`, else the disabled form.
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
+    std::unique_ptr<IGeneradorUuid> generador_uuid;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
@@ -129,12 +138,16 @@ public:
     std::unique_ptr<AuthService> auth_service;
     std::unique_ptr<UsuarioService> usuario_service;
     std::unique_ptr<RolService> rol_service;
+    std::unique_ptr<MercadoPagoService> mercado_pago_service;
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<ClienteService> cliente_service;
 
 private:
+    // The factory of the agency's pair: reads the configuration only, no file or network.
+    static ClientesArca crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path);
+
     bool cerrado_ = false;
 };
 

@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string leer(const fs::path& ruta) {
-    std::ifstream f(ruta);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Runs each test inside a fresh folder with VARNEL_CONFIG pointing into it.
 class ArranqueTest : public ::testing::Test {
@@ -90,7 +84,7 @@ TEST_F(ArranqueTest, UnaMigracionFallidaMuestraElCuadroYNoConstruyeElContenedor)
               "Hubo un problema preparando la base de datos y la aplicación no puede arrancar.\n\n"
               "Contactá a soporte de Varnel y adjuntá el archivo logs\\tolvek.log.\n\n"
               "Detalle técnico: 0003_catalogo.sql: near \"CREAT\"");
-    EXPECT_NE(leer(carpeta / "logs/tolvek.log").find("Falló la migración de la base de datos al arrancar"),
+    EXPECT_NE(pruebas::leer_archivo(carpeta / "logs/tolvek.log").find("Falló la migración de la base de datos al arrancar"),
               std::string::npos);
 }
 
@@ -121,10 +115,10 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
     const std::string comando = "umask 000 && cd '" + carpeta.ruta().string() +
                                 "' && env -u VARNEL_CONFIG QT_QPA_PLATFORM=offscreen VARNEL_BENCH_ARRANQUE=1 timeout 60 '" VARNEL_EJECUTABLE
                                 "' > salida.txt 2>&1";
-    ASSERT_EQ(std::system(comando.c_str()), 0) << leer(carpeta / "salida.txt");
+    ASSERT_EQ(std::system(comando.c_str()), 0) << pruebas::leer_archivo(carpeta / "salida.txt");
 
-    EXPECT_NE(leer(carpeta / "salida.txt").find("VARNEL_PRIMERA_PANTALLA"), std::string::npos);
-    const std::string log = leer(carpeta / "logs/tolvek.log");
+    EXPECT_NE(pruebas::leer_archivo(carpeta / "salida.txt").find("VARNEL_PRIMERA_PANTALLA"), std::string::npos);
+    const std::string log = pruebas::leer_archivo(carpeta / "logs/tolvek.log");
     EXPECT_NE(log.find("Iniciando Varnel..."), std::string::npos) << log;
     EXPECT_NE(log.find("Varnel cerrado (código 0)"), std::string::npos) << log;
     // The shop's data is readable by its owner only.

@@ -1,12 +1,18 @@
 #include "container.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/null_impresora.h"
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
+#include "infrastructure/arca/arca_segun_config.h"
+#include "infrastructure/arca/clientes_arca_segun_config.h"
+#include "infrastructure/padron/arca_padron_client.h"
+#include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
+#include "infrastructure/padron/padron_segun_config.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +20,12 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "services/mercado_pago_service.h"
 #include "base_migrada.h"
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
 #include "support/carpeta_temporal.h"
+#include "support/log_capturado.h"
 
 namespace varnel {
 namespace {
@@ -43,20 +51,82 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
     EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
-    // Until their drivers and clients exist, devices and outside services are their null forms.
-    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    // The ticket printer is enabled by default; until their drivers and clients exist, the
+    // other devices and the outside services are their null forms.
+    EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
-    EXPECT_NE(dynamic_cast<ArcaDeshabilitada*>(c.arca_client.get()), nullptr);
-    EXPECT_NE(dynamic_cast<FakePadronClient*>(c.padron_client.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ArcaSegunConfig*>(c.arca_client.get()), nullptr);
+    EXPECT_NE(dynamic_cast<PadronSegunConfig*>(c.padron_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<MercadoPagoDeshabilitado*>(c.mercado_pago_client.get()), nullptr);
+    ASSERT_TRUE(c.mercado_pago_service);
 
     c.cerrar();
     EXPECT_TRUE(c.cerrado());
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    MercadoPagoConfig mp;
+    mp.habilitada = true;
+    mp.access_token = "APP_USR-1";
+    mp.alias_cvu = "negocio.mp";
+    config->reemplazar(&AppConfig::mercado_pago, mp);
+    const auto seccion = config->seccion(&AppConfig::mercado_pago);
+
+    Container c(config, carpeta / "config.yaml");
+    auto* rest = dynamic_cast<MercadoPagoHttpClient*>(c.mercado_pago_client.get());
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->config().get(), seccion.get());
+    EXPECT_EQ(rest->url_base(), "https://api.mercadopago.com");
+    EXPECT_EQ(&c.mercado_pago_service->config(), seccion.get());
+
+    // A saved change replaces the section; the client and the service keep the old one.
+    mp.alias_cvu = "otro.alias";
+    config->reemplazar(&AppConfig::mercado_pago, mp);
+    EXPECT_EQ(rest->config().get(), seccion.get());
+    EXPECT_EQ(c.mercado_pago_service->config().alias_cvu, "negocio.mp");
+}
+
+TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    config->hardware->impresora.habilitada = false;
+
+    Container c(config, carpeta / "config.yaml");
+    EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
+    c.cerrar();
+}
+
+TEST(Container, LosClientesDeArcaSiguenALaSeccionDeFacturacion) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    Container c(config, carpeta / "config.yaml");
+
+    // Disabled: the disabled forms, through both facades.
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaDeshabilitada>(c.clientes_arca->actuales().arca), nullptr);
+    EXPECT_FALSE(c.arca_client->probar_conexion());
+    EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION)->razon_social,
+              "Comercio de Ejemplo S.A.");
+
+    // Enabled: the registry client on the configured certificate (missing here, so no network is
+    // tried), the invoicing side still disabled.
+    FacturacionConfig facturacion = *config->facturacion;
+    facturacion.habilitada = true;
+    facturacion.certificado_path = (carpeta / "no_existe.pem").string();
+    config->reemplazar(&AppConfig::facturacion, facturacion);
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaPadronClient>(c.clientes_arca->actuales().padron), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaDeshabilitada>(c.clientes_arca->actuales().arca), nullptr);
+    pruebas::LogCapturado log;
+    EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION), std::nullopt);
+    ASSERT_FALSE(log.lineas().empty());
+    EXPECT_TRUE(log.lineas().back().starts_with("debug Padrón: no se pudo consultar el CUIT 30111111118 ("));
 }
 
 }  // namespace

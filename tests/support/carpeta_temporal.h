@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace varnel::pruebas {
 
@@ -18,6 +19,11 @@ public:
 private:
     std::filesystem::path ruta_;
 };
+
+// The bytes of a file ("" when it cannot be read).
+std::string leer_archivo(const std::filesystem::path& ruta);
+// Writes `texto` to `ruta` as is, replacing what was there.
+void escribir_archivo(const std::filesystem::path& ruta, const std::string& texto);
 
 }  // namespace varnel::pruebas
 

@@ -11,19 +11,15 @@
 
 namespace varnel::pruebas {
 
-namespace {
-
-void agregar_extension(X509* cert, int nid, const char* valor) {
+void agregar_extension_x509(X509* cert, X509* emisor, int nid, const char* valor) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509V3_set_ctx(&ctx, emisor, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, valor);
     if (!ext) throw std::runtime_error("extensión X509");
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
 }
-
-}  // namespace
 
 CertificadoPrueba CertificadoPrueba::generar(const std::string& carpeta) {
     EVP_PKEY* clave = EVP_EC_gen("P-256");
@@ -38,9 +34,9 @@ CertificadoPrueba CertificadoPrueba::generar(const std::string& carpeta) {
     X509_NAME_add_entry_by_txt(nombre, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, nombre);
-    agregar_extension(cert, NID_basic_constraints, "critical,CA:TRUE");
-    agregar_extension(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    agregar_extension(cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
+    agregar_extension_x509(cert, cert, NID_basic_constraints, "critical,CA:TRUE");
+    agregar_extension_x509(cert, cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    agregar_extension_x509(cert, cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
     X509_sign(cert, clave, EVP_sha256());
 
     CertificadoPrueba r{carpeta + "/cert_prueba.pem", carpeta + "/clave_prueba.pem"};
@@ -61,6 +57,9 @@ ServidorFalso::ServidorFalso(const CertificadoPrueba& cert)
     : servidor_(std::make_unique<httplib::SSLServer>(cert.cert_pem.c_str(), cert.clave_pem.c_str())),
       tls_(true) {}
 
+ServidorFalso::ServidorFalso(const std::function<bool(SSL_CTX&)>& configurar_tls)
+    : servidor_(std::make_unique<httplib::SSLServer>(configurar_tls)), tls_(true) {}
+
 ServidorFalso::~ServidorFalso() { detener(); }
 
 ServidorFalso& ServidorFalso::en(const std::string& metodo, const std::string& ruta,
@@ -68,8 +67,12 @@ ServidorFalso& ServidorFalso::en(const std::string& metodo, const std::string& r
     auto envuelto = [this, manejador](const httplib::Request& req, httplib::Response& res) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            const auto signo = req.target.find('?');
             peticiones_.push_back({req.method, req.path, req.body,
-                                   {req.headers.begin(), req.headers.end()}, req.params});
+                                   {req.headers.begin(), req.headers.end()}, req.params,
+                                   signo == std::string::npos ? "" : req.target.substr(signo + 1),
+                                   req.target.substr(0, signo),
+                                   req.remote_port});
         }
         manejador(req, res);
     };

@@ -18,6 +18,9 @@ struct PeticionRecibida {
     std::string cuerpo;
     std::multimap<std::string, std::string> cabeceras;
     httplib::Params parametros;
+    std::string consulta;     // the raw query text, keys in the order sent
+    std::string ruta_cruda;   // the path as sent, escapes kept
+    int puerto_cliente = 0;   // the same for requests over one reused connection
     std::string cabecera(const std::string& nombre) const {
         auto it = cabeceras.find(nombre);
         return it == cabeceras.end() ? "" : it->second;
@@ -32,6 +35,9 @@ struct CertificadoPrueba {
     static CertificadoPrueba generar(const std::string& carpeta);
 };
 
+// Adds the extension `nid` with the OpenSSL text `valor` to `cert`, issued by `emisor`.
+void agregar_extension_x509(X509* cert, X509* emisor, int nid, const char* valor);
+
 // Small HTTP(S) server on 127.0.0.1 with an ephemeral port, for the outside services' fakes.
 // Register routes with `en()` before `iniciar()`; each request they serve is logged before its
 // handler runs, so the log is complete when the client gets its answer.
@@ -39,6 +45,8 @@ class ServidorFalso {
 public:
     ServidorFalso();  // plain HTTP
     ServidorFalso(const CertificadoPrueba& cert);  // HTTPS
+    // HTTPS whose TLS context the caller sets up: certificate, key, protocol versions, suites.
+    explicit ServidorFalso(const std::function<bool(SSL_CTX&)>& configurar_tls);
     ~ServidorFalso();
 
     using Manejador = std::function<void(const httplib::Request&, httplib::Response&)>;

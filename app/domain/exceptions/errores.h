@@ -39,6 +39,8 @@ VARNEL_DOMAIN_ERROR(LimiteCreditoExcedidoError, DomainError)
 VARNEL_DOMAIN_ERROR(ArcaNoDisponibleError, DomainError)
 VARNEL_DOMAIN_ERROR(ArcaComprobanteRechazadoError, DomainError)
 VARNEL_DOMAIN_ERROR(MercadoPagoNoDisponibleError, DomainError)
+// The request may have reached the provider: it got no answer (no connection, time-out).
+VARNEL_DOMAIN_ERROR(MercadoPagoSinRespuestaError, MercadoPagoNoDisponibleError)
 VARNEL_DOMAIN_ERROR(ImpresoraNoDisponibleError, DomainError)
 VARNEL_DOMAIN_ERROR(BalanzaNoConfiguradaError, DomainError)
 VARNEL_DOMAIN_ERROR(BalanzaTimeoutError, DomainError)

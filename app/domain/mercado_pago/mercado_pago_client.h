@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,10 +38,15 @@ public:
     // Only points of sale that have an external id.
     virtual std::vector<PuntoDeVentaMercadoPago> listar_puntos_de_venta() = 0;
 
+    // Answers true for a payment id already stored as the reference of a payment.
+    using PagoYaRegistrado = std::function<bool(const std::string& payment_id)>;
+
     // The first approved transfer received since `desde` whose amount lies within
-    // `tolerancia_pct` percent of `monto` (bounds included); none while no match has arrived.
+    // `tolerancia_pct` percent of `monto` (bounds included) and that `ya_registrado` (when
+    // given) does not claim; none while no match has arrived.
     virtual std::optional<TransferenciaRecibida> buscar_transferencia_aprobada(
-        const Dinero& monto, InstanteUtc desde, const Decimal& tolerancia_pct) = 0;
+        const Dinero& monto, InstanteUtc desde, const Decimal& tolerancia_pct,
+        const PagoYaRegistrado& ya_registrado) = 0;
 };
 
 }  // namespace varnel

@@ -148,6 +148,8 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, 
         curl_easy_setopt(e.h, CURLOPT_WRITEDATA, cuerpo);
     }
     CURLcode rc = curl_easy_perform(e.h);
+    // The buffer dies with this frame; a reused handle must not keep pointing at it.
+    curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, nullptr);
     if (cabeceras.limite.excedido)
         throw RespuestaDemasiadoGrandeError("Las cabeceras de la respuesta superan " +
                                             std::to_string(MAX_BYTES_CABECERAS) + " bytes");
@@ -157,7 +159,22 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, 
     if (rc != CURLE_OK) {
         std::string texto = error[0] ? error : curl_easy_strerror(rc);
         if (error_extra) texto += std::string(": ") + error_extra;
-        throw ErrorHttp(texto);
+        switch (rc) {
+            case CURLE_OPERATION_TIMEDOUT:
+                throw ErrorHttpTimeout(texto);
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+                throw ErrorHttpConexion(texto);
+            default:
+                throw ErrorHttp(texto);
+        }
     }
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.estado);
     return r;
@@ -167,13 +184,43 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, 
 
 ClienteHttp::ClienteHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) { iniciar_curl(); }
 
-RespuestaHttp ClienteHttp::enviar(const PeticionHttp& peticion) const {
-    Easy e;
-    configurar(e, opciones_, peticion);
+namespace {
+
+RespuestaHttp enviar_con(Easy& e, const OpcionesHttp& opciones, const PeticionHttp& peticion) {
+    configurar(e, opciones, peticion);
     CuerpoTexto cuerpo;
     RespuestaHttp r = ejecutar(e, RespuestaHttp{}, &cuerpo);
     r.cuerpo = std::move(cuerpo.texto);
     return r;
+}
+
+}  // namespace
+
+RespuestaHttp ClienteHttp::enviar(const PeticionHttp& peticion) const {
+    Easy e;
+    return enviar_con(e, opciones_, peticion);
+}
+
+struct SesionHttp::Manija {
+    Easy easy;
+};
+
+SesionHttp::SesionHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) {
+    iniciar_curl();
+    manija_ = std::make_unique<Manija>();
+}
+
+SesionHttp::~SesionHttp() = default;
+
+RespuestaHttp SesionHttp::enviar(const PeticionHttp& peticion) {
+    Easy& e = manija_->easy;
+    // Clears the previous request's options; the open connection stays in the handle.
+    curl_easy_reset(e.h);
+    if (e.cabeceras) {
+        curl_slist_free_all(e.cabeceras);
+        e.cabeceras = nullptr;
+    }
+    return enviar_con(e, opciones_, peticion);
 }
 
 RespuestaHttp ClienteHttp::get(const std::string& url, const std::optional<std::string>& bearer) const {
@@ -288,6 +335,12 @@ std::string host_de(const std::string& url) {
     return host;
 }
 
+}  // namespace
+
+std::string host_de_url(const std::string& url) { return host_de(url); }
+
+namespace {
+
 std::string esquema_de(const std::string& url) {
     auto pos = url.find("://");
     if (pos == std::string::npos) return {};
@@ -298,6 +351,23 @@ std::string esquema_de(const std::string& url) {
 }
 
 }  // namespace
+
+std::string codificar_url(const std::string& texto) {
+    static const char* const HEX = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(texto.size());
+    for (unsigned char c : texto) {
+        const bool alfanumerico = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alfanumerico || c == '-' || c == '.' || c == '_' || c == '~') {
+            r += static_cast<char>(c);
+        } else {
+            r += '%';
+            r += HEX[c >> 4];
+            r += HEX[c & 0x0F];
+        }
+    }
+    return r;
+}
 
 bool es_host_loopback(const std::string& url) {
     const std::string host = host_de(url);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,17 @@ namespace varnel {
 class ErrorHttp : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+// No answer within the time-out (of the connection or of the transfer).
+class ErrorHttpTimeout : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
+};
+// The connection could not be made or broke: unknown host, refused, TLS handshake or peer
+// verification failed, link dropped before the answer was complete.
+class ErrorHttpConexion : public ErrorHttp {
+public:
+    using ErrorHttp::ErrorHttp;
 };
 
 // An answer larger than what a text answer may hold in memory: refused before it is parsed, as
@@ -97,6 +109,31 @@ public:
 private:
     OpcionesHttp opciones_;
 };
+
+// The host of a URL in lower case, without its port; "" when the URL cannot be read.
+std::string host_de_url(const std::string& url);
+// One connection kept open and reused by every request of the session (while the server keeps
+// it alive). TLS verification is always on. Not for use by two threads at once.
+class SesionHttp {
+public:
+    explicit SesionHttp(OpcionesHttp opciones = {});
+    ~SesionHttp();
+    SesionHttp(const SesionHttp&) = delete;
+    SesionHttp& operator=(const SesionHttp&) = delete;
+
+    const OpcionesHttp& opciones() const { return opciones_; }
+
+    // As ClienteHttp::enviar.
+    RespuestaHttp enviar(const PeticionHttp& peticion);
+
+private:
+    struct Manija;
+    OpcionesHttp opciones_;
+    std::unique_ptr<Manija> manija_;
+};
+
+// Percent-encodes every byte but letters, digits and "-._~" (a path segment or a query value).
+std::string codificar_url(const std::string& texto);
 
 // True when the URL's host is a loopback address (127.0.0.0/8, ::1, localhost).
 bool es_host_loopback(const std::string& url);

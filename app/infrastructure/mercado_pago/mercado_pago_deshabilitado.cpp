@@ -30,7 +30,7 @@ std::vector<PuntoDeVentaMercadoPago> MercadoPagoDeshabilitado::listar_puntos_de_
 }
 
 std::optional<TransferenciaRecibida> MercadoPagoDeshabilitado::buscar_transferencia_aprobada(
-    const Dinero&, InstanteUtc, const Decimal&) {
+    const Dinero&, InstanteUtc, const Decimal&, const PagoYaRegistrado&) {
     rechazar();
 }
 

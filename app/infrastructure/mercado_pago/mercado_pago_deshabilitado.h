@@ -17,7 +17,8 @@ public:
     std::string obtener_user_id() override;
     std::vector<PuntoDeVentaMercadoPago> listar_puntos_de_venta() override;
     std::optional<TransferenciaRecibida> buscar_transferencia_aprobada(
-        const Dinero& monto, InstanteUtc desde, const Decimal& tolerancia_pct) override;
+        const Dinero& monto, InstanteUtc desde, const Decimal& tolerancia_pct,
+        const PagoYaRegistrado& ya_registrado) override;
 };
 
 }  // namespace varnel

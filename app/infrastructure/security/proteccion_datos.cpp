@@ -16,6 +16,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "infrastructure/security/base64.h"
 #include "log/log.h"
 
 namespace varnel {
@@ -34,39 +35,6 @@ std::string nombre_alcance(AlcanceProteccion alcance) {
 
 // Additional authenticated data: a value of one scope never decrypts under the other.
 std::string aad(AlcanceProteccion alcance) { return "varnel:" + nombre_alcance(alcance); }
-
-std::string base64(const std::vector<unsigned char>& datos) {
-    std::string salida(4 * ((datos.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(salida.data()), datos.data(),
-                                  static_cast<int>(datos.size()));
-    salida.resize(static_cast<size_t>(n));
-    return salida;
-}
-
-std::optional<std::vector<unsigned char>> de_base64(std::string_view texto) {
-    if (texto.empty() || texto.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    size_t relleno = 0;
-    for (size_t i = 0; i < texto.size(); ++i) {
-        const char c = texto[i];
-        const bool valido = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (c == '=' && i + 2 >= texto.size()) {
-            ++relleno;
-        } else if (!valido || relleno > 0) {
-            return std::nullopt;
-        }
-    }
-    std::vector<unsigned char> salida(texto.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(salida.data(), reinterpret_cast<const unsigned char*>(texto.data()),
-                                  static_cast<int>(texto.size()));
-    if (n < 0 || static_cast<size_t>(n) < relleno) {
-        return std::nullopt;
-    }
-    salida.resize(static_cast<size_t>(n) - relleno);
-    return salida;
-}
 
 struct Cifrador {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -243,7 +211,8 @@ std::string ProteccionDatos::proteger(std::string_view claro) const {
     if (!ok) {
         throw std::runtime_error("No se pudo proteger el dato.");
     }
-    return std::string(PREFIJO) + base64(salida);
+    return std::string(PREFIJO) +
+           base64(std::string_view(reinterpret_cast<const char*>(salida.data()), salida.size()));
 }
 
 std::optional<std::string> ProteccionDatos::desproteger(std::string_view protegido) const {
@@ -264,17 +233,18 @@ std::optional<std::string> ProteccionDatos::desproteger(std::string_view protegi
         return fallar("no hay clave de protección en este equipo");
     }
     const size_t largo = datos->size() - LARGO_NONCE - LARGO_TAG;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(datos->data());
     std::string claro(largo, '\0');
-    std::vector<unsigned char> tag(datos->end() - LARGO_TAG, datos->end());
+    std::vector<unsigned char> tag(bytes + datos->size() - LARGO_TAG, bytes + datos->size());
     const std::string datos_extra = aad(estado_->alcance);
     Cifrador c;
     int n = 0;
     auto* destino = reinterpret_cast<unsigned char*>(claro.data());
     const bool ok =
-        c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, clave->data(), datos->data()) == 1 &&
+        c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, clave->data(), bytes) == 1 &&
         EVP_DecryptUpdate(c.ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(datos_extra.data()),
                           static_cast<int>(datos_extra.size())) == 1 &&
-        EVP_DecryptUpdate(c.ctx, destino, &n, datos->data() + LARGO_NONCE, static_cast<int>(largo)) == 1 &&
+        EVP_DecryptUpdate(c.ctx, destino, &n, bytes + LARGO_NONCE, static_cast<int>(largo)) == 1 &&
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(LARGO_TAG), tag.data()) == 1 &&
         EVP_DecryptFinal_ex(c.ctx, destino + n, &n) == 1;
     if (!ok) {

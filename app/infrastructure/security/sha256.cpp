@@ -7,17 +7,23 @@
 
 namespace varnel {
 
-std::string sha256_hex(std::string_view texto) {
+std::string sha256_bytes(std::string_view texto) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int largo = 0;
     if (EVP_Digest(texto.data(), texto.size(), digest, &largo, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("No se pudo calcular el SHA-256");
+    return std::string(reinterpret_cast<const char*>(digest), largo);
+}
+
+std::string sha256_hex(std::string_view texto) {
     constexpr char DIGITOS[] = "0123456789abcdef";
+    const std::string digest = sha256_bytes(texto);
     std::string hex;
-    hex.reserve(largo * 2);
-    for (unsigned int i = 0; i < largo; ++i) {
-        hex.push_back(DIGITOS[digest[i] >> 4]);
-        hex.push_back(DIGITOS[digest[i] & 0x0f]);
+    hex.reserve(digest.size() * 2);
+    for (const char c : digest) {
+        const auto b = static_cast<unsigned char>(c);
+        hex.push_back(DIGITOS[b >> 4]);
+        hex.push_back(DIGITOS[b & 0x0f]);
     }
     return hex;
 }

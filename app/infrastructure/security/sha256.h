@@ -9,6 +9,9 @@ namespace varnel {
 // Throws std::runtime_error only when the library fails.
 std::string sha256_hex(std::string_view texto);
 
+// The raw 32-byte SHA-256 digest of `texto`.
+std::string sha256_bytes(std::string_view texto);
+
 // True when `texto` has the form sha256_hex gives: 64 lower-case hexadecimal digits.
 bool es_sha256_hex(std::string_view texto);
 

@@ -14,12 +14,6 @@
 namespace varnel {
 namespace {
 
-std::string leer(const std::filesystem::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ArchivoConfigTest : public ::testing::Test {
 protected:
@@ -184,7 +178,7 @@ TEST_F(ArchivoConfigTest, GuardarYCargarDaElMismoModelo) {
     const AppConfig leido = cargar_config(ruta);
     EXPECT_EQ(leido, original);
 
-    const std::string texto = leer(ruta);
+    const std::string texto = pruebas::leer_archivo(ruta);
     EXPECT_NE(texto.find("razon_social: Peñarol S.A.\n"), std::string::npos);  // not escaped
     EXPECT_NE(texto.find("hora: \"7:30\"\n"), std::string::npos);
     EXPECT_NE(texto.find("cuit: \"20123456786\"\n"), std::string::npos);
@@ -209,7 +203,7 @@ TEST_F(ArchivoConfigTest, CualquierTextoVuelveIgualDespuesDeGuardarYCargar) {
         config.backups->destino_externo = texto;
         guardar_config(ruta, config);
         const AppConfig leido = cargar_config(ruta);
-        EXPECT_EQ(leido.ticket->encabezado, texto) << leer(ruta);
+        EXPECT_EQ(leido.ticket->encabezado, texto) << pruebas::leer_archivo(ruta);
         EXPECT_EQ(leido.backups->destino_externo, texto);
     }
 }
@@ -217,7 +211,7 @@ TEST_F(ArchivoConfigTest, CualquierTextoVuelveIgualDespuesDeGuardarYCargar) {
 TEST_F(ArchivoConfigTest, GuardarEscribeCadaClaveEnOrdenYOlvidaLoDesconocido) {
     cargar_texto("# comentario\nempresa:\n  clave_rara: 1\n  pais: Chile\nseccion_rara: {}\n");
     guardar_config(ruta, cargar_config(ruta));
-    const std::string texto = leer(ruta);
+    const std::string texto = pruebas::leer_archivo(ruta);
     EXPECT_EQ(texto.find("comentario"), std::string::npos);
     EXPECT_EQ(texto.find("rara"), std::string::npos);
 
@@ -251,7 +245,7 @@ TEST_F(ArchivoConfigTest, UnTokenEnClaroDeUnArchivoViejoSeLeeYSeProtegeAlGuardar
     const AppConfig config = cargar_texto("mercado_pago:\n  access_token: APP_USR-viejo\n");
     EXPECT_EQ(config.mercado_pago->access_token, "APP_USR-viejo");
     guardar_config(ruta, config);
-    EXPECT_EQ(leer(ruta).find("APP_USR-viejo"), std::string::npos);
+    EXPECT_EQ(pruebas::leer_archivo(ruta).find("APP_USR-viejo"), std::string::npos);
     EXPECT_EQ(cargar_config(ruta).mercado_pago->access_token, "APP_USR-viejo");
 }
 
@@ -268,7 +262,7 @@ TEST_F(ArchivoConfigTest, SinProteccionDisponibleElTokenNoSeEscribe) {
     AppConfig config;
     config.mercado_pago->access_token = "APP_USR-123";
     guardar_config(ruta, config, imposible);
-    EXPECT_EQ(leer(ruta).find("APP_USR-123"), std::string::npos);
+    EXPECT_EQ(pruebas::leer_archivo(ruta).find("APP_USR-123"), std::string::npos);
     EXPECT_EQ(cargar_config(ruta).mercado_pago->access_token, "");
     EXPECT_EQ(config.mercado_pago->access_token, "APP_USR-123");  // still in memory
 }
@@ -309,7 +303,7 @@ TEST(ArchivosDeConfiguracion, LosQueAcompananAlProgramaSonLosValoresPorDefecto) 
     const std::filesystem::path config_dir = std::filesystem::path(VARNEL_SOURCE_DIR) / "config";
     pruebas::CarpetaTemporal carpeta;
     guardar_config(carpeta / "config.yaml", AppConfig{});
-    EXPECT_EQ(leer(config_dir / "config.yaml"), leer(carpeta / "config.yaml"));
+    EXPECT_EQ(pruebas::leer_archivo(config_dir / "config.yaml"), pruebas::leer_archivo(carpeta / "config.yaml"));
     EXPECT_EQ(cargar_config(config_dir / "config.example.yaml"), AppConfig{});
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/carpeta_temporal.h"
 #include "support/servidor_falso.h"
 
 namespace varnel {
@@ -15,12 +16,6 @@ namespace {
 using pruebas::CertificadoPrueba;
 using pruebas::ServidorFalso;
 
-std::string leer(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ClienteHttpTest : public ::testing::Test {
 protected:
@@ -92,7 +87,7 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
                                    return true;
                                });
     EXPECT_EQ(r.estado, 200);
-    EXPECT_EQ(leer(destino).size(), 100000u);
+    EXPECT_EQ(pruebas::leer_archivo(destino).size(), 100000u);
     EXPECT_EQ(visto, 100000u);
 
     const std::string otro = dir.path().toStdString() + "/cancelado.exe";
@@ -103,12 +98,45 @@ TEST_F(ClienteHttpTest, DescargaAArchivoConProgresoYCancelacion) {
     EXPECT_FALSE(std::filesystem::exists(otro + ".parcial"));
 }
 
-TEST_F(ClienteHttpTest, SinServidorOTiempoAgotadoEsErrorHttp) {
+TEST_F(ClienteHttpTest, TiempoAgotadoYSinServidorSonErroresDistintos) {
     OpcionesHttp o;
     o.timeout_total = std::chrono::milliseconds(300);
     ClienteHttp apurado(o);
-    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttp);
-    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttp);
+    EXPECT_THROW(apurado.get(srv.url_base() + "/lento"), ErrorHttpTimeout);
+    EXPECT_THROW(cliente.get("http://127.0.0.1:1/nada"), ErrorHttpConexion);
+}
+
+TEST_F(ClienteHttpTest, UnaSesionReusaSuConexionYSigueTrasUnaFalla) {
+    OpcionesHttp o;
+    o.timeout_total = std::chrono::milliseconds(300);
+    SesionHttp sesion(o);
+    PeticionHttp eco;
+    eco.metodo = "POST";
+    eco.url = srv.url_base() + "/eco";
+    eco.cuerpo = "uno";
+    eco.bearer = "tok-1";
+    EXPECT_EQ(sesion.enviar(eco).cuerpo, "uno");
+    PeticionHttp prohibido;
+    prohibido.url = srv.url_base() + "/prohibido";
+    EXPECT_EQ(sesion.enviar(prohibido).estado, 403);
+    PeticionHttp lento;
+    lento.url = srv.url_base() + "/lento";
+    EXPECT_THROW(sesion.enviar(lento), ErrorHttp);
+    eco.cuerpo = "dos";
+    EXPECT_EQ(sesion.enviar(eco).cuerpo, "dos");
+
+    const auto recibidas = srv.peticiones();
+    ASSERT_EQ(recibidas.size(), 4u);
+    EXPECT_EQ(recibidas[0].puerto_cliente, recibidas[1].puerto_cliente);
+    // The earlier request's options do not leak into the next one.
+    EXPECT_EQ(recibidas[1].metodo, "GET");
+    EXPECT_EQ(recibidas[1].cabecera("Authorization"), "");
+    EXPECT_EQ(recibidas[3].cabecera("Authorization"), "Bearer tok-1");
+}
+
+TEST(CodificarUrl, SoloQuedanLetrasDigitosYMarcasSinReservar) {
+    EXPECT_EQ(codificar_url("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(codificar_url("a b/c?d&e=f+g%ñ"), "a%20b%2Fc%3Fd%26e%3Df%2Bg%25%C3%B1");
 }
 
 TEST(ClienteHttpTls, VerificaContraLaCaDePruebaYRechazaSinElla) {

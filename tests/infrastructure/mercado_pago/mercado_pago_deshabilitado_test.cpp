@@ -26,7 +26,7 @@ TEST(MercadoPagoDeshabilitadoTest, RechazaCadaPedidoSalvoCancelarYProbar) {
         {"obtener_user_id", [&] { mp.obtener_user_id(); }},
         {"listar_puntos_de_venta", [&] { mp.listar_puntos_de_venta(); }},
         {"buscar_transferencia_aprobada",
-         [&] { mp.buscar_transferencia_aprobada(Dinero(1000), desde, Decimal(2)); }},
+         [&] { mp.buscar_transferencia_aprobada(Dinero(1000), desde, Decimal(2), {}); }},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varnel {
+
+// One charged line of the fiscal snapshot taken before authorisation. Figures are plain decimal
+// texts ("2.000", "1500.00", "21"), as they were sent and stored.
+struct ItemInstantaneaFiscal {
+    std::optional<int64_t> producto_id{};
+    std::string descripcion{};
+    std::string cantidad{};
+    std::string precio_unitario{};
+    std::string descuento_pct{};
+    std::string tasa_iva{};
+    std::string total{};
+
+    friend bool operator==(const ItemInstantaneaFiscal&, const ItemInstantaneaFiscal&) = default;
+};
+
+}  // namespace varnel

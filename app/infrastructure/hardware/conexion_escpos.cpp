@@ -1,0 +1,242 @@
+#include "infrastructure/hardware/conexion_escpos.h"
+
+#include <unicode/ucnv.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "domain/exceptions/errores.h"
+#include "infrastructure/hardware/utf8.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr char ESC = 0x1B;
+constexpr char GS = 0x1D;
+constexpr char SUSTITUTO = '?';
+
+struct Pagina {
+    const char* nombre;
+    int numero;       // ESC t n
+    const char* icu;  // converter that gives the characters of bytes 0x80 to 0xFF
+};
+
+constexpr std::array<Pagina, 9> PAGINAS = {{
+    {"CP437", 0, "ibm-437"},
+    {"CP850", 2, "ibm-850"},
+    {"CP860", 3, "ibm-860"},
+    {"CP863", 4, "ibm-863"},
+    {"CP865", 5, "ibm-865"},
+    {"CP1252", 16, "windows-1252"},
+    {"CP866", 17, "ibm-866"},
+    {"CP852", 18, "ibm-852"},
+    {"CP858", 19, "ibm-858"},
+}};
+
+const Pagina* buscar_pagina(std::string_view nombre) {
+    for (const Pagina& p : PAGINAS) {
+        if (nombre == p.nombre) return &p;
+    }
+    return nullptr;
+}
+
+using TablaPagina = std::unordered_map<char32_t, char>;
+
+// Characters of the upper half of the page, from ICU's converter of that page.
+TablaPagina construir_tabla(const Pagina& pagina) {
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open(pagina.icu, &error);
+    if (U_FAILURE(error)) {
+        throw ImpresoraNoDisponibleError(
+            fmt::format("Página de códigos no disponible: {}", pagina.nombre));
+    }
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    TablaPagina tabla;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = static_cast<char>(b);
+        std::array<UChar, 4> destino{};
+        error = U_ZERO_ERROR;
+        ucnv_reset(conv);
+        const int32_t n = ucnv_toUChars(conv, destino.data(), static_cast<int32_t>(destino.size()),
+                                        &byte, 1, &error);
+        if (U_FAILURE(error) || n != 1) continue;
+        const char32_t cp = destino[0];
+        if (cp < 0xA0 || cp == 0xFFFD) continue;  // controls and unassigned bytes
+        tabla.emplace(cp, byte);
+    }
+    ucnv_close(conv);
+    return tabla;
+}
+
+const TablaPagina& tabla_de(const Pagina& pagina) {
+    static const std::map<std::string, TablaPagina> tablas = [] {
+        std::map<std::string, TablaPagina> t;
+        for (const Pagina& p : PAGINAS) t.emplace(p.nombre, construir_tabla(p));
+        return t;
+    }();
+    return tablas.at(pagina.nombre);
+}
+
+std::string comando(std::initializer_list<int> bytes) {
+    std::string r;
+    for (const int b : bytes) r.push_back(static_cast<char>(b));
+    return r;
+}
+
+}  // namespace
+
+bool pagina_codigos_conocida(std::string_view nombre) { return buscar_pagina(nombre) != nullptr; }
+
+ConexionEscpos::ConexionEscpos(const IColaImpresion& cola, std::string impresora,
+                               PerfilEscpos perfil, std::string documento)
+    : cola_(cola),
+      impresora_(std::move(impresora)),
+      perfil_(std::move(perfil)),
+      documento_(std::move(documento)) {}
+
+ConexionEscpos::~ConexionEscpos() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void ConexionEscpos::open() {
+    if (trabajo_) return;
+    if (impresora_.empty()) {
+        throw ImpresoraNoDisponibleError("No se encontró la impresora ''");
+    }
+    trabajo_ = cola_.abrir_trabajo(impresora_, documento_);
+    pagina_ = "CP437";
+    doble_ancho_ = doble_alto_ = false;
+}
+
+void ConexionEscpos::close() {
+    if (!trabajo_) return;
+    const auto trabajo = std::move(trabajo_);
+    trabajo->cerrar();
+}
+
+void ConexionEscpos::escribir(std::string_view bytes) {
+    if (!trabajo_) throw ImpresoraNoDisponibleError("La impresora no está abierta");
+    trabajo_->escribir(bytes);
+}
+
+void ConexionEscpos::raw(std::string_view bytes) { escribir(bytes); }
+
+void ConexionEscpos::set(const EstiloEscpos& estilo) {
+    std::string bytes;
+    if (estilo.alineacion) {
+        const int n = *estilo.alineacion == Alineacion::IZQUIERDA ? 0
+                      : *estilo.alineacion == Alineacion::CENTRO  ? 1
+                                                                  : 2;
+        bytes += comando({ESC, 'a', n});
+    }
+    if (estilo.negrita) bytes += comando({ESC, 'E', *estilo.negrita ? 1 : 0});
+    bool ancho = doble_ancho_;
+    bool alto = doble_alto_;
+    if (estilo.tamano_normal) ancho = alto = false;
+    if (estilo.doble_ancho) ancho = *estilo.doble_ancho;
+    if (estilo.doble_alto) alto = *estilo.doble_alto;
+    if (estilo.tamano_normal || estilo.doble_ancho || estilo.doble_alto) {
+        bytes += comando({GS, '!', (ancho ? 0x10 : 0) | (alto ? 0x01 : 0)});
+    }
+    if (bytes.empty()) return;
+    escribir(bytes);
+    doble_ancho_ = ancho;
+    doble_alto_ = alto;
+}
+
+void ConexionEscpos::text(std::string_view utf8_texto) {
+    const TablaPagina& tabla = tabla_de(*buscar_pagina(pagina_));
+    std::string bytes;
+    bytes.reserve(utf8_texto.size());
+    for (const char32_t cp : utf8::decodificar(utf8_texto)) {
+        if (cp == U'\n') {
+            bytes.push_back('\n');
+        } else if (cp < 0x20 || cp == 0x7F) {
+            bytes.push_back(SUSTITUTO);
+        } else if (cp < 0x80) {
+            bytes.push_back(static_cast<char>(cp));
+        } else if (const auto it = tabla.find(cp); it != tabla.end()) {
+            bytes.push_back(it->second);
+        } else {
+            bytes.push_back(SUSTITUTO);
+        }
+    }
+    escribir(bytes);
+}
+
+void ConexionEscpos::charcode(std::string_view nombre) {
+    const Pagina* pagina = buscar_pagina(nombre);
+    if (!pagina) {
+        throw ImpresoraNoDisponibleError(
+            fmt::format("Página de códigos desconocida: {}", std::string(nombre)));
+    }
+    tabla_de(*pagina);
+    escribir(comando({ESC, 't', pagina->numero}));
+    pagina_ = pagina->nombre;
+}
+
+void ConexionEscpos::image(const std::filesystem::path& archivo, bool centrar) {
+    QImage imagen;
+    if (!imagen.load(QString::fromStdString(archivo.string()))) {
+        throw ImpresoraNoDisponibleError(
+            fmt::format("No se pudo leer la imagen '{}'", archivo.string()));
+    }
+    image(imagen, centrar);
+}
+
+void ConexionEscpos::image(const QImage& original, bool centrar) {
+    if (original.isNull()) throw ImpresoraNoDisponibleError("La imagen está vacía");
+    // Transparent parts print as paper.
+    QImage blanca(original.size(), QImage::Format_RGB32);
+    blanca.fill(Qt::white);
+    {
+        QPainter pintor(&blanca);
+        pintor.drawImage(0, 0, original);
+    }
+    const QImage gris = blanca.convertToFormat(QImage::Format_Grayscale8);
+    const int ancho_imagen = gris.width();
+    const int alto = gris.height();
+    const int margen =
+        centrar && ancho_imagen < perfil_.ancho_puntos ? (perfil_.ancho_puntos - ancho_imagen) / 2 : 0;
+    const int ancho = ancho_imagen + margen;
+    const int bytes_fila = (ancho + 7) / 8;
+    if (bytes_fila > 0xFFFF || alto > 0xFFFF) {
+        throw ImpresoraNoDisponibleError("La imagen es demasiado grande para la impresora");
+    }
+    std::string bytes = comando({GS, 'v', '0', 0, bytes_fila & 0xFF, bytes_fila >> 8, alto & 0xFF,
+                                 alto >> 8});
+    const std::size_t inicio = bytes.size();
+    bytes.resize(inicio + static_cast<std::size_t>(bytes_fila) * static_cast<std::size_t>(alto), 0);
+    for (int y = 0; y < alto; ++y) {
+        const uchar* fila = gris.constScanLine(y);
+        for (int x = 0; x < ancho_imagen; ++x) {
+            if (fila[x] >= 128) continue;
+            const int columna = x + margen;
+            bytes[inicio + static_cast<std::size_t>(y * bytes_fila + columna / 8)] |=
+                static_cast<char>(0x80 >> (columna % 8));
+        }
+    }
+    escribir(bytes);
+}
+
+void ConexionEscpos::cut() { escribir(comando({GS, 'V', 'A', 0})); }
+
+void ConexionEscpos::cashdraw(int pin) {
+    if (pin != 2 && pin != 5) {
+        throw ImpresoraNoDisponibleError(fmt::format("Pin de cajón inválido: {}", pin));
+    }
+    escribir(comando({ESC, 'p', pin == 2 ? 0 : 1, 0x19, 0xFA}));
+}
+
+}  // namespace varnel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnel::utf8 {
+
+// Code points of UTF-8 text; a malformed sequence becomes one U+FFFD per bad byte.
+std::u32string decodificar(std::string_view texto);
+std::string codificar(std::u32string_view texto);
+// Characters (code points), not bytes.
+std::size_t largo(std::string_view texto);
+
+}  // namespace varnel::utf8

@@ -42,7 +42,8 @@ QWidget* campo(const QString& etiqueta, QWidget* widget, QWidget* parent) {
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(4);
     auto* texto = new QLabel(etiqueta, contenedor);
-    texto->setStyleSheet(QStringLiteral("color: #334155; font-size: 12px; font-weight: 600;"));
+    // Styled by the shared style sheet, so the dark mode recolours it.
+    texto->setObjectName(QStringLiteral("EtiquetaCampo"));
     caja->addWidget(texto);
     caja->addWidget(widget);
     return contenedor;

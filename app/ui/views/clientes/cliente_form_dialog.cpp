@@ -216,6 +216,9 @@ void ClienteFormDialog::construir(const std::optional<Cliente>& cliente) {
     bloques->addStretch(1);
 
     area->setWidget(contenido);
+    // The dialog's own background shows around the cards, in either theme.
+    contenido->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
     raiz->addWidget(area, 1);
 
     auto* botones = new QHBoxLayout();

@@ -65,7 +65,7 @@ ClientesView::ClientesView(QWidget* parent) : QWidget(parent) {
 
     auto* acciones = new QHBoxLayout();
     editar_ = boton_con_icono(QStringLiteral("Editar"), "edit", QStringLiteral("#475569"), QString(), this);
-    baja_ = boton_con_icono(QStringLiteral("Dar de baja"), "close", QStringLiteral("#dc2626"),
+    baja_ = boton_con_icono(QStringLiteral("Dar de baja"), "close", QStringLiteral("#ffffff"),
                             QStringLiteral("BotonPeligro"), this);
     reactivar_ = boton_con_icono(QStringLiteral("Reactivar"), "play_arrow", QStringLiteral("#16a34a"), QString(), this);
     predeterminado_ = new QPushButton(QStringLiteral("Marcar como predeterminado"), this);

@@ -13,6 +13,9 @@
 #include "services/mercado_pago_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
+#include "services/stock_service.h"
+#include "services/producto_service.h"
+#include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
@@ -140,7 +143,13 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     usuario_service = std::make_unique<UsuarioService>(*usuario_repo, *rol_repo, *autorizador, *unit_of_work,
                                                        *password_hasher);
     rol_service = std::make_unique<RolService>(*rol_repo, *autorizador, *unit_of_work);
+    stock_service = std::make_unique<StockService>(*producto_repo, *stock_movimiento_repo, *autorizador,
+                                                   *unit_of_work);
     mercado_pago_service = std::make_unique<MercadoPagoService>(*mercado_pago_client, mercado_pago, *generador_uuid);
+    producto_service = std::make_unique<ProductoService>(*producto_repo, *stock_service, *autorizador,
+                                                         *unit_of_work, *historial_precio_repo);
+    catalogo_service = std::make_unique<CatalogoService>(*rubro_repo, *marca_repo, *autorizador,
+                                                         *unit_of_work, comandera_repo.get());
     caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
@@ -174,6 +183,9 @@ void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     cliente_service.reset();
+    catalogo_service.reset();
+    producto_service.reset();
+    stock_service.reset();
     forma_pago_service.reset();
     arqueo_service.reset();
     caja_service.reset();

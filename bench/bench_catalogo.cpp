@@ -1,5 +1,5 @@
-// Catalogue storage on 100,000 generated products: each repository operation beside the same
-// SQL run straight on the SQLite API in the same process.
+// Catalogue storage on 100,000 generated products: each repository or service operation beside
+// the same SQL run straight on the SQLite API in the same process.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -16,7 +16,12 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/persistence/sql_unit_of_work.h"
+#include "infrastructure/repositories/sql_autorizacion_repository.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
+#include "infrastructure/repositories/sql_stock_movimiento_repository.h"
+#include "services/autorizacion.h"
+#include "services/stock_service.h"
 
 namespace {
 
@@ -60,6 +65,12 @@ struct Catalogo {
         Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
         ctx->ejecutar_script("CREATE TABLE IF NOT EXISTS comanderas (id INTEGER PRIMARY KEY)");
         generar();
+        ctx->ejecutar_script(
+            "INSERT INTO roles (id, nombre) VALUES (1, 'Inventario');"
+            "INSERT INTO permisos (id, codigo) VALUES (1, 'stock.ajustar');"
+            "INSERT INTO rol_permisos (rol_id, permiso_id) VALUES (1, 1);"
+            "INSERT INTO usuarios (id, username, password_hash, nombre_completo, rol_id) "
+            "VALUES (1, 'stock', 'x', 'Encargado de stock', 1);");
         ctx->commit();
         repo = std::make_unique<SqlProductoRepository>(*ctx);
         sqlite3_open(ruta.c_str(), &crudo);
@@ -241,6 +252,102 @@ void BM_MoverStock_SqlCrudo(benchmark::State& state) {
     sqlite3_finalize(s);
 }
 BENCHMARK(BM_MoverStock_SqlCrudo);
+
+void BM_BusquedaCatalogoPalabraComun_Repositorio(benchmark::State& state) {
+    auto& c = catalogo();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = c.repo->buscar_para_catalogo(PALABRA_COMUN);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(r);
+    }
+    informar_p99(state, ms);
+}
+BENCHMARK(BM_BusquedaCatalogoPalabraComun_Repositorio)->Unit(benchmark::kMillisecond);
+
+void BM_BusquedaTodasLasPalabras_Repositorio(benchmark::State& state) {
+    auto& c = catalogo();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = c.repo->buscar_por_texto("leche descremada");
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(r);
+    }
+    informar_p99(state, ms);
+}
+BENCHMARK(BM_BusquedaTodasLasPalabras_Repositorio)->Unit(benchmark::kMillisecond);
+
+void BM_BusquedaTodasLasPalabras_SqlCrudo(benchmark::State& state) {
+    sqlite3_stmt* s = preparar_crudo(std::string("SELECT ") + COLUMNAS +
+                                     " FROM productos WHERE (nombre LIKE ?1) AND (nombre LIKE ?2) ORDER BY id");
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3_bind_text(s, 1, "%leche%", -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, "%descremada%", -1, SQLITE_STATIC);
+        while (sqlite3_step(s) == SQLITE_ROW) leer_columnas_crudas(s);
+        sqlite3_reset(s);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    sqlite3_finalize(s);
+    informar_p99(state, ms);
+}
+BENCHMARK(BM_BusquedaTodasLasPalabras_SqlCrudo)->Unit(benchmark::kMillisecond);
+
+// One manual adjustment with its own commit: permission check, move, movement, commit.
+void BM_AjustarManual_Servicio(benchmark::State& state) {
+    auto& c = catalogo();
+    SqlStockMovimientoRepository movimientos(*c.ctx);
+    SqlAutorizacionRepository autorizacion(*c.ctx);
+    Autorizador autorizador(autorizacion);
+    SqlUnitOfWork uow(*c.ctx);
+    StockService stock(*c.repo, movimientos, autorizador, uow);
+    Usuario usuario;
+    usuario.id = 1;
+    usuario.rol_id = 1;
+    std::mt19937 azar(13);
+    const Decimal delta("1.5");
+    for (auto _ : state) {
+        Producto p;
+        p.id = 1 + static_cast<int64_t>(azar() % PRODUCTOS);
+        stock.ajustar_manual(p, delta, "Bench", usuario);
+        benchmark::DoNotOptimize(p.stock_actual);
+    }
+}
+BENCHMARK(BM_AjustarManual_Servicio);
+
+void BM_AjustarManual_SqlCrudo(benchmark::State& state) {
+    auto& c = catalogo();
+    sqlite3_stmt* mover = preparar_crudo(
+        "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
+        "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 RETURNING stock_actual");
+    sqlite3_stmt* registrar = preparar_crudo(
+        "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, fecha, "
+        "usuario_id, stock_anterior, stock_resultante) VALUES (?, 'ajuste_positivo', 1.5, 'Bench', NULL, ?, 1, ?, ?)");
+    std::mt19937 azar(13);
+    for (auto _ : state) {
+        const int64_t id = 1 + static_cast<int64_t>(azar() % PRODUCTOS);
+        sqlite3_exec(c.crudo, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_double(mover, 1, 1.5);
+        sqlite3_bind_text(mover, 2, "2024-03-15 12:00:00.000000", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(mover, 3, id);
+        double despues = 0;
+        while (sqlite3_step(mover) == SQLITE_ROW) despues = sqlite3_column_double(mover, 0);
+        sqlite3_reset(mover);
+        sqlite3_bind_int64(registrar, 1, id);
+        sqlite3_bind_text(registrar, 2, "2024-03-15 12:00:00.000000", -1, SQLITE_STATIC);
+        sqlite3_bind_double(registrar, 3, despues - 1.5);
+        sqlite3_bind_double(registrar, 4, despues);
+        sqlite3_step(registrar);
+        sqlite3_reset(registrar);
+        sqlite3_exec(c.crudo, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(mover);
+    sqlite3_finalize(registrar);
+}
+BENCHMARK(BM_AjustarManual_SqlCrudo);
 
 }  // namespace
 

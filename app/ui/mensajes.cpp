@@ -53,6 +53,14 @@ std::optional<QString> MensajesQt::pedir_texto(QWidget* parent, const QString& t
     return texto;
 }
 
+std::optional<QString> MensajesQt::elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                                 const QStringList& opciones, int actual) {
+    bool aceptado = false;
+    const QString elegida = QInputDialog::getItem(parent, titulo, etiqueta, opciones, actual, false, &aceptado);
+    if (!aceptado) return std::nullopt;
+    return elegida;
+}
+
 std::pair<QString, bool> MensajesQt::pedir_motivo(QWidget* parent, const QString& titulo,
                                                   const QString& etiqueta) {
     MotivoDialog dialogo(parent, titulo, etiqueta);

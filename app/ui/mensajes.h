@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -30,6 +31,9 @@ public:
                                                   const QString& etiqueta) = 0;
     virtual bool pedir_confirmacion_escrita(QWidget* parent, const QString& titulo,
                                             const QString& etiqueta, const QString& frase_requerida) = 0;
+    // A non-editable choice among `opciones`, `actual` preselected; none when cancelled.
+    virtual std::optional<QString> elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                                 const QStringList& opciones, int actual) = 0;
 };
 
 // The Qt dialogs.
@@ -45,6 +49,8 @@ public:
                                           const QString& etiqueta) override;
     bool pedir_confirmacion_escrita(QWidget* parent, const QString& titulo, const QString& etiqueta,
                                     const QString& frase_requerida) override;
+    std::optional<QString> elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                         const QStringList& opciones, int actual) override;
 };
 
 // The process's message layer (MensajesQt unless replaced).

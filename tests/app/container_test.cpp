@@ -1,4 +1,7 @@
 #include "container.h"
+#include "services/catalogo_service.h"
+#include "services/producto_service.h"
+#include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -51,6 +54,10 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_FALSE(c.caja_service->obtener_caja_abierta().has_value());
     EXPECT_EQ(c.arqueo_service->listar_billetes_activos().size(), 10u);
     EXPECT_FALSE(c.cuenta_portal->token_actual());
+    // The catalogue services run on the same context.
+    EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
+    EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
+    ASSERT_TRUE(c.stock_service);
     // The ticket printer is enabled by default; until their drivers and clients exist, the
     // other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "domain/entities/comandera.h"
 #include "domain/entities/producto.h"
 #include "infrastructure/persistence/contexto.h"
 
@@ -15,6 +16,16 @@ inline Producto producto_nuevo(std::string codigo, std::string nombre) {
     p.nombre = std::move(nombre);
     p.precio_venta = Dinero("100");
     return p;
+}
+
+// A kitchen printer to save through its repository.
+inline Comandera comandera_nueva(std::string codigo, std::string nombre, bool activa = true) {
+    Comandera c;
+    c.codigo = std::move(codigo);
+    c.nombre = std::move(nombre);
+    c.impresora = "Cocina";
+    c.activo = activa;
+    return c;
 }
 
 }  // namespace varnel::pruebas

@@ -20,7 +20,7 @@ std::optional<T> siguiente(std::deque<T>& cola, const char* que, const QString& 
 }  // namespace
 
 bool MensajesGuionados::guion_agotado() const {
-    return preguntas_.empty() && textos_.empty() && motivos_.empty() && confirmaciones_.empty();
+    return preguntas_.empty() && textos_.empty() && motivos_.empty() && confirmaciones_.empty() && opciones_.empty();
 }
 
 void MensajesGuionados::informacion(QWidget* parent, const QString& titulo, const QString& texto) {
@@ -57,6 +57,13 @@ bool MensajesGuionados::pedir_confirmacion_escrita(QWidget* parent, const QStrin
                                                    const QString& etiqueta, const QString& frase_requerida) {
     mostrados.push_back({Tipo::CONFIRMACION_ESCRITA, titulo, etiqueta, frase_requerida, parent});
     return siguiente(confirmaciones_, "la confirmación", titulo).value_or(false);
+}
+
+std::optional<QString> MensajesGuionados::elegir_opcion(QWidget* parent, const QString& titulo,
+                                                        const QString& etiqueta, const QStringList& opciones,
+                                                        int actual) {
+    mostrados.push_back({Tipo::OPCION, titulo, etiqueta, opciones.value(actual), parent, opciones});
+    return siguiente(opciones_, "la opción", titulo).value_or(std::nullopt);
 }
 
 }  // namespace varnel

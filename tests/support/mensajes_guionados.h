@@ -16,14 +16,15 @@ namespace varnel {
 // answers "cancelled".
 class MensajesGuionados final : public IMensajes {
 public:
-    enum class Tipo { INFORMACION, ADVERTENCIA, CRITICO, PREGUNTA, TEXTO, MOTIVO, CONFIRMACION_ESCRITA };
+    enum class Tipo { INFORMACION, ADVERTENCIA, CRITICO, PREGUNTA, TEXTO, MOTIVO, CONFIRMACION_ESCRITA, OPCION };
 
     struct Mostrado {
         Tipo tipo;
         QString titulo;
         QString texto;     // text, or label of an input
-        QString extra;     // initial text, or the phrase required
+        QString extra;     // initial text, the phrase required, or the preselected option
         QWidget* parent;
+        QStringList opciones{};  // of a choice
     };
 
     std::vector<Mostrado> mostrados;
@@ -32,6 +33,8 @@ public:
     void responder_texto(std::optional<QString> texto) { textos_.push_back(std::move(texto)); }
     void responder_motivo(QString texto, bool aceptado) { motivos_.emplace_back(std::move(texto), aceptado); }
     void responder_confirmacion(bool aceptada) { confirmaciones_.push_back(aceptada); }
+    // The option chosen, or none for cancel.
+    void responder_opcion(std::optional<QString> opcion) { opciones_.push_back(std::move(opcion)); }
 
     // Whether every scripted answer was used.
     bool guion_agotado() const;
@@ -46,12 +49,15 @@ public:
                                           const QString& etiqueta) override;
     bool pedir_confirmacion_escrita(QWidget* parent, const QString& titulo, const QString& etiqueta,
                                     const QString& frase_requerida) override;
+    std::optional<QString> elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
+                                         const QStringList& opciones, int actual) override;
 
 private:
     std::deque<bool> preguntas_;
     std::deque<std::optional<QString>> textos_;
     std::deque<std::pair<QString, bool>> motivos_;
     std::deque<bool> confirmaciones_;
+    std::deque<std::optional<QString>> opciones_;
 };
 
 // Installs a MensajesGuionados for the life of the object (test scope) and restores the previous

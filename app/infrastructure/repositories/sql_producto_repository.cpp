@@ -149,6 +149,51 @@ constexpr std::string_view CANDIDATOS_POR_NOMBRE_LARGO =
     " UNION ALL SELECT id, CASE WHEN varnel_like(?1, nombre) THEN 70 "
     "WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END FROM productos WHERE ";
 
+// Pre-filter of the name rule on the trigram index; the rule itself re-checks every candidate.
+constexpr std::string_view FILTRO_TRIGRAMAS =
+    " AND productos.id IN (SELECT rowid FROM productos_nombre_fts WHERE productos_nombre_fts MATCH ?)";
+constexpr size_t MAX_PALABRAS_TRIGRAMAS = 8;
+constexpr size_t MAX_BYTES_PALABRA_TRIGRAMAS = 200;
+
+// Characters of a well-formed UTF-8 text, or none.
+std::optional<size_t> caracteres_utf8(std::string_view t) {
+    size_t n = 0;
+    for (size_t i = 0; i < t.size(); ++n) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        const size_t largo = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (largo == 0 || i + largo > t.size()) return std::nullopt;
+        for (size_t k = 1; k < largo; ++k)
+            if ((static_cast<unsigned char>(t[i + k]) & 0xc0) != 0x80) return std::nullopt;
+        i += largo;
+    }
+    return n;
+}
+
+// The words the index can answer for, each as a quoted phrase (so nothing typed is read as
+// query syntax): three characters or more and no LIKE wildcard. Every one of them is required
+// by the name rule, so the rows it finds are a superset of the rule's. None: the rule scans.
+std::optional<std::string> consulta_trigramas(std::string_view texto) {
+    std::string consulta;
+    size_t usadas = 0;
+    for (const auto& palabra : palabras_de(texto)) {
+        if (usadas == MAX_PALABRAS_TRIGRAMAS) break;
+        const auto largo = caracteres_utf8(palabra);
+        if (!largo || *largo < 3 || palabra.size() > MAX_BYTES_PALABRA_TRIGRAMAS ||
+            palabra.find_first_of(std::string_view("%_\0", 3)) != std::string::npos)
+            continue;
+        if (!consulta.empty()) consulta += ' ';
+        consulta += '"';
+        for (char c : palabra) {
+            if (c == '"') consulta += '"';
+            consulta += c;
+        }
+        consulta += '"';
+        ++usadas;
+    }
+    if (consulta.empty()) return std::nullopt;
+    return consulta;
+}
+
 }  // namespace
 
 std::optional<Producto> SqlProductoRepository::obtener_por_id(int64_t producto_id) {
@@ -177,8 +222,11 @@ std::string SqlProductoRepository::proximo_codigo() {
 
 std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string& texto) {
     const auto cond = condicion_todas_las_palabras(texto, {"nombre"});
-    auto s = ctx_.preparar(seleccion("WHERE " + cond.sql));
+    const auto trigramas = consulta_trigramas(texto);
+    auto s = ctx_.preparar(seleccion("WHERE " + cond.sql + (trigramas ? std::string(FILTRO_TRIGRAMAS) : "") +
+                                     " ORDER BY id"));
     s.vincular_textos(1, cond.valores);
+    if (trigramas) s.vincular(static_cast<int>(cond.valores.size()) + 1, *trigramas);
     return leer_todos(s);
 }
 
@@ -187,6 +235,7 @@ std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::strin
     const std::string buscado = recortar(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
+    const auto trigramas = consulta_trigramas(buscado);
     // Without the name condition: the exact matches only.
     auto consultar = [&](const CondicionSql* por_nombre) {
         std::string sql = "SELECT ";
@@ -196,11 +245,16 @@ std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::strin
         if (por_nombre) {
             sql += cabe_en_like(buscado + "%") ? CANDIDATOS_POR_NOMBRE : CANDIDATOS_POR_NOMBRE_LARGO;
             sql += por_nombre->sql;
+            if (trigramas) sql += FILTRO_TRIGRAMAS;
         }
-        sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre";
+        sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre, "
+               "productos.id";
         auto s = ctx_.preparar(sql);
         s.vincular(1, buscado);
-        if (por_nombre) s.vincular_textos(2, por_nombre->valores);
+        if (por_nombre) {
+            s.vincular_textos(2, por_nombre->valores);
+            if (trigramas) s.vincular(static_cast<int>(por_nombre->valores.size()) + 2, *trigramas);
+        }
         constexpr int COLUMNA_PESO = 28;
         std::vector<Producto> productos;
         std::optional<int64_t> mejor;

@@ -46,12 +46,16 @@ StockMovimiento SqlStockMovimientoRepository::registrar(
     std::optional<Decimal> stock_resultante, std::optional<std::string> motivo,
     std::optional<int64_t> referencia_id) {
     // uuid and origen come from the column defaults.
-    ctx_.preparar("INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
-                  "fecha, usuario_id, stock_anterior, stock_resultante) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .vincular_todos(producto_id, tipo, cantidad, motivo, referencia_id, ctx_.ahora_utc(),
-                        usuario_id, stock_anterior, stock_resultante)
-        .ejecutar();
+    const std::vector<ReglaUnicidad> reglas = {
+        {"stock_movimientos.referencia_id", "Este movimiento ya fue anulado"}};
+    con_unicidad(ctx_, reglas, [&] {
+        ctx_.preparar("INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
+                      "fecha, usuario_id, stock_anterior, stock_resultante) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .vincular_todos(producto_id, tipo, cantidad, motivo, referencia_id, ctx_.ahora_utc(),
+                            usuario_id, stock_anterior, stock_resultante)
+            .ejecutar();
+    });
     const int64_t id = ctx_.ultimo_id();
     return releido(obtener_por_id(id), "Movimiento de stock", id);
 }
@@ -60,6 +64,15 @@ std::optional<StockMovimiento> SqlStockMovimientoRepository::obtener_por_id(int6
     auto s = ctx_.preparar(std::string(SELECCION) + "WHERE m.id = ?");
     s.vincular(1, movimiento_id);
     return leer_fila(s, leer_movimiento);
+}
+
+bool SqlStockMovimientoRepository::tiene_anulacion(int64_t movimiento_id) {
+    // The kind and origin are written as literals so that the unique partial index answers.
+    auto s = ctx_.preparar(
+        "SELECT 1 FROM stock_movimientos WHERE referencia_id = ? AND tipo = 'anulacion_ajuste' "
+        "AND origen = 'local'");
+    s.vincular(1, movimiento_id);
+    return s.siguiente();
 }
 
 std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_recientes(int limite) {

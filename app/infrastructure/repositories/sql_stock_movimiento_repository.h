@@ -18,6 +18,7 @@ public:
                               std::optional<std::string> motivo = std::nullopt,
                               std::optional<int64_t> referencia_id = std::nullopt) override;
     std::optional<StockMovimiento> obtener_por_id(int64_t movimiento_id) override;
+    bool tiene_anulacion(int64_t movimiento_id) override;
     std::vector<StockMovimiento> listar_recientes(int limite = 200) override;
     std::vector<StockMovimiento> listar_por_producto(int64_t producto_id, int limite = 500) override;
 

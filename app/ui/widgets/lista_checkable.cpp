@@ -1,7 +1,8 @@
 #include "ui/widgets/lista_checkable.h"
 
+#include "ui/busqueda.h"
+
 #include <QFont>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace varnel {
@@ -19,12 +20,6 @@ void poner_marca(QListWidgetItem* item, bool marcado) {
     QFont f = item->font();
     f.setBold(marcado);
     item->setFont(f);
-}
-
-bool coincide(const QStringList& palabras, const QString& texto) {
-    const QString minusculas = texto.toLower();
-    return std::all_of(palabras.begin(), palabras.end(),
-                       [&](const QString& p) { return minusculas.contains(p); });
 }
 
 }  // namespace
@@ -72,11 +67,9 @@ std::vector<int64_t> _ids_marcados(const QListWidget* lista) {
 }
 
 void _filtrar_lista(QListWidget* lista, const QString& texto) {
-    static const QRegularExpression blancos(QStringLiteral("\\s+"));
-    const QStringList palabras = texto.toLower().split(blancos, Qt::SkipEmptyParts);
     for (int i = 0; i < lista->count(); ++i) {
         QListWidgetItem* item = lista->item(i);
-        item->setHidden(!coincide(palabras, item->data(ROL_TEXTO).toString()));
+        item->setHidden(!coincide_busqueda(texto, {item->data(ROL_TEXTO).toString()}));
     }
 }
 

@@ -19,7 +19,7 @@ void _marcar(QListWidget* lista, const std::vector<int64_t>& ids);
 // Ids of the marked rows in row order, hidden rows included.
 std::vector<int64_t> _ids_marcados(const QListWidget* lista);
 
-// Hides the rows whose text does not hold every word of `texto` (case-insensitively); an empty
+// Hides the rows whose text does not match `texto` by coincide_busqueda; an empty
 // text shows every row. Marks are kept.
 void _filtrar_lista(QListWidget* lista, const QString& texto);
 

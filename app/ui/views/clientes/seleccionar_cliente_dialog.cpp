@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "domain/exceptions/errores.h"
 #include "ui/atajos.h"
+#include "ui/busqueda.h"
 #include "ui/mensajes.h"
 #include "ui/resources/iconos.h"
 #include "ui/resources/sombra_modal.h"
@@ -22,14 +22,6 @@ namespace varnel {
 namespace {
 
 constexpr int ROL_INDICE = Qt::UserRole;
-
-// Every word of the query in the razón social, case-insensitively; an empty query keeps all.
-bool coincide_razon_social(const QString& consulta, const Cliente& cliente) {
-    static const QRegularExpression blancos(QStringLiteral("\\s+"));
-    const QString campo = QString::fromStdString(cliente.razon_social).toLower();
-    const QStringList palabras = consulta.toLower().split(blancos, Qt::SkipEmptyParts);
-    return std::all_of(palabras.begin(), palabras.end(), [&](const QString& p) { return campo.contains(p); });
-}
 
 QString texto_fila(const Cliente& c) {
     QString texto = QString::fromStdString(c.razon_social);
@@ -97,7 +89,7 @@ void SeleccionarClienteDialog::filtrar() {
     const QString consulta = busqueda_->text();
     lista_->clear();
     for (int i = 0; i < static_cast<int>(clientes_.size()); ++i) {
-        if (!coincide_razon_social(consulta, clientes_[i])) continue;
+        if (!coincide_busqueda(consulta, {QString::fromStdString(clientes_[i].razon_social)})) continue;
         auto* fila = new QListWidgetItem(texto_fila(clientes_[i]), lista_);
         fila->setData(ROL_INDICE, i);
     }

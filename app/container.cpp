@@ -9,6 +9,8 @@
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
+#include "services/cobranza_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
 #include "services/primer_ingreso_service.h"
@@ -48,6 +50,7 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
@@ -111,10 +114,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
     if (config->copia(&AppConfig::hardware).impresora.habilitada) {
         impresora = std::make_unique<EscposImpresora>(config);
+        impresora_comandera = std::make_unique<EscposComanderaImpresora>();
     } else {
         impresora = std::make_unique<NullImpresora>();
+        impresora_comandera = std::make_unique<NullComanderaImpresora>();
     }
-    impresora_comandera = std::make_unique<NullComanderaImpresora>();
     balanza = std::make_unique<NullBalanza>();
     cajon_monedero = std::make_unique<NullCajonMonedero>();
 
@@ -155,6 +159,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
     cliente_service = std::make_unique<ClienteService>(*cliente_repo, *unit_of_work, padron_client, *autorizador);
+    cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
+                                                                        *caja_service, *autorizador, *unit_of_work);
+    cobranza_service = std::make_unique<CobranzaService>(*cobranza_repo, *cuenta_corriente_repo, *cliente_repo,
+                                                         *forma_pago_repo, *caja_service, *autorizador,
+                                                         *unit_of_work);
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -183,6 +192,8 @@ void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     cliente_service.reset();
+    cobranza_service.reset();
+    cuenta_corriente_service.reset();
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();

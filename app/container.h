@@ -57,6 +57,8 @@ class CajaService;
 class ArqueoService;
 class FormaPagoService;
 class ClienteService;
+class CuentaCorrienteService;
+class CobranzaService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -149,6 +151,8 @@ public:
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
     std::unique_ptr<ClienteService> cliente_service;
+    std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
+    std::unique_ptr<CobranzaService> cobranza_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

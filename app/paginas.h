@@ -30,6 +30,7 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // Page functions, one per module: `void pagina_<modulo>(ContextoPaginas& ctx)`, each defined in
 // its own file app/paginas/pagina_<modulo>.cpp, declared here and listed in construir_paginas
 // (app/paginas.cpp).
+void pagina_caja(ContextoPaginas& ctx);
 
 // The customers page ("Clientes"): the list with its form; loading a customer into the sale goes
 // to the window.

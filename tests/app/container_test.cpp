@@ -4,6 +4,7 @@
 #include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
@@ -58,10 +59,10 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
     EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
     ASSERT_TRUE(c.stock_service);
-    // The ticket printer is enabled by default; until their drivers and clients exist, the
-    // other devices and the outside services are their null forms.
+    // The ticket and kitchen printers are enabled by default; until their drivers and clients
+    // exist, the other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
-    EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
+    EXPECT_NE(dynamic_cast<EscposComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
     EXPECT_NE(dynamic_cast<ArcaSegunConfig*>(c.arca_client.get()), nullptr);
@@ -100,7 +101,7 @@ TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {
     EXPECT_EQ(c.mercado_pago_service->config().alias_cvu, "negocio.mp");
 }
 
-TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
+TEST(Container, ConLaImpresoraDeshabilitadaUsaLasNulas) {
     pruebas::CarpetaTemporal carpeta;
     auto config = pruebas::config_con_base_migrada(carpeta.ruta());
     config->hardware->impresora.habilitada = false;
@@ -108,6 +109,7 @@ TEST(Container, ConLaImpresoraDeshabilitadaUsaLaNula) {
     Container c(config, carpeta / "config.yaml");
     EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
     EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
+    EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     c.cerrar();
 }
 

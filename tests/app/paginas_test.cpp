@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -10,6 +13,7 @@
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
+#include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
@@ -17,6 +21,7 @@
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "ui/views/caja/caja_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -64,10 +69,44 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
     EXPECT_EQ(usuarios.tabla()->rowCount(), 1);
 }
 
+// The footer's user-and-register line.
+QString pie_de(const MainWindow& ventana) {
+    for (auto* l : ventana.findChildren<QLabel*>()) {
+        if (l->text().startsWith("Usuario: ")) return l->text();
+    }
+    return QString();
+}
+
+TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& v) { return construir_paginas(container, v, admin); };
+    MainWindow ventana(std::move(d), admin);
+
+    EXPECT_TRUE(pie_de(ventana).contains("caja abierta (")) << pie_de(ventana).toStdString();
+
+    auto* caja = qobject_cast<CajaView*>(ventana.paginas()->widget(ventana.indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_abierta());
+
+    // Entering the page reloads it, and its register reaches the footer.
+    Caja abierta = *container.caja_service->obtener_caja_abierta();
+    container.caja_service->cerrar_caja(abierta, Dinero("2500"), admin);
+    ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
+    EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
+    EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
     PaginasVentana paginas = construir_paginas(container, *v, admin);
     std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    std::vector<std::unique_ptr<QWidget>> otras;  // the other pages, not in a window here
+    for (auto& [modulo, pagina] : paginas.paginas) {
+        if (modulo != Modulo::CONFIGURACION) otras.emplace_back(pagina.vista);
+    }
     auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;

@@ -78,11 +78,13 @@ public:
                               const std::optional<Dinero>& total_descuentos,
                               const std::optional<std::vector<ConsumoIncluido>>& consumos_incluidos)
         noexcept override {
+        orden.push_back("cierre");
         cierres.push_back({caja, totales_por_medio_pago, arqueo, operador_nombre, retiro_automatico,
                            productos_eliminados, total_descuentos, consumos_incluidos});
     }
     void imprimir_movimiento_caja(const Caja& caja, const MovimientoCaja& movimiento,
                                   const std::string& operador_nombre) noexcept override {
+        orden.push_back("movimiento");
         movimientos.push_back({caja, movimiento, operador_nombre});
     }
     void imprimir_informe_cierre(const Caja& caja, const std::string& titulo,
@@ -108,6 +110,8 @@ public:
     void abrir_cajon() noexcept override { ++aperturas_cajon; }
     bool probar_conexion() noexcept override { return conexion_ok; }
 
+    // The kinds of the cash receipts in the order they were printed ("cierre", "movimiento").
+    std::vector<std::string> orden;
     std::vector<Ticket> tickets;
     std::vector<CierreCaja> cierres;
     std::vector<MovimientoCajaImpreso> movimientos;

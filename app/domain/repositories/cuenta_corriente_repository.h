@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "domain/entities/movimiento_cuenta_corriente.h"
@@ -19,8 +19,9 @@ class ICuentaCorrienteRepository {
     virtual MovimientoCuentaCorriente registrar(const MovimientoCuentaCorriente& movimiento) = 0;
     // Charges minus payments, summed at every call: positive, the customer owes.
     virtual Dinero saldo(int64_t cliente_id) = 0;
-    // Balance per customer, leaving out the customers whose balance is zero.
-    virtual std::unordered_map<int64_t, Dinero> listar_saldos() = 0;
+    // (customer id, balance) per customer whose balance is not zero, in the order in which the
+    // customers first appear in the ledger.
+    virtual std::vector<std::pair<int64_t, Dinero>> listar_saldos() = 0;
 };
 
 }  // namespace varnel

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/value_objects/cantidad.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/hardware/utf8.h"
 #include "log/log.h"
@@ -50,13 +51,6 @@ std::vector<std::string> lineas_de(const std::string& texto) {
     return lineas;
 }
 
-std::string mayusculas_ascii(std::string texto) {
-    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    });
-    return texto;
-}
-
 std::string fecha_dd_mm_aaaa(const std::chrono::year_month_day& ymd) {
     return fmt::format("{:02d}/{:02d}/{:04d}", static_cast<unsigned>(ymd.day()),
                        static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()));
@@ -66,7 +60,7 @@ std::string titulo_comprobante(TipoComprobante tipo) {
     for (const auto& [valor, titulo] : _ETIQUETAS_TIPO_COMPROBANTE) {
         if (valor == tipo) return titulo;
     }
-    return mayusculas_ascii(std::string(to_string(tipo)));
+    return utf8::mayusculas(std::string(to_string(tipo)));
 }
 
 const EstiloEscpos IZQUIERDA_NORMAL{.alineacion = Alineacion::IZQUIERDA, .negrita = false};
@@ -75,8 +69,110 @@ const EstiloEscpos CENTRO_NEGRITA{.alineacion = Alineacion::CENTRO, .negrita = t
 
 void linea(ConexionEscpos& printer, const std::string& texto) { printer.text(texto + "\n"); }
 
-void registrar_pendiente(std::string_view comprobante) noexcept {
-    log_warning("EscposImpresora: la impresión de {} todavía no está disponible", comprobante);
+// A bold line, then bold off.
+void linea_negrita(ConexionEscpos& printer, const std::string& texto) {
+    printer.set({.negrita = true});
+    linea(printer, texto);
+    printer.set({.negrita = false});
+}
+
+std::string id_texto(const std::optional<int64_t>& id) { return id ? std::to_string(*id) : ""; }
+
+// The failure message of a layout; a formatting failure never stops the print.
+template <class... A>
+std::string mensaje_de(fmt::format_string<A...> formato, A&&... args) noexcept {
+    try {
+        return fmt::format(formato, std::forward<A>(args)...);
+    } catch (...) {
+        return "No se pudo imprimir";
+    }
+}
+
+std::string fecha_texto(FechaHoraLocal momento) {
+    return fecha_dd_mm_aaaa(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(momento)});
+}
+
+// "Fecha 05/03/2026  Hora 14:07:09".
+std::string linea_fecha(FechaHoraLocal momento) {
+    return "Fecha " + fecha_texto(momento) + "  Hora " + _hora(momento, true);
+}
+
+std::string mesa_o_mostrador(int mesa_numero) {
+    return mesa_numero == 0 ? std::string("Mostrador") : "Mesa " + std::to_string(mesa_numero);
+}
+
+// The title block of a receipt that is no fiscal voucher: title, the non-fiscal notice, a rule.
+void titulo_no_fiscal(ConexionEscpos& printer, const std::string& titulo, int ancho) {
+    _imprimir_titulo_seccion(printer, titulo, ancho);
+    printer.set(CENTRO_NORMAL);
+    linea(printer, "No válido como comprobante fiscal");
+    printer.set(IZQUIERDA_NORMAL);
+    linea(printer, _separador(ancho));
+}
+
+// The title of a register's receipt between rules, then its number and its opening and closing
+// times, the closing three blanks in so that both times line up.
+void titulo_de_caja(ConexionEscpos& printer, const std::string& titulo, const Caja& caja, int ancho,
+                    bool con_segundos) {
+    _imprimir_titulo_seccion(printer, titulo, ancho);
+    linea(printer, _separador(ancho));
+    linea(printer, "Caja #" + id_texto(caja.id()));
+    if (caja.fecha_apertura()) {
+        linea(printer, "Apertura " + _fecha_hora(a_local(*caja.fecha_apertura()), con_segundos));
+    }
+    if (caja.fecha_cierre()) {
+        linea(printer, "Cierre   " + _fecha_hora(a_local(*caja.fecha_cierre()), con_segundos));
+    }
+}
+
+// The highlighted subtotal, promotion and saving of a sale with a general discount.
+void bloque_descuento(ConexionEscpos& printer, const Venta& venta,
+                      const std::optional<std::string>& nombre_promocion) {
+    if (venta.descuento.monto().signo() <= 0) return;
+    Dinero subtotal = Dinero::cero(venta.descuento.moneda());
+    for (const VentaDetalle& item : venta.items) subtotal = subtotal + item.subtotal();
+    _imprimir_linea_destacada(printer, "Subtotal", subtotal.to_string());
+    if (nombre_promocion) {
+        printer.set({.alineacion = Alineacion::CENTRO});
+        linea(printer, "Promo " + *nombre_promocion);
+        printer.set({.alineacion = Alineacion::IZQUIERDA});
+    }
+    _imprimir_linea_destacada(printer, "AHORRAS", "-" + venta.descuento.to_string());
+}
+
+bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// One line of a text trimmed and wrapped at `ancho` characters on blanks (a word longer than the
+// width is cut); a blank line gives none.
+std::vector<std::string> envolver(const std::string& texto, int ancho) {
+    std::vector<std::u32string> palabras;
+    std::string palabra;
+    for (const char c : texto + ' ') {
+        if (es_blanco(c)) {
+            if (!palabra.empty()) palabras.push_back(utf8::decodificar(palabra));
+            palabra.clear();
+        } else {
+            palabra.push_back(c);
+        }
+    }
+    const auto columnas = static_cast<std::size_t>(std::max(ancho, 1));
+    std::vector<std::string> renglones;
+    std::u32string actual;
+    for (std::u32string& p : palabras) {
+        if (!actual.empty() && actual.size() + 1 + p.size() <= columnas) {
+            actual += U' ';
+            actual += p;
+            continue;
+        }
+        if (!actual.empty()) renglones.push_back(utf8::codificar(actual));
+        while (p.size() > columnas) {
+            renglones.push_back(utf8::codificar(p.substr(0, columnas)));
+            p.erase(0, columnas);
+        }
+        actual = std::move(p);
+    }
+    if (!actual.empty()) renglones.push_back(utf8::codificar(actual));
+    return renglones;
 }
 
 }  // namespace
@@ -174,6 +270,18 @@ std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(
     return grupos;
 }
 
+std::string _hora(FechaHoraLocal momento, bool con_segundos) {
+    using namespace std::chrono;
+    const hh_mm_ss hora{floor<seconds>(momento - floor<days>(momento))};
+    std::string texto = fmt::format("{:02d}:{:02d}", hora.hours().count(), hora.minutes().count());
+    if (con_segundos) texto += fmt::format(":{:02d}", hora.seconds().count());
+    return texto;
+}
+
+std::string _fecha_hora(FechaHoraLocal momento, bool con_segundos) {
+    return fecha_texto(momento) + " " + _hora(momento, con_segundos);
+}
+
 std::string _formatear_cuit(const std::string& cuit) {
     std::string digitos;
     std::copy_if(cuit.begin(), cuit.end(), std::back_inserter(digitos),
@@ -184,13 +292,17 @@ std::string _formatear_cuit(const std::string& cuit) {
 
 // ---- the printer -----------------------------------------------------------------------------
 
-EscposImpresora::EscposImpresora(std::shared_ptr<AppConfig> config, const IColaImpresion& cola)
-    : config_(std::move(config)), cola_(cola) {}
+EscposImpresora::EscposImpresora(std::shared_ptr<AppConfig> config, const IColaImpresion& cola,
+                                 const IReloj* reloj)
+    : config_(std::move(config)), cola_(cola), reloj_(reloj ? *reloj : reloj_sistema_) {}
 
 EscposImpresora::Ajustes EscposImpresora::_leer_ajustes() const {
     const auto lock = AppConfig::bloquear();
-    return Ajustes{config_->hardware->impresora, *config_->ticket, *config_->empresa};
+    return Ajustes{config_->hardware->impresora, *config_->ticket, *config_->empresa,
+                   config_->mesas->texto_cierre_mesa};
 }
+
+FechaHoraLocal EscposImpresora::_ahora() const { return a_local(reloj_.ahora_utc()); }
 
 std::unique_ptr<ConexionEscpos> EscposImpresora::_conectar(const Ajustes& ajustes) const {
     return conectar_impresora_escpos(ajustes.impresora.puerto, ajustes.ticket.ancho_caracteres,
@@ -239,13 +351,13 @@ void EscposImpresora::_imprimir(const std::string& mensaje_error, const Marco& m
     try {
         const Ajustes ajustes = _leer_ajustes();
         printer = _conectar(ajustes);
-        printer->charcode(mayusculas_ascii(ajustes.impresora.codepage));
+        printer->charcode(utf8::mayusculas(ajustes.impresora.codepage));
         const TicketConfig& ticket = ajustes.ticket;
         if (marco.logo && ticket.imprimir_logo && !ticket.logo_path.empty()) {
             _imprimir_logo(*printer, ticket.logo_path);
         }
         _imprimir_encabezado_empresa(*printer, ticket, marco.empresa.value_or(ajustes.empresa));
-        cuerpo(*printer, ticket);
+        cuerpo(*printer, ajustes);
         if (marco.pie != Pie::NINGUNO && !ticket.pie.empty()) {
             if (marco.pie == Pie::REGLA_Y_LINEAS) {
                 printer->set(IZQUIERDA_NORMAL);
@@ -275,15 +387,12 @@ void EscposImpresora::imprimir_ticket(
     const std::string& cajero_nombre,
     const std::optional<std::map<int64_t, std::string>>& nombres_formas_pago,
     const std::optional<std::string>& nombre_promocion) noexcept {
-    std::string mensaje;
-    try {
-        mensaje = fmt::format("No se pudo imprimir el ticket de la venta {}",
-                              venta.id ? std::to_string(*venta.id) : std::string("sin id"));
-    } catch (...) {
-    }
+    const std::string mensaje =
+        mensaje_de("No se pudo imprimir el ticket de la venta {}",
+                   venta.id ? std::to_string(*venta.id) : std::string("sin id"));
     _imprimir(mensaje, {.logo = true, .pie = Pie::REGLA_Y_LINEAS}, [&](ConexionEscpos& p,
-                                                                      const TicketConfig& ticket) {
-        const int ancho = ticket.ancho_caracteres;
+                                                                      const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
         const std::string regla = _separador(ancho);
         const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
             linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
@@ -298,15 +407,7 @@ void EscposImpresora::imprimir_ticket(
 
         const int64_t numero = factura ? factura->numero : venta.numero;
         linea(p, fmt::format("P.V. {:05d}-{:08d}", venta.punto_venta, numero));
-        if (venta.fecha) {
-            using namespace std::chrono;
-            const FechaHoraLocal local = a_local(*venta.fecha);
-            const auto dia = floor<days>(local);
-            const hh_mm_ss hora{floor<seconds>(local - dia)};
-            linea(p, fmt::format("Fecha {}  Hora {:02d}:{:02d}:{:02d}",
-                                 fecha_dd_mm_aaaa(year_month_day{dia}), hora.hours().count(),
-                                 hora.minutes().count(), hora.seconds().count()));
-        }
+        if (venta.fecha) linea(p, linea_fecha(a_local(*venta.fecha)));
         if (!cajero_nombre.empty()) linea(p, "Cajero/a: " + cajero_nombre);
         if (cliente) {
             linea(p, regla);
@@ -329,17 +430,7 @@ void EscposImpresora::imprimir_ticket(
         }
         linea(p, regla);
 
-        if (venta.descuento.monto().signo() > 0) {
-            Dinero subtotal = Dinero::cero(venta.descuento.moneda());
-            for (const VentaDetalle& item : venta.items) subtotal = subtotal + item.subtotal();
-            _imprimir_linea_destacada(p, "Subtotal", subtotal.to_string());
-            if (nombre_promocion) {
-                p.set({.alineacion = Alineacion::CENTRO});
-                linea(p, "Promo " + *nombre_promocion);
-                p.set({.alineacion = Alineacion::IZQUIERDA});
-            }
-            _imprimir_linea_destacada(p, "AHORRAS", "-" + venta.descuento.to_string());
-        }
+        bloque_descuento(p, venta, nombre_promocion);
 
         if (venta.tipo_comprobante != TipoComprobante::FACTURA_C) {
             const NetoIva neto_iva = venta.calcular_neto_y_iva();
@@ -380,43 +471,270 @@ void EscposImpresora::imprimir_ticket(
     });
 }
 
-// The other receipts of this printer are not laid out yet: each logs that it was skipped.
-void EscposImpresora::imprimir_cierre_caja(const Caja&,
-                                           const std::vector<std::pair<std::string, Dinero>>&,
-                                           const std::vector<LineaArqueo>&, const std::string&,
-                                           const std::optional<Dinero>&,
-                                           const std::optional<Decimal>&,
-                                           const std::optional<Dinero>&,
-                                           const std::optional<std::vector<ConsumoIncluido>>&) noexcept {
-    registrar_pendiente("cierre de caja");
+// ---- cash and account receipts ---------------------------------------------------------------
+
+void EscposImpresora::imprimir_cierre_caja(
+    const Caja& caja, const std::vector<std::pair<std::string, Dinero>>& totales_por_medio_pago,
+    const std::vector<LineaArqueo>& arqueo, const std::string& operador_nombre,
+    const std::optional<Dinero>& retiro_automatico,
+    const std::optional<Decimal>& productos_eliminados,
+    const std::optional<Dinero>& total_descuentos,
+    const std::optional<std::vector<ConsumoIncluido>>& consumos_incluidos) noexcept {
+    const std::string mensaje =
+        mensaje_de("No se pudo imprimir el cierre de la caja {}", id_texto(caja.id()));
+    _imprimir(mensaje, {.logo = true, .pie = Pie::REGLA_Y_LINEAS}, [&](ConexionEscpos& p,
+                                                                      const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
+        const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
+            linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
+        };
+        const auto fila_negrita = [&](const std::string& izquierda, const std::string& derecha) {
+            linea_negrita(p, _fila_dos_columnas(izquierda, derecha, ancho));
+        };
+
+        titulo_de_caja(p, "CIERRE DE CAJA", caja, ancho, true);
+        if (!operador_nombre.empty()) linea(p, "Cajero/a: " + operador_nombre);
+
+        _imprimir_titulo_seccion(p, "VENTAS POR MEDIO DE PAGO", ancho);
+        p.set({.negrita = true});
+        Dinero total_ventas = Dinero::cero();
+        for (const auto& [etiqueta, monto] : totales_por_medio_pago) {
+            fila(etiqueta, monto.to_string());
+            total_ventas = total_ventas + monto;
+        }
+        fila("TOTAL VENTAS", total_ventas.to_string());
+        p.set({.negrita = false});
+        if (productos_eliminados) {
+            fila("Productos eliminados", texto_cantidad(*productos_eliminados));
+        }
+        if (total_descuentos) fila("Total descuentos", total_descuentos->to_string());
+
+        // Sales add up without being listed; every other movement is listed.
+        Dinero ventas_efectivo = Dinero::cero();
+        Dinero ingresos = Dinero::cero();
+        Dinero egresos = Dinero::cero();
+        std::vector<const MovimientoCaja*> listados;
+        for (const MovimientoCaja& movimiento : caja.movimientos()) {
+            if (movimiento.tipo == TipoMovimientoCaja::VENTA) {
+                ventas_efectivo = ventas_efectivo + movimiento.monto;
+                continue;
+            }
+            listados.push_back(&movimiento);
+            if (movimiento.tipo == TipoMovimientoCaja::INGRESO) {
+                ingresos = ingresos + movimiento.monto;
+            } else {
+                egresos = egresos + movimiento.monto;
+            }
+        }
+
+        _imprimir_titulo_seccion(p, "MOVIMIENTOS DE CAJA", ancho);
+        if (listados.empty()) linea(p, "Sin movimientos");
+        for (const MovimientoCaja* movimiento : listados) {
+            const bool ingreso = movimiento->tipo == TipoMovimientoCaja::INGRESO;
+            std::string izquierda = ingreso ? "Ingreso" : "Egreso";
+            if (movimiento->fecha) izquierda = _hora(a_local(*movimiento->fecha), false) + " " + izquierda;
+            fila(izquierda, (ingreso ? "+" : "-") + movimiento->monto.to_string());
+            if (!movimiento->concepto.empty()) linea_negrita(p, "  " + movimiento->concepto);
+        }
+        fila("Total ingresos", "+" + ingresos.to_string());
+        fila("Total egresos", "-" + egresos.to_string());
+
+        _imprimir_titulo_seccion(p, "EFECTIVO EN CAJA", ancho);
+        fila("Monto inicial", caja.monto_inicial().to_string());
+        fila("Ventas en efectivo", "+" + ventas_efectivo.to_string());
+        fila("Ingresos", "+" + ingresos.to_string());
+        fila("Egresos", "-" + egresos.to_string());
+        // A register not closed yet has no system amount stored: its expected cash.
+        fila_negrita("TOTAL SISTEMA",
+                     caja.monto_final_sistema().value_or(caja.calcular_monto_esperado()).to_string());
+
+        if (!arqueo.empty()) {
+            _imprimir_titulo_seccion(p, "ARQUEO DE EFECTIVO", ancho);
+            Dinero contado = Dinero::cero();
+            for (const LineaArqueo& l : arqueo) {
+                linea(p, _fila_item(std::to_string(l.cantidad) + "x", l.etiqueta,
+                                    l.subtotal.to_string(), ancho));
+                contado = contado + l.subtotal;
+            }
+            fila_negrita("TOTAL CONTADO", contado.to_string());
+            if (retiro_automatico && retiro_automatico->monto().signo() > 0) {
+                fila("RETIRO AUTOMÁTICO", "-" + retiro_automatico->to_string());
+                fila_negrita("SALDO EN CAJA", (contado - *retiro_automatico).to_string());
+            }
+        }
+
+        if (caja.diferencia()) {
+            linea(p, _separador(ancho));
+            fila_negrita("DIFERENCIA", caja.diferencia()->to_string());
+        }
+
+        if (consumos_incluidos && !consumos_incluidos->empty()) {
+            linea(p, _separador(ancho));
+            _imprimir_titulo_seccion(p, "CONSUMOS INCLUIDOS EN MENUS", ancho);
+            Dinero referencia = Dinero::cero();
+            for (const ConsumoIncluido& consumo : *consumos_incluidos) {
+                linea(p, _fila_item(texto_cantidad(consumo.cantidad) + "x", consumo.nombre,
+                                    consumo.total.to_string(), ancho));
+                linea(p, "    ref. " + consumo.precio_unitario_referencia.to_string() +
+                             " c/u - facturado " + Dinero::cero().to_string());
+                referencia = referencia + consumo.total;
+            }
+            fila_negrita("TOTAL REFERENCIA", referencia.to_string());
+            fila("Importe facturado", Dinero::cero().to_string());
+            p.set({.alineacion = Alineacion::CENTRO});
+            linea(p, "Informativo: no suma a ventas ni a caja");
+            p.set({.alineacion = Alineacion::IZQUIERDA});
+        }
+    });
 }
 
-void EscposImpresora::imprimir_movimiento_caja(const Caja&, const MovimientoCaja&,
-                                               const std::string&) noexcept {
-    registrar_pendiente("movimiento de caja");
+void EscposImpresora::imprimir_movimiento_caja(const Caja& caja, const MovimientoCaja& movimiento,
+                                               const std::string& operador_nombre) noexcept {
+    const std::string mensaje =
+        mensaje_de("No se pudo imprimir el movimiento de caja {}", id_texto(caja.id()));
+    _imprimir(mensaje, {}, [&](ConexionEscpos& p, const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
+        titulo_no_fiscal(p,
+                         movimiento.tipo == TipoMovimientoCaja::EGRESO ? "RETIRO DE EFECTIVO"
+                                                                       : "INGRESO DE EFECTIVO",
+                         ancho);
+        linea(p, "Caja #" + id_texto(caja.id()));
+        linea(p, linea_fecha(_ahora()));
+        if (!operador_nombre.empty()) linea(p, "Cajero/a: " + operador_nombre);
+        linea(p, _separador(ancho));
+        linea(p, movimiento.concepto);
+        linea_negrita(p, _fila_dos_columnas("MONTO", movimiento.monto.to_string(), ancho));
+        linea(p, _separador(ancho));
+    });
 }
 
-void EscposImpresora::imprimir_informe_cierre(const Caja&, const std::string&,
-                                              const std::vector<FilaInforme>&,
-                                              const std::string&) noexcept {
-    registrar_pendiente("informe de cierre");
+void EscposImpresora::imprimir_informe_cierre(const Caja& caja, const std::string& titulo,
+                                              const std::vector<FilaInforme>& filas,
+                                              const std::string& operador_nombre) noexcept {
+    const std::string mensaje = mensaje_de("No se pudo imprimir el informe de cierre '{}' (caja {})",
+                                           titulo, id_texto(caja.id()));
+    _imprimir(mensaje, {.logo = true, .pie = Pie::LINEAS}, [&](ConexionEscpos& p,
+                                                              const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
+        titulo_de_caja(p, utf8::mayusculas(titulo), caja, ancho, false);
+        linea(p, "Fecha " + _fecha_hora(_ahora(), true));
+        if (!operador_nombre.empty()) linea(p, "Cajero/a: " + operador_nombre);
+        linea(p, _separador(ancho));
+
+        for (const FilaInforme& fila : filas) {
+            linea(p, _fila_item(fila.cantidad.empty() ? "" : fila.cantidad + "x", fila.nombre,
+                                fila.total, ancho));
+        }
+        linea(p, _separador(ancho));
+    });
 }
 
-void EscposImpresora::imprimir_recibo_pago_parcial(int, const Dinero&, const Dinero&,
-                                                   const std::string&) noexcept {
-    registrar_pendiente("recibo de pago parcial");
+void EscposImpresora::imprimir_recibo_pago_parcial(int mesa_numero, const Dinero& monto,
+                                                   const Dinero& saldo_pendiente,
+                                                   const std::string& forma_pago_nombre) noexcept {
+    const std::string mensaje =
+        mensaje_de("No se pudo imprimir el recibo de pago parcial (mesa {})", mesa_numero);
+    _imprimir(mensaje, {}, [&](ConexionEscpos& p, const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
+        titulo_no_fiscal(p, "PAGO PARCIAL", ancho);
+        linea(p, mesa_o_mostrador(mesa_numero));
+        linea(p, linea_fecha(_ahora()));
+        linea(p, _separador(ancho));
+        linea(p, _fila_dos_columnas(forma_pago_nombre, monto.to_string(), ancho));
+        linea_negrita(p, _fila_dos_columnas("SALDO PENDIENTE", saldo_pendiente.to_string(), ancho));
+        linea(p, _separador(ancho));
+    });
 }
 
-void EscposImpresora::imprimir_recibo_cobranza(int64_t, const std::string&,
-                                               const std::vector<LineaPagoRecibo>&,
-                                               const std::vector<AplicacionRecibo>&, const Dinero&,
-                                               const Dinero&) noexcept {
-    registrar_pendiente("recibo de cobranza");
+void EscposImpresora::imprimir_recibo_cobranza(int64_t numero, const std::string& cliente_nombre,
+                                               const std::vector<LineaPagoRecibo>& lineas_pago,
+                                               const std::vector<AplicacionRecibo>& aplicaciones,
+                                               const Dinero& total, const Dinero& excedente) noexcept {
+    const std::string mensaje =
+        mensaje_de("No se pudo imprimir el recibo de cobranza (Nº {})", numero);
+    _imprimir(mensaje, {}, [&](ConexionEscpos& p, const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
+        titulo_no_fiscal(p, "COBRANZA", ancho);
+        linea(p, fmt::format("Nº {:06d}", numero));
+        linea(p, "Cliente: " + cliente_nombre);
+        linea(p, linea_fecha(_ahora()));
+        linea(p, _separador(ancho));
+
+        for (const LineaPagoRecibo& pago : lineas_pago) {
+            linea(p, _fila_dos_columnas(pago.forma_pago_nombre, pago.monto.to_string(), ancho));
+            if (pago.referencia && !pago.referencia->empty()) linea(p, "  Ref: " + *pago.referencia);
+        }
+        linea_negrita(p, _fila_dos_columnas("TOTAL", total.to_string(), ancho));
+
+        if (!aplicaciones.empty()) {
+            linea(p, _separador(ancho));
+            p.set(CENTRO_NEGRITA);
+            linea(p, "APLICADO A");
+            p.set(IZQUIERDA_NORMAL);
+            for (const AplicacionRecibo& aplicacion : aplicaciones) {
+                linea(p, _fila_dos_columnas(aplicacion.comprobante,
+                                            aplicacion.monto_aplicado.to_string(), ancho));
+            }
+        }
+        if (excedente.monto().signo() > 0) {
+            linea(p, _separador(ancho));
+            linea_negrita(p, _fila_dos_columnas("CRÉDITO A FAVOR", excedente.to_string(), ancho));
+        }
+        linea(p, _separador(ancho));
+    });
 }
 
-void EscposImpresora::imprimir_resumen_mesa(const Venta&, int, const std::optional<std::string>&,
-                                            const std::optional<std::string>&) noexcept {
-    registrar_pendiente("resumen de mesa");
+void EscposImpresora::imprimir_resumen_mesa(const Venta& venta, int mesa_numero,
+                                            const std::optional<std::string>& nombre_promocion,
+                                            const std::optional<std::string>& mozo_nombre) noexcept {
+    const std::string mensaje =
+        mensaje_de("No se pudo imprimir el resumen de la mesa {}", mesa_numero);
+    _imprimir(mensaje, {}, [&](ConexionEscpos& p, const Ajustes& ajustes) {
+        const int ancho = ajustes.ticket.ancho_caracteres;
+        p.set(IZQUIERDA_NORMAL);
+        linea(p, _separador(ancho));
+        p.set(CENTRO_NEGRITA);
+        linea(p, "RESUMEN DE CUENTA");
+
+        p.set({.doble_ancho = false, .doble_alto = true});
+        for (const std::string& parrafo : lineas_de(ajustes.texto_cierre_mesa)) {
+            for (const std::string& renglon : envolver(parrafo, ancho)) linea(p, renglon);
+        }
+        p.set({.alineacion = Alineacion::CENTRO, .negrita = false, .tamano_normal = true});
+        linea(p, "No válido como comprobante fiscal");
+        p.set(IZQUIERDA_NORMAL);
+        linea(p, _separador(ancho));
+
+        linea(p, mesa_o_mostrador(mesa_numero));
+        if (mozo_nombre && !mozo_nombre->empty()) linea(p, "Mozo: " + *mozo_nombre);
+        linea(p, linea_fecha(_ahora()));
+        linea(p, _separador(ancho));
+
+        for (const GrupoItems& grupo : _agrupar_items(_items_cobrados(venta))) {
+            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto.nombre,
+                                grupo.subtotal.to_string(), ancho));
+            if (grupo.item.nota && !grupo.item.nota->empty()) linea(p, "  * " + *grupo.item.nota);
+        }
+
+        std::vector<VentaDetalle> incluidos;
+        std::copy_if(venta.items.begin(), venta.items.end(), std::back_inserter(incluidos),
+                     [](const VentaDetalle& item) { return item.incluido_en_menu; });
+        if (!incluidos.empty()) {
+            linea(p, _separador(ancho));
+            p.set(CENTRO_NEGRITA);
+            linea(p, "INCLUIDO EN MENU");
+            p.set(IZQUIERDA_NORMAL);
+            for (const GrupoItems& grupo : _agrupar_items(incluidos)) {
+                linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto.nombre,
+                                    "", ancho));
+            }
+        }
+
+        linea(p, _separador(ancho));
+        bloque_descuento(p, venta, nombre_promocion);
+        _imprimir_linea_destacada(p, "TOTAL", venta.calcular_total().to_string());
+        linea(p, _separador(ancho));
+    });
 }
 
 void EscposImpresora::abrir_cajon() noexcept {

@@ -11,6 +11,7 @@
 #include "domain/arca/item_instantanea_fiscal.h"
 #include "domain/config/app_config.h"
 #include "domain/hardware/impresora.h"
+#include "domain/tiempo/tiempo.h"
 #include "infrastructure/hardware/cola_impresion.h"
 #include "infrastructure/hardware/conexion_escpos.h"
 
@@ -72,12 +73,18 @@ std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(
 // 11 digits as "20-12345678-9"; any other text unchanged.
 std::string _formatear_cuit(const std::string& cuit);
 
+// A local time as "14:07" ("14:07:09" `con_segundos`), and with its date: "05/03/2026 14:07".
+std::string _hora(FechaHoraLocal momento, bool con_segundos);
+std::string _fecha_hora(FechaHoraLocal momento, bool con_segundos);
+
 // The ESC/POS ticket printer, addressed by name through the spooler. Reads the shared
-// configuration at each print, so saved settings apply to the next one.
+// configuration at each print, so saved settings apply to the next one. "Now" on a receipt
+// comes from `reloj` (the system clock when none).
 class EscposImpresora : public IImpresora {
 public:
     explicit EscposImpresora(std::shared_ptr<AppConfig> config,
-                             const IColaImpresion& cola = cola_impresion_sistema());
+                             const IColaImpresion& cola = cola_impresion_sistema(),
+                             const IReloj* reloj = nullptr);
 
     void imprimir_ticket(const Venta& venta, const std::optional<Factura>& factura,
                          const std::optional<Cliente>& cliente, const std::string& cajero_nombre,
@@ -120,19 +127,24 @@ private:
         Pie pie = Pie::NINGUNO;
         std::optional<EmpresaConfig> empresa{};  // the live section when absent
     };
-    // One print: connection, code page, logo, company header, `cuerpo`, footer, cut, close.
-    // Any failure is logged as `mensaje_error` and swallowed; the job is closed in any case.
-    using Cuerpo = std::function<void(ConexionEscpos&, const TicketConfig&)>;
-    void _imprimir(const std::string& mensaje_error, const Marco& marco,
-                   const Cuerpo& cuerpo) const noexcept;
 
     // The settings one print uses, copied under the configuration's lock.
     struct Ajustes {
         ImpresoraConfig impresora{};
         TicketConfig ticket{};
         EmpresaConfig empresa{};
+        std::string texto_cierre_mesa{};
     };
     Ajustes _leer_ajustes() const;
+
+    // One print: connection, code page, logo, company header, `cuerpo`, footer, cut, close.
+    // Any failure is logged as `mensaje_error` and swallowed; the job is closed in any case.
+    using Cuerpo = std::function<void(ConexionEscpos&, const Ajustes&)>;
+    void _imprimir(const std::string& mensaje_error, const Marco& marco,
+                   const Cuerpo& cuerpo) const noexcept;
+
+    // The local time of printing.
+    FechaHoraLocal _ahora() const;
 
     std::unique_ptr<ConexionEscpos> _conectar(const Ajustes& ajustes) const;
     void _cortar(ConexionEscpos& printer, const TicketConfig& ticket_cfg) const;
@@ -142,6 +154,8 @@ private:
 
     std::shared_ptr<AppConfig> config_;
     const IColaImpresion& cola_;
+    RelojSistema reloj_sistema_{};
+    const IReloj& reloj_;
 };
 
 }  // namespace varnel

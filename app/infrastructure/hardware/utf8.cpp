@@ -1,5 +1,8 @@
 #include "infrastructure/hardware/utf8.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 namespace varnel::utf8 {
 
 std::u32string decodificar(std::string_view texto) {
@@ -78,5 +81,13 @@ std::string codificar(std::u32string_view texto) {
 }
 
 std::size_t largo(std::string_view texto) { return decodificar(texto).size(); }
+
+std::string mayusculas(std::string_view texto) {
+    std::string r;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(r);
+    return r;
+}
 
 }  // namespace varnel::utf8

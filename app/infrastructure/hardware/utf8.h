@@ -10,5 +10,7 @@ std::u32string decodificar(std::string_view texto);
 std::string codificar(std::u32string_view texto);
 // Characters (code points), not bytes.
 std::size_t largo(std::string_view texto);
+// Upper case by the Unicode rules, the same on every machine ("Café" -> "CAFÉ").
+std::string mayusculas(std::string_view texto);
 
 }  // namespace varnel::utf8

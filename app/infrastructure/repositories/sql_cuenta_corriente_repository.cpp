@@ -71,12 +71,12 @@ Dinero SqlCuentaCorrienteRepository::saldo(int64_t cliente_id) {
     return s.dinero(0);
 }
 
-std::unordered_map<int64_t, Dinero> SqlCuentaCorrienteRepository::listar_saldos() {
+std::vector<std::pair<int64_t, Dinero>> SqlCuentaCorrienteRepository::listar_saldos() {
     auto s = ctx_.preparar(std::string("SELECT cliente_id, ") + SUMA_SALDO +
                            " FROM movimientos_cuenta_corriente GROUP BY cliente_id HAVING " +
-                           SUMA_SALDO + " <> 0");
-    std::unordered_map<int64_t, Dinero> saldos;
-    while (s.siguiente()) saldos.emplace(s.entero(0), s.dinero(1));
+                           SUMA_SALDO + " <> 0 ORDER BY MIN(id)");
+    std::vector<std::pair<int64_t, Dinero>> saldos;
+    while (s.siguiente()) saldos.emplace_back(s.entero(0), s.dinero(1));
     return saldos;
 }
 

@@ -14,7 +14,7 @@ class SqlCuentaCorrienteRepository : public ICuentaCorrienteRepository {
     std::vector<MovimientoCuentaCorriente> listar_movimientos(int64_t cliente_id) override;
     MovimientoCuentaCorriente registrar(const MovimientoCuentaCorriente& movimiento) override;
     Dinero saldo(int64_t cliente_id) override;
-    std::unordered_map<int64_t, Dinero> listar_saldos() override;
+    std::vector<std::pair<int64_t, Dinero>> listar_saldos() override;
 
   private:
     Contexto& ctx_;

@@ -6,32 +6,16 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "ui/textos_fecha.h"
+
 namespace varnel {
-
-namespace {
-
-constexpr std::array<const char*, 7> DIAS{"Lunes",   "Martes", "Miércoles", "Jueves",
-                                          "Viernes", "Sábado", "Domingo"};
-constexpr std::array<const char*, 12> MESES{"enero",      "febrero", "marzo",     "abril",
-                                            "mayo",       "junio",   "julio",     "agosto",
-                                            "septiembre", "octubre", "noviembre", "diciembre"};
-
-QString dos_digitos(unsigned valor) { return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0')); }
-
-QString hora_minutos(FechaHoraLocal momento) {
-    const auto dia = std::chrono::floor<std::chrono::days>(momento);
-    const std::chrono::hh_mm_ss hms(std::chrono::floor<std::chrono::seconds>(momento - dia));
-    return dos_digitos(unsigned(hms.hours().count())) + ":" + dos_digitos(unsigned(hms.minutes().count()));
-}
-
-}  // namespace
 
 TextosReloj textos_reloj(FechaHoraLocal momento) {
     const auto dia = std::chrono::floor<std::chrono::days>(momento);
     const std::chrono::year_month_day fecha{dia};
     const std::chrono::weekday semana{dia};
     // iso_encoding: Monday = 1 ... Sunday = 7.
-    const auto nombre_dia = DIAS[semana.iso_encoding() - 1];
+    const auto nombre_dia = DIAS_SEMANA[semana.iso_encoding() - 1];
     return {hora_minutos(momento),
             QString::fromUtf8(nombre_dia) + " " + QString::number(unsigned(fecha.day())),
             QStringLiteral("de ") + QString::fromUtf8(MESES[unsigned(fecha.month()) - 1]) + " " +

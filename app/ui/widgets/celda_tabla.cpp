@@ -2,11 +2,15 @@
 
 #include <QRegularExpression>
 #include <exception>
+#include <utility>
 
 namespace varnel {
 
 CeldaTabla::CeldaTabla(const QString& texto, bool forzar_texto)
     : QTableWidgetItem(texto), clave_(forzar_texto ? std::nullopt : clave_numerica(texto)) {}
+
+CeldaTabla::CeldaTabla(const QString& texto, std::optional<Decimal> clave)
+    : QTableWidgetItem(texto), clave_(std::move(clave)) {}
 
 std::optional<Decimal> CeldaTabla::clave_numerica(const QString& texto) {
     static const QRegularExpression numero(QStringLiteral("-?[0-9][0-9.]*(?:,[0-9]+)?"));

@@ -13,6 +13,8 @@ namespace varnel {
 class CeldaTabla : public QTableWidgetItem {
 public:
     explicit CeldaTabla(const QString& texto, bool forzar_texto = false);
+    // A cell with its own sort key (none sorts by text).
+    CeldaTabla(const QString& texto, std::optional<Decimal> clave);
 
     // Key read once at creation; none for text columns or texts without a number.
     const std::optional<Decimal>& clave() const { return clave_; }

@@ -12,11 +12,12 @@
 #include "support/carpeta_temporal.h"
 #include "support/decodificador_escpos.h"
 #include "support/impresora_archivo.h"
+#include "support/reloj_controlable.h"
 
 namespace varnel {
 
 // An ESC/POS ticket printer on a file printer named "Ticket", 32 columns, a small company
-// header, in Buenos Aires time.
+// header, in Buenos Aires time, on a clock that stands still (2024-03-15 09:00:00 local).
 class EscposPrueba : public ::testing::Test {
 protected:
     EscposPrueba() {
@@ -33,7 +34,8 @@ protected:
     std::shared_ptr<AppConfig> config = std::make_shared<AppConfig>();
     pruebas::CarpetaTemporal carpeta;
     pruebas::ImpresoraArchivo cola{carpeta.ruta(), {"Ticket", "Cocina"}};
-    EscposImpresora impresora{config, cola};
+    pruebas::RelojControlable reloj;
+    EscposImpresora impresora{config, cola, &reloj};
 };
 
 }  // namespace varnel

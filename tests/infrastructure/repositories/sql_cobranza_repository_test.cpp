@@ -97,7 +97,7 @@ TEST_F(CuentasCorrientesTest, ElSaldoSeSumaDeLosMovimientosYLosSaldosCeroQuedanA
     EXPECT_EQ(cuentas.saldo(otro_cliente), Dinero("0.00"));
     auto saldos = cuentas.listar_saldos();
     ASSERT_EQ(saldos.size(), 1u);
-    EXPECT_EQ(saldos.at(cliente), Dinero("-300.00"));
+    EXPECT_EQ(saldos[0], std::make_pair(cliente, Dinero("-300.00")));
 }
 
 TEST_F(CuentasCorrientesTest, UnMovimientoSeGuardaConLaHoraDeInsercionYSeListaDelMasNuevo) {

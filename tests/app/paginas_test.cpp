@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "container.h"
 #include "dependencias_ventana.h"
 #include "services/caja_service.h"
+#include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
@@ -22,6 +24,7 @@
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
 #include "ui/views/caja/caja_view.h"
+#include "ui/views/clientes/clientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -97,6 +100,27 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
     ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
     EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
     EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
+TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& v) { return construir_paginas(container, v, admin); };
+    MainWindow ventana(std::move(d), admin);
+    auto* clientes = qobject_cast<ClientesView*>(ventana.paginas()->widget(ventana.indice_de(Modulo::CLIENTES)));
+    ASSERT_NE(clientes, nullptr);
+    ASSERT_EQ(clientes->tabla()->rowCount(), 2);  // the seeded customers
+
+    DatosCliente nuevo;
+    nuevo.razon_social = "Nuevo";
+    container.cliente_service->crear(admin, nuevo);
+    EXPECT_EQ(clientes->tabla()->rowCount(), 2);
+    emit clientes->busqueda_input->textEdited(QString());
+    ASSERT_EQ(clientes->tabla()->rowCount(), 3);
+
+    emit clientes->tabla()->cellDoubleClicked(2, 1);
+    EXPECT_EQ(ventana.paginas()->currentIndex(), ventana.indice_de(Modulo::VENTA));
 }
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {

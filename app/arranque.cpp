@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <spdlog/spdlog.h>
 
+#include "apariencia.h"
 #include "aplicacion_varnel.h"
 #include "container.h"
 #include "pantallas.h"
@@ -25,7 +27,6 @@
 #include "infrastructure/security/proteccion_datos.h"
 #include "ui/mensajes.h"
 #include "ui/resources/recursos.h"
-#include "ui/resources/tema.h"
 
 namespace varnel {
 
@@ -78,7 +79,10 @@ void completar(DependenciasArranque& d) {
     }
 }
 
+// Qt's own Spanish texts (standard buttons) and the shop's regional forms (dates in the file
+// dialogs), set before any box is shown.
 void cargar_traduccion_qt(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     auto* traductor = new QTranslator(&app);
     const QString carpeta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (traductor->load("qtbase_es.qm", carpeta)) {
@@ -102,6 +106,7 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
         configurar_logging(config->copia(&AppConfig::logging));
     } catch (const DomainError& e) {
         QApplication app(argc, argv);
+        cargar_traduccion_qt(app);
         d.mostrar_error(TITULO_ERROR_ARRANQUE, QString::fromStdString(e.what()));
         return 1;
     }
@@ -116,8 +121,7 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     cargar_fuentes();
     try {
         const auto apariencia = config->copia(&AppConfig::apariencia);
-        app.setStyleSheet(generar_stylesheet(QString::fromStdString(apariencia.color_principal),
-                                             apariencia.modo_oscuro));
+        aplicar_apariencia(QString::fromStdString(apariencia.color_principal), apariencia.modo_oscuro);
     } catch (const std::exception& e) {
         spdlog::error("No se pudo aplicar la hoja de estilos: {}", e.what());
     }

@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 
+#include "apariencia.h"
+#include "domain/entities/usuario.h"
+
 namespace varnel {
 
 namespace {
@@ -19,6 +22,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
     PaginasVentana paginas;
     ContextoPaginas ctx{container, ventana, usuario, paginas};
     for (const FuncionPagina pagina : FUNCIONES_PAGINA) pagina(ctx);
+    // The header's dark-mode switch: permission check, flip, save and the new look at once.
+    if (!paginas.enlaces.alternar_modo_oscuro) {
+        paginas.enlaces.alternar_modo_oscuro = [&container, usuario] { alternar_modo_oscuro(container, usuario); };
+    }
     return paginas;
 }
 

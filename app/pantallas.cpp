@@ -6,6 +6,8 @@
 #include "domain/entities/usuario.h"
 #include "services/primer_ingreso_service.h"
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "dependencias_ventana.h"
@@ -22,6 +24,17 @@
 namespace varnel {
 
 namespace {
+
+// Puts a first screen in the middle of the screen that `referencia` is on (the primary screen
+// when none), as the window system does with the first one.
+void centrar(QWidget* ventana, QWidget* referencia) {
+    QScreen* pantalla = referencia ? referencia->screen() : nullptr;
+    if (!pantalla) pantalla = QGuiApplication::primaryScreen();
+    if (!pantalla) return;
+    QRect marco(QPoint(0, 0), ventana->size());
+    marco.moveCenter(pantalla->availableGeometry().center());
+    ventana->move(marco.topLeft());
+}
 
 // Closes a window that a newer one replaced; it is freed once its events are done.
 void retirar(QWidget* ventana) {
@@ -53,6 +66,7 @@ void Pantallas::mostrar_primera_pantalla() {
 void Pantallas::reemplazar_pantalla(QWidget* nueva) {
     QPointer<QWidget> anterior = pantalla_;
     pantalla_ = nueva;
+    centrar(nueva, anterior ? anterior.data() : ventana_.data());
     nueva->show();
     retirar(anterior);
 }
@@ -101,6 +115,7 @@ void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
     DependenciasVentana dependencias = dependencias_ventana(container_);
     dependencias.construir_paginas = [&c = container_](MainWindow& v) { return construir_paginas(c, v, v.usuario()); };
+    if (ajustar_ventana) ajustar_ventana(dependencias);
     auto* ventana = new MainWindow(std::move(dependencias), usuario);
     ventana_ = ventana;
     connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });

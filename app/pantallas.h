@@ -13,6 +13,7 @@ class Container;
 class LoginController;
 class MainWindow;
 struct DependenciasReinicio;
+struct DependenciasVentana;
 class PrimerIngresoController;
 struct Usuario;
 
@@ -33,6 +34,8 @@ public:
 
     // Seam for tests: adjusts the installation reset's dependencies (its dialogs) before it runs.
     std::function<void(DependenciasReinicio&)> ajustar_reinicio;
+    // Seam for tests: adjusts a main window's dependencies (its network probes) before it is built.
+    std::function<void(DependenciasVentana&)> ajustar_ventana;
 
 signals:
     void primera_pantalla_mostrada();

@@ -4,6 +4,9 @@ set(VARNEL_VERSION "${PROJECT_VERSION}")
 
 function(varnel_common_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(VARNEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PUBLIC VARNEL_VERSION="${VARNEL_VERSION}")
 endfunction()
 

@@ -32,7 +32,10 @@ if [ ${#faltan[@]} -gt 0 ]; then
 fi
 
 # Extra setup steps (fonts and other resources) live beside this script.
+# A step that fails stops the setup with its code.
 for extra in "$(dirname "$0")"/setup.d/*.sh; do
-  [ -e "$extra" ] && bash "$extra"
+  if [ -e "$extra" ]; then
+    bash "$extra" || exit $?
+  fi
 done
 exit 0

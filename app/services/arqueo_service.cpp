@@ -21,7 +21,7 @@ std::string etiqueta_denominacion(const Decimal& valor) {
     const int64_t entero = valor.cuantizar(0, Redondeo::MitadArriba).a_entero();
     std::string digitos = std::to_string(entero < 0 ? -entero : entero);
     for (auto pos = static_cast<std::ptrdiff_t>(digitos.size()) - 3; pos > 0; pos -= 3)
-        digitos.insert(static_cast<std::size_t>(pos), ".");
+        digitos.insert(digitos.begin() + pos, '.');
     return std::string("$") + (entero < 0 ? "-" : "") + digitos;
 }
 

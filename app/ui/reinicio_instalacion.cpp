@@ -4,10 +4,10 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <spdlog/spdlog.h>
 
@@ -15,6 +15,8 @@
 #include "domain/permisos/permisos.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
+#include "ui/controllers/acceso/login_controller.h"
+#include "ui/dialogo_abrir_archivo.h"
 #include "ui/mensajes.h"
 #include "ui/resources/sombra_modal.h"
 #include "ui/views/acceso/elegir_punto_venta_dialog.h"
@@ -73,6 +75,13 @@ std::filesystem::path ruta_de(const QString& archivo) {
     return std::filesystem::path(QFile::encodeName(archivo).toStdString());
 }
 
+QString texto_borrado_hecho(const std::filesystem::path& copia) {
+    return QStringLiteral("Se borraron todos los datos de esta PC.\n\nEl respaldo de seguridad de la base anterior "
+                          "quedó en:\n") +
+           QString::fromStdString(std::filesystem::absolute(copia).lexically_normal().string()) +
+           QStringLiteral("\n\nVarnel se va a abrir de nuevo.");
+}
+
 bool hay_portal(const AppConfig& config) { return !config.copia(&AppConfig::portal).servidor_url.empty(); }
 
 class Oferta {
@@ -103,14 +112,24 @@ private:
         if (!mensajes().pedir_confirmacion_escrita(parent_, TITULO_BORRAR, TEXTO_BORRAR, QStringLiteral("BORRAR")))
             return REINICIO_CANCELADO;
         spdlog::warn("Borrado total de la base solicitado desde 'Reiniciar instalación'");
+        std::filesystem::path copia;
         try {
-            d_.borrado_total();
+            copia = d_.borrado_total();
         } catch (const std::exception& e) {
             spdlog::error("Falló el borrado total de la base: {}", e.what());
             mensajes().advertencia(parent_, QStringLiteral("No se pudo borrar"),
                                    con_detalle(QStringLiteral("No se pudieron borrar los datos."), e));
             return tras_fallo();
         }
+        // No password of the wiped installation stays stored.
+        if (d_.olvidar_login_recordado) {
+            try {
+                d_.olvidar_login_recordado();
+            } catch (const std::exception& e) {
+                spdlog::warn("No se pudo olvidar el ingreso recordado: {}", e.what());
+            }
+        }
+        mensajes().informacion(parent_, TITULO_BORRAR, texto_borrado_hecho(copia));
         return relanzar();
     }
 
@@ -199,7 +218,7 @@ private:
 
     QString abrir_archivo(const QString& titulo, const QString& filtro) {
         if (d_.abrir_archivo) return d_.abrir_archivo(parent_, titulo, filtro);
-        return QFileDialog::getOpenFileName(parent_, titulo, QString(), filtro);
+        return DialogoAbrirArchivo::elegir(parent_, titulo, filtro);
     }
 
     // A failed maintenance step leaves the data base file as it was; a closed composition root
@@ -248,7 +267,13 @@ DependenciasReinicio dependencias_reinicio(AuthService& auth_service, Autorizado
 
 void completar_mantenimiento(DependenciasReinicio& d, const AppConfig& config, MantenimientoReinicio mantenimiento) {
     auto m = std::make_shared<MantenimientoReinicio>(std::move(mantenimiento));
-    d.borrado_total = [m, &config] { ejecutar_borrado_total(m->raiz(), config, m->opciones); };
+    d.borrado_total = [m, &config] { return ejecutar_borrado_total(m->raiz(), config, m->opciones); };
+    if (!d.olvidar_login_recordado) {
+        d.olvidar_login_recordado = [] {
+            QSettings settings(QStringLiteral("Varnel"), QStringLiteral("Varnel"));
+            LoginController::olvidar_recordado(settings);
+        };
+    }
     d.restaurar_backup = [m, &config](const std::filesystem::path& archivo, const std::filesystem::path& clave,
                                       bool como_terminal_nueva) {
         if (!m->opciones.descifrar_y_verificar) throw DomainError(SIN_DESCIFRADO);

@@ -53,9 +53,11 @@ struct DependenciasReinicio {
     std::function<void(const std::optional<std::string>& token, const OpcionPuntoVenta& opcion)> asignar;
 
     // Maintenance of the data base in use: safety copy, the composition root closed, the file
-    // deleted or replaced. The restore fails before any change when the key does not open the
-    // backup.
-    std::function<void()> borrado_total;
+    // deleted or replaced. The wipe answers where its safety copy was written. The restore fails
+    // before any change when the key does not open the backup.
+    std::function<std::filesystem::path()> borrado_total;
+    // Forgets the login screen's remembered user and password (after a wipe).
+    std::function<void()> olvidar_login_recordado;
     std::function<void(const std::filesystem::path& archivo, const std::filesystem::path& clave,
                        bool como_terminal_nueva)>
         restaurar_backup;
@@ -91,7 +93,8 @@ struct MantenimientoReinicio {
 };
 
 // Fills borrado_total, restaurar_backup, relanzar and container_cerrado with the maintenance
-// operations over `config` (which must outlive `dependencias`).
+// operations over `config` (which must outlive `dependencias`), and, when empty,
+// olvidar_login_recordado with the per-user settings of the application.
 void completar_mantenimiento(DependenciasReinicio& dependencias, const AppConfig& config,
                              MantenimientoReinicio mantenimiento);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Puts the user-interface fonts where the build embeds them (app/ui/resources/fonts, git-ignored).
 # JetBrains Mono comes from Debian; Hanken Grotesk and Material Symbols Outlined from pinned npm
-# font packages. Idempotent: a font already in place is left alone. A failure only warns: the
-# build still succeeds without a font and the program logs the missing file at start.
+# font packages. Idempotent: a font already in place is left alone. A font that cannot be had
+# stops the setup with the package manager's own error; VARNEL_SIN_FUENTES=1 turns that into a
+# warning (the program then logs the missing file at start and falls back to a system font).
 set -uo pipefail
 
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -15,6 +16,18 @@ PESOS=(Regular Medium SemiBold Bold)
 
 aviso() { echo "fuentes: $*" >&2; }
 
+# A font that cannot be had: the setup stops unless VARNEL_SIN_FUENTES=1.
+faltantes=0
+fallo() {
+  echo "fuentes: ERROR: $*" >&2
+  if [ "${VARNEL_SIN_FUENTES:-}" = 1 ]; then
+    faltantes=1
+    return 0
+  fi
+  echo "fuentes: la instalación se detiene. Para seguir sin estas fuentes: VARNEL_SIN_FUENTES=1 bash scripts/setup.sh" >&2
+  exit 1
+}
+
 # JetBrains Mono: copy the static weights from the Debian package.
 mkdir -p "$destino/jetbrains-mono"
 for peso in "${PESOS[@]}"; do
@@ -23,24 +36,30 @@ for peso in "${PESOS[@]}"; do
   if [ -s "$JETBRAINS_DEB/$archivo" ]; then
     cp "$JETBRAINS_DEB/$archivo" "$destino/jetbrains-mono/$archivo"
   else
-    aviso "falta $JETBRAINS_DEB/$archivo (paquete fonts-jetbrains-mono)"
+    fallo "falta $JETBRAINS_DEB/$archivo (paquete fonts-jetbrains-mono)"
   fi
 done
 
 # Fetches one npm package into a temporary folder and unpacks it; prints the folder.
+# Runs in a command substitution, so it only reports (npm's own error on stderr); the caller
+# decides with `fallo`.
 bajar_npm() {
   local pkg="$1" tmp
   tmp="$(mktemp -d)"
-  if ! (cd "$tmp" && npm pack --silent "$pkg" >/dev/null 2>&1); then
-    aviso "no se pudo bajar $pkg"
+  if ! (cd "$tmp" && npm pack --loglevel=error "$pkg" >/dev/null 2>"$tmp/npm.err"); then
+    cat "$tmp/npm.err" >&2
     rm -rf "$tmp"
     return 1
   fi
-  tar xzf "$tmp"/*.tgz -C "$tmp" && echo "$tmp"
+  if ! tar xzf "$tmp"/*.tgz -C "$tmp"; then
+    rm -rf "$tmp"
+    return 1
+  fi
+  echo "$tmp"
 }
 
 if ! command -v npm >/dev/null 2>&1; then
-  aviso "npm no está instalado; se omiten Hanken Grotesk y Material Symbols"
+  fallo "npm no está instalado; faltan Hanken Grotesk y Material Symbols"
   exit 0
 fi
 
@@ -58,11 +77,13 @@ if [ "$hanken_ok" = 0 ]; then
       if [ -s "$origen" ]; then
         cp "$origen" "$destino/hanken-grotesk/HankenGrotesk-$peso.ttf"
       else
-        aviso "el paquete $HANKEN_PKG no trae $origen"
+        fallo "el paquete $HANKEN_PKG no trae $origen"
       fi
     done
     cp "$tmp/package/LICENSE_FONT" "$destino/hanken-grotesk/OFL.txt" 2>/dev/null || true
     rm -rf "$tmp"
+  else
+    fallo "no se pudo bajar $HANKEN_PKG con npm"
   fi
 fi
 
@@ -71,7 +92,7 @@ fi
 simbolos="$destino/material-symbols/MaterialSymbolsOutlined.ttf"
 if [ ! -s "$simbolos" ]; then
   if ! command -v woff2_decompress >/dev/null 2>&1; then
-    aviso "falta woff2_decompress (paquete woff2); se omite Material Symbols"
+    fallo "falta woff2_decompress (paquete woff2); falta Material Symbols"
   elif tmp="$(bajar_npm "$SIMBOLOS_PKG")"; then
     origen="$tmp/package/files/material-symbols-outlined-latin-400-normal.woff2"
     if [ -s "$origen" ] && woff2_decompress "$origen" >/dev/null 2>&1; then
@@ -79,9 +100,12 @@ if [ ! -s "$simbolos" ]; then
       mv "${origen%.woff2}.ttf" "$simbolos"
       cp "$tmp/package/LICENSE" "$destino/material-symbols/LICENSE.txt" 2>/dev/null || true
     else
-      aviso "no se pudo obtener la fuente de íconos de $SIMBOLOS_PKG"
+      fallo "no se pudo obtener la fuente de íconos de $SIMBOLOS_PKG"
     fi
     rm -rf "$tmp"
+  else
+    fallo "no se pudo bajar $SIMBOLOS_PKG con npm"
   fi
 fi
+[ "$faltantes" = 1 ] && aviso "siguen faltando fuentes (VARNEL_SIN_FUENTES=1): el programa usa una fuente del sistema"
 exit 0

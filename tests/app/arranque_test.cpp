@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,9 @@ protected:
         d.mostrar_error = [this](const QString& titulo, const QString& texto) {
             titulo_error = titulo.toStdString();
             texto_error = texto.toStdString();
+            // What the box's standard button and the dates read at that moment.
+            boton_ok = QCoreApplication::translate("QPlatformTheme", "OK").toStdString();
+            region = QLocale().name().toStdString();
         };
         std::string programa = (carpeta / "varnel").string();
         char* argv[] = {programa.data(), nullptr};
@@ -49,7 +54,7 @@ protected:
     }
 
     pruebas::CarpetaTemporal carpeta;
-    std::string titulo_error, texto_error;
+    std::string titulo_error, texto_error, boton_ok, region;
 
 private:
     fs::path anterior_;
@@ -61,6 +66,9 @@ TEST_F(ArranqueTest, SinConfiguracionTerminaConUnoSinCrearLogNiBase) {
     EXPECT_NE(texto_error.find("config/config.yaml"), std::string::npos) << texto_error;
     EXPECT_FALSE(fs::exists(carpeta / "logs"));
     EXPECT_FALSE(fs::exists(carpeta / "tolvek.db"));
+    // Qt's Spanish texts are loaded before the first box.
+    EXPECT_EQ(boton_ok, "Aceptar");
+    EXPECT_EQ(region, "es_AR");
 }
 
 TEST_F(ArranqueTest, UnaReglaRotaNombraLaClave) {

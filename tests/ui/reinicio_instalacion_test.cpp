@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -31,6 +32,7 @@
 #include "support/mensajes_guionados.h"
 #include "support/portal_falso.h"
 #include "support/usuarios_de_prueba.h"
+#include "ui/controllers/acceso/login_controller.h"
 #include "ui/views/acceso/reiniciar_instalacion_dialog.h"
 
 namespace varnel {
@@ -117,7 +119,11 @@ protected:
             opciones_mostradas = opciones;
             return punto_elegido;
         };
-        d.borrado_total = [this] { pasos.push_back("borrado_total"); };
+        d.borrado_total = [this] {
+            pasos.push_back("borrado_total");
+            return std::filesystem::path("/datos/backups/tolvek_antes_de_borrado_1.db");
+        };
+        d.olvidar_login_recordado = [this] { pasos.push_back("olvidar_login"); };
         d.restaurar_backup = [this](const std::filesystem::path& a, const std::filesystem::path& c, bool nueva) {
             pasos.push_back("restaurar " + a.string() + " " + c.string() + (nueva ? " nueva" : " misma"));
         };
@@ -319,14 +325,20 @@ TEST_F(ReinicioInstalacionTest, BorrarPideLaPalabraExactaYRelanzaTrasElBorrado) 
 
     guion.responder_confirmacion(true);
     EXPECT_EQ(ofrecer(), REINICIO_RELANZADO);
-    EXPECT_EQ(pasos, (std::vector<std::string>{"borrado_total", "relanzar"}));
+    EXPECT_EQ(pasos, (std::vector<std::string>{"borrado_total", "olvidar_login", "relanzar"}));
+    // The last message says where the safety copy is.
+    ASSERT_FALSE(guion.mostrados.empty());
+    EXPECT_EQ(guion.mostrados.back().tipo, Tipo::INFORMACION);
+    EXPECT_EQ(guion.mostrados.back().titulo, QStringLiteral("Borrar todos los datos"));
+    EXPECT_TRUE(guion.mostrados.back().texto.contains(QStringLiteral("/datos/backups/tolvek_antes_de_borrado_1.db")))
+        << guion.mostrados.back().texto.toStdString();
     EXPECT_EQ(log.lineas(),
               (std::vector<std::string>{"Borrado total de la base solicitado desde 'Reiniciar instalación'"}));
 }
 
 TEST_F(ReinicioInstalacionTest, BorradoFallidoAvisaYSoloRelanzaSiElContainerYaCerro) {
     opcion = "borrar";
-    d.borrado_total = [] { throw std::runtime_error("No se pudo crear la carpeta ./backups"); };
+    d.borrado_total = []() -> std::filesystem::path { throw std::runtime_error("No se pudo crear la carpeta ./backups"); };
     guion.responder_confirmacion(true);
     sin_cambios(ofrecer());
     EXPECT_EQ(advertencia(QStringLiteral("No se pudo borrar")),
@@ -574,9 +586,26 @@ protected:
     int lanzamientos = 0;
 };
 
-TEST_F(ReinicioConMantenimientoTest, BorrarGuardaUnaCopiaBorraLaBaseYRelanza) {
+TEST_F(ReinicioConMantenimientoTest, BorrarGuardaUnaCopiaBorraLaBaseOlvidaElIngresoRecordadoYRelanza) {
+    // Per-user settings of this test only, holding a remembered login.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((base.carpeta() / "ajustes").string()));
+    {
+        QSettings ajustes(QStringLiteral("Varnel"), QStringLiteral("Varnel"));
+        ajustes.setValue(LoginController::CLAVE_ULTIMO_USUARIO, QStringLiteral("admin"));
+        ajustes.setValue(LoginController::CLAVE_RECORDAR, true);
+        ajustes.setValue(LoginController::CLAVE_PASSWORD, QStringLiteral("VPD1:protegida"));
+        ajustes.setValue(QStringLiteral("otra/clave"), 1);
+    }
     instalados.guion.responder_confirmacion(true);
     EXPECT_EQ(ofrecer("borrar"), REINICIO_RELANZADO);
+    {
+        QSettings ajustes(QStringLiteral("Varnel"), QStringLiteral("Varnel"));
+        EXPECT_FALSE(ajustes.contains(LoginController::CLAVE_PASSWORD));
+        EXPECT_FALSE(ajustes.contains(LoginController::CLAVE_RECORDAR));
+        EXPECT_FALSE(ajustes.contains(LoginController::CLAVE_ULTIMO_USUARIO));
+        EXPECT_TRUE(ajustes.contains(QStringLiteral("otra/clave")));
+    }
     EXPECT_FALSE(ctx);
     for (const char* sufijo : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(base.ruta() + sufijo)) << sufijo;
     const auto hechas = copias();
@@ -584,6 +613,9 @@ TEST_F(ReinicioConMantenimientoTest, BorrarGuardaUnaCopiaBorraLaBaseYRelanza) {
     EXPECT_EQ(hechas[0].filename().string().rfind("tolvek_antes_de_borrado_", 0), 0u) << hechas[0];
     EXPECT_EQ(roles_de(hechas[0]), "Antes");
     EXPECT_EQ(lanzamientos, 1);
+    const auto& ultimo = instalados.guion.mostrados.back();
+    EXPECT_TRUE(ultimo.texto.contains(QString::fromStdString(std::filesystem::absolute(hechas[0]).lexically_normal().string())))
+        << ultimo.texto.toStdString();
 }
 
 TEST_F(ReinicioConMantenimientoTest, RestaurarConClaveIncorrectaNoTocaNada) {

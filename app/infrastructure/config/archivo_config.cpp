@@ -242,7 +242,9 @@ void borrar_temporales_abandonados(const std::filesystem::path& carpeta, const s
 // Writes a temporary file beside `ruta` and renames it over the old one.
 void escribir_atomico(const std::filesystem::path& ruta, const std::string& contenido) {
     const auto carpeta = ruta.parent_path().empty() ? std::filesystem::path(".") : ruta.parent_path();
-    const std::string prefijo = "." + ruta.filename().string() + ".";
+    std::string prefijo = ".";
+    prefijo += ruta.filename().string();
+    prefijo += ".";
     borrar_temporales_abandonados(carpeta, prefijo);
     std::string temporal = (carpeta / (prefijo + "XXXXXX")).string();
     const int fd = ::mkstemp(temporal.data());

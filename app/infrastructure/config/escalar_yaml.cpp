@@ -99,7 +99,7 @@ std::string texto_numero(std::string_view texto) {
     }
     const bool con_signo = !mantisa.empty() && (mantisa[0] == '-' || mantisa[0] == '+');
     if (mantisa[con_signo ? 1 : 0] == '.') {
-        mantisa.insert(con_signo ? 1 : 0, "0");
+        mantisa.insert(mantisa.begin() + (con_signo ? 1 : 0), '0');
     }
     return mantisa + exponente;
 }

@@ -137,7 +137,9 @@ void bloque_descuento(ConexionEscpos& printer, const Venta& venta,
         linea(printer, "Promo " + *nombre_promocion);
         printer.set({.alineacion = Alineacion::IZQUIERDA});
     }
-    _imprimir_linea_destacada(printer, "AHORRAS", "-" + venta.descuento.to_string());
+    std::string ahorro = "-";
+    ahorro += venta.descuento.to_string();
+    _imprimir_linea_destacada(printer, "AHORRAS", ahorro);
 }
 
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }

@@ -91,7 +91,12 @@ Patrones patrones_de(std::string_view palabras) {
     for (size_t p = 0; p <= palabras.size();) {
         size_t fin = palabras.find(' ', p);
         if (fin == std::string_view::npos) fin = palabras.size();
-        if (fin > p) r.push_back(U"%" + caracteres(palabras.substr(p, fin - p)) + U"%");
+        if (fin > p) {
+            std::u32string patron(1, U'%');
+            patron += caracteres(palabras.substr(p, fin - p));
+            patron += U'%';
+            r.push_back(std::move(patron));
+        }
         p = fin + 1;
     }
     return r;

@@ -93,8 +93,8 @@ std::vector<CompraDetalle> SqlCompraRepository::leer_lineas(int64_t compra_id) {
 
 void SqlCompraRepository::insertar_lineas(int64_t compra_id, const Compra& compra) {
     for (const auto& item : compra.items) {
-        const std::optional<int64_t> producto_id =
-            item.producto ? item.producto->id : std::optional<int64_t>();
+        std::optional<int64_t> producto_id;
+        if (item.producto) producto_id = item.producto->id;
         ctx_.preparar(
                 "INSERT INTO compra_detalle (compra_id, producto_id, concepto, cantidad, "
                 "precio_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?)")

@@ -335,7 +335,9 @@ QWidget* MainWindow::construir_pie_atajos() {
         par->setSpacing(6);
         auto* etiqueta_tecla = new QLabel(QString::fromUtf8(tecla), pie);
         etiqueta_tecla->setProperty("atajo", "true");
-        par->addWidget(etiqueta_tecla);
+        // The key cap keeps its own height instead of the footer's.
+        etiqueta_tecla->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        par->addWidget(etiqueta_tecla, 0, Qt::AlignVCenter);
         par->addWidget(new QLabel(QString::fromUtf8(accion), pie));
         capa->addLayout(par);
     }
@@ -453,7 +455,13 @@ void MainWindow::alternar_modo_oscuro() {
     const bool oscuro = deps_.config->copia(&AppConfig::apariencia).modo_oscuro;
     const QString texto = QStringLiteral("¿Pasar al modo ") + (oscuro ? QStringLiteral("claro") : QStringLiteral("oscuro")) + "?";
     if (!mensajes().pregunta(this, QStringLiteral("Cambiar apariencia"), texto, false)) return;
-    if (paginas_.enlaces.alternar_modo_oscuro) paginas_.enlaces.alternar_modo_oscuro();
+    try {
+        if (paginas_.enlaces.alternar_modo_oscuro) paginas_.enlaces.alternar_modo_oscuro();
+    } catch (const PermisoDenegadoError& e) {
+        mensajes().advertencia(this, QStringLiteral("Sin permiso"), QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        mensajes().advertencia(this, QStringLiteral("No se pudo cambiar la apariencia"), QString::fromStdString(e.what()));
+    }
     actualizar_boton_tema();
 }
 

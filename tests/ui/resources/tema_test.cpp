@@ -1,9 +1,11 @@
 #include "ui/resources/tema.h"
 
+#include <QColor>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <stdexcept>
 
 #include "ui/resources/archivo_temporal.h"
@@ -153,6 +155,34 @@ TEST(PlantillaPropia, NoDejaMarcadoresYTerminaCadaDeclaracion) {
     // Every declaration ends with a semicolon: no property is followed directly by a brace.
     const QString clara = generar_stylesheet(QStringLiteral("verde"));
     EXPECT_FALSE(clara.contains(QRegularExpression(QStringLiteral(":[^;{}]*\\}"))));
+}
+
+// Relative luminance of "#rrggbb" (0 black, 1 white).
+double luminancia(const QString& hex) {
+    const QColor c(hex);
+    auto lineal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lineal(c.redF()) + 0.7152 * lineal(c.greenF()) + 0.0722 * lineal(c.blueF());
+}
+
+TEST(PlantillaPropia, EnModoOscuroNingunFondoQuedaClaro) {
+    const QRegularExpression fondo(QStringLiteral("background[a-z-]*: ([^;]*);"));
+    const QRegularExpression color(QStringLiteral("#[0-9a-fA-F]{6}"));
+    for (const auto& tema : TEMAS) {
+        const QString hoja = generar_stylesheet(tema.id, true);
+        for (auto d = fondo.globalMatch(hoja); d.hasNext();) {
+            const auto declaracion = d.next();
+            for (auto c = color.globalMatch(declaracion.captured(1)); c.hasNext();) {
+                const QString hex = c.next().captured(0);
+                EXPECT_LT(luminancia(hex), 0.75) << tema.id.toStdString() << ": " << declaracion.captured(0).toStdString();
+            }
+        }
+        // The windows themselves (main window, dialogs, login and first run) take the dark background.
+        const auto ventanas = QRegularExpression(QStringLiteral(
+                                  "QMainWindow, QDialog, QWidget#VentanaIngreso \\{\\s*background-color: (#[0-9a-f]{6});"))
+                                  .match(hoja);
+        ASSERT_TRUE(ventanas.hasMatch()) << tema.id.toStdString();
+        EXPECT_LT(luminancia(ventanas.captured(1)), 0.05) << ventanas.captured(1).toStdString();
+    }
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ LoginController::LoginController(LoginView* view, AuthService& auth_service, Dep
 
 LoginController::~LoginController() = default;
 
+void LoginController::olvidar_recordado(QSettings& settings) {
+    settings.remove(CLAVE_PASSWORD);
+    settings.remove(CLAVE_RECORDAR);
+    settings.remove(CLAVE_ULTIMO_USUARIO);
+    settings.sync();
+}
+
 void LoginController::intentar(const QString& username, const QString& password) {
     if (cargando_ || !view_) return;
     if (username.isEmpty() || password.isEmpty()) {

@@ -38,6 +38,9 @@ public:
     static constexpr const char* CLAVE_RECORDAR = "login/recordar_password";
     static constexpr const char* CLAVE_PASSWORD = "login/password_guardada";
 
+    // Forgets the remembered login (user name, flag and protected password), as after a wipe.
+    static void olvidar_recordado(QSettings& settings);
+
     LoginController(LoginView* view, AuthService& auth_service, DependenciasLogin dependencias = {},
                     QObject* parent = nullptr);
     ~LoginController() override;

@@ -1,6 +1,8 @@
 #include "ui/views/acceso/login_view.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QImage>
 #include <QPixmap>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -26,6 +28,47 @@ QString sistema_y_version() {
     return QSysInfo::kernelType() + u' ' + QSysInfo::kernelVersion();
 #endif
 }
+
+// The horizontal logo of the footer with its lettering ("#1d1e1d") drawn in the label's own
+// text colour, so that it stays readable on the dark background too.
+class LogoPie : public QLabel {
+public:
+    explicit LogoPie(QWidget* parent) : QLabel(parent) {
+        setObjectName(QStringLiteral("LogoPie"));
+        setAlignment(Qt::AlignCenter);
+        original_ = QImage(ruta_recurso(QString::fromLatin1(RECURSO_LOGO_HORIZONTAL)))
+                        .convertToFormat(QImage::Format_ARGB32);
+        redibujar();
+    }
+
+protected:
+    void changeEvent(QEvent* evento) override {
+        QLabel::changeEvent(evento);
+        if (evento->type() == QEvent::PaletteChange || evento->type() == QEvent::StyleChange) redibujar();
+    }
+
+private:
+    void redibujar() {
+        if (original_.isNull()) return;
+        const QColor letras = palette().color(QPalette::WindowText);
+        if (letras == pintado_) return;
+        pintado_ = letras;
+        QImage imagen = original_;
+        for (int y = 0; y < imagen.height(); ++y) {
+            auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
+            for (int x = 0; x < imagen.width(); ++x) {
+                const QRgb p = fila[x];
+                if (qAlpha(p) > 0 && qRed(p) < 64 && qGreen(p) < 64 && qBlue(p) < 64) {
+                    fila[x] = qRgba(letras.red(), letras.green(), letras.blue(), qAlpha(p));
+                }
+            }
+        }
+        setPixmap(QPixmap::fromImage(imagen).scaledToHeight(20, Qt::SmoothTransformation));
+    }
+
+    QImage original_;
+    QColor pintado_;
+};
 
 }  // namespace
 
@@ -57,12 +100,7 @@ QWidget* crear_pie_ingreso(QWidget* parent) {
     caja->setAlignment(Qt::AlignCenter);
 
     asegurar_recursos();
-    auto* logo = new QLabel(pie);
-    logo->setObjectName(QStringLiteral("LogoPie"));
-    logo->setAlignment(Qt::AlignCenter);
-    QPixmap imagen(ruta_recurso(QString::fromLatin1(RECURSO_LOGO_HORIZONTAL)));
-    if (!imagen.isNull()) logo->setPixmap(imagen.scaledToHeight(20, Qt::SmoothTransformation));
-    caja->addWidget(logo, 0, Qt::AlignCenter);
+    caja->addWidget(new LogoPie(pie), 0, Qt::AlignCenter);
 
     auto* info = new QLabel(linea_informacion_ingreso(), pie);
     info->setObjectName(QStringLiteral("PieLogin"));
@@ -83,6 +121,9 @@ QVBoxLayout* armar_pantalla_ingreso(QWidget* ventana, const QString& titulo_vent
                                     const QString& logo_path) {
     ventana->setWindowTitle(titulo_ventana);
     ventana->resize(tamano);
+    // The whole window takes the style sheet's background (dark in dark mode), not only its card.
+    ventana->setObjectName(QStringLiteral("VentanaIngreso"));
+    ventana->setAttribute(Qt::WA_StyledBackground, true);
 
     auto* exterior = new QVBoxLayout(ventana);
     exterior->setAlignment(Qt::AlignCenter);

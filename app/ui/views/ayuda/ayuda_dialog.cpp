@@ -1,8 +1,12 @@
 #include "ui/views/ayuda/ayuda_dialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -82,6 +86,28 @@ AyudaDialog::AyudaDialog(QWidget* parent) : QDialog(parent) {
     auto* botones = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
     raiz->addWidget(botones);
+
+    resize(tamano_inicial());
+}
+
+QSize AyudaDialog::tamano_inicial() const {
+    // Wide enough for every column whole, tall enough for most rows; never beyond the screen's
+    // height (the table scrolls).
+    ensurePolished();
+    const QAbstractItemView* vista = tabla_;  // sizeHintForColumn is public there
+    int ancho_columnas = 0;
+    for (int columna = 0; columna < tabla_->columnCount(); ++columna) {
+        ancho_columnas += std::max(vista->sizeHintForColumn(columna),
+                                   tabla_->horizontalHeader()->sectionSizeHint(columna));
+    }
+    const int margenes = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    const int ancho = ancho_columnas + 2 * tabla_->frameWidth() + tabla_->verticalScrollBar()->sizeHint().width() +
+                      margenes + 8;
+    constexpr int FILAS_A_LA_VISTA = 22;
+    int alto = FILAS_A_LA_VISTA * tabla_->verticalHeader()->defaultSectionSize() +
+               tabla_->horizontalHeader()->sizeHint().height() + enlace_->sizeHint().height() + 120;
+    if (const QScreen* pantalla = screen()) alto = std::min(alto, pantalla->availableGeometry().height() - 40);
+    return QSize(std::max(ancho, minimumWidth()), std::max(alto, minimumHeight()));
 }
 
 }  // namespace varnel

@@ -31,6 +31,9 @@ public:
     QTableWidget* tabla() const { return tabla_; }
     QLabel* enlace_manual() const { return enlace_; }
 
+    // Every column whole and most rows in view.
+    QSize tamano_inicial() const;
+
 private:
     QTableWidget* tabla_;
     QLabel* enlace_;

@@ -27,6 +27,9 @@ TEST(LoginViewTest, TextosNombresYTamanos) {
     LoginView view(nullptr, {}, QStringLiteral("azul"));
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Varnel — Iniciar sesión"));
     EXPECT_EQ(view.size(), QSize(400, 380));
+    // The whole window takes the style sheet's background.
+    EXPECT_EQ(view.objectName(), QStringLiteral("VentanaIngreso"));
+    EXPECT_TRUE(view.testAttribute(Qt::WA_StyledBackground));
 
     EXPECT_EQ(view.campo_usuario()->placeholderText(), QStringLiteral("Usuario"));
     EXPECT_EQ(view.campo_password()->placeholderText(), QStringLiteral("Contraseña"));

@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include "ui/views/ayuda/ayuda_dialog.h"
 
@@ -48,6 +50,19 @@ TEST(AyudaDialog, TablaFijaDeAtajosEnSuOrden) {
         for (int f = 0; f < tabla->rowCount(); ++f) veces += tabla->item(f, 0)->text() == tecla;
         EXPECT_EQ(veces, 2) << tecla;
     }
+}
+
+TEST(AyudaDialog, AbreConLasColumnasEnterasYLaMayoriaDeLasFilas) {
+    AyudaDialog dialogo;
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    auto* tabla = dialogo.tabla();
+    const QAbstractItemView* vista = tabla;
+    EXPECT_FALSE(tabla->horizontalScrollBar()->isVisible());
+    // Every column, the stretched action column too, holds its longest text whole.
+    for (int columna = 0; columna < 3; ++columna) EXPECT_GE(tabla->columnWidth(columna), vista->sizeHintForColumn(columna)) << columna;
+    const int filas_visibles = tabla->viewport()->height() / tabla->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(filas_visibles, 12);
 }
 
 TEST(AyudaDialog, EnlaceAlManualYBotonCerrar) {

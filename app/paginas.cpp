@@ -13,6 +13,8 @@ namespace {
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_caja,
     pagina_clientes,
+    pagina_cuentas_corrientes,
+    pagina_cobranzas,
     pagina_configuracion,
 };
 

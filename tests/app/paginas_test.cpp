@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -17,6 +20,7 @@
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
@@ -25,6 +29,8 @@
 #include "ui/main_window/main_window.h"
 #include "ui/views/caja/caja_view.h"
 #include "ui/views/clientes/clientes_view.h"
+#include "ui/views/clientes/cobranzas_view.h"
+#include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -46,9 +52,17 @@ protected:
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
+    // Every page for the admin; the test owns their views.
+    PaginasVentana construidas(MainWindow& v) {
+        PaginasVentana paginas = construir_paginas(container, v, admin);
+        for (auto& [modulo, pagina] : paginas.paginas) vistas.emplace_back(pagina.vista);
+        return paginas;
+    }
+
     pruebas::CarpetaTemporal carpeta;
     Container container;
     Usuario admin;
+    std::vector<std::unique_ptr<QWidget>> vistas;
 };
 
 TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTitulo) {
@@ -121,17 +135,24 @@ TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
 
     emit clientes->tabla()->cellDoubleClicked(2, 1);
     EXPECT_EQ(ventana.paginas()->currentIndex(), ventana.indice_de(Modulo::VENTA));
+
+    // "Cuenta corriente" opens the statement of the selected customer, modal.
+    clientes->tabla()->selectRow(2);
+    QString abierto;
+    QTimer::singleShot(0, [&abierto] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            abierto = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    clientes->boton_cuenta_corriente()->click();
+    EXPECT_EQ(abierto, "varnel::CuentaCorrienteDetalleDialog");
 }
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    std::vector<std::unique_ptr<QWidget>> otras;  // the other pages, not in a window here
-    for (auto& [modulo, pagina] : paginas.paginas) {
-        if (modulo != Modulo::CONFIGURACION) otras.emplace_back(pagina.vista);
-    }
-    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -147,6 +168,33 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+
+    auto* cuentas = qobject_cast<CuentasCorrientesView*>(paginas.paginas.at(Modulo::CUENTAS_CORRIENTES).vista);
+    auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cuentas, nullptr);
+    ASSERT_NE(cobranzas, nullptr);
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 0);
+    const int clientes_al_abrir = cobranzas->tabla()->rowCount();
+
+    Cliente ana;
+    ana.razon_social = "Ana";
+    ana = container.cliente_repo->guardar(ana);
+    container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
+    container.unit_of_work->commit();
+    for (Modulo modulo : {Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS}) {
+        const PaginaModulo& pagina = paginas.paginas.at(modulo);
+        pagina.acciones.at("recargar")();
+        pagina.acciones.at("enfocar_busqueda")();
+    }
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 1);
+    EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cuentas->focusWidget(), static_cast<QWidget*>(cuentas->busqueda_input));
+    EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

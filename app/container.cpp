@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "infrastructure/fecha/zona_horaria_local.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "services/arqueo_service.h"
@@ -13,6 +14,7 @@
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
+#include "services/motor_promociones_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/stock_service.h"
@@ -134,6 +136,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
     }
     generador_uuid = std::make_unique<GeneradorUuid>();
+    zona_horaria = std::make_unique<ZonaHorariaLocal>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
@@ -159,6 +162,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
     cliente_service = std::make_unique<ClienteService>(*cliente_repo, *unit_of_work, padron_client, *autorizador);
+    motor_promociones_service = std::make_unique<MotorPromocionesService>(
+        *promocion_repo, *promocion_aplicacion_repo, *auth_service, *autorizador, *unit_of_work, *zona_horaria);
     cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
                                                                         *caja_service, *autorizador, *unit_of_work);
     cobranza_service = std::make_unique<CobranzaService>(*cobranza_repo, *cuenta_corriente_repo, *cliente_repo,
@@ -192,6 +197,7 @@ void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     cliente_service.reset();
+    motor_promociones_service.reset();
     cobranza_service.reset();
     cuenta_corriente_service.reset();
     catalogo_service.reset();
@@ -207,6 +213,7 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    zona_horaria.reset();
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();

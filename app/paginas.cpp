@@ -15,6 +15,7 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_clientes,
     pagina_cuentas_corrientes,
     pagina_cobranzas,
+    pagina_promociones,
     pagina_configuracion,
 };
 

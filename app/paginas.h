@@ -46,6 +46,10 @@ void pagina_cuentas_corrientes(ContextoPaginas& ctx);
 // The "Cobranzas" page: the customer search from which collections are taken.
 void pagina_cobranzas(ContextoPaginas& ctx);
 
+// The promotions page ("Promociones"): the list of promotions and their administration;
+// "recargar" reloads it (F5 and entry).
+void pagina_promociones(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

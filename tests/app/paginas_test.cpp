@@ -27,11 +27,13 @@
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "services/motor_promociones_service.h"
 #include "ui/views/caja/caja_view.h"
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
 
@@ -168,6 +170,30 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {
+    Promocion p;
+    p.nombre = "Happy hour";
+    p.valor_descuento = Decimal(10);
+    p.fecha_desde = std::chrono::year{2024} / 1 / 1;
+    p.fecha_hasta = std::chrono::year{2030} / 12 / 31;
+    container.motor_promociones_service->crear(p, admin);
+
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::PROMOCIONES);
+    auto* promociones = qobject_cast<PromocionesView*>(pagina.vista);
+    ASSERT_NE(promociones, nullptr);
+    ASSERT_EQ(promociones->tabla()->rowCount(), 1);
+    EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Happy hour");
+
+    p.nombre = "Almuerzo";
+    container.motor_promociones_service->crear(p, admin);
+    EXPECT_EQ(promociones->tabla()->rowCount(), 1);
+    pagina.acciones.at("recargar")();
+    ASSERT_EQ(promociones->tabla()->rowCount(), 2);
+    EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Almuerzo");
 }
 
 TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <functional>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "services/producto_service.h"
 #include "services/stock_service.h"
 #include "support/base_usuarios.h"
+#include "support/tablas_confirmadas.h"
 #include "support/datos_catalogo.h"
 #include "support/mensaje_de.h"
 
@@ -56,21 +55,7 @@ protected:
 
     // Every catalogue, stock and history row as committed, read through another context.
     std::string catalogo_confirmado() const {
-        auto otro = base.contexto();
-        std::string r;
-        for (const char* tabla : {"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"}) {
-            auto s = otro->preparar(std::string("SELECT * FROM ") + tabla + " ORDER BY id");
-            while (s.siguiente()) {
-                r += tabla;
-                for (int c = 0; c < sqlite3_column_count(s.nativa()); ++c) {
-                    const auto* t = sqlite3_column_text(s.nativa(), c);
-                    r += '|';
-                    r += t ? reinterpret_cast<const char*>(t) : "NULL";
-                }
-                r += '\n';
-            }
-        }
-        return r;
+        return tablas_confirmadas(base, {"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"});
     }
 
     // The message of a refused operation, after checking that nothing was stored and that no

@@ -3,10 +3,10 @@
 #include <QDoubleValidator>
 #include <QObject>
 #include <QRegularExpressionValidator>
+#include <QString>
+#include <QValidator>
 
 #include <optional>
-
-#include <QString>
 
 #include "domain/value_objects/decimal.h"
 
@@ -20,9 +20,22 @@ QRegularExpressionValidator* validador_solo_digitos(QObject* parent = nullptr);
 QDoubleValidator* validador_decimal(const Decimal& minimo, const Decimal& maximo, int decimales,
                                     QObject* parent = nullptr);
 
-// As validador_decimal, but a typed "," becomes "." as it is typed.
-QDoubleValidator* validador_decimal_con_coma(const Decimal& minimo, const Decimal& maximo, int decimales,
-                                             QObject* parent = nullptr);
+// Plain decimal text ("." or "," as the decimal point, no sign, no thousands separator) with at
+// most `decimales` decimals and a value within [minimo, maximo], compared exactly. The empty
+// text and a value below `minimo` are intermediate.
+class ValidadorDecimalExacto : public QValidator {
+public:
+    ValidadorDecimalExacto(const Decimal& minimo, const Decimal& maximo, int decimales, QObject* parent = nullptr);
+    State validate(QString& texto, int& posicion) const override;
+
+    // The text as a decimal ("," read as "."); none when it is empty or not a number.
+    static std::optional<Decimal> leer(const QString& texto);
+
+private:
+    Decimal minimo_;
+    Decimal maximo_;
+    int decimales_;
+};
 
 // A percentage as typed: trimmed, "," read as "."; empty is 0; none when it is no number from 0
 // to 100.

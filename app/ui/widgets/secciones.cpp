@@ -41,9 +41,10 @@ QWidget* campo(const QString& etiqueta, QWidget* widget, QWidget* parent) {
     auto* caja = new QVBoxLayout(contenedor);
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(4);
+    // Styled by the shared sheet, so that the dark mode reaches it too.
     auto* texto = new QLabel(etiqueta, contenedor);
-    // Styled by the shared style sheet, so the dark mode recolours it.
-    texto->setObjectName(QStringLiteral("EtiquetaCampo"));
+    texto->setObjectName(QStringLiteral("Etiqueta"));
+    texto->setBuddy(widget);
     caja->addWidget(texto);
     caja->addWidget(widget);
     return contenedor;

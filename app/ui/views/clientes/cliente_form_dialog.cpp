@@ -182,7 +182,7 @@ void ClienteFormDialog::construir(const std::optional<Cliente>& cliente) {
     }
     tope_ = entrada(QString(), comerciales);
     tope_->setText(QStringLiteral("0.00"));
-    tope_->setValidator(validador_decimal_con_coma(Decimal(0), Decimal(100), 2, tope_));
+    tope_->setValidator(new ValidadorDecimalExacto(Decimal(0), Decimal(100), 2, tope_));
     caja_comerciales->addWidget(fila({campo(QStringLiteral("Condición frente al IVA"), condicion_iva_),
                                       campo(QStringLiteral("Tope de descuento (%)"), tope_)},
                                      comerciales));

@@ -196,7 +196,7 @@ TEST_F(ClienteFormDialogTest, AvisosDeGuardarYLosDatosLeidos) {
     escribir(form.razon_social_input(), " Ana ");
     escribir(form.codigo_input(), "5a");
     escribir(form.tope_input(), "12,5");
-    EXPECT_EQ(form.tope_input()->text(), "12.5");
+    EXPECT_EQ(form.tope_input()->text(), "12,5");
     escribir(form.documento_input(), " 20-12345678-6 ");
     escribir(form.email_input(), "   ");
     form.provincia_combo()->setCurrentIndex(7);

@@ -187,7 +187,10 @@ std::vector<RenglonLibroIva> ReporteService::libro_iva_ventas(const Usuario& usu
     if (vacio(desde, hasta)) return {};
     std::map<int64_t, std::optional<Cliente>> clientes;
     std::vector<RenglonLibroIva> renglones;
-    for (const Venta& venta : d_.venta_repo.listar_por_periodo(desde, hasta)) {
+    const std::vector<Venta> ventas = d_.venta_repo.listar_por_periodo(desde, hasta);
+    const std::map<int64_t, int64_t> numeros_factura =
+        d_.factura_repo.numeros_por_periodo(desde, hasta);
+    for (const Venta& venta : ventas) {
         const NetoIva neto_iva = venta.calcular_neto_y_iva();
         RenglonLibroIva r{.venta_id = *venta.id,
                           .fecha = venta.fecha.value_or(InstanteUtc{}),
@@ -212,8 +215,8 @@ std::vector<RenglonLibroIva> ReporteService::libro_iva_ventas(const Usuario& usu
             }
         }
         if (venta.tipo_comprobante != TipoComprobante::TICKET)
-            if (auto factura = d_.factura_repo.obtener_por_venta_id(*venta.id))
-                r.numero = factura->numero;
+            if (auto numero = numeros_factura.find(*venta.id); numero != numeros_factura.end())
+                r.numero = numero->second;
         renglones.push_back(std::move(r));
     }
     return renglones;

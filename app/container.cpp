@@ -24,6 +24,7 @@
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "services/venta_service.h"
+#include "services/reporte_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -186,6 +187,13 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .usuario_repo = usuario_repo.get(),
         .password_hasher = password_hasher.get(),
     });
+    reporte_service = std::make_unique<ReporteService>(DependenciasReporteService{
+        .venta_repo = *venta_repo,
+        .caja_repo = *caja_repo,
+        .cliente_repo = *cliente_repo,
+        .factura_repo = *factura_repo,
+        .autorizador = *autorizador,
+    });
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
                                                      *unit_of_work, *auditoria_repo);
@@ -218,6 +226,7 @@ void Container::cerrar() {
     cerrado_ = true;
     cliente_service.reset();
     motor_promociones_service.reset();
+    reporte_service.reset();
     venta_service.reset();
     compra_service.reset();
     proveedor_service.reset();

@@ -63,6 +63,7 @@ class ClienteService;
 class CuentaCorrienteService;
 class CobranzaService;
 class VentaService;
+class ReporteService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -164,6 +165,7 @@ public:
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;
+    std::unique_ptr<ReporteService> reporte_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

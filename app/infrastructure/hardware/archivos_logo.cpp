@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>

@@ -17,6 +17,7 @@
 #include "services/stock_service.h"
 #include "services/producto_service.h"
 #include "services/catalogo_service.h"
+#include "services/importador_productos_service.h"
 #include "services/usuario_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
@@ -57,6 +58,8 @@
 #include "infrastructure/padron/arca_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
 #include "infrastructure/hardware/null_balanza.h"
+#include "infrastructure/importacion/excel_productos_reader.h"
+#include "infrastructure/importacion/excel_productos_writer.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/null_impresora.h"
@@ -137,6 +140,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
 
+    productos_excel_reader = std::make_unique<ExcelProductosReader>();
+    productos_excel_writer = std::make_unique<ExcelProductosWriter>();
+
     unit_of_work = std::make_unique<SqlUnitOfWork>(*session);
 
     primer_ingreso_service = std::make_unique<PrimerIngresoService>(*cuenta_portal, *usuario_repo, *rol_repo,
@@ -153,6 +159,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                          *unit_of_work, *historial_precio_repo);
     catalogo_service = std::make_unique<CatalogoService>(*rubro_repo, *marca_repo, *autorizador,
                                                          *unit_of_work, comandera_repo.get());
+    importador_productos_service = std::make_unique<ImportadorProductosService>(
+        *producto_repo, *rubro_repo, *marca_repo, *proveedor_repo, *productos_excel_reader,
+        *productos_excel_writer, *autorizador, *unit_of_work);
     caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
@@ -191,6 +200,7 @@ void Container::cerrar() {
     cerrado_ = true;
     cobranza_service.reset();
     cuenta_corriente_service.reset();
+    importador_productos_service.reset();
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();
@@ -204,6 +214,8 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    productos_excel_writer.reset();
+    productos_excel_reader.reset();
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();

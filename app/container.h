@@ -42,6 +42,8 @@
 #include "domain/repositories/cuenta_corriente_repository.h"
 #include "domain/repositories/cobranza_repository.h"
 #include "domain/repositories/unit_of_work.h"
+#include "domain/repositories/productos_excel_reader.h"
+#include "domain/repositories/productos_excel_writer.h"
 
 namespace varnel {
 
@@ -53,6 +55,7 @@ class RolService;
 class StockService;
 class ProductoService;
 class CatalogoService;
+class ImportadorProductosService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
@@ -134,6 +137,10 @@ public:
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
 
+    // The product spreadsheet's reader and writers, built once.
+    std::unique_ptr<IProductosExcelReader> productos_excel_reader;
+    std::unique_ptr<IProductosExcelWriter> productos_excel_writer;
+
     std::unique_ptr<IUnitOfWork> unit_of_work;
 
     // Services, sharing the one unit of work and the one autorizador.
@@ -146,6 +153,7 @@ public:
     std::unique_ptr<MercadoPagoService> mercado_pago_service;
     std::unique_ptr<ProductoService> producto_service;
     std::unique_ptr<CatalogoService> catalogo_service;
+    std::unique_ptr<ImportadorProductosService> importador_productos_service;
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;

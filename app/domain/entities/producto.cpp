@@ -1,6 +1,7 @@
 #include "domain/entities/producto.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -20,6 +21,12 @@ bool es_bulto(std::string_view texto) {
 }
 
 }  // namespace
+
+bool es_alicuota_iva_valida(const Decimal& alicuota) {
+    static const std::array<Decimal, 6> ALICUOTAS = {Decimal(0),      Decimal("2.5"), Decimal(5),
+                                                     Decimal("10.5"), Decimal(21),    Decimal(27)};
+    return std::find(ALICUOTAS.begin(), ALICUOTAS.end(), alicuota) != ALICUOTAS.end();
+}
 
 bool Producto::incluye_en_menu(const Producto& otro) const {
     if (!es_menu || otro.es_menu) return false;

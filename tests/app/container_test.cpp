@@ -28,6 +28,8 @@
 #include "base_migrada.h"
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
+#include "services/importador_productos_service.h"
+#include "infrastructure/importacion/excel_productos_reader.h"
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
 
@@ -59,6 +61,8 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
     EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
     ASSERT_TRUE(c.stock_service);
+    ASSERT_TRUE(c.importador_productos_service);
+    EXPECT_NE(dynamic_cast<ExcelProductosReader*>(c.productos_excel_reader.get()), nullptr);
     // The ticket and kitchen printers are enabled by default; until their drivers and clients
     // exist, the other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);

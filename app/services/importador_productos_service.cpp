@@ -30,12 +30,15 @@ std::string si_no(bool valor) { return valor ? "S" : "N"; }
 // Keys: name trimmed and in small letters (rubros with their parent). Only active records are
 // known; a name matching only an inactive one is created again.
 class _CatalogoEnMemoria {
-public:
-    _CatalogoEnMemoria(IRubroRepository& rubros, IMarcaRepository& marcas, IProveedorRepository& proveedores)
+  public:
+    _CatalogoEnMemoria(IRubroRepository& rubros, IMarcaRepository& marcas,
+                       IProveedorRepository& proveedores)
         : rubros_repo_(rubros), marcas_repo_(marcas), proveedores_repo_(proveedores) {
-        for (const auto& r : rubros.listar_activos()) rubros_[{r.padre_id, clave(r.nombre)}] = *r.id;
+        for (const auto& r : rubros.listar_activos())
+            rubros_[{r.padre_id, clave(r.nombre)}] = *r.id;
         for (const auto& m : marcas.listar_activos()) marcas_[clave(m.nombre)] = *m.id;
-        for (const auto& p : proveedores.listar_activos()) proveedores_[clave(p.razon_social)] = *p.id;
+        for (const auto& p : proveedores.listar_activos())
+            proveedores_[clave(p.razon_social)] = *p.id;
     }
 
     void iniciar_fila() { deshacer_.clear(); }
@@ -47,19 +50,22 @@ public:
     }
 
     // "Familia" is a root rubro, "Rubro" hangs from it (or from the root when Familia is empty).
-    std::optional<int64_t> rubro(const std::optional<std::string>& familia, const std::optional<std::string>& rubro) {
+    std::optional<int64_t> rubro(const std::optional<std::string>& familia,
+                                 const std::optional<std::string>& rubro) {
         std::optional<int64_t> familia_id;
-        if (const auto f = dado(familia)) familia_id = buscar_o_crear(rubros_, {std::nullopt, clave(*f)}, [&] {
-            Rubro nuevo;
-            nuevo.nombre = *f;
-            return *rubros_repo_.guardar(nuevo).id;
-        });
-        if (const auto r = dado(rubro)) return buscar_o_crear(rubros_, {familia_id, clave(*r)}, [&] {
-            Rubro nuevo;
-            nuevo.nombre = *r;
-            nuevo.padre_id = familia_id;
-            return *rubros_repo_.guardar(nuevo).id;
-        });
+        if (const auto f = dado(familia))
+            familia_id = buscar_o_crear(rubros_, {std::nullopt, clave(*f)}, [&] {
+                Rubro nuevo;
+                nuevo.nombre = *f;
+                return *rubros_repo_.guardar(nuevo).id;
+            });
+        if (const auto r = dado(rubro))
+            return buscar_o_crear(rubros_, {familia_id, clave(*r)}, [&] {
+                Rubro nuevo;
+                nuevo.nombre = *r;
+                nuevo.padre_id = familia_id;
+                return *rubros_repo_.guardar(nuevo).id;
+            });
         return familia_id;
     }
 
@@ -83,7 +89,7 @@ public:
         });
     }
 
-private:
+  private:
     template <class Mapa, class Crear>
     int64_t buscar_o_crear(Mapa& mapa, const typename Mapa::key_type& k, Crear&& crear) {
         if (const auto it = mapa.find(k); it != mapa.end()) return it->second;
@@ -109,12 +115,10 @@ struct ImportadorProductosService::Nombres {
     std::map<int64_t, std::string> proveedores;
 };
 
-ImportadorProductosService::ImportadorProductosService(IProductoRepository& producto_repo,
-                                                       IRubroRepository& rubro_repo, IMarcaRepository& marca_repo,
-                                                       IProveedorRepository& proveedor_repo,
-                                                       IProductosExcelReader& excel_reader,
-                                                       IProductosExcelWriter& excel_writer, Autorizador& autorizador,
-                                                       IUnitOfWork& unit_of_work)
+ImportadorProductosService::ImportadorProductosService(
+    IProductoRepository& producto_repo, IRubroRepository& rubro_repo, IMarcaRepository& marca_repo,
+    IProveedorRepository& proveedor_repo, IProductosExcelReader& excel_reader,
+    IProductosExcelWriter& excel_writer, Autorizador& autorizador, IUnitOfWork& unit_of_work)
     : productos_(producto_repo),
       rubros_(rubro_repo),
       marcas_(marca_repo),
@@ -124,26 +128,29 @@ ImportadorProductosService::ImportadorProductosService(IProductoRepository& prod
       autorizador_(autorizador),
       uow_(unit_of_work) {}
 
-void ImportadorProductosService::descargar_plantilla(const std::string& ruta, const Usuario& usuario) {
+void ImportadorProductosService::descargar_plantilla(const std::string& ruta,
+                                                     const Usuario& usuario) {
     autorizador_.requiere(usuario, permisos::PRODUCTOS_IMPORTAR);
     writer_.generar_plantilla(ruta);
 }
 
-void ImportadorProductosService::exportar_a_excel(const std::string& ruta, const std::vector<Producto>& productos,
+void ImportadorProductosService::exportar_a_excel(const std::string& ruta,
+                                                  const std::vector<Producto>& productos,
                                                   const Usuario& usuario) {
     autorizador_.requiere(usuario, permisos::PRODUCTOS_IMPORTAR);
     Nombres nombres;
     for (auto& r : rubros_.listar_todos()) nombres.rubros.emplace(*r.id, std::move(r));
     for (const auto& m : marcas_.listar_todos()) nombres.marcas.emplace(*m.id, m.nombre);
-    for (const auto& p : proveedores_.listar_todos()) nombres.proveedores.emplace(*p.id, p.razon_social);
+    for (const auto& p : proveedores_.listar_todos())
+        nombres.proveedores.emplace(*p.id, p.razon_social);
     std::vector<FilaExcel> filas;
     filas.reserve(productos.size());
     for (const auto& p : productos) filas.push_back(_fila_exportacion(p, nombres));
     writer_.exportar_productos(ruta, filas);
 }
 
-std::pair<std::string, std::string> ImportadorProductosService::_familia_y_rubro(const Producto& producto,
-                                                                                const Nombres& nombres) {
+std::pair<std::string, std::string> ImportadorProductosService::_familia_y_rubro(
+    const Producto& producto, const Nombres& nombres) {
     if (!producto.rubro_id) return {"", ""};
     const auto it = nombres.rubros.find(*producto.rubro_id);
     if (it == nombres.rubros.end()) return {"", ""};
@@ -153,8 +160,10 @@ std::pair<std::string, std::string> ImportadorProductosService::_familia_y_rubro
     return {padre == nombres.rubros.end() ? "" : padre->second.nombre, rubro.nombre};
 }
 
-FilaExcel ImportadorProductosService::_fila_exportacion(const Producto& producto, const Nombres& nombres) {
-    auto nombre_de = [](const std::map<int64_t, std::string>& mapa, const std::optional<int64_t>& id) {
+FilaExcel ImportadorProductosService::_fila_exportacion(const Producto& producto,
+                                                        const Nombres& nombres) {
+    auto nombre_de = [](const std::map<int64_t, std::string>& mapa,
+                        const std::optional<int64_t>& id) {
         if (!id) return std::string();
         const auto it = mapa.find(*id);
         return it == mapa.end() ? std::string() : it->second;
@@ -180,9 +189,8 @@ FilaExcel ImportadorProductosService::_fila_exportacion(const Producto& producto
     };
 }
 
-ResultadoImportacionProductos ImportadorProductosService::importar_desde_excel(const std::string& ruta,
-                                                                               const Usuario& usuario,
-                                                                               const Progreso& on_progreso) {
+ResultadoImportacionProductos ImportadorProductosService::importar_desde_excel(
+    const std::string& ruta, const Usuario& usuario, const Progreso& on_progreso) {
     autorizador_.requiere(usuario, permisos::PRODUCTOS_IMPORTAR);
     const auto filas = reader_.leer(ruta);
     _CatalogoEnMemoria catalogo(rubros_, marcas_, proveedores_);
@@ -200,21 +208,24 @@ ResultadoImportacionProductos ImportadorProductosService::importar_desde_excel(c
             // The row's transaction is rolled back by now.
             catalogo.deshacer_fila();
             resultado.errores.push_back({fila.numero_fila, fila.codigo_interno, e.what()});
-            spdlog::warn("Importación de productos: error en fila {} (código {}): {}", fila.numero_fila,
-                         fila.codigo_interno, e.what());
+            spdlog::warn("Importación de productos: error en fila {} (código {}): {}",
+                         fila.numero_fila, fila.codigo_interno, e.what());
         }
         if (on_progreso) on_progreso(i + 1, total);
     }
     return resultado;
 }
 
-bool ImportadorProductosService::_importar_fila(const FilaProductoExcel& fila, _CatalogoEnMemoria& catalogo) {
+bool ImportadorProductosService::_importar_fila(const FilaProductoExcel& fila,
+                                                _CatalogoEnMemoria& catalogo) {
     if (es_blanco(fila.codigo_interno) || es_blanco(fila.nombre))
         throw DatosInvalidosError("Código o descripción vacíos");
-    if (!fila.costo || !fila.precio_venta) throw DatosInvalidosError("Costo o precio de venta vacíos o inválidos");
+    if (!fila.costo || !fila.precio_venta)
+        throw DatosInvalidosError("Costo o precio de venta vacíos o inválidos");
     if (fila.tope_descuento < Decimal(0) || fila.tope_descuento > Decimal(100))
         throw DatosInvalidosError("El tope de descuento debe estar entre 0 y 100");
-    if (!es_alicuota_iva_valida(fila.alicuota_iva)) throw DatosInvalidosError("Seleccioná una alícuota de IVA válida.");
+    if (!es_alicuota_iva_valida(fila.alicuota_iva))
+        throw DatosInvalidosError("Seleccioná una alícuota de IVA válida.");
 
     const auto rubro_id = catalogo.rubro(fila.familia, fila.rubro);
     const auto marca_id = catalogo.marca(fila.marca);

@@ -43,24 +43,28 @@ class _CatalogoEnMemoria;
 // import works on the repositories directly, one transaction per row: a bad row is reported
 // and skipped, the rows before it stay saved.
 class ImportadorProductosService {
-public:
+  public:
     // (position from 1, number of rows), after every row.
     using Progreso = std::function<void(int, int)>;
 
     ImportadorProductosService(IProductoRepository& producto_repo, IRubroRepository& rubro_repo,
                                IMarcaRepository& marca_repo, IProveedorRepository& proveedor_repo,
-                               IProductosExcelReader& excel_reader, IProductosExcelWriter& excel_writer,
-                               Autorizador& autorizador, IUnitOfWork& unit_of_work);
+                               IProductosExcelReader& excel_reader,
+                               IProductosExcelWriter& excel_writer, Autorizador& autorizador,
+                               IUnitOfWork& unit_of_work);
 
     void descargar_plantilla(const std::string& ruta, const Usuario& usuario);
     // The products in the given order, named with every rubro, brand and supplier (active or not).
-    void exportar_a_excel(const std::string& ruta, const std::vector<Producto>& productos, const Usuario& usuario);
-    ResultadoImportacionProductos importar_desde_excel(const std::string& ruta, const Usuario& usuario,
+    void exportar_a_excel(const std::string& ruta, const std::vector<Producto>& productos,
+                          const Usuario& usuario);
+    ResultadoImportacionProductos importar_desde_excel(const std::string& ruta,
+                                                       const Usuario& usuario,
                                                        const Progreso& on_progreso = {});
 
-private:
+  private:
     struct Nombres;
-    static std::pair<std::string, std::string> _familia_y_rubro(const Producto& producto, const Nombres& nombres);
+    static std::pair<std::string, std::string> _familia_y_rubro(const Producto& producto,
+                                                                const Nombres& nombres);
     static FilaExcel _fila_exportacion(const Producto& producto, const Nombres& nombres);
     // Whether the row created a product (else it updated one).
     bool _importar_fila(const FilaProductoExcel& fila, _CatalogoEnMemoria& catalogo);

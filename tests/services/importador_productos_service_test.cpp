@@ -13,6 +13,7 @@
 #include "domain/permisos/permisos.h"
 #include "infrastructure/importacion/excel_productos_reader.h"
 #include "infrastructure/importacion/excel_productos_writer.h"
+#include "infrastructure/persistence/sentencia.h"
 #include "infrastructure/repositories/sql_marca_repository.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/repositories/sql_proveedor_repository.h"
@@ -22,7 +23,6 @@
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
 #include "support/mensaje_de.h"
-#include "infrastructure/persistence/sentencia.h"
 
 namespace varnel::pruebas {
 namespace {
@@ -31,11 +31,13 @@ namespace {
 // import and a cashier who may not.
 struct Tienda : BaseUsuarios {
     Tienda() {
-        importador = agregar_usuario("admin", agregar_rol("Administrador", {permisos::PRODUCTOS_IMPORTAR}).id);
+        importador = agregar_usuario(
+            "admin", agregar_rol("Administrador", {permisos::PRODUCTOS_IMPORTAR}).id);
         cajero = agregar_usuario("caja", agregar_rol("Cajero", {permisos::PRODUCTOS_VER}).id);
     }
 
-    Rubro rubro(const std::string& nombre, std::optional<int64_t> padre = std::nullopt, bool activo = true) {
+    Rubro rubro(const std::string& nombre, std::optional<int64_t> padre = std::nullopt,
+                bool activo = true) {
         Rubro r;
         r.nombre = nombre;
         r.padre_id = padre;
@@ -83,14 +85,16 @@ struct Tienda : BaseUsuarios {
             for (const auto& m : marcas.listar_todos())
                 if (m.id == p.marca_id) marca = m.nombre;
             std::string proveedor = "-";
-            if (p.proveedor_id) proveedor = proveedores.obtener_por_id(*p.proveedor_id)->razon_social;
-            r.push_back(p.codigo_interno + "|" + p.nombre + "|" + p.codigo_barras.value_or("-") + "|" +
-                        p.codigo_barras_2.value_or("-") + "|" + p.codigo_barras_3.value_or("-") + "|" +
-                        nombre_rubro(p.rubro_id) + "|" + marca + "|" + proveedor + "|" +
-                        p.precio_costo.monto().to_string() + "|" + p.precio_venta.monto().to_string() + "|" +
-                        p.stock_minimo.to_string() + "|" + p.alicuota_iva.to_string() + "|" +
-                        p.tope_descuento.to_string() + "|" + (p.es_pesable ? "S" : "N") + "|" +
-                        (p.activo ? "S" : "N") + "|stock " + productos.obtener_stock(*p.id).to_string());
+            if (p.proveedor_id)
+                proveedor = proveedores.obtener_por_id(*p.proveedor_id)->razon_social;
+            r.push_back(p.codigo_interno + "|" + p.nombre + "|" + p.codigo_barras.value_or("-") +
+                        "|" + p.codigo_barras_2.value_or("-") + "|" +
+                        p.codigo_barras_3.value_or("-") + "|" + nombre_rubro(p.rubro_id) + "|" +
+                        marca + "|" + proveedor + "|" + p.precio_costo.monto().to_string() + "|" +
+                        p.precio_venta.monto().to_string() + "|" + p.stock_minimo.to_string() +
+                        "|" + p.alicuota_iva.to_string() + "|" + p.tope_descuento.to_string() +
+                        "|" + (p.es_pesable ? "S" : "N") + "|" + (p.activo ? "S" : "N") +
+                        "|stock " + productos.obtener_stock(*p.id).to_string());
         }
         std::sort(r.begin(), r.end());
         return r;
@@ -102,14 +106,17 @@ struct Tienda : BaseUsuarios {
         for (const auto& r : rubros.listar_todos()) nombres[*r.id] = r.nombre;
         std::vector<std::string> r;
         for (const auto& x : rubros.listar_todos())
-            r.push_back((x.padre_id ? nombres[*x.padre_id] : "") + "/" + x.nombre + (x.activo ? "" : "(inactivo)"));
+            r.push_back((x.padre_id ? nombres[*x.padre_id] : "") + "/" + x.nombre +
+                        (x.activo ? "" : "(inactivo)"));
         std::sort(r.begin(), r.end());
         std::string texto = "rubros";
         for (const auto& x : r) texto += " " + x;
         texto += "; marcas";
-        for (const auto& m : marcas.listar_todos()) texto += " " + m.nombre + (m.activo ? "" : "(inactiva)");
+        for (const auto& m : marcas.listar_todos())
+            texto += " " + m.nombre + (m.activo ? "" : "(inactiva)");
         texto += "; proveedores";
-        for (const auto& p : proveedores.listar_todos()) texto += " " + p.razon_social + (p.activo ? "" : "(inactivo)");
+        for (const auto& p : proveedores.listar_todos())
+            texto += " " + p.razon_social + (p.activo ? "" : "(inactivo)");
         return texto;
     }
 
@@ -126,7 +133,8 @@ struct Tienda : BaseUsuarios {
     ExcelProductosReader reader;
     ExcelProductosWriter writer;
     Autorizador autorizador{autorizacion};
-    ImportadorProductosService servicio{productos, rubros, marcas, proveedores, reader, writer, autorizador, uow};
+    ImportadorProductosService servicio{productos, rubros, marcas,      proveedores,
+                                        reader,    writer, autorizador, uow};
     Usuario importador;
     Usuario cajero;
 };
@@ -140,7 +148,7 @@ Producto producto(std::string codigo, std::string nombre, const char* precio) {
 }
 
 class ImportadorProductosTest : public ::testing::Test {
-protected:
+  protected:
     std::string archivo(const std::string& nombre) const { return (carpeta / nombre).string(); }
 
     CarpetaTemporal carpeta;
@@ -240,15 +248,24 @@ std::vector<CasoImportacion> casos_importacion() {
     return {
         {"el mismo archivo dos veces: la segunda pasada solo actualiza",
          [](Tienda&) {},
-         {fila({{"*Codigo", "1"}, {"*Descripcion", "Coca"}, {"Familia", "Bebidas"}, {"Rubro", "Gaseosas"},
-                {"Marca", "Coca-Cola"}, {"Proveedor", "Sur"}}),
-          fila({{"*Codigo", "2"}, {"*Descripcion", "Sprite"}, {"Familia", "Bebidas"}, {"Rubro", "Gaseosas"},
-                {"Marca", "Coca-Cola"}, {"Proveedor", "Sur"}})},
+         {fila({{"*Codigo", "1"},
+                {"*Descripcion", "Coca"},
+                {"Familia", "Bebidas"},
+                {"Rubro", "Gaseosas"},
+                {"Marca", "Coca-Cola"},
+                {"Proveedor", "Sur"}}),
+          fila({{"*Codigo", "2"},
+                {"*Descripcion", "Sprite"},
+                {"Familia", "Bebidas"},
+                {"Rubro", "Gaseosas"},
+                {"Marca", "Coca-Cola"},
+                {"Proveedor", "Sur"}})},
          0,
          2,
          {},
          {"1|Coca|-|-|-|Bebidas/Gaseosas|Coca-Cola|Sur|10.00|20.00|0.000|0.00|0.00|N|S|stock 0.000",
-          "2|Sprite|-|-|-|Bebidas/Gaseosas|Coca-Cola|Sur|10.00|20.00|0.000|0.00|0.00|N|S|stock 0.000"},
+          "2|Sprite|-|-|-|Bebidas/Gaseosas|Coca-Cola|Sur|10.00|20.00|0.000|0.00|0.00|N|S|stock "
+          "0.000"},
          "rubros /Bebidas Bebidas/Gaseosas; marcas Coca-Cola; proveedores Sur",
          2},
         {"un código repetido: la primera fila crea y la segunda actualiza",
@@ -262,11 +279,20 @@ std::vector<CasoImportacion> casos_importacion() {
          "rubros; marcas; proveedores"},
         {"Familia y Rubro sin distinguir espacios ni mayúsculas",
          [](Tienda& t) { t.rubro("Bebidas"); },
-         {fila({{"*Codigo", "1"}, {"*Descripcion", "a"}, {"Familia", " bebidas "}, {"Rubro", "Gaseosas"}}),
-          fila({{"*Codigo", "2"}, {"*Descripcion", "b"}, {"Familia", "BEBIDAS"}, {"Rubro", " gaseosas"}}),
+         {fila({{"*Codigo", "1"},
+                {"*Descripcion", "a"},
+                {"Familia", " bebidas "},
+                {"Rubro", "Gaseosas"}}),
+          fila({{"*Codigo", "2"},
+                {"*Descripcion", "b"},
+                {"Familia", "BEBIDAS"},
+                {"Rubro", " gaseosas"}}),
           fila({{"*Codigo", "3"}, {"*Descripcion", "c"}, {"Rubro", "Lácteos"}}),
           fila({{"*Codigo", "4"}, {"*Descripcion", "d"}, {"Familia", "Bebidas"}}),
-          fila({{"*Codigo", "5"}, {"*Descripcion", "e"}, {"Familia", "Lácteos"}, {"Rubro", "Lácteos"}})},
+          fila({{"*Codigo", "5"},
+                {"*Descripcion", "e"},
+                {"Familia", "Lácteos"},
+                {"Rubro", "Lácteos"}})},
          5,
          0,
          {},
@@ -284,23 +310,36 @@ std::vector<CasoImportacion> casos_importacion() {
              t.producto(producto("P", "Original", "5"));
          },
          {fila({{"*Codigo", "P"}, {"*Descripcion", "Cambiado"}, {"Marca", " Vieja "}}),
-          fila({{"*Codigo", "Q"}, {"*Descripcion", "Nuevo"}, {"Familia", "Viejo"}, {"Proveedor", "cerrado"}})},
+          fila({{"*Codigo", "Q"},
+                {"*Descripcion", "Nuevo"},
+                {"Familia", "Viejo"},
+                {"Proveedor", "cerrado"}})},
          1,
          0,
          {{2, "P", "Ya existe una marca llamada 'Vieja'"}},
          {"P|Original|-|-|-|-|-|-|0.00|5.00|0.000|21.00|0.00|N|S|stock 0.000",
           "Q|Nuevo|-|-|-|/Viejo|-|cerrado|10.00|20.00|0.000|0.00|0.00|N|S|stock 0.000"},
-         "rubros /Viejo /Viejo(inactivo); marcas Vieja(inactiva); proveedores Cerrado(inactivo) cerrado"},
+         "rubros /Viejo /Viejo(inactivo); marcas Vieja(inactiva); proveedores Cerrado(inactivo) "
+         "cerrado"},
         {"una fila que falla después de crear su marca no deja ninguna de las dos",
          [](Tienda& t) {
              Producto x = producto("X", "Existente", "5");
              x.codigo_barras = "779001";
              t.producto(x);
          },
-         {fila({{"*Codigo", "A"}, {"*Descripcion", "Falla"}, {"Codigo de Barras", "779001"}, {"Familia", "Nueva"},
-                {"Rubro", "Sub"}, {"Marca", "Nueva"}, {"Proveedor", "Nuevo"}}),
-          fila({{"*Codigo", "B"}, {"*Descripcion", "Anda"}, {"Familia", "nueva"}, {"Rubro", "sub"},
-                {"Marca", "NUEVA"}, {"Proveedor", "nuevo"}})},
+         {fila({{"*Codigo", "A"},
+                {"*Descripcion", "Falla"},
+                {"Codigo de Barras", "779001"},
+                {"Familia", "Nueva"},
+                {"Rubro", "Sub"},
+                {"Marca", "Nueva"},
+                {"Proveedor", "Nuevo"}}),
+          fila({{"*Codigo", "B"},
+                {"*Descripcion", "Anda"},
+                {"Familia", "nueva"},
+                {"Rubro", "sub"},
+                {"Marca", "NUEVA"},
+                {"Proveedor", "nuevo"}})},
          1,
          0,
          {{2, "A", "Ya existe un producto con el código de barras o interno '779001'"}},
@@ -316,10 +355,18 @@ std::vector<CasoImportacion> casos_importacion() {
           fila({{"*Codigo", "5"}, {"*Descripcion", "e"}, {"Tope de Descuento", "100.01"}}),
           fila({{"*Codigo", "6"}, {"*Descripcion", "f"}, {"Tope de Descuento", "-1"}}),
           fila({{"*Codigo", "7"}, {"*Descripcion", "g"}, {"IVA", "15"}, {"Marca", "Nunca"}}),
-          fila({{"*Codigo", "8"}, {"*Descripcion", "h"}, {"IVA", ""}, {"*Precio de Venta", "-5"},
+          fila({{"*Codigo", "8"},
+                {"*Descripcion", "h"},
+                {"IVA", ""},
+                {"*Precio de Venta", "-5"},
                 {"Tope de Descuento", "100"}}),
-          fila({{"*Codigo", "9"}, {"*Descripcion", "i"}, {"IVA", "21.00"}, {"*Precio de Venta", "0"},
-                {"*Costo", "1,255"}, {"Stock Minimo", "2,5"}, {"Pesable", "S"}})},
+          fila({{"*Codigo", "9"},
+                {"*Descripcion", "i"},
+                {"IVA", "21.00"},
+                {"*Precio de Venta", "0"},
+                {"*Costo", "1,255"},
+                {"Stock Minimo", "2,5"},
+                {"Pesable", "S"}})},
          2,
          0,
          {{2, "", "Código o descripción vacíos"},
@@ -345,7 +392,10 @@ std::vector<CasoImportacion> casos_importacion() {
              e.stock_actual = Decimal("7.5");
              t.producto(e);
          },
-         {fila({{"*Codigo", "E"}, {"*Descripcion", "Después"}, {"Codigo de Barras 2", "999"}, {"Activo", "N"}})},
+         {fila({{"*Codigo", "E"},
+                {"*Descripcion", "Después"},
+                {"Codigo de Barras 2", "999"},
+                {"Activo", "N"}})},
          0,
          1,
          {},
@@ -366,8 +416,8 @@ TEST_F(ImportadorProductosTest, CadaCasoDeImportacion) {
         std::vector<std::pair<int, int>> avance;
         for (int i = 0; i < caso.pasadas; ++i) {
             avance.clear();
-            resultado = t.servicio.importar_desde_excel(ruta, t.importador,
-                                                        [&](int fila, int total) { avance.emplace_back(fila, total); });
+            resultado = t.servicio.importar_desde_excel(
+                ruta, t.importador, [&](int fila, int total) { avance.emplace_back(fila, total); });
         }
         EXPECT_EQ(resultado.creados, caso.creados);
         EXPECT_EQ(resultado.actualizados, caso.actualizados);
@@ -383,8 +433,9 @@ TEST_F(ImportadorProductosTest, CadaCasoDeImportacion) {
         EXPECT_EQ(avance, esperado);
         std::vector<std::string> avisos;
         for (const auto& e : caso.errores)
-            avisos.push_back("warning Importación de productos: error en fila " + std::to_string(e.numero_fila) +
-                             " (código " + e.codigo + "): " + e.mensaje);
+            avisos.push_back("warning Importación de productos: error en fila " +
+                             std::to_string(e.numero_fila) + " (código " + e.codigo +
+                             "): " + e.mensaje);
         EXPECT_EQ(log.lineas(), avisos);
 
         // No price history and no stock movements.
@@ -393,7 +444,8 @@ TEST_F(ImportadorProductosTest, CadaCasoDeImportacion) {
     }
 }
 
-TEST_F(ImportadorProductosTest, UnProductoNuevoTomaLosValoresPorDefectoYUnoExistenteConservaLosSuyos) {
+TEST_F(ImportadorProductosTest,
+       UnProductoNuevoTomaLosValoresPorDefectoYUnoExistenteConservaLosSuyos) {
     Tienda& t = tienda;
     Producto e = producto("E", "Existente", "5");
     e.unidad_medida = "kg";
@@ -418,7 +470,8 @@ TEST_F(ImportadorProductosTest, UnProductoNuevoTomaLosValoresPorDefectoYUnoExist
     const auto actualizado = t.productos.obtener_por_codigo_interno("E");
     EXPECT_EQ(actualizado->unidad_medida, "kg");
     EXPECT_EQ(actualizado->unidades_por_bulto, Decimal(12));
-    EXPECT_TRUE(actualizado->es_favorito && actualizado->es_combo && actualizado->excluido_de_promociones);
+    EXPECT_TRUE(actualizado->es_favorito && actualizado->es_combo &&
+                actualizado->excluido_de_promociones);
     EXPECT_FALSE(actualizado->disponible_mozos);
     EXPECT_EQ(actualizado->descripcion, "Detalle");
     EXPECT_EQ(actualizado->comanda_destino, ComandaDestino::NO_IMPRIMIR);
@@ -427,7 +480,8 @@ TEST_F(ImportadorProductosTest, UnProductoNuevoTomaLosValoresPorDefectoYUnoExist
     const Producto por_defecto;
     EXPECT_EQ(nuevo->unidad_medida, por_defecto.unidad_medida);
     EXPECT_EQ(nuevo->unidades_por_bulto, std::nullopt);
-    EXPECT_FALSE(nuevo->es_favorito || nuevo->es_combo || nuevo->excluido_de_promociones || nuevo->es_menu);
+    EXPECT_FALSE(nuevo->es_favorito || nuevo->es_combo || nuevo->excluido_de_promociones ||
+                 nuevo->es_menu);
     EXPECT_TRUE(nuevo->disponible_mozos);
     EXPECT_EQ(nuevo->descripcion, std::nullopt);
     EXPECT_EQ(nuevo->comanda_destino, ComandaDestino::AUTOMATICO);
@@ -439,17 +493,21 @@ TEST_F(ImportadorProductosTest, SinPermisoOConUnArchivoInutilNoSeTocaNada) {
     const std::string ruta = archivo("p.xlsx");
     exportar_productos(ruta, {fila({{"*Codigo", "1"}, {"*Descripcion", "a"}, {"Marca", "M"}})});
     const std::string plantilla = archivo("plantilla.xlsx");
-    EXPECT_EQ(test::mensaje_de<PermisoDenegadoError>([&] { t.servicio.descargar_plantilla(plantilla, t.cajero); }),
+    EXPECT_EQ(test::mensaje_de<PermisoDenegadoError>(
+                  [&] { t.servicio.descargar_plantilla(plantilla, t.cajero); }),
               Autorizador::mensaje_rechazo(permisos::PRODUCTOS_IMPORTAR));
-    EXPECT_EQ(test::mensaje_de<PermisoDenegadoError>([&] { t.servicio.exportar_a_excel(plantilla, {}, t.cajero); }),
+    EXPECT_EQ(test::mensaje_de<PermisoDenegadoError>(
+                  [&] { t.servicio.exportar_a_excel(plantilla, {}, t.cajero); }),
               Autorizador::mensaje_rechazo(permisos::PRODUCTOS_IMPORTAR));
-    EXPECT_EQ(test::mensaje_de<PermisoDenegadoError>([&] { t.servicio.importar_desde_excel(ruta, t.cajero); }),
+    EXPECT_EQ(test::mensaje_de<PermisoDenegadoError>(
+                  [&] { t.servicio.importar_desde_excel(ruta, t.cajero); }),
               Autorizador::mensaje_rechazo(permisos::PRODUCTOS_IMPORTAR));
     EXPECT_FALSE(std::filesystem::exists(plantilla));
 
     const std::string no_es_libro = archivo("no_es_libro.xlsx");
     escribir_archivo(no_es_libro, "no es un libro");
-    EXPECT_EQ(test::mensaje_de<DatosInvalidosError>([&] { t.servicio.importar_desde_excel(no_es_libro, t.importador); }),
+    EXPECT_EQ(test::mensaje_de<DatosInvalidosError>(
+                  [&] { t.servicio.importar_desde_excel(no_es_libro, t.importador); }),
               "No se pudo abrir el archivo Excel: no es un libro de Excel (.xlsx)");
     EXPECT_EQ(t.contar("productos"), 0);
     EXPECT_EQ(t.registros(), "rubros; marcas; proveedores");
@@ -471,12 +529,14 @@ TEST_F(ImportadorProductosTest, LaExportacionNombraFamiliaYRubroAunqueFaltenOEst
     perdido.marca_id = 998;
     perdido.proveedor_id = 997;
     const std::string ruta = archivo("e.xlsx");
-    t.servicio.exportar_a_excel(ruta, {t.producto(con_hijo), t.producto(sin_rubro), perdido}, t.importador);
+    t.servicio.exportar_a_excel(ruta, {t.producto(con_hijo), t.producto(sin_rubro), perdido},
+                                t.importador);
 
     std::vector<std::string> leidas;
     for (const auto& f : ExcelProductosReader().leer(ruta))
-        leidas.push_back(f.codigo_interno + "|" + f.familia.value_or("-") + "|" + f.rubro.value_or("-") + "|" +
-                         f.marca.value_or("-") + "|" + f.proveedor.value_or("-"));
+        leidas.push_back(f.codigo_interno + "|" + f.familia.value_or("-") + "|" +
+                         f.rubro.value_or("-") + "|" + f.marca.value_or("-") + "|" +
+                         f.proveedor.value_or("-"));
     EXPECT_EQ(leidas, (std::vector<std::string>{"1|Raíz|Hijo|Baja|-", "2|-|-|-|-", "3|-|-|-|-"}));
 }
 

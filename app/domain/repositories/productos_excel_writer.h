@@ -19,11 +19,12 @@ using FilaExcel = std::map<std::string, ValorCeldaExcel>;
 // that cannot be written is DatosInvalidosError with the system's reason, and leaves whatever
 // was at the path untouched.
 class IProductosExcelWriter {
-public:
+  public:
     virtual ~IProductosExcelWriter() = default;
 
     virtual void generar_plantilla(const std::string& ruta) = 0;
-    virtual void exportar_productos(const std::string& ruta, const std::vector<FilaExcel>& filas) = 0;
+    virtual void exportar_productos(const std::string& ruta,
+                                    const std::vector<FilaExcel>& filas) = 0;
 };
 
 }  // namespace varnel

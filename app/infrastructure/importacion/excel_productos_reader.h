@@ -12,8 +12,8 @@
 namespace varnel {
 
 // The headers every product spreadsheet must carry, in the order a refusal names them.
-inline constexpr std::array<const char*, 4> _COLUMNAS_REQUERIDAS = {"*Codigo", "*Descripcion", "*Costo",
-                                                                   "*Precio de Venta"};
+inline constexpr std::array<const char*, 4> _COLUMNAS_REQUERIDAS = {"*Codigo", "*Descripcion",
+                                                                    "*Costo", "*Precio de Venta"};
 
 // What an opened workbook may hold before it is refused: a file of few small parts is all the
 // reader needs, so nothing larger is ever unpacked.
@@ -26,14 +26,14 @@ struct LimitesLibroExcel {
 // and pugixml: shared and inline strings, booleans, numbers, and formulas by their cached value.
 // No document type declaration is accepted, so no entity is ever expanded.
 class ExcelProductosReader : public IProductosExcelReader {
-public:
+  public:
     explicit ExcelProductosReader(LimitesLibroExcel limites = {});
 
     // DatosInvalidosError "No se pudo abrir el archivo Excel: <motivo>", "El archivo Excel está
     // vacío" or "Faltan columnas obligatorias en el Excel: <nombres>"; never a partial list.
     std::vector<FilaProductoExcel> leer(const std::string& ruta) override;
 
-private:
+  private:
     LimitesLibroExcel limites_;
 };
 

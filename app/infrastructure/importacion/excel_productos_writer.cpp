@@ -50,8 +50,14 @@ double caracteres(const std::string& texto) {
     }));
 }
 
+// "<reason>: '<path>'".
+[[noreturn]] void fallo(std::string motivo, const std::string& ruta) {
+    motivo.append(": '").append(ruta).append("'");
+    throw DatosInvalidosError(motivo);
+}
+
 [[noreturn]] void fallo_sistema(int codigo, const std::string& ruta) {
-    throw DatosInvalidosError(std::generic_category().message(codigo) + ": '" + ruta + "'");
+    fallo(std::generic_category().message(codigo), ruta);
 }
 
 // The sheet into `temporal`; the first failure's reason, or empty.
@@ -77,22 +83,24 @@ std::string escribir_libro(const std::string& temporal, const std::vector<FilaEx
         for (std::size_t c = 0; c < COLUMNAS_PLANTILLA.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
             const auto it = filas[f].find(COLUMNAS_PLANTILLA[c]);
-            const ValorCeldaExcel valor = it == filas[f].end() ? ValorCeldaExcel(std::string()) : it->second;
+            const ValorCeldaExcel valor =
+                it == filas[f].end() ? ValorCeldaExcel(std::string()) : it->second;
             if (const auto* t = std::get_if<std::string>(&valor)) {
-                if (!t->empty()) anotar(worksheet_write_string(hoja, fila, col, t->c_str(), nullptr));
+                if (!t->empty())
+                    anotar(worksheet_write_string(hoja, fila, col, t->c_str(), nullptr));
             } else if (const auto* d = std::get_if<Decimal>(&valor)) {
                 // The cell format stores binary doubles.
                 anotar(worksheet_write_number(hoja, fila, col, d->a_real(), nullptr));
             } else {
-                anotar(worksheet_write_number(hoja, fila, col, static_cast<double>(std::get<int64_t>(valor)),
-                                              nullptr));
+                anotar(worksheet_write_number(
+                    hoja, fila, col, static_cast<double>(std::get<int64_t>(valor)), nullptr));
             }
             anchos[c] = std::max(anchos[c], caracteres(texto_de(valor)));
         }
     }
     for (std::size_t c = 0; c < anchos.size(); ++c)
-        anotar(worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), anchos[c] + 2,
-                                    nullptr));
+        anotar(worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                    anchos[c] + 2, nullptr));
     errno = 0;
     const lxw_error cierre = workbook_close(libro);
     if (error == LXW_NO_ERROR && cierre != LXW_NO_ERROR) {
@@ -108,7 +116,9 @@ void _escribir_hoja(const std::string& ruta, const std::vector<FilaExcel>& filas
     namespace fs = std::filesystem;
     const fs::path destino(ruta);
     const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
-    std::string plantilla = (carpeta / ("." + destino.filename().string() + ".XXXXXX")).string();
+    std::string temporal_nombre = ".";
+    temporal_nombre.append(destino.filename().string()).append(".XXXXXX");
+    std::string plantilla = (carpeta / temporal_nombre).string();
     const int fd = mkstemp(plantilla.data());
     if (fd < 0) fallo_sistema(errno, ruta);
     close(fd);
@@ -118,7 +128,7 @@ void _escribir_hoja(const std::string& ruta, const std::vector<FilaExcel>& filas
     std::error_code ec;
     if (!motivo.empty()) {
         fs::remove(temporal, ec);
-        throw DatosInvalidosError(motivo + ": '" + ruta + "'");
+        fallo(motivo, ruta);
     }
     fs::rename(temporal, destino, ec);
     if (ec) {
@@ -134,9 +144,12 @@ void exportar_productos(const std::string& ruta, const std::vector<FilaExcel>& f
     _escribir_hoja(ruta, filas);
 }
 
-void ExcelProductosWriter::generar_plantilla(const std::string& ruta) { varnel::generar_plantilla(ruta); }
+void ExcelProductosWriter::generar_plantilla(const std::string& ruta) {
+    varnel::generar_plantilla(ruta);
+}
 
-void ExcelProductosWriter::exportar_productos(const std::string& ruta, const std::vector<FilaExcel>& filas) {
+void ExcelProductosWriter::exportar_productos(const std::string& ruta,
+                                              const std::vector<FilaExcel>& filas) {
     varnel::exportar_productos(ruta, filas);
 }
 

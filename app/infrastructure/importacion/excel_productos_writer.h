@@ -24,7 +24,7 @@ void exportar_productos(const std::string& ruta, const std::vector<FilaExcel>& f
 
 // The writers above behind the domain contract.
 class ExcelProductosWriter : public IProductosExcelWriter {
-public:
+  public:
     void generar_plantilla(const std::string& ruta) override;
     void exportar_productos(const std::string& ruta, const std::vector<FilaExcel>& filas) override;
 };

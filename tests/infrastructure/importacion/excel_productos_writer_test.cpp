@@ -2,10 +2,10 @@
 
 #include <zip.h>
 
-#include <filesystem>
 #include <algorithm>
-#include <map>
+#include <filesystem>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +29,8 @@ std::string parte(const std::string& ruta, const std::string& nombre) {
     if (zip_file_t* f = zip_fopen(zip, nombre.c_str(), 0)) {
         char bloque[4096];
         zip_int64_t n = 0;
-        while ((n = zip_fread(f, bloque, sizeof bloque)) > 0) r.append(bloque, static_cast<std::size_t>(n));
+        while ((n = zip_fread(f, bloque, sizeof bloque)) > 0)
+            r.append(bloque, static_cast<std::size_t>(n));
         zip_fclose(f);
     }
     zip_discard(zip);
@@ -53,8 +54,8 @@ HojaEscrita hoja_de(const std::string& ruta) {
     for (const auto& fila : doc.child("worksheet").child("sheetData").children("row")) {
         ++h.filas;
         for (const auto& c : fila.children("c"))
-            h.celdas[c.attribute("r").value()] = {c.attribute("t").value(), c.attribute("s").value(),
-                                                  c.child_value("v")};
+            h.celdas[c.attribute("r").value()] = {c.attribute("t").value(),
+                                                  c.attribute("s").value(), c.child_value("v")};
     }
     return h;
 }
@@ -108,16 +109,18 @@ TEST(ExcelProductosWriterTest, LaPlantillaTieneLaFilaDeEjemploConSusTiposYAnchos
 TEST(ExcelProductosWriterTest, LaExportacionEscribeCadaValorComoSuTipo) {
     CarpetaTemporal carpeta;
     const std::string ruta = (carpeta / "productos.xlsx").string();
-    exportar_productos(ruta, {{{"*Codigo", std::string("ñandú-1")}, {"*Costo", Decimal("1200.50")},
+    exportar_productos(ruta, {{{"*Codigo", std::string("ñandú-1")},
+                               {"*Costo", Decimal("1200.50")},
                                {"Stock Minimo", int64_t{-3}}},
-                              {{"*Descripcion", std::string("Solo nombre")}, {"Columna ajena", std::string("x")}}});
+                              {{"*Descripcion", std::string("Solo nombre")},
+                               {"Columna ajena", std::string("x")}}});
     const auto hoja = hoja_de(ruta);
     EXPECT_EQ(hoja.filas, 3);
     EXPECT_EQ(hoja.celdas.at("J2"), (std::vector<std::string>{"", "", "1200.5"}));
     EXPECT_EQ(hoja.celdas.at("L2"), (std::vector<std::string>{"", "", "-3"}));
-    EXPECT_EQ(hoja.celdas.count("A3"), 0u);  // an empty text leaves the cell out
-    EXPECT_EQ(hoja.anchos[0], ancho_guardado(9));   // "ñandú-1" counts 7 characters
-    EXPECT_EQ(hoja.anchos[9], ancho_guardado(9));   // "1200.50"
+    EXPECT_EQ(hoja.celdas.count("A3"), 0u);          // an empty text leaves the cell out
+    EXPECT_EQ(hoja.anchos[0], ancho_guardado(9));    // "ñandú-1" counts 7 characters
+    EXPECT_EQ(hoja.anchos[9], ancho_guardado(9));    // "1200.50"
     EXPECT_EQ(hoja.anchos[11], ancho_guardado(14));  // "Stock Minimo"
 
     exportar_productos(ruta, {});
@@ -142,15 +145,17 @@ TEST(ExcelProductosWriterTest, UnArchivoQueNoSePuedeEscribirNoDejaNadaAMedias) {
     const std::string existente = (carpeta / "productos.xlsx").string();
     escribir_archivo(existente, "anterior");
     const std::string demasiado_largo(40000, 'x');
-    EXPECT_EQ(test::mensaje_de<DatosInvalidosError>(
-                  [&] { exportar_productos(existente, {{{"*Descripcion", demasiado_largo}}}); }),
+    EXPECT_EQ(test::mensaje_de<DatosInvalidosError>([&] {
+                  exportar_productos(existente, {{{"*Descripcion", demasiado_largo}}});
+              }),
               "String exceeds Excel's limit of 32,767 characters.: '" + existente + "'");
     EXPECT_EQ(contenido(), std::vector<std::string>{"productos.xlsx:anterior"});
 
     const std::filesystem::path carpeta_destino = carpeta / "carpeta.xlsx";
     std::filesystem::create_directory(carpeta_destino);
-    EXPECT_EQ(test::mensaje_de<DatosInvalidosError>([&] { generar_plantilla(carpeta_destino.string()); }),
-              "Is a directory: '" + carpeta_destino.string() + "'");
+    EXPECT_EQ(
+        test::mensaje_de<DatosInvalidosError>([&] { generar_plantilla(carpeta_destino.string()); }),
+        "Is a directory: '" + carpeta_destino.string() + "'");
     EXPECT_EQ(contenido(), (std::vector<std::string>{"carpeta.xlsx:", "productos.xlsx:anterior"}));
 }
 

@@ -44,6 +44,7 @@
 #include "domain/repositories/unit_of_work.h"
 #include "domain/repositories/productos_excel_reader.h"
 #include "domain/repositories/productos_excel_writer.h"
+#include "domain/tiempo/zona_horaria.h"
 
 namespace varnel {
 
@@ -59,14 +60,18 @@ class ImportadorProductosService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class ProveedorService;
+class CompraService;
 class CuentaCorrienteService;
 class CobranzaService;
+class VentaService;
 class Engine;
 class SessionFactory;
 class Contexto;
 class ClientesArcaSegunConfig;
 struct ClientesArca;
 class MercadoPagoService;
+class MotorPromocionesService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -133,6 +138,8 @@ public:
     // `habilitada`, else the disabled form.
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
     std::unique_ptr<IGeneradorUuid> generador_uuid;
+    // The process's local zone, for the services that convert stored moments.
+    std::unique_ptr<IZonaHoraria> zona_horaria;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
@@ -157,8 +164,12 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<MotorPromocionesService> motor_promociones_service;
+    std::unique_ptr<ProveedorService> proveedor_service;
+    std::unique_ptr<CompraService> compra_service;
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
+    std::unique_ptr<VentaService> venta_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -3,7 +3,6 @@
 // fresh data base beside the same inserts with one commit per row on the raw SQLite API.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "carpeta_bench.h"
 #include "infrastructure/importacion/excel_productos_reader.h"
 #include "infrastructure/importacion/excel_productos_writer.h"
 #include "infrastructure/persistence/contexto.h"
@@ -36,16 +36,10 @@ using namespace varnel;
 
 constexpr int FILAS = 10000;
 
-std::filesystem::path carpeta_temporal() {
-    std::string plantilla =
-        (std::filesystem::temp_directory_path() / "bench_importacion_XXXXXX").string();
-    return mkdtemp(plantilla.data());
-}
-
 // 20 families of 5 rubros each, 25 brands, 10 suppliers; every column filled.
 struct Archivo {
-    std::filesystem::path carpeta = carpeta_temporal();
-    std::string ruta = (carpeta / "productos.xlsx").string();
+    bench::CarpetaBench carpeta;
+    std::string ruta = (carpeta.carpeta / "productos.xlsx").string();
     std::vector<FilaProductoExcel> filas;
 
     Archivo() {
@@ -74,7 +68,6 @@ struct Archivo {
         filas = ExcelProductosReader().leer(ruta);
         if (filas.size() != FILAS) throw std::runtime_error("archivo de prueba incompleto");
     }
-    ~Archivo() { std::filesystem::remove_all(carpeta); }
 };
 
 Archivo& archivo() {
@@ -130,8 +123,8 @@ BENCHMARK(BM_Leer_LibzipPugixmlCrudo)
 
 // A fresh migrated data base with a user who may import.
 struct Base {
-    std::filesystem::path carpeta = carpeta_temporal();
-    std::string ruta = (carpeta / "varnel.db").string();
+    bench::CarpetaBench carpeta;
+    std::string ruta = carpeta.ruta;
     std::unique_ptr<SessionFactory> factory;
     std::unique_ptr<Contexto> ctx;
 
@@ -150,7 +143,6 @@ struct Base {
     ~Base() {
         ctx.reset();
         factory.reset();
-        std::filesystem::remove_all(carpeta);
     }
 };
 
@@ -211,12 +203,7 @@ void BM_Importar_SqliteCrudo(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto base = std::make_unique<Base>();
-        sqlite3* db = nullptr;
-        sqlite3_open(base->ruta.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=30000; "
-                     "PRAGMA synchronous=NORMAL",
-                     nullptr, nullptr, nullptr);
+        sqlite3* db = bench::abrir_crudo(base->ruta);
         state.ResumeTiming();
         sqlite3_stmt* buscar = preparar(db, "SELECT id FROM productos WHERE codigo_interno = ?");
         sqlite3_stmt* rubro =

@@ -1,6 +1,8 @@
 #include "container.h"
 #include "services/catalogo_service.h"
 #include "services/producto_service.h"
+#include "services/proveedor_service.h"
+#include "services/compra_service.h"
 #include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
@@ -63,6 +65,8 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     ASSERT_TRUE(c.stock_service);
     ASSERT_TRUE(c.importador_productos_service);
     EXPECT_NE(dynamic_cast<ExcelProductosReader*>(c.productos_excel_reader.get()), nullptr);
+    EXPECT_EQ(c.proveedor_service->proximo_codigo(), "1");
+    ASSERT_TRUE(c.compra_service);
     // The ticket and kitchen printers are enabled by default; until their drivers and clients
     // exist, the other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);

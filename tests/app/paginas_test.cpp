@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -15,14 +16,23 @@
 #include "dependencias_ventana.h"
 #include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/compra_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
+#include "services/proveedor_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "services/motor_promociones_service.h"
+#include "ui/views/compras/compras_view.h"
+#include "ui/views/compras/proveedores_view.h"
 #include "ui/views/caja/caja_view.h"
+#include "ui/views/clientes/cobranzas_view.h"
+#include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
 
@@ -43,9 +53,17 @@ protected:
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
+    // Every page for the admin; the test owns their views.
+    PaginasVentana construidas(MainWindow& v) {
+        PaginasVentana paginas = construir_paginas(container, v, admin);
+        for (auto& [modulo, pagina] : paginas.paginas) vistas.emplace_back(pagina.vista);
+        return paginas;
+    }
+
     pruebas::CarpetaTemporal carpeta;
     Container container;
     Usuario admin;
+    std::vector<std::unique_ptr<QWidget>> vistas;
 };
 
 TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTitulo) {
@@ -101,13 +119,8 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    std::vector<std::unique_ptr<QWidget>> otras;  // the other pages, not in a window here
-    for (auto& [modulo, pagina] : paginas.paginas) {
-        if (modulo != Modulo::CONFIGURACION) otras.emplace_back(pagina.vista);
-    }
-    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -123,6 +136,84 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {
+    Promocion p;
+    p.nombre = "Happy hour";
+    p.valor_descuento = Decimal(10);
+    p.fecha_desde = std::chrono::year{2024} / 1 / 1;
+    p.fecha_hasta = std::chrono::year{2030} / 12 / 31;
+    container.motor_promociones_service->crear(p, admin);
+
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::PROMOCIONES);
+    auto* promociones = qobject_cast<PromocionesView*>(pagina.vista);
+    ASSERT_NE(promociones, nullptr);
+    ASSERT_EQ(promociones->tabla()->rowCount(), 1);
+    EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Happy hour");
+
+    p.nombre = "Almuerzo";
+    container.motor_promociones_service->crear(p, admin);
+    EXPECT_EQ(promociones->tabla()->rowCount(), 1);
+    pagina.acciones.at("recargar")();
+    ASSERT_EQ(promociones->tabla()->rowCount(), 2);
+    EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Almuerzo");
+}
+
+TEST_F(PaginasTest, ProveedoresYComprasCarganSusListasYSeRecarganConF5) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    auto* proveedores = qobject_cast<ProveedoresView*>(paginas.paginas.at(Modulo::PROVEEDORES).vista);
+    auto* compras = qobject_cast<ComprasView*>(paginas.paginas.at(Modulo::COMPRAS).vista);
+    ASSERT_NE(proveedores, nullptr);
+    ASSERT_NE(compras, nullptr);
+    EXPECT_EQ(proveedores->tabla()->rowCount(), 0);
+
+    DatosProveedor datos;
+    datos.razon_social = "Distribuidora";
+    const Proveedor p = container.proveedor_service->crear(admin, datos);
+    DatosCompra compra;
+    compra.proveedor_id = *p.id;
+    compra.nro_comprobante = "A-1";
+    compra.fecha = std::chrono::year{2026} / 3 / 1;
+    compra.items.push_back(ItemCompra{std::nullopt, Decimal(1), Decimal(10), std::string("Flete")});
+    container.compra_service->crear(admin, compra);
+
+    paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("recargar")();
+    paginas.paginas.at(Modulo::COMPRAS).acciones.at("recargar")();
+    EXPECT_EQ(proveedores->tabla()->rowCount(), 1);
+    EXPECT_EQ(compras->tabla()->rowCount(), 1);
+    paginas.paginas.at(Modulo::COMPRAS).acciones.at("enfocar_busqueda")();
+    paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("enfocar_busqueda")();
+}
+
+TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+
+    auto* cuentas = qobject_cast<CuentasCorrientesView*>(paginas.paginas.at(Modulo::CUENTAS_CORRIENTES).vista);
+    auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cuentas, nullptr);
+    ASSERT_NE(cobranzas, nullptr);
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 0);
+    const int clientes_al_abrir = cobranzas->tabla()->rowCount();
+
+    Cliente ana;
+    ana.razon_social = "Ana";
+    ana = container.cliente_repo->guardar(ana);
+    container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
+    container.unit_of_work->commit();
+    for (Modulo modulo : {Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS}) {
+        const PaginaModulo& pagina = paginas.paginas.at(modulo);
+        pagina.acciones.at("recargar")();
+        pagina.acciones.at("enfocar_busqueda")();
+    }
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 1);
+    EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cuentas->focusWidget(), static_cast<QWidget*>(cuentas->busqueda_input));
+    EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

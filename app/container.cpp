@@ -9,6 +9,7 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
+#include "services/cliente_service.h"
 #include "services/cobranza_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
@@ -167,6 +168,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    cliente_service = std::make_unique<ClienteService>(*cliente_repo, *unit_of_work, padron_client, *autorizador);
     motor_promociones_service = std::make_unique<MotorPromocionesService>(
         *promocion_repo, *promocion_aplicacion_repo, *auth_service, *autorizador, *unit_of_work, *zona_horaria);
     cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
@@ -222,6 +224,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    cliente_service.reset();
     motor_promociones_service.reset();
     venta_service.reset();
     compra_service.reset();

@@ -59,6 +59,7 @@ class ArqueoService;
 class FormaPagoService;
 class ProveedorService;
 class CompraService;
+class ClienteService;
 class CuentaCorrienteService;
 class CobranzaService;
 class VentaService;
@@ -156,6 +157,7 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<ClienteService> cliente_service;
     std::unique_ptr<MotorPromocionesService> motor_promociones_service;
     std::unique_ptr<ProveedorService> proveedor_service;
     std::unique_ptr<CompraService> compra_service;

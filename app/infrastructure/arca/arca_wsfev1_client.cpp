@@ -189,6 +189,15 @@ const std::vector<std::string> CAMPOS_DECIMALES = {"MonCotiz", "ImpTotal", "ImpN
                                                    "ImpIVA",   "ImpTrib",  "ImpTotConc",
                                                    "ImpOpEx"};
 
+int codigo_tipo(TipoComprobante tipo) {
+    switch (tipo) {
+        case TipoComprobante::FACTURA_A: return 1;
+        case TipoComprobante::FACTURA_B: return 6;
+        case TipoComprobante::FACTURA_C: return 11;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 ArcaWsfeV1Client::ArcaWsfeV1Client(std::shared_ptr<const FacturacionConfig> config,
@@ -454,6 +463,30 @@ bool ArcaWsfeV1Client::probar_conexion() noexcept {
     } catch (...) {
         return false;
     }
+}
+
+DocumentoFiscal ArcaWsfeV1Client::documento_fiscal(const std::string& clave) const {
+    const auto operacion = registro_ ? registro_->obtener(clave) : std::nullopt;
+    if (!operacion || !operacion->serie.starts_with(prefijo()))
+        throw ComprobanteInvalidoError("La operación no pertenece al contexto fiscal activo");
+    if (operacion->estado != estado_fiscal::AUTORIZADO || !operacion->instantanea ||
+        !operacion->resultado)
+        throw ComprobanteInvalidoError(
+            "Se requiere autorización e instantánea histórica para imprimir este documento");
+    const json r = json::parse(*operacion->resultado);
+    return {.instantanea = *operacion->instantanea,
+            .solicitud = solicitud_de_json(json::parse(operacion->solicitud)),
+            .autorizacion = {r.at("cae").get<std::string>(), r.at("vencimiento").get<std::string>(),
+                             r.at("numero").get<int64_t>()},
+            .ambiente = config_->ambiente};
+}
+
+DocumentoFiscal ArcaWsfeV1Client::documento_venta(const Venta& venta) const {
+    const std::string clave = prefijo() + std::to_string(venta.punto_venta) + ":" +
+                              std::to_string(codigo_tipo(venta.tipo_comprobante)) + ":venta:" +
+                              std::to_string(venta.id.value_or(0));
+    const auto intento = registro_ ? registro_->obtener_intento_venta(clave) : std::nullopt;
+    return documento_fiscal(intento ? intento->clave : clave);
 }
 
 std::vector<FilaOperacionFiscal> ArcaWsfeV1Client::listar_operaciones() const {

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "domain/arca/arca_client.h"
+#include "domain/arca/documento_fiscal.h"
 #include "domain/arca/instantanea_fiscal.h"
 #include "domain/config/secciones.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
@@ -50,6 +51,10 @@ public:
     // The agency's voucher (`ResultGet`) as a nested record of its elements.
     nlohmann::json consultar_comprobante(int punto_venta, int tipo, int64_t numero);
     int64_t ultimo_autorizado(int punto_venta, int tipo);
+    // Local only: the stored snapshot, request and authorisation of an operation.
+    DocumentoFiscal documento_fiscal(const std::string& clave) const;
+    // The document of the sale's latest invoice attempt.
+    DocumentoFiscal documento_venta(const Venta& venta) const;
 
     // A SOAP client of WSFEv1 for one operation (loads the WSDL).
     std::unique_ptr<ClienteSoap> _cliente_soap() const;

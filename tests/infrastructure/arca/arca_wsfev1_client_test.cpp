@@ -121,6 +121,13 @@ TEST_F(ArcaWsfeV1Test, EmiteConElSiguienteNumeroYElCuitEnOnceDigitos) {
     EXPECT_TRUE(c->probar_conexion());
     EXPECT_EQ(c->ultimo_autorizado(2, 6), 2);
     EXPECT_EQ(c->listar_operaciones().size(), 2u);
+
+    const DocumentoFiscal documento = c->documento_venta(venta(1));
+    EXPECT_EQ(documento.autorizacion.cae, r.cae);
+    EXPECT_EQ(documento.autorizacion.vencimiento, "2026-03-15");
+    EXPECT_EQ(documento.solicitud.FeDetReq.front().CbteDesde, 1);
+    EXPECT_EQ(resultado_de([&] { c->documento_fiscal("produccion:20-12345678-9:2:6:venta:1"); }),
+              "inválido: La operación no pertenece al contexto fiscal activo");
 }
 
 struct CasoFalla {
@@ -177,6 +184,9 @@ TEST_F(ArcaWsfeV1Test, UnComprobanteDistintoEnArcaQuedaParaRevision) {
     wsfe.fallar(Falla::PERDER_TRAS_AUTORIZAR);
     EXPECT_NE(resultado_de([&] { c->solicitar_cae(venta(1), consumidor()); }), "");
     wsfe.alterar(2, 6, 1, "ImpTotal", "1211.00");
+    EXPECT_EQ(resultado_de([&] { c->documento_fiscal(SERIE + ":venta:1"); }),
+              "inválido: Se requiere autorización e instantánea histórica para imprimir este "
+              "documento");
     EXPECT_EQ(resultado_de([&] { c->recuperar_operacion(SERIE + ":venta:1"); }),
               "no disponible: El comprobante de ARCA difiere de la solicitud. Requiere revisión "
               "fiscal.");

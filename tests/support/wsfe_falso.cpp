@@ -30,20 +30,23 @@ int entero_de(const pugi::xml_node& padre, const char* nombre) {
 }  // namespace
 
 void WsfeFalso::instalar(ArcaFalsa& arca) {
-    arca.servicio(RUTA, ESPACIO, true, true,
-                  {{"FECompUltimoAutorizado", [this](const auto& p) { return ultimo_autorizado(p); }},
-                   {"FECAESolicitar", [this](const auto& p) { return solicitar(p); }},
-                   {"FECompConsultar", [this](const auto& p) { return consultar(p); }},
-                   {"FEDummy",
-                    [](const auto&) {
-                        return std::string("<FEDummyResult><AppServer>OK</AppServer><DbServer>OK"
-                                           "</DbServer><AuthServer>OK</AuthServer></FEDummyResult>");
-                    }},
-                   {"FEParamGetPtosVenta", [](const auto&) {
-                        return std::string("<FEParamGetPtosVentaResult><ResultGet><PtoVenta><Nro>2"
-                                           "</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta>"
-                                           "</ResultGet></FEParamGetPtosVentaResult>");
-                    }}});
+    arca.servicio(
+        RUTA, ESPACIO, true, true,
+        {{"FECompUltimoAutorizado", [this](const auto& p) { return ultimo_autorizado(p); }},
+         {"FECAESolicitar", [this](const auto& p) { return solicitar(p); }},
+         {"FECompConsultar", [this](const auto& p) { return consultar(p); }},
+         {"FEDummy",
+          [](const auto&) {
+              return std::string(
+                  "<FEDummyResult><AppServer>OK</AppServer><DbServer>OK"
+                  "</DbServer><AuthServer>OK</AuthServer></FEDummyResult>");
+          }},
+         {"FEParamGetPtosVenta", [](const auto&) {
+              return std::string(
+                  "<FEParamGetPtosVentaResult><ResultGet><PtoVenta><Nro>2"
+                  "</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta>"
+                  "</ResultGet></FEParamGetPtosVentaResult>");
+          }}});
 }
 
 void WsfeFalso::anotar_cuit(const pugi::xml_node& pedido) {
@@ -82,7 +85,8 @@ std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
     if (falla == Falla::ERRORES)
         return "<FECAESolicitarResult><Errors><Err><Code>10016</Code><Msg>Número incorrecto</Msg>"
                "</Err></Errors></FECAESolicitarResult>";
-    if (falla == Falla::SIN_DETALLE) return "<FECAESolicitarResult><FeDetResp/></FECAESolicitarResult>";
+    if (falla == Falla::SIN_DETALLE)
+        return "<FECAESolicitarResult><FeDetResp/></FECAESolicitarResult>";
     if (falla == Falla::RECHAZO)
         return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
                "<Resultado>R</Resultado><Observaciones><Obs><Code>10015</Code><Msg>Documento "
@@ -103,10 +107,13 @@ std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
     }
     c.cae = std::to_string(siguiente_cae_++);
     libro[numero] = c;
-    if (falla == Falla::PERDER_TRAS_AUTORIZAR) throw FallaArcaFalsa("soap:Server", "Conexión perdida");
+    if (falla == Falla::PERDER_TRAS_AUTORIZAR)
+        throw FallaArcaFalsa("soap:Server", "Conexión perdida");
     return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
            "<Resultado>A</Resultado><Observaciones><Obs><Code>1</Code><Msg>Aviso</Msg></Obs>"
-           "</Observaciones><CAE>" + c.cae + "</CAE><CAEFchVto>20260315</CAEFchVto>"
+           "</Observaciones><CAE>" +
+           c.cae +
+           "</CAE><CAEFchVto>20260315</CAEFchVto>"
            "</FECAEDetResponse></FeDetResp></FECAESolicitarResult>";
 }
 
@@ -134,7 +141,8 @@ std::string WsfeFalso::consultar(const pugi::xml_node& pedido) {
     for (const auto& [k, v] : c.campos) xml += "<" + k + ">" + escapar_xml(v) + "</" + k + ">";
     xml += "<Resultado>A</Resultado><EmisionTipo>CAE</EmisionTipo><CodAutorizacion>" + c.cae +
            "</CodAutorizacion><FchVto>20260315</FchVto><PtoVta>" + std::to_string(pv) +
-           "</PtoVta><CbteTipo>" + std::to_string(tipo) + "</CbteTipo></ResultGet>"
+           "</PtoVta><CbteTipo>" + std::to_string(tipo) +
+           "</CbteTipo></ResultGet>"
            "</FECompConsultarResult>";
     return xml;
 }

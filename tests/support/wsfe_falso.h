@@ -13,7 +13,7 @@ namespace varnel::pruebas {
 // The invoicing service WSFEv1 on the fake agency: a voucher book per point of sale and type.
 // Register it with `instalar` before the agency starts.
 class WsfeFalso {
-public:
+  public:
     static constexpr const char* RUTA = "/wsfev1/service.asmx";
     static constexpr const char* ESPACIO = "http://ar.gov.afip.dif.FEV1/";
 
@@ -37,7 +37,7 @@ public:
     }
     int64_t ultimo(int punto_venta, int tipo) const;
 
-private:
+  private:
     struct Comprobante {
         std::map<std::string, std::string> campos;  // leaf elements of the detail
         std::string grupos;                         // the detail's groups, as XML

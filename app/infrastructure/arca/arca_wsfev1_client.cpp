@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "domain/arca/nota_fiscal.h"
 #include "domain/exceptions/errores.h"
 #include "infrastructure/arca/arca_comprobante_mapper.h"
 #include "infrastructure/arca/direcciones_arca.h"
 #include "infrastructure/arca/json_fiscal.h"
 #include "infrastructure/arca/xml_local.h"
+#include "infrastructure/fecha/fecha.h"
 #include "log/log.h"
 
 namespace varnel {
@@ -29,7 +31,7 @@ std::set<std::string> claves_en_vuelo;
 
 // Holds a key in flight for the scope of one request, failures included.
 class EnVuelo {
-public:
+  public:
     explicit EnVuelo(std::string clave) : clave_(std::move(clave)) {
         std::lock_guard lock(mutex_en_vuelo);
         claves_en_vuelo.insert(clave_);
@@ -41,17 +43,18 @@ public:
     EnVuelo(const EnVuelo&) = delete;
     EnVuelo& operator=(const EnVuelo&) = delete;
 
-private:
+  private:
     std::string clave_;
 };
 
 // Element order of the service's schema; names not listed go last in their stored order.
 const std::vector<std::string> ORDEN = {
-    "CantReg", "PtoVta", "CbteTipo", "Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta",
-    "CbteFch", "ImpTotal", "ImpTotConc", "ImpNeto", "ImpOpEx", "ImpTrib", "ImpIVA", "MonId",
-    "MonCotiz", "CondicionIVAReceptorId", "CbtesAsoc", "Tributos", "Iva", "Opcionales",
-    "Compradores", "Id", "Tipo", "Nro", "Cuit", "Desc", "BaseImp", "Alic", "Importe", "Valor",
-    "Porcentaje", "FeCabReq", "FeDetReq"};
+    "CantReg",   "PtoVta",    "CbteTipo",   "Concepto",   "DocTipo",     "DocNro",
+    "CbteDesde", "CbteHasta", "CbteFch",    "ImpTotal",   "ImpTotConc",  "ImpNeto",
+    "ImpOpEx",   "ImpTrib",   "ImpIVA",     "MonId",      "MonCotiz",    "CondicionIVAReceptorId",
+    "CbtesAsoc", "Tributos",  "Iva",        "Opcionales", "Compradores", "Id",
+    "Tipo",      "Nro",       "Cuit",       "Desc",       "BaseImp",     "Alic",
+    "Importe",   "Valor",     "Porcentaje", "FeCabReq",   "FeDetReq"};
 
 size_t posicion(const std::string& nombre) {
     auto it = std::find(ORDEN.begin(), ORDEN.end(), nombre);
@@ -92,9 +95,8 @@ json json_de(const pugi::xml_node& nodo) {
     for (auto hijo = nodo.first_child(); hijo; hijo = hijo.next_sibling()) {
         if (hijo.type() != pugi::node_element) continue;
         const std::string nombre(nombre_local(hijo));
-        const bool hoja = !hijo.find_child([](pugi::xml_node n) {
-            return n.type() == pugi::node_element;
-        });
+        const bool hoja =
+            !hijo.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
         json valor = hoja ? json(texto_de(hijo)) : json_de(hijo);
         if (!objeto.contains(nombre)) {
             objeto[nombre] = std::move(valor);
@@ -120,7 +122,8 @@ std::string items_texto(const pugi::xml_node& lista) {
 // The errors text of an answer, or none when it carries no error list.
 std::optional<std::string> errores(const pugi::xml_node& resultado) {
     const auto lista = hijo_local(resultado, "Errors");
-    if (!lista || !lista.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }))
+    if (!lista ||
+        !lista.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }))
         return std::nullopt;
     return items_texto(lista);
 }
@@ -183,19 +186,35 @@ const std::vector<Grupo> GRUPOS = {
     {"Tributos", "Tributo", {"Id", "Desc", "BaseImp", "Alic", "Importe"}},
     {"CbtesAsoc", "CbteAsoc", {"Tipo", "PtoVta", "Nro", "Cuit", "CbteFch"}},
 };
-const std::vector<std::string> CAMPOS_TEXTO = {"Concepto", "DocTipo", "DocNro", "CbteDesde",
+const std::vector<std::string> CAMPOS_TEXTO = {"Concepto",  "DocTipo", "DocNro", "CbteDesde",
                                                "CbteHasta", "CbteFch", "MonId"};
-const std::vector<std::string> CAMPOS_DECIMALES = {"MonCotiz", "ImpTotal", "ImpNeto",
-                                                   "ImpIVA",   "ImpTrib",  "ImpTotConc",
-                                                   "ImpOpEx"};
+const std::vector<std::string> CAMPOS_DECIMALES = {"MonCotiz", "ImpTotal",   "ImpNeto", "ImpIVA",
+                                                   "ImpTrib",  "ImpTotConc", "ImpOpEx"};
 
-int codigo_tipo(TipoComprobante tipo) {
-    switch (tipo) {
-        case TipoComprobante::FACTURA_A: return 1;
-        case TipoComprobante::FACTURA_B: return 6;
-        case TipoComprobante::FACTURA_C: return 11;
-        default: return 0;
+bool en_vuelo(const std::string& clave) {
+    std::lock_guard lock(mutex_en_vuelo);
+    return claves_en_vuelo.contains(clave);
+}
+
+// The UUID in canonical lower-case form with hyphens, or none.
+std::optional<std::string> uuid_canonico(std::string texto) {
+    if (texto.size() == 38 && texto.front() == '{' && texto.back() == '}')
+        texto = texto.substr(1, 36);
+    std::string hex;
+    for (size_t i = 0; i < texto.size(); ++i) {
+        const unsigned char c = texto[i];
+        if (c == '-' && texto.size() == 36 && (i == 8 || i == 13 || i == 18 || i == 23)) continue;
+        if (!std::isxdigit(c)) return std::nullopt;
+        hex += static_cast<char>(std::tolower(c));
     }
+    if (hex.size() != 32 || (texto.size() != 32 && texto.size() != 36)) return std::nullopt;
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+           hex.substr(16, 4) + "-" + hex.substr(20);
+}
+
+bool cae_valido(const std::string& cae) {
+    return cae.size() == 14 &&
+           std::all_of(cae.begin(), cae.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 }  // namespace
@@ -221,13 +240,15 @@ std::string ArcaWsfeV1Client::cuit_digitos() const {
 
 ElementoSoap ArcaWsfeV1Client::auth() const {
     const TicketAcceso ticket = wsaa_->obtener_ticket(ArcaWsaaClient::SERVICIO_WSFE);
-    return {"Auth", {}, {{"Token", ticket.token, {}}, {"Sign", ticket.sign, {}},
-                         {"Cuit", cuit_digitos(), {}}}};
+    return {"Auth",
+            {},
+            {{"Token", ticket.token, {}}, {"Sign", ticket.sign, {}}, {"Cuit", cuit_digitos(), {}}}};
 }
 
 std::unique_ptr<ClienteSoap> ArcaWsfeV1Client::_cliente_soap() const {
-    return std::make_unique<ClienteSoap>(wsfe_wsdl_efectiva(*config_), wsaa_->crear_sesion_wsfe(),
-                                         std::chrono::seconds(std::max(config_->timeout_segundos, 1)));
+    return std::make_unique<ClienteSoap>(
+        wsfe_wsdl_efectiva(*config_), wsaa_->crear_sesion_wsfe(),
+        std::chrono::seconds(std::max(config_->timeout_segundos, 1)));
 }
 
 bool ArcaWsfeV1Client::_rechazo_explicitamente_confirmado(const pugi::xml_node& detalle,
@@ -258,8 +279,8 @@ ResultadoAutorizacion ArcaWsfeV1Client::solicitar_cae(
     const std::optional<ContextoInstantanea>& contexto) {
     SolicitudCae solicitud = ArcaComprobanteMapper::a_solicitud_cae(venta, cliente);
     const int tipo = solicitud.FeCabReq.CbteTipo;
-    const std::string serie = prefijo() + std::to_string(venta.punto_venta) + ":" +
-                              std::to_string(tipo);
+    const std::string serie =
+        prefijo() + std::to_string(venta.punto_venta) + ":" + std::to_string(tipo);
     const std::string clave_venta = serie + ":venta:" + std::to_string(venta.id.value_or(0));
     std::string clave = clave_venta;
     if (registro_) {
@@ -277,10 +298,10 @@ ResultadoAutorizacion ArcaWsfeV1Client::solicitar_cae(
     try {
         const ElementoSoap credenciales = auth();
         const auto soap = _cliente_soap();
-        const auto numeracion = soap->llamar(
-            "FECompUltimoAutorizado", {credenciales,
-                                       {"PtoVta", std::to_string(venta.punto_venta), {}},
-                                       {"CbteTipo", std::to_string(tipo), {}}});
+        const auto numeracion = soap->llamar("FECompUltimoAutorizado",
+                                             {credenciales,
+                                              {"PtoVta", std::to_string(venta.punto_venta), {}},
+                                              {"CbteTipo", std::to_string(tipo), {}}});
         const auto ultimo = hijo_local(numeracion.resultado(), "FECompUltimoAutorizadoResult");
         if (auto e = errores(ultimo))
             throw ArcaNoDisponibleError("No se pudo consultar la numeración fiscal en ARCA: " + *e);
@@ -292,15 +313,15 @@ ResultadoAutorizacion ArcaWsfeV1Client::solicitar_cae(
         if (registro_) {
             DatosEmisor emisor = empresa_ ? datos_emisor(empresa_()) : DatosEmisor{};
             emisor["cuit"] = cuit_digitos();
-            const auto instantanea = capturar_instantanea(venta, cliente, std::move(emisor),
-                                                          contexto);
+            const auto instantanea =
+                capturar_instantanea(venta, cliente, std::move(emisor), contexto);
             registro_->reservar(clave, serie, solicitud, instantanea);
             reservada = true;
         }
         const EnVuelo en_vuelo(clave);
         json pedido = solicitud_a_json(solicitud);
-        respuesta = soap->llamar("FECAESolicitar",
-                                 {credenciales, {"FeCAEReq", {}, elementos_de(pedido)}});
+        respuesta =
+            soap->llamar("FECAESolicitar", {credenciales, {"FeCAEReq", {}, elementos_de(pedido)}});
         resultado = hijo_local(respuesta->resultado(), "FECAESolicitarResult");
     } catch (const RespuestaSoapIlegible& e) {
         log_warning("WSFE falló al emitir la venta {}: {}", venta.id.value_or(0), e.what());
@@ -356,9 +377,8 @@ ResultadoAutorizacion ArcaWsfeV1Client::_recuperar(const OperacionFiscal& operac
                 leer_fecha_iso(r.at("vencimiento").get<std::string>()).value(),
                 r.at("numero").get<int64_t>()};
     }
-    const json esperado =
-        solicitud_a_json(solicitud_de_json(json::parse(operacion.solicitud)))["FeDetReq"]
-                                                                              ["FECAEDetRequest"][0];
+    const json esperado = solicitud_a_json(
+        solicitud_de_json(json::parse(operacion.solicitud)))["FeDetReq"]["FECAEDetRequest"][0];
     const int64_t numero = esperado.at("CbteDesde").get<int64_t>();
     const json real = consultar_comprobante(punto_venta, tipo, numero);
 
@@ -416,12 +436,13 @@ json ArcaWsfeV1Client::consultar_comprobante(int punto_venta, int tipo, int64_t 
     std::optional<RespuestaSoap> respuesta;
     try {
         const ElementoSoap credenciales = auth();
-        respuesta = _cliente_soap()->llamar(
-            "FECompConsultar", {credenciales,
-                                {"FeCompConsReq", {},
-                                 {{"CbteTipo", std::to_string(tipo), {}},
-                                  {"CbteNro", std::to_string(numero), {}},
-                                  {"PtoVta", std::to_string(punto_venta), {}}}}});
+        respuesta = _cliente_soap()->llamar("FECompConsultar",
+                                            {credenciales,
+                                             {"FeCompConsReq",
+                                              {},
+                                              {{"CbteTipo", std::to_string(tipo), {}},
+                                               {"CbteNro", std::to_string(numero), {}},
+                                               {"PtoVta", std::to_string(punto_venta), {}}}}});
     } catch (const std::exception&) {
         throw ArcaNoDisponibleError("No se pudo consultar el comprobante en ARCA");
     }
@@ -482,11 +503,146 @@ DocumentoFiscal ArcaWsfeV1Client::documento_fiscal(const std::string& clave) con
 }
 
 DocumentoFiscal ArcaWsfeV1Client::documento_venta(const Venta& venta) const {
-    const std::string clave = prefijo() + std::to_string(venta.punto_venta) + ":" +
-                              std::to_string(codigo_tipo(venta.tipo_comprobante)) + ":venta:" +
-                              std::to_string(venta.id.value_or(0));
+    const std::string clave =
+        prefijo() + std::to_string(venta.punto_venta) + ":" +
+        std::to_string(ArcaComprobanteMapper::codigo_factura(venta.tipo_comprobante).value_or(0)) +
+        ":venta:" + std::to_string(venta.id.value_or(0));
     const auto intento = registro_ ? registro_->obtener_intento_venta(clave) : std::nullopt;
     return documento_fiscal(intento ? intento->clave : clave);
+}
+
+ResultadoAutorizacion ArcaWsfeV1Client::emitir_ajuste(
+    const std::string& original_clave, const std::string& clase, const std::string& importe,
+    const std::string& motivo, const std::string& operacion_uuid, std::optional<int64_t> usuario_id,
+    bool anulacion_total) {
+    if (!registro_) throw ComprobanteInvalidoError("Se requiere registro fiscal para emitir notas");
+    const auto uuid = uuid_canonico(operacion_uuid);
+    if (!uuid)
+        throw ComprobanteInvalidoError("La operación debe tener un identificador UUID válido");
+    const Decimal monto = monto_decimal(importe);
+    const auto factura = registro_->obtener(original_clave);
+    if (!factura || !factura->serie.starts_with(prefijo()))
+        throw ComprobanteInvalidoError("La factura no pertenece al contexto fiscal activo");
+    const SolicitudCae original = solicitud_de_json(json::parse(factura->solicitud));
+    const auto codigo = tipo_nota(clase, original.FeCabReq.CbteTipo);
+    if (!codigo) throw ComprobanteInvalidoError("Solo se ajustan facturas A, B o C");
+    const int punto_venta = original.FeCabReq.PtoVta;
+    const std::string serie =
+        prefijo() + std::to_string(punto_venta) + ":" + std::to_string(*codigo);
+    const std::string clave = serie + ":ajuste:" + *uuid;
+
+    if (auto previa = registro_->obtener(clave)) {
+        const SolicitudCae nota = solicitud_de_json(json::parse(previa->solicitud));
+        const auto& d = nota.FeDetReq.front();
+        if (d.ImpTotal != monto || d.CbtesAsoc.empty() ||
+            d.CbtesAsoc.front().Nro != original.FeDetReq.front().CbteDesde)
+            throw ComprobanteInvalidoError("El identificador ya corresponde a otro ajuste");
+        return _recuperar(*previa, punto_venta, *codigo);
+    }
+
+    const ElementoSoap credenciales = auth();
+    const int64_t numero = ultimo_autorizado(punto_venta, *codigo) + 1;
+    const auto hoy = std::chrono::year_month_day(
+        std::chrono::floor<std::chrono::days>(a_local(RelojSistema().ahora_utc())));
+    const SolicitudCae nota =
+        registro_->reservar_nota(clave, serie, original_clave, clase, monto, hoy, cuit_digitos(),
+                                 numero, motivo, usuario_id, anulacion_total);
+
+    pugi::xml_node resultado;
+    std::optional<RespuestaSoap> respuesta;
+    try {
+        const EnVuelo marca(clave);
+        respuesta = _cliente_soap()->llamar(
+            "FECAESolicitar",
+            {credenciales, {"FeCAEReq", {}, elementos_de(solicitud_a_json(nota))}});
+        resultado = hijo_local(respuesta->resultado(), "FECAESolicitarResult");
+    } catch (const std::exception& e) {
+        log_warning("WSFE falló al emitir la nota {}: {}", clave, e.what());
+        registro_->registrar_error(clave);
+        throw ArcaNoDisponibleError(
+            "Resultado incierto. Consultá la nota en el monitor; no crees otro ajuste.");
+    }
+    if (auto e = errores(resultado)) {
+        registro_->registrar_error(clave, true);
+        throw ArcaComprobanteRechazadoError(*e);
+    }
+    const auto detalle = hijo_local(hijo_local(resultado, "FeDetResp"), "FECAEDetResponse");
+    if (detalle && texto_de(hijo_local(detalle, "Resultado")) != "A") {
+        registro_->registrar_error(clave, true,
+                                   _rechazo_explicitamente_confirmado(detalle, numero));
+        throw ArcaComprobanteRechazadoError(_formatear_observaciones(detalle));
+    }
+    const auto vencimiento = leer_aaaammdd(texto_de(hijo_local(detalle, "CAEFchVto")));
+    const std::string cae = texto_de(hijo_local(detalle, "CAE"));
+    if (!detalle || !vencimiento || !cae_valido(cae)) {
+        registro_->registrar_error(clave);
+        throw ArcaNoDisponibleError("La respuesta de la nota es incompleta; requiere consulta");
+    }
+    ResultadoAutorizacion autorizacion{cae, *vencimiento, numero};
+    registro_->autorizar(clave, autorizacion);
+    return autorizacion;
+}
+
+std::string ArcaWsfeV1Client::resolver_rechazo(const std::string& clave,
+                                               std::optional<int64_t> usuario_id) {
+    const auto operacion = registro_ ? registro_->obtener(clave) : std::nullopt;
+    const bool liberable = operacion && operacion->serie.starts_with(prefijo()) &&
+                           (operacion->estado == estado_fiscal::RECHAZADO ||
+                            operacion->estado == estado_fiscal::RESULTADO_INCIERTO ||
+                            (operacion->estado == estado_fiscal::ENVIANDO && !en_vuelo(clave)));
+    if (!liberable)
+        throw ComprobanteInvalidoError(
+            "Seleccioná una operación rechazada, incierta o con un envío colgado");
+    const std::string estado_previo = operacion->estado;
+    const SolicitudCae solicitud = solicitud_de_json(json::parse(operacion->solicitud));
+    const int punto_venta = solicitud.FeCabReq.PtoVta;
+    const int tipo = solicitud.FeCabReq.CbteTipo;
+    const int64_t numero = solicitud.FeDetReq.front().CbteDesde;
+
+    bool ausente = false;
+    try {
+        const ElementoSoap credenciales = auth();
+        const auto respuesta = _cliente_soap()->llamar(
+            "FECompConsultar", {credenciales,
+                                {"FeCompConsReq",
+                                 {},
+                                 {{"CbteTipo", std::to_string(tipo), {}},
+                                  {"CbteNro", std::to_string(numero), {}},
+                                  {"PtoVta", std::to_string(punto_venta), {}}}}});
+        const auto r = hijo_local(respuesta.resultado(), "FECompConsultarResult");
+        std::vector<std::string> codigos;
+        for (auto err = hijo_local(r, "Errors").first_child(); err; err = err.next_sibling())
+            if (err.type() == pugi::node_element)
+                codigos.push_back(texto_de(hijo_local(err, "Code")));
+        ausente = codigos == std::vector<std::string>{"602"} && !hijo_local(r, "ResultGet");
+    } catch (const std::exception&) {
+        throw ArcaNoDisponibleError("No se pudo verificar el rechazo; la serie sigue reservada");
+    }
+    if (!ausente)
+        throw ComprobanteInvalidoError(
+            "La consulta no confirma ausencia; consultá o revisá el comprobante");
+    const int64_t ultimo = ultimo_autorizado(punto_venta, tipo);
+    if (ultimo != numero - 1)
+        throw ComprobanteInvalidoError("La numeración remota cambió; la serie requiere revisión");
+    registro_->cerrar_rechazo(clave, usuario_id, ultimo);
+    if (estado_previo == estado_fiscal::RECHAZADO)
+        return "Rechazo resuelto. Se liberaron serie y saldo; no se emitió ningún comprobante.";
+    return "ARCA confirmó que ese comprobante no se emitió. Se liberó la serie: ya podés volver "
+           "a emitir.";
+}
+
+ResumenAjustes ArcaWsfeV1Client::resumen_venta(const Venta& venta) const {
+    const int codigo = ArcaComprobanteMapper::codigo_factura(venta.tipo_comprobante).value_or(0);
+    if (codigo == 0 || !venta.id || !registro_)
+        throw ComprobanteInvalidoError("Solo se ajustan facturas A, B o C persistidas");
+    const std::string clave = prefijo() + std::to_string(venta.punto_venta) + ":" +
+                              std::to_string(codigo) + ":venta:" + std::to_string(*venta.id);
+    const auto intento = registro_->obtener_intento_venta(clave);
+    if (!intento)
+        throw ComprobanteInvalidoError(
+            "Esta factura es anterior al registro fiscal o no está registrada. Requiere "
+            "conciliación antes de emitir notas; no se puede reconstruir con datos actuales.");
+    return registro_->resumen_ajustes(intento->clave);
 }
 
 std::vector<FilaOperacionFiscal> ArcaWsfeV1Client::listar_operaciones() const {

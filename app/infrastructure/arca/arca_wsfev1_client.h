@@ -30,7 +30,7 @@ struct RecuperacionFiscal {
 // the earlier one by FECompConsultar, never by sending it again. Keeps no mutable state besides
 // the process-wide set of keys in flight.
 class ArcaWsfeV1Client final : public IArcaClient, public virtual ICapacidadArca {
-public:
+  public:
     using ProveedorEmpresa = std::function<EmpresaConfig()>;
 
     ArcaWsfeV1Client(std::shared_ptr<const FacturacionConfig> config, std::string cuit,
@@ -56,20 +56,28 @@ public:
     // The document of the sale's latest invoice attempt.
     DocumentoFiscal documento_venta(const Venta& venta) const;
 
+    // A credit or debit note of an authorised invoice, idempotent by `operacion_uuid`.
+    ResultadoAutorizacion emitir_ajuste(const std::string& original_clave, const std::string& clase,
+                                        const std::string& importe, const std::string& motivo,
+                                        const std::string& operacion_uuid,
+                                        std::optional<int64_t> usuario_id,
+                                        bool anulacion_total = false);
+    // Releases a refused, uncertain or stuck operation once the agency confirms its absence.
+    std::string resolver_rechazo(const std::string& clave, std::optional<int64_t> usuario_id);
+    ResumenAjustes resumen_venta(const Venta& venta) const;
+
     // A SOAP client of WSFEv1 for one operation (loads the WSDL).
     std::unique_ptr<ClienteSoap> _cliente_soap() const;
 
     // Whether a detail explicitly refuses exactly the requested number, without a CAE.
-    static bool _rechazo_explicitamente_confirmado(const pugi::xml_node& detalle,
-                                                   int64_t numero);
+    static bool _rechazo_explicitamente_confirmado(const pugi::xml_node& detalle, int64_t numero);
     static std::string _formatear_observaciones(const pugi::xml_node& detalle);
 
-private:
+  private:
     std::string prefijo() const;
     std::string cuit_digitos() const;
     ElementoSoap auth() const;
-    ResultadoAutorizacion _recuperar(const OperacionFiscal& operacion, int punto_venta,
-                                     int tipo);
+    ResultadoAutorizacion _recuperar(const OperacionFiscal& operacion, int punto_venta, int tipo);
 
     std::shared_ptr<const FacturacionConfig> config_;
     std::string cuit_;

@@ -91,8 +91,7 @@ std::optional<InstantaneaFiscal> leer_instantanea(Contexto& ctx, const std::stri
 
 RegistroFiscal::RegistroFiscal(const SessionFactory& sesiones,
                                std::shared_ptr<IGeneradorUuid> uuids)
-    : sesiones_(sesiones),
-      uuids_(uuids ? std::move(uuids) : std::make_shared<GeneradorUuid>()) {}
+    : sesiones_(sesiones), uuids_(uuids ? std::move(uuids) : std::make_shared<GeneradorUuid>()) {}
 
 namespace {
 
@@ -108,8 +107,7 @@ void insertar_evento(Contexto& ctx, IGeneradorUuid& uuids, const std::string& op
 std::string insertar_operacion(Contexto& ctx, IGeneradorUuid& uuids, const std::string& clave,
                                const std::string& serie, const SolicitudCae& solicitud) {
     std::string id = uuids.uuid_v4();
-    const std::string identidad =
-        serie + ":" + std::to_string(detalle_unico(solicitud).CbteDesde);
+    const std::string identidad = serie + ":" + std::to_string(detalle_unico(solicitud).CbteDesde);
     ctx.preparar(
            "INSERT INTO fiscal_operaciones (id, clave, serie, identidad, serie_activa, estado,"
            " solicitud, resultado, fecha) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?)")
@@ -204,8 +202,7 @@ void RegistroFiscal::registrar_error(const std::string& clave, bool rechazado, b
 
 void RegistroFiscal::cerrar_rechazo(const std::string& clave, std::optional<int64_t> usuario_id,
                                     int64_t ultimo) {
-    if (!usuario_id)
-        throw ComprobanteInvalidoError("Falta el usuario que resuelve el rechazo");
+    if (!usuario_id) throw ComprobanteInvalidoError("Falta el usuario que resuelve el rechazo");
     auto ctx = sesiones_.crear();
     const bool existe = bloquear(*ctx, clave);
     const auto fila = existe ? leer_fila(*ctx, clave) : std::nullopt;
@@ -228,14 +225,11 @@ void RegistroFiscal::cerrar_rechazo(const std::string& clave, std::optional<int6
     ctx->commit();
 }
 
-SolicitudCae RegistroFiscal::reservar_nota(const std::string& clave, const std::string& serie,
-                                           const std::string& original_clave,
-                                           const std::string& clase, const Decimal& importe,
-                                           std::chrono::year_month_day fecha,
-                                           const std::string& cuit, int64_t numero,
-                                           const std::string& motivo,
-                                           std::optional<int64_t> usuario_id,
-                                           bool anulacion_total) {
+SolicitudCae RegistroFiscal::reservar_nota(
+    const std::string& clave, const std::string& serie, const std::string& original_clave,
+    const std::string& clase, const Decimal& importe, std::chrono::year_month_day fecha,
+    const std::string& cuit, int64_t numero, const std::string& motivo,
+    std::optional<int64_t> usuario_id, bool anulacion_total) {
     const std::string razon = recortar(motivo);
     if (razon.empty() || static_cast<size_t>(caracteres(razon)) > MOTIVO_MAXIMO || !usuario_id)
         throw ComprobanteInvalidoError("Indicá el motivo y el usuario del ajuste");

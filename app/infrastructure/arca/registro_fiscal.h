@@ -54,7 +54,7 @@ struct FilaOperacionFiscal {
 // closes it before returning, so it never holds one across a network call. Every write on an
 // existing request first takes the data base's write lock, then reads.
 class RegistroFiscal {
-public:
+  public:
     explicit RegistroFiscal(const SessionFactory& sesiones,
                             std::shared_ptr<IGeneradorUuid> uuids = nullptr);
 
@@ -62,30 +62,26 @@ public:
     // The latest attempt of a sale's invoice, following released attempts.
     std::optional<OperacionFiscal> obtener_intento_venta(const std::string& clave) const;
 
-    void reservar(const std::string& clave, const std::string& serie,
-                  const SolicitudCae& solicitud,
+    void reservar(const std::string& clave, const std::string& serie, const SolicitudCae& solicitud,
                   const std::optional<InstantaneaFiscal>& instantanea = std::nullopt);
     void autorizar(const std::string& clave, const ResultadoAutorizacion& resultado);
-    void registrar_error(const std::string& clave, bool rechazado = false,
-                         bool definitivo = false);
+    void registrar_error(const std::string& clave, bool rechazado = false, bool definitivo = false);
     void cerrar_rechazo(const std::string& clave, std::optional<int64_t> usuario_id,
                         int64_t ultimo);
     SolicitudCae reservar_nota(const std::string& clave, const std::string& serie,
                                const std::string& original_clave, const std::string& clase,
                                const Decimal& importe, std::chrono::year_month_day fecha,
-                               const std::string& cuit, int64_t numero,
-                               const std::string& motivo, std::optional<int64_t> usuario_id,
-                               bool anulacion_total = false);
+                               const std::string& cuit, int64_t numero, const std::string& motivo,
+                               std::optional<int64_t> usuario_id, bool anulacion_total = false);
 
     // Newest first; the limit is kept within 1..500 and the prefix matched literally.
-    std::vector<FilaOperacionFiscal> listar(int limite = 100,
-                                            const std::optional<std::string>& prefijo =
-                                                std::nullopt) const;
+    std::vector<FilaOperacionFiscal> listar(
+        int limite = 100, const std::optional<std::string>& prefijo = std::nullopt) const;
     // Keys of the unsettled requests of the series under `prefijo`, oldest first.
     std::vector<std::string> pendientes(const std::string& prefijo) const;
     ResumenAjustes resumen_ajustes(const std::string& original_clave) const;
 
-private:
+  private:
     const SessionFactory& sesiones_;
     std::shared_ptr<IGeneradorUuid> uuids_;
 };

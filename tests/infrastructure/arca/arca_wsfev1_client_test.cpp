@@ -1,7 +1,7 @@
 #include "infrastructure/arca/arca_wsfev1_client.h"
 
-#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 #include <memory>
 #include <string>
@@ -68,7 +68,7 @@ std::string resultado_de(F&& f) {
 }
 
 class ArcaWsfeV1Test : public ::testing::Test {
-protected:
+  protected:
     ArcaWsfeV1Test() {
         fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
         wsfe.instalar(arca);
@@ -83,20 +83,20 @@ protected:
         auto entorno = pruebas::entorno_de_prueba(ca, reloj);
         entorno.proteccion = proteccion;
         auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, entorno);
-        return std::make_shared<ArcaWsfeV1Client>(facturacion, "20-12345678-9", wsaa, registro,
-                                                  [] {
-                                                      EmpresaConfig e;
-                                                      e.razon_social = "Almacén Sur SA";
-                                                      e.cuit = "20-12345678-9";
-                                                      return e;
-                                                  });
+        return std::make_shared<ArcaWsfeV1Client>(facturacion, "20-12345678-9", wsaa, registro, [] {
+            EmpresaConfig e;
+            e.razon_social = "Almacén Sur SA";
+            e.cuit = "20-12345678-9";
+            return e;
+        });
     }
 
     pruebas::CarpetaTemporal carpeta;
     pruebas::AutoridadPrueba ca{carpeta.ruta()};
     pruebas::ArcaFalsa arca{ca};
     WsfeFalso wsfe;
-    std::shared_ptr<pruebas::RelojControlable> reloj = std::make_shared<pruebas::RelojControlable>();
+    std::shared_ptr<pruebas::RelojControlable> reloj =
+        std::make_shared<pruebas::RelojControlable>();
     ProteccionDatos proteccion{AlcanceProteccion::MAQUINA, carpeta / "proteccion_maquina.key"};
     std::shared_ptr<const FacturacionConfig> facturacion;
     pruebas::BaseTemporal base;
@@ -139,8 +139,8 @@ struct CasoFalla {
 
 TEST_F(ArcaWsfeV1Test, CadaFallaDejaSuEstadoYElReintentoSoloConsulta) {
     const std::vector<CasoFalla> casos = {
-        {Falla::PERDER_TRAS_AUTORIZAR, "resultado_incierto", std::string("no disponible: ") + EMISION,
-         ""},
+        {Falla::PERDER_TRAS_AUTORIZAR, "resultado_incierto",
+         std::string("no disponible: ") + EMISION, ""},
         {Falla::ERRORES, "rechazado", "rechazado: 10016: Número incorrecto",
          "rechazado: 602: Sin Resultados"},
         {Falla::RECHAZO, "rechazado",
@@ -171,9 +171,8 @@ TEST_F(ArcaWsfeV1Test, CadaFallaDejaSuEstadoYElReintentoSoloConsulta) {
                       "inválido: Existe una operación fiscal pendiente en esta serie: consultala "
                       "o resolvela en el monitor fiscal antes de volver a emitir.");
             const auto op = registro->obtener(clave);
-            const int64_t numero = solicitud_de_json(nlohmann::json::parse(op->solicitud))
-                                       .FeDetReq.front()
-                                       .CbteDesde;
+            const int64_t numero =
+                solicitud_de_json(nlohmann::json::parse(op->solicitud)).FeDetReq.front().CbteDesde;
             registro->cerrar_rechazo(clave, 1, numero - 1);
         }
     }
@@ -201,6 +200,61 @@ TEST_F(ArcaWsfeV1Test, UnComprobanteDistintoEnArcaQuedaParaRevision) {
     EXPECT_EQ(arca.llamadas("FECAESolicitar"), 1);
     EXPECT_EQ(resultado_de([&] { c->recuperar_operacion("produccion:20-12345678-9:2:6:venta:1"); }),
               "no disponible: La operación no pertenece al contexto fiscal activo");
+}
+
+TEST_F(ArcaWsfeV1Test, NotasIdempotentesPorUuidYLiberacionDeSerie) {
+    auto c = cliente();
+    c->solicitar_cae(venta(1), consumidor());
+    const std::string factura = SERIE + ":venta:1";
+    const std::string uuid = "9F1C2B3A-0000-4000-8000-00000000AA01";
+
+    EXPECT_EQ(resultado_de([&] { c->emitir_ajuste(factura, "credito", "1", "x", "no-uuid", 4); }),
+              "inválido: La operación debe tener un identificador UUID válido");
+    wsfe.fallar(Falla::PERDER_TRAS_AUTORIZAR);
+    EXPECT_EQ(resultado_de(
+                  [&] { c->emitir_ajuste(factura, "credito", "210.00", "Devolución", uuid, 4); }),
+              "no disponible: Resultado incierto. Consultá la nota en el monitor; no crees otro "
+              "ajuste.");
+    const std::string nota =
+        "homologacion:20-12345678-9:2:8:ajuste:9f1c2b3a-0000-4000-8000-00000000aa01";
+    EXPECT_EQ(registro->obtener(nota)->estado, "resultado_incierto");
+    // Retried with the same UUID: settled by query, nothing sent.
+    const auto r = c->emitir_ajuste(factura, "credito", "210.00", "Devolución", uuid, 4);
+    EXPECT_EQ(r.numero_comprobante, 1);
+    EXPECT_EQ(arca.llamadas("FECAESolicitar"), 2);
+    EXPECT_EQ(
+        resultado_de([&] { c->emitir_ajuste(factura, "credito", "100.00", "Otra", uuid, 4); }),
+        "inválido: El identificador ya corresponde a otro ajuste");
+    EXPECT_EQ(c->resumen_venta(venta(1)).acreditado, Decimal("210.00"));
+
+    // A refused debit note (code 7) locks its own series until the agency confirms absence.
+    wsfe.fallar(Falla::RECHAZO);
+    const std::string debito = "00000000-0000-4000-8000-0000000000d1";
+    EXPECT_EQ(
+        resultado_de([&] { c->emitir_ajuste(factura, "debito", "50.00", "Interés", debito, 4); }),
+        "rechazado: ARCA rechazó el comprobante — 10015: Documento inválido");
+    const std::string clave_debito = "homologacion:20-12345678-9:2:7:ajuste:" + debito;
+    EXPECT_EQ(resultado_de([&] {
+                  c->emitir_ajuste(factura, "debito", "50.00", "Interés",
+                                   "00000000-0000-4000-8000-0000000000d2", 4);
+              }),
+              "inválido: Ya existe la operación o una solicitud pendiente en esa serie");
+    EXPECT_EQ(resultado_de([&] { c->resolver_rechazo(nota, 4); }),
+              "inválido: Seleccioná una operación rechazada, incierta o con un envío colgado");
+    EXPECT_EQ(c->resolver_rechazo(clave_debito, 4),
+              "Rechazo resuelto. Se liberaron serie y saldo; no se emitió ningún comprobante.");
+    EXPECT_EQ(registro->obtener(clave_debito)->estado, "rechazo_resuelto");
+    EXPECT_EQ(c->emitir_ajuste(factura, "debito", "50.00", "Interés",
+                               "00000000-0000-4000-8000-0000000000d2", 4)
+                  .numero_comprobante,
+              1);
+
+    // The agency holds the voucher: no release.
+    wsfe.fallar(Falla::PERDER_TRAS_AUTORIZAR);
+    EXPECT_NE(resultado_de([&] { c->solicitar_cae(venta(2), consumidor()); }), "");
+    EXPECT_EQ(resultado_de([&] { c->resolver_rechazo(SERIE + ":venta:2", 4); }),
+              "inválido: La consulta no confirma ausencia; consultá o revisá el comprobante");
+    EXPECT_EQ(registro->obtener(SERIE + ":venta:2")->estado, "resultado_incierto");
 }
 
 }  // namespace

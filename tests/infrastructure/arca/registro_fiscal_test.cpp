@@ -55,7 +55,7 @@ void espera_error(F&& f, const std::string& mensaje) {
 }
 
 class RegistroFiscalTest : public ::testing::Test {
-protected:
+  protected:
     int64_t cuenta(const std::string& sql) {
         auto ctx = base.contexto();
         auto s = ctx->preparar(sql);
@@ -152,12 +152,12 @@ TEST_F(RegistroFiscalTest, LaAutorizacionEsUnicaEInmutable) {
 
     const auto op = registro.obtener(venta);
     EXPECT_EQ(op->estado, "autorizado");
-    EXPECT_EQ(nlohmann::json::parse(*op->resultado),
-              (nlohmann::json{{"cae", "71234567890123"}, {"vencimiento", "2026-03-15"},
-                              {"numero", 1}}));
+    EXPECT_EQ(
+        nlohmann::json::parse(*op->resultado),
+        (nlohmann::json{{"cae", "71234567890123"}, {"vencimiento", "2026-03-15"}, {"numero", 1}}));
     EXPECT_FALSE(serie_activa(venta));
-    EXPECT_EQ(eventos(venta), (std::vector<std::string>{"SOLICITUD_CAE", "RESULTADO_INCIERTO",
-                                                        "CAE_AUTORIZADO"}));
+    EXPECT_EQ(eventos(venta),
+              (std::vector<std::string>{"SOLICITUD_CAE", "RESULTADO_INCIERTO", "CAE_AUTORIZADO"}));
     EXPECT_EQ(solicitud_de_json(nlohmann::json::parse(op->solicitud)), solicitud(1));
     // A settled series takes the next number; the same number stays held.
     espera_error([&] { registro.reservar(SERIE + ":venta:2", SERIE, solicitud(1)); }, PENDIENTE);
@@ -224,8 +224,8 @@ TEST_F(RegistroFiscalTest, ResumenDeAjustesYNotas) {
     EXPECT_EQ(op->instantanea->items[0].descripcion, "Devolución");
     EXPECT_EQ(op->instantanea->items[0].total, "200.00");
     EXPECT_EQ(op->instantanea->original_clave, factura);
-    EXPECT_EQ(eventos(n2), (std::vector<std::string>{"INSTANTANEA_DOCUMENTO", "NOTA_CREADA",
-                                                     "SOLICITUD_CAE"}));
+    EXPECT_EQ(eventos(n2),
+              (std::vector<std::string>{"INSTANTANEA_DOCUMENTO", "NOTA_CREADA", "SOLICITUD_CAE"}));
 
     // A released credit note counts nowhere.
     registro.registrar_error(n2, true);
@@ -258,9 +258,8 @@ TEST_F(RegistroFiscalTest, ResumenDeAjustesYNotas) {
                  "Ya existe la operación o una solicitud pendiente en esa serie");
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM fiscal_relaciones"), 3);
 
-    registro.reservar_nota(SERIE_NC + ":ajuste:t", SERIE_NC, factura, "credito",
-                           Decimal("700.00"), year{2026} / 3 / 6, "20123456789", 2, "Anulación",
-                           4, true);
+    registro.reservar_nota(SERIE_NC + ":ajuste:t", SERIE_NC, factura, "credito", Decimal("700.00"),
+                           year{2026} / 3 / 6, "20123456789", 2, "Anulación", 4, true);
     EXPECT_EQ(registro.resumen_ajustes(factura).saldo, Decimal("0"));
 }
 
@@ -271,8 +270,7 @@ TEST_F(RegistroFiscalTest, DosHilosReservandoEnUnaSerieGanaUno) {
     for (int i = 0; i < 2; ++i)
         hilos.emplace_back([&, i] {
             try {
-                registro.reservar(SERIE + ":venta:" + std::to_string(i), SERIE,
-                                  solicitud(10 + i));
+                registro.reservar(SERIE + ":venta:" + std::to_string(i), SERIE, solicitud(10 + i));
                 ++ganadores;
             } catch (const ComprobanteInvalidoError& e) {
                 errores[i] = e.what();

@@ -62,6 +62,8 @@
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
+#include "infrastructure/arca/arca_wsfev1_client.h"
+#include "infrastructure/arca/registro_fiscal.h"
 #include "infrastructure/arca/clientes_arca_segun_config.h"
 #include "infrastructure/padron/arca_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
@@ -145,7 +147,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     }
 
     clientes_arca = std::make_shared<ClientesArcaSegunConfig>(
-        config, [cfg = config, ruta = config_path] { return crear_clientes_arca(*cfg, ruta); });
+        config, [cfg = config, ruta = config_path, sesiones = session_factory.get()] {
+            return crear_clientes_arca(cfg, ruta, *sesiones);
+        });
     arca_client = std::make_shared<ArcaSegunConfig>(clientes_arca);
     padron_client = std::make_shared<PadronSegunConfig>(clientes_arca);
     // Kept until the next start: a saved change replaces the section, not this object.
@@ -221,14 +225,16 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                      *unit_of_work, *auditoria_repo);
 }
 
-ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
+ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& config,
+                                            const std::filesystem::path& config_path,
+                                            const SessionFactory& sesiones) {
     std::shared_ptr<const FacturacionConfig> facturacion;
     std::string cuit;
     bool habilitada = false;
     {
         auto lock = AppConfig::bloquear();
-        facturacion = config.facturacion;
-        cuit = config.empresa->cuit;
+        facturacion = config->facturacion;
+        cuit = config->empresa->cuit;
         habilitada = facturacion->habilitada;
     }
     if (!habilitada) {
@@ -237,8 +243,10 @@ ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::
     EntornoArca entorno;
     entorno.proteccion = ProteccionDatos::maquina(config_path);
     auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, std::move(entorno));
-    // The invoicing side stays disabled until its WSFEv1 client exists.
-    return {std::make_shared<ArcaDeshabilitada>(), std::make_shared<ArcaPadronClient>(facturacion, cuit, wsaa)};
+    auto wsfe = std::make_shared<ArcaWsfeV1Client>(
+        facturacion, cuit, wsaa, std::make_shared<RegistroFiscal>(sesiones),
+        [cfg = config] { return cfg->copia(&AppConfig::empresa); });
+    return {std::move(wsfe), std::make_shared<ArcaPadronClient>(facturacion, cuit, wsaa)};
 }
 
 Container::~Container() { cerrar(); }

@@ -179,7 +179,11 @@ public:
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.
-    static ClientesArca crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path);
+    // With invoicing enabled, the WSFEv1 client on a fiscal register of `sesiones` and the live
+    // `empresa` section of `config`.
+    static ClientesArca crear_clientes_arca(const std::shared_ptr<AppConfig>& config,
+                                            const std::filesystem::path& config_path,
+                                            const SessionFactory& sesiones);
 
     bool cerrado_ = false;
 };

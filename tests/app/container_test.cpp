@@ -6,6 +6,7 @@
 #include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/arca/arca_wsfev1_client.h"
 #include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/lector_hid.h"
@@ -183,14 +184,15 @@ TEST(Container, LosClientesDeArcaSiguenALaSeccionDeFacturacion) {
     EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION)->razon_social,
               "Comercio de Ejemplo S.A.");
 
-    // Enabled: the registry client on the configured certificate (missing here, so no network is
-    // tried), the invoicing side still disabled.
+    // Enabled: the registry and the invoicing clients on the configured certificate (missing
+    // here, so no network is tried).
     FacturacionConfig facturacion = *config->facturacion;
     facturacion.habilitada = true;
     facturacion.certificado_path = (carpeta / "no_existe.pem").string();
     config->reemplazar(&AppConfig::facturacion, facturacion);
     EXPECT_NE(std::dynamic_pointer_cast<ArcaPadronClient>(c.clientes_arca->actuales().padron), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ArcaDeshabilitada>(c.clientes_arca->actuales().arca), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ArcaWsfeV1Client>(c.clientes_arca->actuales().arca), nullptr);
+    EXPECT_FALSE(c.arca_client->probar_conexion());
     pruebas::LogCapturado log;
     EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION), std::nullopt);
     ASSERT_FALSE(log.lineas().empty());

@@ -13,17 +13,8 @@ namespace {
 const Decimal CERO_DINERO = Decimal("0.00");
 
 int codigo_comprobante(TipoComprobante tipo) {
-    switch (tipo) {
-        case TipoComprobante::FACTURA_A:
-            return 1;
-        case TipoComprobante::FACTURA_B:
-            return 6;
-        case TipoComprobante::FACTURA_C:
-            return 11;
-        default:
-            throw std::invalid_argument("Tipo de comprobante no soportado para ARCA: " +
-                                        to_string(tipo));
-    }
+    if (auto codigo = ArcaComprobanteMapper::codigo_factura(tipo)) return *codigo;
+    throw std::invalid_argument("Tipo de comprobante no soportado para ARCA: " + to_string(tipo));
 }
 
 std::string mayusculas(std::string texto) {
@@ -76,6 +67,19 @@ int id_alicuota(const Decimal& tasa) {
 
 }  // namespace
 
+std::optional<int> ArcaComprobanteMapper::codigo_factura(TipoComprobante tipo) {
+    switch (tipo) {
+        case TipoComprobante::FACTURA_A:
+            return 1;
+        case TipoComprobante::FACTURA_B:
+            return 6;
+        case TipoComprobante::FACTURA_C:
+            return 11;
+        default:
+            return std::nullopt;
+    }
+}
+
 SolicitudCae ArcaComprobanteMapper::a_solicitud_cae(const Venta& venta, const Cliente& cliente,
                                                     const IReloj& reloj) {
     const int cbte_tipo = codigo_comprobante(venta.tipo_comprobante);
@@ -104,8 +108,8 @@ SolicitudCae ArcaComprobanteMapper::a_solicitud_cae(const Venta& venta, const Cl
             auto it = std::find(tasas.begin(), tasas.end(), linea.alicuota);
             if (it == tasas.end()) {
                 tasas.push_back(linea.alicuota);
-                det.Iva.push_back(AlicIva{id_alicuota(linea.alicuota), linea.neto.monto(),
-                                          linea.iva.monto()});
+                det.Iva.push_back(
+                    AlicIva{id_alicuota(linea.alicuota), linea.neto.monto(), linea.iva.monto()});
             } else {
                 AlicIva& grupo = det.Iva[static_cast<std::size_t>(it - tasas.begin())];
                 grupo.BaseImp = (Dinero(grupo.BaseImp) + linea.neto).monto();
@@ -123,13 +127,15 @@ SolicitudCae ArcaComprobanteMapper::a_solicitud_cae(const Venta& venta, const Cl
     det.CbteDesde = venta.numero;
     det.CbteHasta = venta.numero;
     const FechaHoraLocal local = a_local(venta.fecha ? *venta.fecha : reloj.ahora_utc());
-    det.CbteFch = fecha_aaaammdd(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(local)});
+    det.CbteFch =
+        fecha_aaaammdd(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(local)});
     det.MonId = "PES";
     det.MonCotiz = Decimal(1);
     det.CondicionIVAReceptorId = codigo_condicion(cliente.condicion_iva);
 
     SolicitudCae solicitud;
-    solicitud.FeCabReq = CabeceraCae{.CantReg = 1, .PtoVta = venta.punto_venta, .CbteTipo = cbte_tipo};
+    solicitud.FeCabReq =
+        CabeceraCae{.CantReg = 1, .PtoVta = venta.punto_venta, .CbteTipo = cbte_tipo};
     solicitud.FeDetReq = {std::move(det)};
     return solicitud;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "domain/arca/solicitud_cae.h"
 #include "domain/entities/cliente.h"
 #include "domain/entities/venta.h"
@@ -10,7 +12,9 @@ namespace varnel {
 // Turns a confirmed sale and its receiver into the `FECAESolicitar` request. No state, no data
 // base, no network.
 class ArcaComprobanteMapper {
-public:
+  public:
+    // The agency's code of an invoice type (1, 6, 11), or none for another type.
+    static std::optional<int> codigo_factura(TipoComprobante tipo);
     // Zero amounts are written "0.00", `MonCotiz` the integer 1. A sale type without an agency
     // code is a plain std::invalid_argument "Tipo de comprobante no soportado para ARCA: {tipo}";
     // the sale's refusals of its tax breakdown (DatosInvalidosError) pass through. A sale without

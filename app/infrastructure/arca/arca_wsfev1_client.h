@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "domain/arca/arca_client.h"
+#include "domain/arca/documento_fiscal.h"
+#include "domain/arca/instantanea_fiscal.h"
+#include "domain/config/secciones.h"
+#include "infrastructure/arca/arca_wsaa_client.h"
+#include "infrastructure/arca/cliente_soap.h"
+#include "infrastructure/arca/registro_fiscal.h"
+
+namespace varnel {
+
+struct RecuperacionFiscal {
+    int recuperadas = 0;
+    int pendientes = 0;
+};
+
+// The agency's invoicing service WSFEv1. Every authorisation request is reserved in the fiscal
+// register before it is sent and recorded after it; any later attempt for the same sale settles
+// the earlier one by FECompConsultar, never by sending it again. Keeps no mutable state besides
+// the process-wide set of keys in flight.
+class ArcaWsfeV1Client final : public IArcaClient, public virtual ICapacidadArca {
+  public:
+    using ProveedorEmpresa = std::function<EmpresaConfig()>;
+
+    ArcaWsfeV1Client(std::shared_ptr<const FacturacionConfig> config, std::string cuit,
+                     std::shared_ptr<const ArcaWsaaClient> wsaa,
+                     std::shared_ptr<RegistroFiscal> registro = nullptr,
+                     ProveedorEmpresa empresa = nullptr);
+
+    ResultadoAutorizacion solicitar_cae(const Venta& venta, const Cliente& cliente) override;
+    ResultadoAutorizacion solicitar_cae(const Venta& venta, const Cliente& cliente,
+                                        const std::optional<ContextoInstantanea>& contexto);
+    ResultadoAutorizacion solicitar_cae_con_contexto(const Venta& venta, const Cliente& cliente,
+                                                     const ContextoInstantanea& contexto);
+    bool probar_conexion() noexcept override;
+
+    std::vector<FilaOperacionFiscal> listar_operaciones() const;
+    ResultadoAutorizacion recuperar_operacion(const std::string& clave);
+    RecuperacionFiscal recuperar_pendientes(const std::function<bool()>& detener = {});
+    // The agency's voucher (`ResultGet`) as a nested record of its elements.
+    nlohmann::json consultar_comprobante(int punto_venta, int tipo, int64_t numero);
+    int64_t ultimo_autorizado(int punto_venta, int tipo);
+    // Local only: the stored snapshot, request and authorisation of an operation.
+    DocumentoFiscal documento_fiscal(const std::string& clave) const;
+    // The document of the sale's latest invoice attempt.
+    DocumentoFiscal documento_venta(const Venta& venta) const;
+
+    // A credit or debit note of an authorised invoice, idempotent by `operacion_uuid`.
+    ResultadoAutorizacion emitir_ajuste(const std::string& original_clave, const std::string& clase,
+                                        const std::string& importe, const std::string& motivo,
+                                        const std::string& operacion_uuid,
+                                        std::optional<int64_t> usuario_id,
+                                        bool anulacion_total = false);
+    // Releases a refused, uncertain or stuck operation once the agency confirms its absence.
+    std::string resolver_rechazo(const std::string& clave, std::optional<int64_t> usuario_id);
+    ResumenAjustes resumen_venta(const Venta& venta) const;
+
+    // A SOAP client of WSFEv1 for one operation (loads the WSDL).
+    std::unique_ptr<ClienteSoap> _cliente_soap() const;
+
+    // Whether a detail explicitly refuses exactly the requested number, without a CAE.
+    static bool _rechazo_explicitamente_confirmado(const pugi::xml_node& detalle, int64_t numero);
+    static std::string _formatear_observaciones(const pugi::xml_node& detalle);
+
+  private:
+    std::string prefijo() const;
+    std::string cuit_digitos() const;
+    ElementoSoap auth() const;
+    ResultadoAutorizacion _recuperar(const OperacionFiscal& operacion, int punto_venta, int tipo);
+
+    std::shared_ptr<const FacturacionConfig> config_;
+    std::string cuit_;
+    std::shared_ptr<const ArcaWsaaClient> wsaa_;
+    std::shared_ptr<RegistroFiscal> registro_;
+    ProveedorEmpresa empresa_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/arca/instantanea_fiscal.h"
+#include "domain/arca/resultado_autorizacion.h"
+#include "domain/arca/resumen_ajustes.h"
+#include "domain/arca/solicitud_cae.h"
+#include "domain/ports/generador_uuid.h"
+#include "domain/tiempo/tiempo.h"
+#include "domain/value_objects/decimal.h"
+
+namespace varnel {
+
+class SessionFactory;
+
+// States of a stored authorisation request.
+namespace estado_fiscal {
+inline constexpr const char* ENVIANDO = "enviando";
+inline constexpr const char* AUTORIZADO = "autorizado";
+inline constexpr const char* RECHAZADO = "rechazado";
+inline constexpr const char* RESULTADO_INCIERTO = "resultado_incierto";
+inline constexpr const char* RECHAZO_RESUELTO = "rechazo_resuelto";
+}  // namespace estado_fiscal
+
+struct OperacionFiscal {
+    std::string id{};
+    std::string clave{};
+    std::string serie{};
+    std::string estado{};
+    std::string solicitud{};                 // JSON text of the exact request
+    std::optional<std::string> resultado{};  // JSON text once authorised
+    std::optional<InstantaneaFiscal> instantanea{};
+};
+
+struct FilaOperacionFiscal {
+    std::string clave{};
+    std::string serie{};
+    std::string estado{};
+    InstanteUtc fecha{};
+    int tipo = 0;
+    int64_t numero = 0;
+    Decimal total{};
+    int punto_venta = 0;
+};
+
+// The local record of every authorisation request, so that a voucher is never authorised twice
+// and a granted authorisation is never lost. Keeps no state: each call opens its own context and
+// closes it before returning, so it never holds one across a network call. Every write on an
+// existing request first takes the data base's write lock, then reads.
+class RegistroFiscal {
+  public:
+    explicit RegistroFiscal(const SessionFactory& sesiones,
+                            std::shared_ptr<IGeneradorUuid> uuids = nullptr);
+
+    std::optional<OperacionFiscal> obtener(const std::string& clave) const;
+    // The latest attempt of a sale's invoice, following released attempts.
+    std::optional<OperacionFiscal> obtener_intento_venta(const std::string& clave) const;
+
+    void reservar(const std::string& clave, const std::string& serie, const SolicitudCae& solicitud,
+                  const std::optional<InstantaneaFiscal>& instantanea = std::nullopt);
+    void autorizar(const std::string& clave, const ResultadoAutorizacion& resultado);
+    void registrar_error(const std::string& clave, bool rechazado = false, bool definitivo = false);
+    void cerrar_rechazo(const std::string& clave, std::optional<int64_t> usuario_id,
+                        int64_t ultimo);
+    SolicitudCae reservar_nota(const std::string& clave, const std::string& serie,
+                               const std::string& original_clave, const std::string& clase,
+                               const Decimal& importe, std::chrono::year_month_day fecha,
+                               const std::string& cuit, int64_t numero, const std::string& motivo,
+                               std::optional<int64_t> usuario_id, bool anulacion_total = false);
+
+    // Newest first; the limit is kept within 1..500 and the prefix matched literally.
+    std::vector<FilaOperacionFiscal> listar(
+        int limite = 100, const std::optional<std::string>& prefijo = std::nullopt) const;
+    // Keys of the unsettled requests of the series under `prefijo`, oldest first.
+    std::vector<std::string> pendientes(const std::string& prefijo) const;
+    ResumenAjustes resumen_ajustes(const std::string& original_clave) const;
+
+  private:
+    const SessionFactory& sesiones_;
+    std::shared_ptr<IGeneradorUuid> uuids_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,150 @@
+#include "support/wsfe_falso.h"
+
+#include "infrastructure/arca/xml_local.h"
+
+namespace varnel::pruebas {
+
+namespace {
+
+bool es_hoja(const pugi::xml_node& n) {
+    return !n.find_child([](pugi::xml_node h) { return h.type() == pugi::node_element; });
+}
+
+// An element and its children by local name, without prefixes.
+std::string sin_prefijo(const pugi::xml_node& n) {
+    const std::string nombre(nombre_local(n));
+    std::string texto = "<" + nombre + ">";
+    if (es_hoja(n)) {
+        texto += escapar_xml(texto_de(n));
+    } else {
+        for (auto h = n.first_child(); h; h = h.next_sibling())
+            if (h.type() == pugi::node_element) texto += sin_prefijo(h);
+    }
+    return texto + "</" + nombre + ">";
+}
+
+int entero_de(const pugi::xml_node& padre, const char* nombre) {
+    return std::stoi(texto_de(buscar_local(padre, nombre)));
+}
+
+}  // namespace
+
+void WsfeFalso::instalar(ArcaFalsa& arca) {
+    arca.servicio(
+        RUTA, ESPACIO, true, true,
+        {{"FECompUltimoAutorizado", [this](const auto& p) { return ultimo_autorizado(p); }},
+         {"FECAESolicitar", [this](const auto& p) { return solicitar(p); }},
+         {"FECompConsultar", [this](const auto& p) { return consultar(p); }},
+         {"FEDummy",
+          [](const auto&) {
+              return std::string(
+                  "<FEDummyResult><AppServer>OK</AppServer><DbServer>OK"
+                  "</DbServer><AuthServer>OK</AuthServer></FEDummyResult>");
+          }},
+         {"FEParamGetPtosVenta", [](const auto&) {
+              return std::string(
+                  "<FEParamGetPtosVentaResult><ResultGet><PtoVenta><Nro>2"
+                  "</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta>"
+                  "</ResultGet></FEParamGetPtosVentaResult>");
+          }}});
+}
+
+void WsfeFalso::anotar_cuit(const pugi::xml_node& pedido) {
+    cuits_.push_back(texto_de(hijo_local(hijo_local(pedido, "Auth"), "Cuit")));
+}
+
+int64_t WsfeFalso::ultimo(int punto_venta, int tipo) const {
+    std::lock_guard l(mutex_);
+    auto it = libro_.find({punto_venta, tipo});
+    return it == libro_.end() || it->second.empty() ? 0 : it->second.rbegin()->first;
+}
+
+std::string WsfeFalso::ultimo_autorizado(const pugi::xml_node& pedido) {
+    const int pv = entero_de(pedido, "PtoVta");
+    const int tipo = entero_de(pedido, "CbteTipo");
+    const int64_t nro = ultimo(pv, tipo);
+    std::lock_guard l(mutex_);
+    anotar_cuit(pedido);
+    return "<FECompUltimoAutorizadoResult><PtoVta>" + std::to_string(pv) + "</PtoVta><CbteTipo>" +
+           std::to_string(tipo) + "</CbteTipo><CbteNro>" + std::to_string(nro) +
+           "</CbteNro></FECompUltimoAutorizadoResult>";
+}
+
+std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
+    std::lock_guard l(mutex_);
+    anotar_cuit(pedido);
+    const auto cab = buscar_local(pedido, "FeCabReq");
+    const int pv = entero_de(cab, "PtoVta");
+    const int tipo = entero_de(cab, "CbteTipo");
+    const auto det = buscar_local(pedido, "FECAEDetRequest");
+    const int64_t numero = std::stoll(texto_de(hijo_local(det, "CbteDesde")));
+    const std::string desde = std::to_string(numero);
+    const std::string cuerpo_detalle = "<Concepto>1</Concepto><CbteDesde>" + desde +
+                                       "</CbteDesde><CbteHasta>" + desde + "</CbteHasta>";
+    const Falla falla = std::exchange(falla_, Falla::NINGUNA);
+    if (falla == Falla::ERRORES)
+        return "<FECAESolicitarResult><Errors><Err><Code>10016</Code><Msg>Número incorrecto</Msg>"
+               "</Err></Errors></FECAESolicitarResult>";
+    if (falla == Falla::SIN_DETALLE)
+        return "<FECAESolicitarResult><FeDetResp/></FECAESolicitarResult>";
+    if (falla == Falla::RECHAZO)
+        return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
+               "<Resultado>R</Resultado><Observaciones><Obs><Code>10015</Code><Msg>Documento "
+               "inválido</Msg></Obs></Observaciones><CAE></CAE></FECAEDetResponse></FeDetResp>"
+               "</FECAESolicitarResult>";
+    auto& libro = libro_[{pv, tipo}];
+    const int64_t ultimo = libro.empty() ? 0 : libro.rbegin()->first;
+    if (numero != ultimo + 1)
+        return "<FECAESolicitarResult><Errors><Err><Code>10016</Code><Msg>No correlativo</Msg>"
+               "</Err></Errors></FECAESolicitarResult>";
+    Comprobante c;
+    for (auto h = det.first_child(); h; h = h.next_sibling()) {
+        if (h.type() != pugi::node_element) continue;
+        if (es_hoja(h))
+            c.campos[std::string(nombre_local(h))] = texto_de(h);
+        else
+            c.grupos += sin_prefijo(h);
+    }
+    c.cae = std::to_string(siguiente_cae_++);
+    libro[numero] = c;
+    if (falla == Falla::PERDER_TRAS_AUTORIZAR)
+        throw FallaArcaFalsa("soap:Server", "Conexión perdida");
+    return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
+           "<Resultado>A</Resultado><Observaciones><Obs><Code>1</Code><Msg>Aviso</Msg></Obs>"
+           "</Observaciones><CAE>" +
+           c.cae +
+           "</CAE><CAEFchVto>20260315</CAEFchVto>"
+           "</FECAEDetResponse></FeDetResp></FECAESolicitarResult>";
+}
+
+void WsfeFalso::alterar(int punto_venta, int tipo, int64_t numero, const std::string& campo,
+                        const std::string& valor) {
+    std::lock_guard l(mutex_);
+    libro_.at({punto_venta, tipo}).at(numero).campos[campo] = valor;
+}
+
+std::string WsfeFalso::consultar(const pugi::xml_node& pedido) {
+    std::lock_guard l(mutex_);
+    anotar_cuit(pedido);
+    const auto req = buscar_local(pedido, "FeCompConsReq");
+    const int pv = entero_de(req, "PtoVta");
+    const int tipo = entero_de(req, "CbteTipo");
+    const int64_t nro = std::stoll(texto_de(hijo_local(req, "CbteNro")));
+    auto libro = libro_.find({pv, tipo});
+    if (libro == libro_.end() || !libro->second.contains(nro))
+        return "<FECompConsultarResult><Errors><Err><Code>602</Code><Msg>Sin Resultados"
+               "</Msg></Err></Errors></FECompConsultarResult>";
+    const Comprobante& c = libro->second.at(nro);
+    std::string xml = "<FECompConsultarResult><ResultGet>";
+    // Groups first: the reader takes any element order.
+    xml += c.grupos;
+    for (const auto& [k, v] : c.campos) xml += "<" + k + ">" + escapar_xml(v) + "</" + k + ">";
+    xml += "<Resultado>A</Resultado><EmisionTipo>CAE</EmisionTipo><CodAutorizacion>" + c.cae +
+           "</CodAutorizacion><FchVto>20260315</FchVto><PtoVta>" + std::to_string(pv) +
+           "</PtoVta><CbteTipo>" + std::to_string(tipo) +
+           "</CbteTipo></ResultGet>"
+           "</FECompConsultarResult>";
+    return xml;
+}
+
+}  // namespace varnel::pruebas

@@ -12,6 +12,8 @@ namespace {
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_caja,
+    pagina_cuentas_corrientes,
+    pagina_cobranzas,
     pagina_configuracion,
 };
 

@@ -36,6 +36,12 @@ void pagina_caja(ContextoPaginas& ctx);
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
+// The "Cuentas corrientes" page: the customers with a balance and their statements.
+void pagina_cuentas_corrientes(ContextoPaginas& ctx);
+
+// The "Cobranzas" page: the customer search from which collections are taken.
+void pagina_cobranzas(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

@@ -4,6 +4,11 @@ set(VARNEL_VERSION "${PROJECT_VERSION}")
 
 function(varnel_common_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # GCC 12 reports -Wrestrict on plain std::string concatenation once it inlines at -O2/-O3
+  # (a false alarm of that compiler, fixed in GCC 13), so the check is off there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(VARNEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -7,7 +7,7 @@
 #include "domain/entities/forma_pago.h"
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
-#include "services/ingreso_caja.h"
+#include "services/caja_vigente.h"
 
 namespace varnel {
 

@@ -1,11 +1,12 @@
 #include "services/cuenta_corriente_service.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
-#include "services/ingreso_caja.h"
+#include "services/caja_vigente.h"
 
 namespace varnel {
 
@@ -36,10 +37,19 @@ std::vector<MovimientoCuentaCorriente> CuentaCorrienteService::listar_movimiento
 std::vector<ClienteConSaldo> CuentaCorrienteService::listar_clientes_con_saldo(const Usuario& usuario) {
     return en_transaccion(uow_, [&] {
         autorizador_.requiere(usuario, permisos::CUENTAS_CORRIENTES_VER);
+        const std::vector<std::pair<int64_t, Dinero>> saldos = movimientos_.listar_saldos();
+        // One read of the customers rather than one per balance; an id that does not resolve
+        // is skipped.
+        std::unordered_map<int64_t, Cliente> por_id;
+        if (!saldos.empty()) {
+            for (Cliente& c : clientes_.listar_todos()) {
+                if (c.id) por_id.emplace(*c.id, std::move(c));
+            }
+        }
         std::vector<ClienteConSaldo> lista;
-        for (auto& [cliente_id, saldo] : movimientos_.listar_saldos()) {
-            if (std::optional<Cliente> cliente = clientes_.obtener_por_id(cliente_id))
-                lista.push_back({*std::move(cliente), saldo});
+        for (const auto& [cliente_id, saldo] : saldos) {
+            const auto cliente = por_id.find(cliente_id);
+            if (cliente != por_id.end()) lista.push_back({cliente->second, saldo});
         }
         std::stable_sort(lista.begin(), lista.end(),
                          [](const ClienteConSaldo& a, const ClienteConSaldo& b) { return a.saldo > b.saldo; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include "dependencias_ventana.h"
 #include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
@@ -22,6 +24,8 @@
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
 #include "ui/views/caja/caja_view.h"
+#include "ui/views/clientes/cobranzas_view.h"
+#include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -43,9 +47,17 @@ protected:
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
+    // Every page for the admin; the test owns their views.
+    PaginasVentana construidas(MainWindow& v) {
+        PaginasVentana paginas = construir_paginas(container, v, admin);
+        for (auto& [modulo, pagina] : paginas.paginas) vistas.emplace_back(pagina.vista);
+        return paginas;
+    }
+
     pruebas::CarpetaTemporal carpeta;
     Container container;
     Usuario admin;
+    std::vector<std::unique_ptr<QWidget>> vistas;
 };
 
 TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTitulo) {
@@ -101,13 +113,8 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
-    PaginasVentana paginas = construir_paginas(container, *v, admin);
-    std::unique_ptr<QWidget> vista(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    std::vector<std::unique_ptr<QWidget>> otras;  // the other pages, not in a window here
-    for (auto& [modulo, pagina] : paginas.paginas) {
-        if (modulo != Modulo::CONFIGURACION) otras.emplace_back(pagina.vista);
-    }
-    auto* pestanas = qobject_cast<QTabWidget*>(vista.get());
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
@@ -123,6 +130,33 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+
+    auto* cuentas = qobject_cast<CuentasCorrientesView*>(paginas.paginas.at(Modulo::CUENTAS_CORRIENTES).vista);
+    auto* cobranzas = qobject_cast<CobranzasView*>(paginas.paginas.at(Modulo::COBRANZAS).vista);
+    ASSERT_NE(cuentas, nullptr);
+    ASSERT_NE(cobranzas, nullptr);
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 0);
+    const int clientes_al_abrir = cobranzas->tabla()->rowCount();
+
+    Cliente ana;
+    ana.razon_social = "Ana";
+    ana = container.cliente_repo->guardar(ana);
+    container.cuenta_corriente_service->registrar_cargo(*ana.id, Dinero("10"), "Venta #1", admin);
+    container.unit_of_work->commit();
+    for (Modulo modulo : {Modulo::CUENTAS_CORRIENTES, Modulo::COBRANZAS}) {
+        const PaginaModulo& pagina = paginas.paginas.at(modulo);
+        pagina.acciones.at("recargar")();
+        pagina.acciones.at("enfocar_busqueda")();
+    }
+    EXPECT_EQ(cuentas->tabla()->rowCount(), 1);
+    EXPECT_EQ(cobranzas->tabla()->rowCount(), clientes_al_abrir + 1);
+    EXPECT_EQ(cuentas->focusWidget(), static_cast<QWidget*>(cuentas->busqueda_input));
+    EXPECT_EQ(cobranzas->focusWidget(), static_cast<QWidget*>(cobranzas->busqueda_input));
 }
 
 TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervisor) {

@@ -1,0 +1,175 @@
+// Current-account balances on 5,000 customers and 200,000 ledger movements: the ledger service
+// beside the same reads run straight on the SQLite API in the same process.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "domain/entities/usuario.h"
+#include "infrastructure/persistence/bootstrap.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/migrador.h"
+#include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/persistence/sql_unit_of_work.h"
+#include "infrastructure/repositories/sql_auditoria_repository.h"
+#include "infrastructure/repositories/sql_autorizacion_repository.h"
+#include "infrastructure/repositories/sql_caja_repository.h"
+#include "infrastructure/repositories/sql_cliente_repository.h"
+#include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
+#include "services/autorizacion.h"
+#include "services/caja_service.h"
+#include "services/cuenta_corriente_service.h"
+
+namespace {
+
+using namespace varnel;
+
+constexpr int CLIENTES = 5000;
+constexpr int MOVIMIENTOS = 200000;
+// Customer 1 holds this many of the movements; the rest are spread over the others.
+constexpr int MOVIMIENTOS_CLIENTE_GRANDE = 5000;
+
+constexpr const char* SALDOS =
+    "SELECT cliente_id, ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2)"
+    " FROM movimientos_cuenta_corriente GROUP BY cliente_id"
+    " HAVING ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2) <> 0";
+constexpr const char* SALDO =
+    "SELECT ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2)"
+    " FROM movimientos_cuenta_corriente WHERE cliente_id = ?";
+
+// The data base, generated once for the whole run.
+struct Libro {
+    std::filesystem::path carpeta;
+    std::unique_ptr<SessionFactory> factory;
+    std::unique_ptr<Contexto> ctx;
+    std::unique_ptr<SqlCuentaCorrienteRepository> cuentas;
+    std::unique_ptr<SqlClienteRepository> clientes;
+    std::unique_ptr<SqlCajaRepository> cajas;
+    std::unique_ptr<SqlAuditoriaRepository> auditoria;
+    std::unique_ptr<SqlAutorizacionRepository> autorizacion;
+    std::unique_ptr<SqlUnitOfWork> uow;
+    std::unique_ptr<Autorizador> autorizador;
+    std::unique_ptr<CajaService> caja_service;
+    std::unique_ptr<CuentaCorrienteService> servicio;
+    Usuario usuario;
+    sqlite3* crudo = nullptr;
+
+    Libro() {
+        std::string plantilla = (std::filesystem::temp_directory_path() / "bench_cc_XXXXXX").string();
+        carpeta = mkdtemp(plantilla.data());
+        const std::string ruta = (carpeta / "varnel.db").string();
+        factory = std::make_unique<SessionFactory>(crear_engine(ruta));
+        ctx = factory->crear();
+        Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
+        sembrar_roles_y_permisos_por_defecto(*ctx);
+        generar();
+        ctx->commit();
+        cuentas = std::make_unique<SqlCuentaCorrienteRepository>(*ctx);
+        clientes = std::make_unique<SqlClienteRepository>(*ctx);
+        cajas = std::make_unique<SqlCajaRepository>(*ctx);
+        auditoria = std::make_unique<SqlAuditoriaRepository>(*ctx);
+        autorizacion = std::make_unique<SqlAutorizacionRepository>(*ctx);
+        uow = std::make_unique<SqlUnitOfWork>(*ctx);
+        autorizador = std::make_unique<Autorizador>(*autorizacion);
+        caja_service = std::make_unique<CajaService>(*cajas, *autorizador, *uow, *auditoria);
+        servicio = std::make_unique<CuentaCorrienteService>(*cuentas, *clientes, *caja_service, *autorizador, *uow);
+        sqlite3_open(ruta.c_str(), &crudo);
+        sqlite3_exec(crudo, "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL",
+                     nullptr, nullptr, nullptr);
+    }
+    ~Libro() {
+        sqlite3_close(crudo);
+        servicio.reset();
+        caja_service.reset();
+        ctx.reset();
+        factory.reset();
+        std::filesystem::remove_all(carpeta);
+    }
+
+    void generar() {
+        ctx->ejecutar_script(
+            "INSERT INTO usuarios (username, password_hash, nombre_completo, rol_id)"
+            " SELECT 'admin', 'x', 'Admin', id FROM roles WHERE nombre = 'Administrador'");
+        usuario.id = ctx->ultimo_id();
+        auto s = ctx->preparar("SELECT rol_id FROM usuarios WHERE id = ?");
+        s.vincular(1, *usuario.id);
+        s.siguiente();
+        usuario.rol_id = s.entero(0);
+        for (int i = 1; i <= CLIENTES; ++i) {
+            ctx->preparar("INSERT INTO clientes (razon_social, tipo_doc, nro_doc, limite_credito) VALUES (?, 'DNI', ?, 50000)")
+                .vincular_todos("Cliente " + std::to_string(i), std::to_string(20000000 + i))
+                .ejecutar();
+        }
+        for (int m = 0; m < MOVIMIENTOS; ++m) {
+            const int cliente = m < MOVIMIENTOS_CLIENTE_GRANDE ? 1 : 2 + (m % (CLIENTES - 1));
+            const bool cargo = m % 3 != 2;
+            ctx->preparar(
+                   "INSERT INTO movimientos_cuenta_corriente (cliente_id, tipo, monto, concepto, fecha, usuario_id)"
+                   " VALUES (?, ?, ?, 'Mov', ?, ?)")
+                .vincular_todos(cliente, std::string(cargo ? "cargo" : "pago"),
+                                Decimal(std::to_string(100 + m % 900) + ".25"), ctx->ahora_utc(), *usuario.id)
+                .ejecutar();
+        }
+    }
+};
+
+Libro& libro() {
+    static Libro l;
+    return l;
+}
+
+void BM_ListarClientesConSaldo_Servicio(benchmark::State& state) {
+    Libro& l = libro();
+    for (auto _ : state) benchmark::DoNotOptimize(l.servicio->listar_clientes_con_saldo(l.usuario));
+}
+
+void BM_ListarClientesConSaldo_Crudo(benchmark::State& state) {
+    Libro& l = libro();
+    sqlite3_stmt* saldos = nullptr;
+    sqlite3_stmt* clientes = nullptr;
+    sqlite3_prepare_v2(l.crudo, SALDOS, -1, &saldos, nullptr);
+    sqlite3_prepare_v2(l.crudo, "SELECT * FROM clientes", -1, &clientes, nullptr);
+    for (auto _ : state) {
+        int64_t suma = 0;
+        while (sqlite3_step(saldos) == SQLITE_ROW) suma += sqlite3_column_int64(saldos, 0);
+        sqlite3_reset(saldos);
+        const int columnas = sqlite3_column_count(clientes);
+        while (sqlite3_step(clientes) == SQLITE_ROW) {
+            for (int c = 0; c < columnas; ++c) benchmark::DoNotOptimize(sqlite3_column_text(clientes, c));
+        }
+        sqlite3_reset(clientes);
+        benchmark::DoNotOptimize(suma);
+    }
+    sqlite3_finalize(saldos);
+    sqlite3_finalize(clientes);
+}
+
+void BM_SaldoDeClienteCon5000Movimientos_Servicio(benchmark::State& state) {
+    Libro& l = libro();
+    for (auto _ : state) benchmark::DoNotOptimize(l.servicio->saldo(1));
+}
+
+void BM_SaldoDeClienteCon5000Movimientos_Crudo(benchmark::State& state) {
+    Libro& l = libro();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(l.crudo, SALDO, -1, &s, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_int64(s, 1, 1);
+        sqlite3_step(s);
+        benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ListarClientesConSaldo_Servicio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListarClientesConSaldo_Crudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaldoDeClienteCon5000Movimientos_Servicio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaldoDeClienteCon5000Movimientos_Crudo)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "infrastructure/fecha/zona_horaria_local.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "services/arqueo_service.h"
@@ -12,12 +13,16 @@
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
+#include "services/motor_promociones_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/stock_service.h"
 #include "services/producto_service.h"
+#include "services/proveedor_service.h"
+#include "services/compra_service.h"
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
+#include "services/venta_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -133,6 +138,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         mercado_pago_client = std::make_unique<MercadoPagoDeshabilitado>();
     }
     generador_uuid = std::make_unique<GeneradorUuid>();
+    zona_horaria = std::make_unique<ZonaHorariaLocal>();
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
@@ -157,11 +163,30 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    motor_promociones_service = std::make_unique<MotorPromocionesService>(
+        *promocion_repo, *promocion_aplicacion_repo, *auth_service, *autorizador, *unit_of_work, *zona_horaria);
     cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
                                                                         *caja_service, *autorizador, *unit_of_work);
     cobranza_service = std::make_unique<CobranzaService>(*cobranza_repo, *cuenta_corriente_repo, *cliente_repo,
                                                          *forma_pago_repo, *caja_service, *autorizador,
                                                          *unit_of_work);
+    venta_service = std::make_unique<VentaService>(DependenciasVentaService{
+        .venta_repo = *venta_repo,
+        .stock_service = *stock_service,
+        .caja_service = *caja_service,
+        .forma_pago_repo = *forma_pago_repo,
+        .autorizador = *autorizador,
+        .unit_of_work = *unit_of_work,
+        .auditoria_repo = *auditoria_repo,
+        .cliente_repo = *cliente_repo,
+        .cuenta_corriente_service = *cuenta_corriente_service,
+        .config = *config,
+        .usuario_repo = usuario_repo.get(),
+        .password_hasher = password_hasher.get(),
+    });
+    proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
+    compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
+                                                     *unit_of_work, *auditoria_repo);
 }
 
 ClientesArca Container::crear_clientes_arca(const AppConfig& config, const std::filesystem::path& config_path) {
@@ -189,6 +214,10 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    motor_promociones_service.reset();
+    venta_service.reset();
+    compra_service.reset();
+    proveedor_service.reset();
     cobranza_service.reset();
     cuenta_corriente_service.reset();
     catalogo_service.reset();
@@ -204,6 +233,7 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    zona_horaria.reset();
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();

@@ -42,6 +42,7 @@
 #include "domain/repositories/cuenta_corriente_repository.h"
 #include "domain/repositories/cobranza_repository.h"
 #include "domain/repositories/unit_of_work.h"
+#include "domain/tiempo/zona_horaria.h"
 
 namespace varnel {
 
@@ -56,14 +57,18 @@ class CatalogoService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
+class ProveedorService;
+class CompraService;
 class CuentaCorrienteService;
 class CobranzaService;
+class VentaService;
 class Engine;
 class SessionFactory;
 class Contexto;
 class ClientesArcaSegunConfig;
 struct ClientesArca;
 class MercadoPagoService;
+class MotorPromocionesService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -130,6 +135,8 @@ public:
     // `habilitada`, else the disabled form.
     std::unique_ptr<IMercadoPagoClient> mercado_pago_client;
     std::unique_ptr<IGeneradorUuid> generador_uuid;
+    // The process's local zone, for the services that convert stored moments.
+    std::unique_ptr<IZonaHoraria> zona_horaria;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
@@ -149,8 +156,12 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<MotorPromocionesService> motor_promociones_service;
+    std::unique_ptr<ProveedorService> proveedor_service;
+    std::unique_ptr<CompraService> compra_service;
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
+    std::unique_ptr<VentaService> venta_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -12,8 +12,11 @@ namespace {
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_caja,
+    pagina_proveedores,
+    pagina_compras,
     pagina_cuentas_corrientes,
     pagina_cobranzas,
+    pagina_promociones,
     pagina_configuracion,
 };
 

@@ -36,11 +36,21 @@ void pagina_caja(ContextoPaginas& ctx);
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
+// The suppliers page ("Proveedores"): list, search, form; F5 and Ctrl+F.
+void pagina_proveedores(ContextoPaginas& ctx);
+
+// The purchases page ("Compras"): filters, list, purchase form, summary and export; F5 and Ctrl+F.
+void pagina_compras(ContextoPaginas& ctx);
+
 // The "Cuentas corrientes" page: the customers with a balance and their statements.
 void pagina_cuentas_corrientes(ContextoPaginas& ctx);
 
 // The "Cobranzas" page: the customer search from which collections are taken.
 void pagina_cobranzas(ContextoPaginas& ctx);
+
+// The promotions page ("Promociones"): the list of promotions and their administration;
+// "recargar" reloads it (F5 and entry).
+void pagina_promociones(ContextoPaginas& ctx);
 
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.

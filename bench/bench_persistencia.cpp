@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "carpeta_bench.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
@@ -21,14 +22,8 @@ constexpr const char* LEER = "SELECT id, codigo, nombre, precio FROM items WHERE
 constexpr int FILAS = 10000;
 
 // A fresh file with an indexed table of FILAS rows; removed at the end.
-struct Archivo {
-    std::filesystem::path carpeta;
-    std::string ruta;
+struct Archivo : bench::CarpetaBench {
     Archivo() {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "varnel-bench-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
-        carpeta = plantilla;
-        ruta = (carpeta / "bench.db").string();
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
         ctx->ejecutar_script(
@@ -40,16 +35,9 @@ struct Archivo {
                 .ejecutar();
         ctx->commit();
     }
-    ~Archivo() { std::filesystem::remove_all(carpeta); }
 };
 
-sqlite3* abrir_crudo(const std::string& ruta) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA busy_timeout=30000;"
-                     " PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    return db;
-}
+using bench::abrir_crudo;
 
 void BM_InsertarYConfirmar_Capas(benchmark::State& state) {
     Archivo archivo;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "carpeta_bench.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
@@ -17,15 +18,8 @@ namespace {
 
 using namespace varnel;
 
-struct Instalacion {
-    std::filesystem::path carpeta;
-    std::string ruta;
+struct Instalacion : bench::CarpetaBench {
     explicit Instalacion(int filas) {
-        std::string plantilla =
-            (std::filesystem::temp_directory_path() / "varnel-bench-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
-        carpeta = plantilla;
-        ruta = (carpeta / "bench.db").string();
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
         Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
@@ -50,7 +44,6 @@ struct Instalacion {
         }
         ctx->commit();
     }
-    ~Instalacion() { std::filesystem::remove_all(carpeta); }
 };
 
 void BM_SembrarAlArrancar(benchmark::State& state) {

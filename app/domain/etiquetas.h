@@ -20,6 +20,12 @@ inline constexpr std::array<EntradaEtiqueta, 6> TIPO_FORMA_PAGO{{
     {"transferencia_mp", "Transferencia MP"},
     {"cuenta_corriente", "Cuenta Corriente"},
 }};
+// Purchase states.
+inline constexpr std::array<EntradaEtiqueta, 3> ESTADO_COMPRA{{
+    {"borrador", "Borrador"},
+    {"confirmada", "Confirmada"},
+    {"anulada", "Anulada"},
+}};
 }  // namespace detalle_etiquetas
 
 }  // namespace varnel

@@ -195,4 +195,9 @@ std::vector<StockMovimiento> StockService::listar_movimientos_de_producto(int64_
     return movimientos_.listar_por_producto(producto_id, limite);
 }
 
+std::vector<StockMovimiento> StockService::movimientos_de_referencia(TipoMovimientoStock tipo,
+                                                                     int64_t referencia_id) {
+    return movimientos_.listar_por_referencia(tipo, referencia_id);
+}
+
 }  // namespace varnel

@@ -65,6 +65,10 @@ public:
 
     // Both need "productos.ver"; newest first.
     std::vector<StockMovimiento> listar_movimientos_recientes(const Usuario& usuario, int limite = 200);
+    // The local movements of one kind that a sale, purchase or transfer wrote, oldest first; no
+    // permission (for the services that undo their own moves).
+    std::vector<StockMovimiento> movimientos_de_referencia(TipoMovimientoStock tipo, int64_t referencia_id);
+
     std::vector<StockMovimiento> listar_movimientos_de_producto(int64_t producto_id,
                                                                 const Usuario& usuario,
                                                                 int limite = 500);

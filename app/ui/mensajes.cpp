@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "domain/exceptions/errores.h"
 #include "ui/dialogo_abrir_archivo.h"
 #include "ui/dialogs.h"
 
@@ -98,6 +99,16 @@ IMensajes& mensajes() {
 IMensajes* fijar_mensajes(IMensajes* nuevos) {
     IMensajes* anterior = actual().exchange(nuevos);
     return anterior ? anterior : &predeterminados();
+}
+
+bool avisar_si_falla(QWidget* parent, const QString& titulo, const std::function<void()>& operacion) {
+    try {
+        operacion();
+        return true;
+    } catch (const DomainError& e) {
+        mensajes().advertencia(parent, titulo, QString::fromStdString(e.mensaje()));
+        return false;
+    }
 }
 
 }  // namespace varnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -62,6 +63,10 @@ public:
     std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo, const QString& propuesto,
                                                   const QString& filtro) override;
 };
+
+// Runs `operacion`; a DomainError it raises is shown as a warning titled `titulo` with its
+// message. True when it succeeded.
+bool avisar_si_falla(QWidget* parent, const QString& titulo, const std::function<void()>& operacion);
 
 // The process's message layer (MensajesQt unless replaced).
 IMensajes& mensajes();

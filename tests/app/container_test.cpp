@@ -1,6 +1,8 @@
 #include "container.h"
 #include "services/catalogo_service.h"
 #include "services/producto_service.h"
+#include "services/proveedor_service.h"
+#include "services/compra_service.h"
 #include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
@@ -59,6 +61,8 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
     EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
     ASSERT_TRUE(c.stock_service);
+    EXPECT_EQ(c.proveedor_service->proximo_codigo(), "1");
+    ASSERT_TRUE(c.compra_service);
     // The ticket and kitchen printers are enabled by default; until their drivers and clients
     // exist, the other devices and the outside services are their null forms.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);

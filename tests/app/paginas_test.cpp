@@ -16,17 +16,23 @@
 #include "dependencias_ventana.h"
 #include "services/caja_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/compra_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
+#include "services/proveedor_service.h"
 #include "services/rol_service.h"
 #include "services/usuario_service.h"
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
 #include "ui/main_window/main_window.h"
+#include "services/motor_promociones_service.h"
+#include "ui/views/compras/compras_view.h"
+#include "ui/views/compras/proveedores_view.h"
 #include "ui/views/caja/caja_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
 
@@ -130,6 +136,57 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {
+    Promocion p;
+    p.nombre = "Happy hour";
+    p.valor_descuento = Decimal(10);
+    p.fecha_desde = std::chrono::year{2024} / 1 / 1;
+    p.fecha_hasta = std::chrono::year{2030} / 12 / 31;
+    container.motor_promociones_service->crear(p, admin);
+
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::PROMOCIONES);
+    auto* promociones = qobject_cast<PromocionesView*>(pagina.vista);
+    ASSERT_NE(promociones, nullptr);
+    ASSERT_EQ(promociones->tabla()->rowCount(), 1);
+    EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Happy hour");
+
+    p.nombre = "Almuerzo";
+    container.motor_promociones_service->crear(p, admin);
+    EXPECT_EQ(promociones->tabla()->rowCount(), 1);
+    pagina.acciones.at("recargar")();
+    ASSERT_EQ(promociones->tabla()->rowCount(), 2);
+    EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Almuerzo");
+}
+
+TEST_F(PaginasTest, ProveedoresYComprasCarganSusListasYSeRecarganConF5) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    auto* proveedores = qobject_cast<ProveedoresView*>(paginas.paginas.at(Modulo::PROVEEDORES).vista);
+    auto* compras = qobject_cast<ComprasView*>(paginas.paginas.at(Modulo::COMPRAS).vista);
+    ASSERT_NE(proveedores, nullptr);
+    ASSERT_NE(compras, nullptr);
+    EXPECT_EQ(proveedores->tabla()->rowCount(), 0);
+
+    DatosProveedor datos;
+    datos.razon_social = "Distribuidora";
+    const Proveedor p = container.proveedor_service->crear(admin, datos);
+    DatosCompra compra;
+    compra.proveedor_id = *p.id;
+    compra.nro_comprobante = "A-1";
+    compra.fecha = std::chrono::year{2026} / 3 / 1;
+    compra.items.push_back(ItemCompra{std::nullopt, Decimal(1), Decimal(10), std::string("Flete")});
+    container.compra_service->crear(admin, compra);
+
+    paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("recargar")();
+    paginas.paginas.at(Modulo::COMPRAS).acciones.at("recargar")();
+    EXPECT_EQ(proveedores->tabla()->rowCount(), 1);
+    EXPECT_EQ(compras->tabla()->rowCount(), 1);
+    paginas.paginas.at(Modulo::COMPRAS).acciones.at("enfocar_busqueda")();
+    paginas.paginas.at(Modulo::PROVEEDORES).acciones.at("enfocar_busqueda")();
 }
 
 TEST_F(PaginasTest, CuentasCorrientesYCobranzasSeRecarganYEnfocanSuBusqueda) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "services/producto_service.h"
 #include "services/stock_service.h"
 #include "support/base_usuarios.h"
+#include "support/tablas_confirmadas.h"
 #include "support/datos_catalogo.h"
 #include "support/mensaje_de.h"
 
@@ -56,21 +56,11 @@ protected:
 
     // Every catalogue, stock and history row as committed, read through another context.
     std::string catalogo_confirmado() const {
-        auto otro = base.contexto();
-        std::string r;
-        for (const char* tabla : {"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"}) {
-            auto s = otro->preparar(std::string("SELECT * FROM ") + tabla + " ORDER BY id");
-            while (s.siguiente()) {
-                r += tabla;
-                for (int c = 0; c < sqlite3_column_count(s.nativa()); ++c) {
-                    const auto* t = sqlite3_column_text(s.nativa(), c);
-                    r += '|';
-                    r += t ? reinterpret_cast<const char*>(t) : "NULL";
-                }
-                r += '\n';
-            }
-        }
-        return r;
+        return tablas_confirmadas(base, {"productos", "stock_movimientos", "historial_precios", "rubros", "marcas"});
+    }
+
+    std::string filas_confirmadas(std::initializer_list<const char*> tablas) const {
+        return tablas_confirmadas(base, tablas);
     }
 
     // The message of a refused operation, after checking that nothing was stored and that no

@@ -16,6 +16,12 @@ struct ItemInstantaneaFiscal {
     std::string descuento_pct{};
     std::string tasa_iva{};
     std::string total{};
+    // Position among all the sale's lines, menu-covered ones included.
+    int renglon = 0;
+    std::optional<int64_t> detalle_id{};
+    std::string codigo{};
+    std::string neto{};
+    std::string iva{};
 
     friend bool operator==(const ItemInstantaneaFiscal&, const ItemInstantaneaFiscal&) = default;
 };

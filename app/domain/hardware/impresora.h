@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,13 @@
 #include "domain/value_objects/dinero.h"
 
 namespace varnel {
+
+// Base of the optional operations that only some printers offer. Each is an abstract interface
+// deriving virtually from this one; a printer offers it by implementing it.
+class ICapacidadImpresora {
+public:
+    virtual ~ICapacidadImpresora() = default;
+};
 
 // The ticket printer. It reads nothing: callers pass every name and figure. What it prints is
 // already committed, so no print lets a failure out: an implementation logs it and returns.
@@ -73,6 +81,16 @@ public:
 
     // Whether the printer could be reached; false instead of failing.
     virtual bool probar_conexion() noexcept = 0;
+
+    // The optional operation T of this printer, or null when it does not offer it. The pointer
+    // lives as long as the printer.
+    template <class T>
+    T* capacidad() {
+        static_assert(std::is_base_of_v<ICapacidadImpresora, T> && std::is_abstract_v<T>,
+                      "an optional operation is an abstract interface deriving from "
+                      "ICapacidadImpresora");
+        return dynamic_cast<T*>(this);
+    }
 };
 
 }  // namespace varnel

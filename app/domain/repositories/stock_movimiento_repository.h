@@ -30,6 +30,9 @@ public:
     virtual std::vector<StockMovimiento> listar_recientes(int limite = 200) = 0;
     virtual std::vector<StockMovimiento> listar_por_producto(int64_t producto_id,
                                                              int limite = 500) = 0;
+    // The local movements of one kind that name `referencia_id`, oldest first.
+    virtual std::vector<StockMovimiento> listar_por_referencia(TipoMovimientoStock tipo,
+                                                               int64_t referencia_id) = 0;
 };
 
 }  // namespace varnel

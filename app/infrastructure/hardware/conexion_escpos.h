@@ -60,6 +60,9 @@ public:
     // not an image is an ImpresoraNoDisponibleError and writes nothing.
     void image(const std::filesystem::path& archivo, bool centrar = false);
     void image(const QImage& imagen, bool centrar = false);
+    // The QR code of `datos` drawn by us and sent as a raster image (not the printer's own QR
+    // command): `modulo` dots per module, a quiet zone of four modules.
+    void qr_raster(std::string_view datos, int modulo = 4, bool centrar = true);
     // Feeds to the cutting position and cuts.
     void cut();
     // Drawer pulse on pin 2 or 5.

@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "domain/exceptions/errores.h"
 #include "domain/value_objects/cantidad.h"
+#include "infrastructure/arca/representacion_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/hardware/utf8.h"
 #include "log/log.h"
@@ -272,6 +274,65 @@ std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(
     return grupos;
 }
 
+std::vector<std::string> _lineas_texto(const std::string& texto, int ancho) {
+    const auto columnas = static_cast<std::size_t>(std::max(ancho, 1));
+    // Words split at blanks, then after each hyphen; each piece remembers the blanks before it,
+    // which stay inside a line and go at a break.
+    struct Pieza {
+        std::u32string texto;
+        std::size_t blancos;
+    };
+    std::vector<Pieza> piezas;
+    std::size_t blancos = 0;
+    for (const char32_t c : utf8::decodificar(utf8::quitar_no_imprimibles(texto))) {
+        if (c == U' ') {
+            ++blancos;
+            continue;
+        }
+        if (piezas.empty() || blancos > 0 || piezas.back().texto.back() == U'-') {
+            piezas.push_back({{}, piezas.empty() ? 0 : blancos});
+        }
+        piezas.back().texto.push_back(c);
+        blancos = 0;
+    }
+
+    std::vector<std::string> lineas;
+    std::u32string actual;
+    const auto cerrar = [&] {
+        if (!actual.empty()) lineas.push_back(utf8::codificar(actual));
+        actual.clear();
+    };
+    for (const Pieza& pieza : piezas) {
+        const std::size_t separacion = actual.empty() ? 0 : pieza.blancos;
+        if (actual.size() + separacion + pieza.texto.size() <= columnas) {
+            actual.append(separacion, U' ');
+            actual += pieza.texto;
+            continue;
+        }
+        if (pieza.texto.size() <= columnas) {
+            cerrar();
+            actual = pieza.texto;
+            continue;
+        }
+        // Longer than a line: fill what is left of this one, then whole lines.
+        std::u32string_view resto = pieza.texto;
+        if (!actual.empty() && actual.size() + separacion < columnas) {
+            const std::size_t cabe = columnas - actual.size() - separacion;
+            actual.append(separacion, U' ');
+            actual += resto.substr(0, cabe);
+            resto.remove_prefix(cabe);
+        }
+        cerrar();
+        while (resto.size() > columnas) {
+            lineas.push_back(utf8::codificar(resto.substr(0, columnas)));
+            resto.remove_prefix(columnas);
+        }
+        actual = resto;
+    }
+    cerrar();
+    return lineas;
+}
+
 std::string _hora(FechaHoraLocal momento, bool con_segundos) {
     using namespace std::chrono;
     const hh_mm_ss hora{floor<seconds>(momento - floor<days>(momento))};
@@ -469,6 +530,136 @@ void EscposImpresora::imprimir_ticket(
             if (factura->cae_vencimiento) {
                 linea(p, "Vto CAE: " + fecha_dd_mm_aaaa(*factura->cae_vencimiento));
             }
+        }
+    });
+}
+
+namespace {
+
+// The dates of a document that datos_representacion has accepted.
+std::chrono::year_month_day fecha_valida(const std::optional<std::chrono::year_month_day>& fecha) {
+    if (!fecha) throw ComprobanteInvalidoError("La instantánea fiscal está incompleta o es inconsistente");
+    return *fecha;
+}
+
+}  // namespace
+
+void EscposImpresora::imprimir_documento_fiscal(const DocumentoFiscal& documento) noexcept {
+    static constexpr const char* MENSAJE = "No se pudo imprimir el comprobante fiscal histórico";
+    std::optional<DatosRepresentacion> datos;
+    std::optional<EmpresaConfig> empresa;
+    try {
+        datos = datos_representacion(documento);
+        empresa = empresa_de_emisor(documento.instantanea.emisor);
+    } catch (const std::exception& e) {
+        log_excepcion(e, "{}", MENSAJE);
+        return;
+    } catch (...) {
+        log_error("{}", MENSAJE);
+        return;
+    }
+
+    _imprimir(MENSAJE, {.logo = true, .pie = Pie::NINGUNO, .empresa = empresa},
+              [&](ConexionEscpos& p, const Ajustes& ajustes) {
+        using namespace std::chrono;
+        const TicketConfig& ticket = ajustes.ticket;
+        const int ancho = ticket.ancho_caracteres;
+        const InstantaneaFiscal& inst = documento.instantanea;
+        const CabeceraCae& cab = documento.solicitud.FeCabReq;
+        const FECAEDetRequest& det = documento.solicitud.FeDetReq.front();
+
+        const auto dinero = [&](const std::string& valor) {
+            const std::string monto = Dinero(Decimal(valor)).to_string();
+            return det.MonId == "PES" ? monto : det.MonId + " " + monto;
+        };
+        const auto texto = [&](const std::string& valor) {
+            for (const std::string& l : _lineas_texto(valor, ancho)) linea(p, l);
+        };
+        const auto separador = [&] {
+            p.set({.alineacion = Alineacion::IZQUIERDA, .negrita = false, .tamano_normal = true});
+            linea(p, _separador(ancho));
+        };
+        const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
+            linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
+        };
+
+        separador();
+        p.set(CENTRO_NEGRITA);
+        if (documento.ambiente != "produccion") texto("HOMOLOGACIÓN - SIN VALIDEZ FISCAL");
+        texto(datos->titulo);
+        texto(fmt::format("Código {:03d}", cab.CbteTipo));
+        separador();
+
+        p.set(IZQUIERDA_NORMAL);
+        texto(fmt::format("P.V. {:05d}-{:08d}", cab.PtoVta, det.CbteDesde));
+        const year_month_day fecha = fecha_valida(leer_aaaammdd(det.CbteFch));
+        std::string linea_fecha = "Fecha " + fecha_dd_mm_aaaa(fecha);
+        const bool factura = cab.CbteTipo == 1 || cab.CbteTipo == 6 || cab.CbteTipo == 11;
+        if (const auto momento = inst.fecha_venta ? instante_de_iso(*inst.fecha_venta) : std::nullopt;
+            factura && momento) {
+            const FechaHoraLocal local = a_local(*momento);
+            if (year_month_day{floor<days>(local)} == fecha) linea_fecha += "  Hora " + _hora(local, true);
+        }
+        texto(linea_fecha);
+        if (!inst.cajero_nombre.empty()) texto("Cajero/a: " + inst.cajero_nombre);
+        separador();
+
+        texto(inst.receptor.razon_social);
+        texto(inst.receptor.direccion.value_or(""));
+        if (!(det.DocTipo == 99 && det.DocNro == 0)) {
+            const char* etiqueta = det.DocTipo == 80 ? "CUIT" : det.DocTipo == 96 ? "DNI" : "Documento";
+            texto(fmt::format("{}: {}", etiqueta, det.DocNro));
+        }
+        for (const auto& [valor, etiqueta] : _ETIQUETAS_CONDICION_IVA) {
+            if (inst.receptor.condicion_iva == valor) texto(etiqueta);
+        }
+        separador();
+
+        for (const ItemInstantaneaFiscal& item : _agrupar_items_fiscales(inst.items)) {
+            linea(p, _fila_item(item.cantidad + "x", utf8::quitar_no_imprimibles(item.descripcion),
+                                dinero(item.total), ancho));
+        }
+        if (!inst.descuento.empty() && !Decimal(inst.descuento).es_cero()) {
+            texto("Descuento incluido: " + dinero(inst.descuento));
+        }
+        for (const CbteAsoc& asociado : det.CbtesAsoc) {
+            texto(fmt::format("Asociado tipo {}: {:05d}-{:08d}", asociado.Tipo, asociado.PtoVta,
+                              asociado.Nro));
+        }
+        separador();
+
+        if (cab.CbteTipo != 11 && cab.CbteTipo != 12 && cab.CbteTipo != 13) {
+            fila("Neto", dinero(det.ImpNeto.to_string()));
+            for (const AlicIva& grupo : det.Iva) {
+                fila("IVA " + tasa_de_alicuota(grupo.Id) + "%", dinero(grupo.Importe.to_string()));
+            }
+        }
+        const std::pair<const char*, const std::optional<Decimal>*> otros[] = {
+            {"No gravado", &det.ImpTotConc}, {"Exento", &det.ImpOpEx}, {"Tributos", &det.ImpTrib}};
+        for (const auto& [nombre, valor] : otros) {
+            if (*valor && !(*valor)->es_cero()) fila(nombre, dinero((*valor)->to_string()));
+        }
+        _imprimir_linea_destacada(p, "TOTAL", dinero(det.ImpTotal.to_string()));
+
+        if (!inst.pagos.empty()) {
+            separador();
+            for (const PagoInstantanea& pago : inst.pagos) {
+                const std::string nombre = utf8::quitar_no_imprimibles(pago.nombre);
+                fila(nombre.empty() ? "Pago" : nombre, dinero(pago.monto));
+            }
+        }
+        separador();
+
+        texto("CAE: " + documento.autorizacion.cae);
+        texto("Vto CAE: " + fecha_dd_mm_aaaa(fecha_valida(leer_fecha_iso(documento.autorizacion.vencimiento))));
+
+        p.set(CENTRO_NORMAL);
+        p.qr_raster(datos->qr, 4, true);
+
+        if (!ticket.pie.empty()) {
+            separador();
+            p.set(CENTRO_NORMAL);
+            for (const std::string& l : lineas_de(ticket.pie)) texto(l);
         }
     });
 }

@@ -10,6 +10,7 @@
 
 #include "domain/arca/item_instantanea_fiscal.h"
 #include "domain/config/app_config.h"
+#include "domain/hardware/impresion_documento_fiscal.h"
 #include "domain/hardware/impresora.h"
 #include "domain/tiempo/tiempo.h"
 #include "infrastructure/hardware/cola_impresion.h"
@@ -70,6 +71,10 @@ std::vector<GrupoItems> _agrupar_items(const std::vector<VentaDetalle>& items);
 std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(
     const std::vector<ItemInstantaneaFiscal>& items);
 
+// A text line of width `ancho`: the text without non-printable characters, wrapped at blanks or
+// after a hyphen, words longer than the width broken; nothing for an empty result.
+std::vector<std::string> _lineas_texto(const std::string& texto, int ancho);
+
 // 11 digits as "20-12345678-9"; any other text unchanged.
 std::string _formatear_cuit(const std::string& cuit);
 
@@ -80,7 +85,7 @@ std::string _fecha_hora(FechaHoraLocal momento, bool con_segundos);
 // The ESC/POS ticket printer, addressed by name through the spooler. Reads the shared
 // configuration at each print, so saved settings apply to the next one. "Now" on a receipt
 // comes from `reloj` (the system clock when none).
-class EscposImpresora : public IImpresora {
+class EscposImpresora : public IImpresora, public IImpresionDocumentoFiscal {
 public:
     explicit EscposImpresora(std::shared_ptr<AppConfig> config,
                              const IColaImpresion& cola = cola_impresion_sistema(),
@@ -116,6 +121,10 @@ public:
                                const std::optional<std::string>& mozo_nombre) noexcept override;
     void abrir_cajon() noexcept override;
     bool probar_conexion() noexcept override;
+
+    // The authorised voucher, entirely from its fiscal document. A document that does not
+    // validate prints nothing; any failure is logged and swallowed.
+    void imprimir_documento_fiscal(const DocumentoFiscal& documento) noexcept override;
 
 private:
     // The footer of a layout: none, the `ticket.pie` lines, or a rule and those lines.

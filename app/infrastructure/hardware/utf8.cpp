@@ -1,6 +1,7 @@
 #include "infrastructure/hardware/utf8.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace varnel::utf8 {
@@ -81,6 +82,30 @@ std::string codificar(std::u32string_view texto) {
 }
 
 std::size_t largo(std::string_view texto) { return decodificar(texto).size(); }
+
+std::string quitar_no_imprimibles(std::string_view texto) {
+    std::u32string limpio;
+    for (const char32_t cp : decodificar(texto)) {
+        if (cp == U' ') {
+            limpio.push_back(cp);
+            continue;
+        }
+        switch (u_charType(static_cast<UChar32>(cp))) {
+            case U_CONTROL_CHAR:
+            case U_FORMAT_CHAR:
+            case U_UNASSIGNED:
+            case U_PRIVATE_USE_CHAR:
+            case U_SURROGATE:
+            case U_LINE_SEPARATOR:
+            case U_PARAGRAPH_SEPARATOR:
+            case U_SPACE_SEPARATOR:
+                break;
+            default:
+                limpio.push_back(cp);
+        }
+    }
+    return codificar(limpio);
+}
 
 std::string mayusculas(std::string_view texto) {
     std::string r;

@@ -89,4 +89,12 @@ std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_por_producto(i
     return leer_todos(s);
 }
 
+std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_por_referencia(TipoMovimientoStock tipo,
+                                                                                 int64_t referencia_id) {
+    auto s = ctx_.preparar(std::string(SELECCION) +
+                           "WHERE m.tipo = ? AND m.referencia_id = ? AND m.origen = 'local' ORDER BY m.id");
+    s.vincular_todos(tipo, referencia_id);
+    return leer_todos(s);
+}
+
 }  // namespace varnel

@@ -21,6 +21,7 @@ public:
     bool tiene_anulacion(int64_t movimiento_id) override;
     std::vector<StockMovimiento> listar_recientes(int limite = 200) override;
     std::vector<StockMovimiento> listar_por_producto(int64_t producto_id, int limite = 500) override;
+    std::vector<StockMovimiento> listar_por_referencia(TipoMovimientoStock tipo, int64_t referencia_id) override;
 
 private:
     Contexto& ctx_;

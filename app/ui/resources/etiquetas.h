@@ -58,11 +58,6 @@ inline constexpr std::array<EntradaEtiqueta, 3> ESTADO_CAJA{{
     {"cerrada", "Cerrada"},
     {"pendiente_aprobacion", "Pendiente de aprobación"},
 }};
-inline constexpr std::array<EntradaEtiqueta, 3> ESTADO_COMPRA{{
-    {"borrador", "Borrador"},
-    {"confirmada", "Confirmada"},
-    {"anulada", "Anulada"},
-}};
 inline constexpr std::array<EntradaEtiqueta, 4> ESTADO_STOCK{{
     {"normal", "Normal"},
     {"bajo", "Stock bajo"},

@@ -27,4 +27,28 @@ QDoubleValidator* validador_decimal(const Decimal& minimo, const Decimal& maximo
     return v;
 }
 
+ValidadorDecimalExacto::ValidadorDecimalExacto(const Decimal& minimo, const Decimal& maximo, int decimales,
+                                               QObject* parent)
+    : QValidator(parent), minimo_(minimo), maximo_(maximo), decimales_(decimales) {}
+
+QValidator::State ValidadorDecimalExacto::validate(QString& texto, int&) const {
+    static const QRegularExpression forma(QStringLiteral("^[0-9]*([.,][0-9]*)?$"));
+    const QString limpio = texto.trimmed();
+    if (limpio.isEmpty()) return Intermediate;
+    if (!forma.match(limpio).hasMatch()) return Invalid;
+    const qsizetype punto = limpio.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+    if (punto >= 0 && limpio.size() - punto - 1 > decimales_) return Invalid;
+    const std::optional<Decimal> valor = leer(limpio);
+    if (!valor) return Intermediate;  // "." alone, or a trailing point
+    if (*valor > maximo_) return Invalid;
+    return *valor < minimo_ ? Intermediate : Acceptable;
+}
+
+std::optional<Decimal> ValidadorDecimalExacto::leer(const QString& texto) {
+    QString limpio = texto.trimmed();
+    limpio.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (limpio.isEmpty() || limpio.endsWith(QLatin1Char('.'))) return std::nullopt;
+    return Decimal::try_parse(limpio.toStdString());
+}
+
 }  // namespace varnel

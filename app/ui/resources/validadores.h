@@ -3,6 +3,9 @@
 #include <QDoubleValidator>
 #include <QObject>
 #include <QRegularExpressionValidator>
+#include <QValidator>
+
+#include <optional>
 
 #include "domain/value_objects/decimal.h"
 
@@ -15,5 +18,22 @@ QRegularExpressionValidator* validador_solo_digitos(QObject* parent = nullptr);
 // locale: "." is the decimal point and no thousands separator is accepted.
 QDoubleValidator* validador_decimal(const Decimal& minimo, const Decimal& maximo, int decimales,
                                     QObject* parent = nullptr);
+
+// Plain decimal text ("." or "," as the decimal point, no sign, no thousands separator) with at
+// most `decimales` decimals and a value within [minimo, maximo], compared exactly. The empty
+// text and a value below `minimo` are intermediate.
+class ValidadorDecimalExacto : public QValidator {
+public:
+    ValidadorDecimalExacto(const Decimal& minimo, const Decimal& maximo, int decimales, QObject* parent = nullptr);
+    State validate(QString& texto, int& posicion) const override;
+
+    // The text as a decimal ("," read as "."); none when it is empty or not a number.
+    static std::optional<Decimal> leer(const QString& texto);
+
+private:
+    Decimal minimo_;
+    Decimal maximo_;
+    int decimales_;
+};
 
 }  // namespace varnel

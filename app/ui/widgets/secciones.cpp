@@ -41,8 +41,10 @@ QWidget* campo(const QString& etiqueta, QWidget* widget, QWidget* parent) {
     auto* caja = new QVBoxLayout(contenedor);
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(4);
+    // Styled by the shared sheet, so that the dark mode reaches it too.
     auto* texto = new QLabel(etiqueta, contenedor);
-    texto->setStyleSheet(QStringLiteral("color: #334155; font-size: 12px; font-weight: 600;"));
+    texto->setObjectName(QStringLiteral("Etiqueta"));
+    texto->setBuddy(widget);
     caja->addWidget(texto);
     caja->addWidget(widget);
     return contenedor;

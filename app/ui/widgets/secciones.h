@@ -23,7 +23,7 @@ QWidget* titulo_seccion(const QString& color, const QString& texto, bool grande 
 std::pair<QFrame*, QVBoxLayout*> seccion(const QString& color, const QString& texto,
                                          bool grande = false, QWidget* parent = nullptr);
 
-// The label above the widget.
+// The label above the widget (object name "Etiqueta").
 QWidget* campo(const QString& etiqueta, QWidget* widget, QWidget* parent = nullptr);
 
 // The widgets side by side with equal stretch.

@@ -2,7 +2,9 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
@@ -63,6 +65,33 @@ std::optional<int64_t> id_seleccionado(const QTableWidget* tabla) {
     const QTableWidgetItem* celda = tabla->item(filas.first().row(), 0);
     if (!celda) return std::nullopt;
     return celda->data(Qt::UserRole).toLongLong();
+}
+
+QLineEdit* barra_de_busqueda(QVBoxLayout* tarjeta, const QString& placeholder, QPushButton* nuevo, QWidget* parent) {
+    auto* barra = new QHBoxLayout();
+    auto* busqueda = new QLineEdit(parent);
+    busqueda->setPlaceholderText(placeholder);
+    busqueda->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
+    barra->addWidget(busqueda, 1);
+    barra->addWidget(nuevo);
+    tarjeta->addLayout(barra);
+    return busqueda;
+}
+
+BotonesDeEstado pie_editar_baja_reactivar(QVBoxLayout* tarjeta, QWidget* parent) {
+    BotonesDeEstado b{
+        boton_con_icono(QStringLiteral("Editar"), "edit", QStringLiteral("#475569"), QString(), parent),
+        boton_con_icono(QStringLiteral("Dar de baja"), "close", QStringLiteral("#dc2626"), QStringLiteral("BotonPeligro"),
+                        parent),
+        boton_con_icono(QStringLiteral("Reactivar"), "play_arrow", QStringLiteral("#16a34a"), QString(), parent),
+    };
+    auto* acciones = new QHBoxLayout();
+    acciones->addWidget(b.editar);
+    acciones->addWidget(b.baja);
+    acciones->addWidget(b.reactivar);
+    acciones->addStretch(1);
+    tarjeta->addLayout(acciones);
+    return b;
 }
 
 QDialogButtonBox* botones_guardar_cancelar(QWidget* parent) {

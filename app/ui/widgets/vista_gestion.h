@@ -8,6 +8,7 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -36,6 +37,19 @@ QTableWidgetItem* celda_con_id(const QString& texto, int64_t id);
 
 // The id carried by the selected row, if any.
 std::optional<int64_t> id_seleccionado(const QTableWidget* tabla);
+
+// The bar of a list screen added to `tarjeta`: the search field (placeholder, search icon in
+// "#475569" at its start) stretching, then `nuevo`. Answers the field.
+QLineEdit* barra_de_busqueda(QVBoxLayout* tarjeta, const QString& placeholder, QPushButton* nuevo, QWidget* parent);
+
+// The footer of a list whose records are deactivated and reactivated: "Editar", "Dar de baja"
+// and "Reactivar" at the left, added to `tarjeta`.
+struct BotonesDeEstado {
+    QPushButton* editar;
+    QPushButton* baja;
+    QPushButton* reactivar;
+};
+BotonesDeEstado pie_editar_baja_reactivar(QVBoxLayout* tarjeta, QWidget* parent);
 
 // OK and Cancel, OK carrying the "save" icon in "#475569".
 QDialogButtonBox* botones_guardar_cancelar(QWidget* parent);

@@ -48,13 +48,7 @@ void FormaPagoController::recargar() {
 }
 
 bool FormaPagoController::intentar(const QString& titulo, const std::function<void()>& operacion) {
-    try {
-        operacion();
-        return true;
-    } catch (const DomainError& e) {
-        mensajes().advertencia(&view_, titulo, QString::fromStdString(e.mensaje()));
-        return false;
-    }
+    return avisar_si_falla(&view_, titulo, operacion);
 }
 
 void FormaPagoController::nueva() {

@@ -1,13 +1,11 @@
 #include "ui/views/usuarios/usuarios_view.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "ui/atajos.h"
-#include "ui/resources/iconos.h"
 #include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
@@ -15,15 +13,9 @@ namespace varnel {
 UsuariosView::UsuariosView(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* tarjeta = tarjeta_de_gestion(this);
 
-    auto* barra = new QHBoxLayout();
-    busqueda_input = new QLineEdit(this);
-    busqueda_input->setPlaceholderText(QStringLiteral("Buscar por nombre o usuario... (Enter)"));
-    busqueda_input->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
     nuevo_ = boton_con_icono(QStringLiteral("Nuevo usuario"), "add", QStringLiteral("#ffffff"),
                              QStringLiteral("BotonPrimario"), this);
-    barra->addWidget(busqueda_input, 1);
-    barra->addWidget(nuevo_);
-    tarjeta->addLayout(barra);
+    busqueda_input = barra_de_busqueda(tarjeta, QStringLiteral("Buscar por nombre o usuario... (Enter)"), nuevo_, this);
 
     tabla_ = tabla_de_gestion({QStringLiteral("Usuario"), QStringLiteral("Nombre completo"), QStringLiteral("Rol"),
                                QStringLiteral("Estado")},
@@ -32,16 +24,10 @@ UsuariosView::UsuariosView(QWidget* parent) : QWidget(parent) {
     limpiar_con_escape(busqueda_input);
     navegar_lista_con_flechas(busqueda_input, tabla_);
 
-    auto* acciones = new QHBoxLayout();
-    editar_ = boton_con_icono(QStringLiteral("Editar"), "edit", QStringLiteral("#475569"), QString(), this);
-    baja_ = boton_con_icono(QStringLiteral("Dar de baja"), "close", QStringLiteral("#dc2626"),
-                            QStringLiteral("BotonPeligro"), this);
-    reactivar_ = boton_con_icono(QStringLiteral("Reactivar"), "play_arrow", QStringLiteral("#16a34a"), QString(), this);
-    acciones->addWidget(editar_);
-    acciones->addWidget(baja_);
-    acciones->addWidget(reactivar_);
-    acciones->addStretch(1);
-    tarjeta->addLayout(acciones);
+    const BotonesDeEstado pie = pie_editar_baja_reactivar(tarjeta, this);
+    editar_ = pie.editar;
+    baja_ = pie.baja;
+    reactivar_ = pie.reactivar;
 
     connect(busqueda_input, &QLineEdit::returnPressed, this, [this] { emit buscar(busqueda_input->text().trimmed()); });
     connect(nuevo_, &QPushButton::clicked, this, &UsuariosView::solicitar_nuevo);

@@ -1,0 +1,114 @@
+#include "infrastructure/exportacion/exportar_compras.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "domain/etiquetas.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::size_t ANCHO_MAXIMO = 40;
+
+std::string etiqueta_estado(EstadoCompra estado) {
+    const std::string valor = to_string(estado);
+    for (const auto& e : detalle_etiquetas::ESTADO_COMPRA)
+        if (e.valor == valor) return std::string(e.etiqueta);
+    return valor;
+}
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t caracteres(std::string_view texto) {
+    return static_cast<std::size_t>(
+        std::count_if(texto.begin(), texto.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+double a_numero(const Dinero& d) { return d.monto().a_real(); }
+
+// Closes the workbook on every path that leaves early.
+struct Libro {
+    lxw_workbook* libro;
+    bool cerrado = false;
+    ~Libro() {
+        if (!cerrado && libro) workbook_close(libro);
+    }
+};
+
+}  // namespace
+
+std::string afecta_stock_texto(const Compra& compra) {
+    const bool con_producto =
+        std::any_of(compra.items.begin(), compra.items.end(), [](const CompraDetalle& d) { return d.producto.has_value(); });
+    return compra.afecta_stock && con_producto ? "Sí" : "No";
+}
+
+void exportar_compras(const std::filesystem::path& ruta, const std::vector<std::pair<Compra, std::string>>& compras) {
+    std::filesystem::path temporal = ruta;
+    temporal += ".parcial";
+    std::error_code ignorado;
+    std::filesystem::remove(temporal, ignorado);
+
+    Libro libro{workbook_new(temporal.string().c_str())};
+    if (!libro.libro) throw ErrorExportacion("No se pudo crear el archivo " + ruta.string());
+    lxw_worksheet* hoja = workbook_add_worksheet(libro.libro, "Compras");
+    lxw_format* negrita = workbook_add_format(libro.libro);
+    format_set_bold(negrita);
+    lxw_format* fecha = workbook_add_format(libro.libro);
+    format_set_num_format(fecha, "dd/mm/yyyy");
+    lxw_format* monto = workbook_add_format(libro.libro);
+    format_set_num_format(monto, "#,##0.00");
+
+    std::array<std::size_t, ENCABEZADOS.size()> anchos{};
+    for (std::size_t c = 0; c < ENCABEZADOS.size(); ++c) {
+        worksheet_write_string(hoja, 0, static_cast<lxw_col_t>(c), std::string(ENCABEZADOS[c]).c_str(), negrita);
+        anchos[c] = caracteres(ENCABEZADOS[c]);
+    }
+    lxw_row_t fila = 1;
+    for (const auto& [compra, proveedor] : compras) {
+        const auto texto_de = [&](std::size_t c, const std::string& t) { anchos[c] = std::max(anchos[c], caracteres(t)); };
+        lxw_datetime dia{};
+        dia.year = static_cast<int>(compra.fecha.year());
+        dia.month = static_cast<int>(static_cast<unsigned>(compra.fecha.month()));
+        dia.day = static_cast<int>(static_cast<unsigned>(compra.fecha.day()));
+        worksheet_write_datetime(hoja, fila, 0, &dia, fecha);
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", dia.year, dia.month, dia.day);
+        texto_de(0, iso);
+        const std::string textos[] = {compra.tipo_comprobante, compra.nro_comprobante, proveedor,
+                                      etiqueta_estado(compra.estado), afecta_stock_texto(compra)};
+        for (std::size_t i = 0; i < std::size(textos); ++i) {
+            worksheet_write_string(hoja, fila, static_cast<lxw_col_t>(i + 1), textos[i].c_str(), nullptr);
+            texto_de(i + 1, textos[i]);
+        }
+        const Dinero montos[] = {compra.calcular_subtotal(), compra.descuento, compra.impuestos, compra.calcular_total()};
+        for (std::size_t i = 0; i < std::size(montos); ++i) {
+            worksheet_write_number(hoja, fila, static_cast<lxw_col_t>(i + 6), a_numero(montos[i]), monto);
+            texto_de(i + 6, montos[i].monto().to_string());
+        }
+        ++fila;
+    }
+    for (std::size_t c = 0; c < anchos.size(); ++c) {
+        const auto ancho = static_cast<double>(std::min(anchos[c] + 2, ANCHO_MAXIMO));
+        worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), ancho, nullptr);
+    }
+    worksheet_freeze_panes(hoja, 1, 0);
+
+    libro.cerrado = true;
+    const lxw_error error = workbook_close(libro.libro);
+    if (error != LXW_NO_ERROR) {
+        std::filesystem::remove(temporal, ignorado);
+        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + lxw_strerror(error));
+    }
+    std::error_code fallo;
+    std::filesystem::rename(temporal, ruta, fallo);
+    if (fallo) {
+        std::filesystem::remove(temporal, ignorado);
+        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + fallo.message());
+    }
+}
+
+}  // namespace varnel

@@ -164,11 +164,14 @@ SeleccionProductosMenuDialog::SeleccionProductosMenuDialog(std::vector<OpcionPro
     desplazable->setWidgetResizable(true);
     desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desplazable->setFrameShape(QFrame::NoFrame);
+    // The card's own background shows through, in the light and the dark look alike.
+    desplazable->viewport()->setAutoFillBackground(false);
     resumen_ = new QLabel(desplazable);
     resumen_->setTextFormat(Qt::RichText);
     resumen_->setWordWrap(true);
     resumen_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     desplazable->setWidget(resumen_);
+    resumen_->setAutoFillBackground(false);  // setWidget turned it on
     der->addWidget(desplazable, 1);
     cuerpo->addWidget(derecha);
     raiz->addLayout(cuerpo, 1);

@@ -9,6 +9,7 @@
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
+#include "services/cliente_service.h"
 #include "services/cobranza_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
@@ -23,6 +24,7 @@
 #include "services/catalogo_service.h"
 #include "services/usuario_service.h"
 #include "services/venta_service.h"
+#include "services/reporte_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -54,6 +56,7 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/arca/arca_segun_config.h"
@@ -64,7 +67,9 @@
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
+#include "infrastructure/hardware/lector_hid.h"
 #include "infrastructure/hardware/null_impresora.h"
+#include "infrastructure/hardware/serial_balanza_toledo.h"
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
@@ -116,15 +121,25 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     comandera_repo = std::make_unique<SqlComanderaRepository>(*session);
     comanda_repo = std::make_unique<SqlComandaRepository>(*session);
 
-    if (config->copia(&AppConfig::hardware).impresora.habilitada) {
+    const HardwareConfig hardware = config->copia(&AppConfig::hardware);
+    if (hardware.impresora.habilitada) {
         impresora = std::make_unique<EscposImpresora>(config);
         impresora_comandera = std::make_unique<EscposComanderaImpresora>();
     } else {
         impresora = std::make_unique<NullImpresora>();
         impresora_comandera = std::make_unique<NullComanderaImpresora>();
     }
-    balanza = std::make_unique<NullBalanza>();
-    cajon_monedero = std::make_unique<NullCajonMonedero>();
+    if (hardware.balanza.habilitada) {
+        balanza = std::make_unique<SerialBalanzaToledo>(config);
+    } else {
+        balanza = std::make_unique<NullBalanza>();
+    }
+    lector_codigo_barras = std::make_unique<LectorHid>();
+    if (hardware.cajon_monedero.habilitada && hardware.cajon_monedero.via == "impresora") {
+        cajon_monedero = std::make_unique<CajonMonederoImpresora>(*impresora);
+    } else {
+        cajon_monedero = std::make_unique<NullCajonMonedero>();
+    }
 
     clientes_arca = std::make_shared<ClientesArcaSegunConfig>(
         config, [cfg = config, ruta = config_path] { return crear_clientes_arca(*cfg, ruta); });
@@ -163,6 +178,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
     forma_pago_service = std::make_unique<FormaPagoService>(*forma_pago_repo, *autorizador, *unit_of_work);
+    cliente_service = std::make_unique<ClienteService>(*cliente_repo, *unit_of_work, padron_client, *autorizador);
     motor_promociones_service = std::make_unique<MotorPromocionesService>(
         *promocion_repo, *promocion_aplicacion_repo, *auth_service, *autorizador, *unit_of_work, *zona_horaria);
     cuenta_corriente_service = std::make_unique<CuentaCorrienteService>(*cuenta_corriente_repo, *cliente_repo,
@@ -183,6 +199,13 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .config = *config,
         .usuario_repo = usuario_repo.get(),
         .password_hasher = password_hasher.get(),
+    });
+    reporte_service = std::make_unique<ReporteService>(DependenciasReporteService{
+        .venta_repo = *venta_repo,
+        .caja_repo = *caja_repo,
+        .cliente_repo = *cliente_repo,
+        .factura_repo = *factura_repo,
+        .autorizador = *autorizador,
     });
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
@@ -214,7 +237,9 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    cliente_service.reset();
     motor_promociones_service.reset();
+    reporte_service.reset();
     venta_service.reset();
     compra_service.reset();
     proveedor_service.reset();

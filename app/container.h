@@ -9,6 +9,7 @@
 #include "domain/hardware/cajon_monedero.h"
 #include "domain/hardware/comandera_impresora.h"
 #include "domain/hardware/impresora.h"
+#include "domain/hardware/lector_codigo_barras.h"
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
@@ -59,9 +60,11 @@ class ArqueoService;
 class FormaPagoService;
 class ProveedorService;
 class CompraService;
+class ClienteService;
 class CuentaCorrienteService;
 class CobranzaService;
 class VentaService;
+class ReporteService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -119,11 +122,12 @@ public:
     std::unique_ptr<IComanderaRepository> comandera_repo;
     std::unique_ptr<IComandaRepository> comanda_repo;
 
-    // Devices: the ticket printer is the ESC/POS one when enabled; the others are their null
-    // forms until their drivers exist.
+    // Devices, chosen once from the configuration: each real driver when enabled, else its null
+    // form; the reader is always the keyboard-mode one; the drawer pulses through `impresora`.
     std::unique_ptr<IImpresora> impresora;
     std::unique_ptr<IComanderaImpresora> impresora_comandera;
     std::unique_ptr<IBalanza> balanza;
+    std::unique_ptr<ILectorCodigoBarras> lector_codigo_barras;
     std::unique_ptr<ICajonMonedero> cajon_monedero;
 
     // The agency's clients follow the configuration: both facades hand each call to the pair that
@@ -156,12 +160,14 @@ public:
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;
+    std::unique_ptr<ClienteService> cliente_service;
     std::unique_ptr<MotorPromocionesService> motor_promociones_service;
     std::unique_ptr<ProveedorService> proveedor_service;
     std::unique_ptr<CompraService> compra_service;
     std::unique_ptr<CuentaCorrienteService> cuenta_corriente_service;
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;
+    std::unique_ptr<ReporteService> reporte_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

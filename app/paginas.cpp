@@ -13,6 +13,7 @@ namespace {
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_caja,
     pagina_productos,
+    pagina_clientes,
     pagina_proveedores,
     pagina_compras,
     pagina_cuentas_corrientes,

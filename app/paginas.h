@@ -32,6 +32,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // (app/paginas.cpp).
 void pagina_caja(ContextoPaginas& ctx);
 
+// The customers page ("Clientes"): the list with its form; loading a customer into the sale goes
+// to the window.
+void pagina_clientes(ContextoPaginas& ctx);
+
 // The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
 // methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel {
 
@@ -16,6 +17,19 @@ inline std::string recortar(std::string_view texto) {
 
 // True when the text holds nothing but white space.
 inline bool es_blanco(std::string_view texto) { return recortar(texto).empty(); }
+
+// The words of a text, split at any run of ASCII white space.
+inline std::vector<std::string> separar_palabras(std::string_view texto) {
+    constexpr std::string_view blancos = " \t\n\r\f\v";
+    std::vector<std::string> palabras;
+    std::size_t inicio = texto.find_first_not_of(blancos);
+    while (inicio != std::string_view::npos) {
+        const std::size_t fin = texto.find_first_of(blancos, inicio);
+        palabras.emplace_back(texto.substr(inicio, fin == std::string_view::npos ? fin : fin - inicio));
+        inicio = fin == std::string_view::npos ? fin : texto.find_first_not_of(blancos, fin);
+    }
+    return palabras;
+}
 
 // The UTF-8 text with its ASCII and Latin-1 capitals in lower case ("ÑANDÚ" -> "ñandú"); every
 // other character is kept.

@@ -6,12 +6,15 @@
 #include "services/stock_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
+#include "infrastructure/hardware/lector_hid.h"
 #include "infrastructure/hardware/escpos_impresora.h"
 #include "infrastructure/hardware/null_balanza.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/null_impresora.h"
+#include "infrastructure/hardware/serial_balanza_toledo.h"
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
 #include "infrastructure/arca/arca_segun_config.h"
 #include "infrastructure/arca/clientes_arca_segun_config.h"
@@ -19,6 +22,9 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,12 +69,13 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     ASSERT_TRUE(c.stock_service);
     EXPECT_EQ(c.proveedor_service->proximo_codigo(), "1");
     ASSERT_TRUE(c.compra_service);
-    // The ticket and kitchen printers are enabled by default; until their drivers and clients
-    // exist, the other devices and the outside services are their null forms.
+    // By default the ticket and kitchen printers and the drawer through the printer are enabled,
+    // the scale is not; the reader is always the keyboard-mode one.
     EXPECT_NE(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<EscposComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullBalanza*>(c.balanza.get()), nullptr);
-    EXPECT_NE(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LectorHid*>(c.lector_codigo_barras.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CajonMonederoImpresora*>(c.cajon_monedero.get()), nullptr);
     EXPECT_NE(dynamic_cast<ArcaSegunConfig*>(c.arca_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<PadronSegunConfig*>(c.padron_client.get()), nullptr);
     EXPECT_NE(dynamic_cast<MercadoPagoDeshabilitado*>(c.mercado_pago_client.get()), nullptr);
@@ -114,6 +121,50 @@ TEST(Container, ConLaImpresoraDeshabilitadaUsaLasNulas) {
     EXPECT_NE(dynamic_cast<NullImpresora*>(c.impresora.get()), nullptr);
     EXPECT_EQ(dynamic_cast<EscposImpresora*>(c.impresora.get()), nullptr);
     EXPECT_NE(dynamic_cast<NullComanderaImpresora*>(c.impresora_comandera.get()), nullptr);
+    c.cerrar();
+}
+
+TEST(Container, LaBalanzaYElCajonSiguenASusClaves) {
+    struct Caso {
+        bool balanza;
+        bool cajon;
+        const char* via;
+        bool balanza_serie;
+        bool cajon_por_impresora;
+    };
+    const Caso casos[] = {
+        {true, true, "impresora", true, true},
+        {false, false, "impresora", false, false},
+        {false, true, "serie", false, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.via);
+        pruebas::CarpetaTemporal carpeta;
+        auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+        config->hardware->balanza.habilitada = caso.balanza;
+        config->hardware->cajon_monedero.habilitada = caso.cajon;
+        config->hardware->cajon_monedero.via = caso.via;
+        Container c(config, carpeta / "config.yaml");
+        EXPECT_EQ(dynamic_cast<SerialBalanzaToledo*>(c.balanza.get()) != nullptr, caso.balanza_serie);
+        EXPECT_EQ(dynamic_cast<NullBalanza*>(c.balanza.get()) != nullptr, !caso.balanza_serie);
+        EXPECT_EQ(dynamic_cast<CajonMonederoImpresora*>(c.cajon_monedero.get()) != nullptr,
+                  caso.cajon_por_impresora);
+        EXPECT_EQ(dynamic_cast<NullCajonMonedero*>(c.cajon_monedero.get()) != nullptr,
+                  !caso.cajon_por_impresora);
+        EXPECT_NE(dynamic_cast<LectorHid*>(c.lector_codigo_barras.get()), nullptr);
+        c.cerrar();
+    }
+}
+
+TEST(Container, ElCajonPulsaPorLaImpresoraNulaCuandoLaImpresoraEstaDeshabilitada) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    config->hardware->impresora.habilitada = false;
+    Container c(config, carpeta / "config.yaml");
+    pruebas::LogCapturado log;
+    c.cajon_monedero->abrir();
+    EXPECT_EQ(log.lineas(), (std::vector<std::string>{
+                                "info NullImpresora: se simula pulso de apertura de cajón monedero"}));
     c.cerrar();
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -15,6 +18,7 @@
 #include "container.h"
 #include "dependencias_ventana.h"
 #include "services/caja_service.h"
+#include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/producto_service.h"
 #include "services/compra_service.h"
@@ -31,6 +35,7 @@
 #include "ui/views/compras/proveedores_view.h"
 #include "ui/views/caja/caja_view.h"
 #include "ui/views/catalogo/productos_view.h"
+#include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
@@ -117,6 +122,39 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
     ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
     EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
     EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
+TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& v) { return construir_paginas(container, v, admin); };
+    MainWindow ventana(std::move(d), admin);
+    auto* clientes = qobject_cast<ClientesView*>(ventana.paginas()->widget(ventana.indice_de(Modulo::CLIENTES)));
+    ASSERT_NE(clientes, nullptr);
+    ASSERT_EQ(clientes->tabla()->rowCount(), 2);  // the seeded customers
+
+    DatosCliente nuevo;
+    nuevo.razon_social = "Nuevo";
+    container.cliente_service->crear(admin, nuevo);
+    EXPECT_EQ(clientes->tabla()->rowCount(), 2);
+    emit clientes->busqueda_input->textEdited(QString());
+    ASSERT_EQ(clientes->tabla()->rowCount(), 3);
+
+    emit clientes->tabla()->cellDoubleClicked(2, 1);
+    EXPECT_EQ(ventana.paginas()->currentIndex(), ventana.indice_de(Modulo::VENTA));
+
+    // "Cuenta corriente" opens the statement of the selected customer, modal.
+    clientes->tabla()->selectRow(2);
+    QString abierto;
+    QTimer::singleShot(0, [&abierto] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            abierto = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    clientes->boton_cuenta_corriente()->click();
+    EXPECT_EQ(abierto, "varnel::CuentaCorrienteDetalleDialog");
 }
 
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {

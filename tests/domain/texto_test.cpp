@@ -1,5 +1,8 @@
 #include "domain/texto.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace varnel {
@@ -23,6 +26,14 @@ TEST(Recortar, QuitaSoloLosBlancosDeLosExtremos) {
         EXPECT_EQ(recortar(c.entrada), c.esperado) << "'" << c.entrada << "'";
         EXPECT_EQ(es_blanco(c.entrada), c.esperado.empty()) << "'" << c.entrada << "'";
     }
+}
+
+TEST(SepararPalabras, CortaEnCualquierTiradaDeBlancos) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(separar_palabras("  Yerba \t Mate\r\nSuave  "), (V{"Yerba", "Mate", "Suave"}));
+    EXPECT_EQ(separar_palabras("uno"), (V{"uno"}));
+    EXPECT_EQ(separar_palabras(" \t "), V{});
+    EXPECT_EQ(separar_palabras(""), V{});
 }
 
 TEST(Minusculas, BajaLasMayusculasAsciiYLatin1) {

@@ -70,8 +70,15 @@ private:
     struct Estilo {
         char alineacion = 'I';
         bool negrita = false;
-        bool ancho = false;
-        bool alto = false;
+        int ancho = 1;
+        int alto = 1;
+    };
+
+    // Barcode settings (GS h, GS w, GS H), kept until changed.
+    struct Barras {
+        int alto = 162;
+        int modulo = 3;
+        int posicion = 0;
     };
 
     unsigned char byte() {
@@ -89,8 +96,10 @@ private:
         r.texto = texto(linea_);
         r.alineacion = e.alineacion;
         r.negrita = e.negrita;
-        r.doble_ancho = e.ancho;
-        r.doble_alto = e.alto;
+        r.doble_ancho = e.ancho > 1;
+        r.doble_alto = e.alto > 1;
+        r.ancho_caracter = e.ancho;
+        r.alto_caracter = e.alto;
         impreso_.renglones.push_back(std::move(r));
         linea_.clear();
     }
@@ -107,14 +116,15 @@ private:
         switch (c) {
             case '@':
                 estilo_ = {};
+                barras_ = {};
                 pagina_ = 0;
                 agregar(TipoRenglon::INICIO);
                 return;
             case '!': {
                 const auto n = byte();
                 estilo_.negrita = (n & 0x08) != 0;
-                estilo_.alto = (n & 0x10) != 0;
-                estilo_.ancho = (n & 0x20) != 0;
+                estilo_.alto = (n & 0x10) != 0 ? 2 : 1;
+                estilo_.ancho = (n & 0x20) != 0 ? 2 : 1;
                 return;
             }
             case 'E':
@@ -158,10 +168,28 @@ private:
         switch (c) {
             case '!': {
                 const auto n = byte();
-                estilo_.ancho = (n & 0x70) != 0;
-                estilo_.alto = (n & 0x07) != 0;
+                estilo_.ancho = ((n >> 4) & 0x07) + 1;
+                estilo_.alto = (n & 0x07) + 1;
                 return;
             }
+            case 'h':
+                barras_.alto = byte();
+                return;
+            case 'w':
+                barras_.modulo = byte();
+                return;
+            case 'H': {
+                const int n = byte();
+                barras_.posicion = n >= '0' ? n - '0' : n;
+                if (barras_.posicion > 3) throw std::runtime_error(fmt::format("GS H {} desconocido", n));
+                return;
+            }
+            case 'f':
+                byte();  // font of the readable text
+                return;
+            case 'k':
+                codigo_barras();
+                return;
             case 'V': {
                 const auto m = byte();
                 if (m == 65 || m == 66 || m == 97 || m == 98 || m == 103 || m == 104) byte();
@@ -202,11 +230,45 @@ private:
         }
     }
 
+    // GS k 73 n d...: CODE128, code set B only.
+    void codigo_barras() {
+        const int m = byte();
+        if (m != 73) throw std::runtime_error(fmt::format("GS k {} no soportado", m));
+        const int n = byte();
+        std::string datos;
+        for (int k = 0; k < n; ++k) datos.push_back(static_cast<char>(byte()));
+        if (datos.rfind("{B", 0) != 0) {
+            throw std::runtime_error("CODE128 sin el juego B al comienzo: " + datos);
+        }
+        std::string contenido;
+        for (std::size_t k = 2; k < datos.size(); ++k) {
+            const auto c = static_cast<unsigned char>(datos[k]);
+            if (c < 32 || c > 127) throw std::runtime_error(fmt::format("CODE128 B con byte 0x{:02X}", c));
+            if (c == '{') {
+                if (k + 1 >= datos.size() || datos[k + 1] != '{') {
+                    throw std::runtime_error("CODE128 con un escape no soportado: " + datos);
+                }
+                ++k;
+            }
+            contenido.push_back(static_cast<char>(c));
+        }
+        static constexpr std::array<const char*, 4> POSICIONES = {"ninguno", "arriba", "debajo", "ambos"};
+        Renglon r;
+        r.tipo = TipoRenglon::BARRAS;
+        r.texto = std::move(contenido);
+        r.alineacion = estilo_.alineacion;
+        r.alto = barras_.alto;
+        r.modulo = barras_.modulo;
+        r.posicion_texto = POSICIONES.at(static_cast<std::size_t>(barras_.posicion));
+        impreso_.renglones.push_back(std::move(r));
+    }
+
     std::string_view bytes_;
     std::size_t i_ = 0;
     Impreso impreso_;
     Estilo estilo_;
     Estilo estilo_linea_;
+    Barras barras_;
     std::string linea_;
     int pagina_ = 0;
 };
@@ -216,10 +278,13 @@ private:
 std::string Renglon::resumen() const {
     switch (tipo) {
         case TipoRenglon::TEXTO: {
-            const char tamano = doble_ancho && doble_alto ? '2'
-                                : doble_ancho             ? 'A'
-                                : doble_alto              ? 'H'
-                                                          : ' ';
+            const int a = ancho_caracter;
+            const int h = alto_caracter;
+            const char tamano = a == 1 && h == 1   ? ' '
+                                : a == h           ? static_cast<char>('0' + a)
+                                : a == 2 && h == 1 ? 'A'
+                                : a == 1 && h == 2 ? 'H'
+                                                   : '*';
             return fmt::format("{}{}{} {}", alineacion, negrita ? 'N' : ' ', tamano, texto);
         }
         case TipoRenglon::IMAGEN:
@@ -232,6 +297,9 @@ std::string Renglon::resumen() const {
             return "[página " + texto + "]";
         case TipoRenglon::INICIO:
             return "[inicio]";
+        case TipoRenglon::BARRAS:
+            return fmt::format("[code128 {} alto {} módulo {} texto {}: {}]", alineacion, alto, modulo,
+                               posicion_texto, texto);
     }
     return {};
 }

@@ -8,18 +8,14 @@
 
 namespace varnel {
 
-namespace {
-
-bool es_bulto(std::string_view texto) {
-    const std::string unidad = recortar(texto);
+bool es_unidad_bulto(std::string_view unidad_medida, const std::optional<Decimal>& unidades_por_bulto) {
+    const std::string unidad = recortar(unidad_medida);
     constexpr std::string_view bulto = "bulto";
     return unidad.size() == bulto.size() &&
-           std::equal(unidad.begin(), unidad.end(), bulto.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+           std::equal(unidad.begin(), unidad.end(), bulto.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) &&
+           unidades_por_bulto && !unidades_por_bulto->es_cero();
 }
-
-}  // namespace
 
 bool Producto::incluye_en_menu(const Producto& otro) const {
     if (!es_menu || otro.es_menu) return false;
@@ -29,7 +25,7 @@ bool Producto::incluye_en_menu(const Producto& otro) const {
 }
 
 Decimal Producto::cantidad_en_stock(const Decimal& cantidad) const {
-    if (es_bulto(unidad_medida) && unidades_por_bulto && !unidades_por_bulto->es_cero()) {
+    if (es_unidad_bulto(unidad_medida, unidades_por_bulto)) {
         return cantidad * *unidades_por_bulto;
     }
     return cantidad;

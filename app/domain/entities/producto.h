@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/entities/enums.h"
@@ -10,6 +11,10 @@
 #include "domain/value_objects/dinero.h"
 
 namespace varnel {
+
+// Whether a unit of sale is the bulk pack: `unidad_medida` trimmed is "bulto" in any case and
+// `unidades_por_bulto` is set and not zero. Such a product converts packs into loose units.
+bool es_unidad_bulto(std::string_view unidad_medida, const std::optional<Decimal>& unidades_por_bulto);
 
 // Master record of everything that is sold, bought, counted, priced or sent to a kitchen.
 // Quantities carry 3 decimals, rates 2; `stock_actual` is the value read with the record.

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "domain/entities/enums.h"
 #include "domain/entities/venta.h"
 #include "domain/value_objects/decimal.h"
+#include "domain/value_objects/dinero.h"
 
 namespace varnel {
 
@@ -17,6 +19,22 @@ struct TotalesPeriodo {
     int64_t cantidad = 0;
 
     friend bool operator==(const TotalesPeriodo&, const TotalesPeriodo&) = default;
+};
+
+// One line of a confirmed sale with the name its product has now.
+struct LineaVendida {
+    int64_t producto_id = 0;
+    std::string producto_nombre{};
+    Decimal cantidad{};
+    Dinero precio_unitario{};
+    Decimal descuento_pct{};
+    bool incluido_en_menu = false;
+};
+
+// Sum of `total` (unrounded) of the sales of one voucher type.
+struct TotalComprobante {
+    TipoComprobante tipo_comprobante = TipoComprobante::TICKET;
+    Decimal total;
 };
 
 // Storage of sales and open table orders. Periods are local calendar days, both included.
@@ -32,6 +50,12 @@ class IVentaRepository {
                                                   std::chrono::year_month_day hasta) = 0;
     virtual TotalesPeriodo totales_por_periodo(std::chrono::year_month_day desde,
                                                std::chrono::year_month_day hasta) = 0;
+    // Lines of the confirmed sales of the days whose product is still stored: sales newest
+    // first, each sale's lines in their order.
+    virtual std::vector<LineaVendida> lineas_vendidas(std::chrono::year_month_day desde,
+                                                      std::chrono::year_month_day hasta) = 0;
+    // Totals of the confirmed sales of that register by voucher type, ordered by its stored value.
+    virtual std::vector<TotalComprobante> totales_por_comprobante(int64_t caja_id) = 0;
     // Confirmed and annulled sales of the days, newest first.
     virtual std::vector<Venta> listar_por_periodo_todas(std::chrono::year_month_day desde,
                                                         std::chrono::year_month_day hasta) = 0;

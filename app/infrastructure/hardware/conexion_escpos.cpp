@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -92,6 +93,13 @@ std::string comando(std::initializer_list<int> bytes) {
     return r;
 }
 
+int tamano_caracter(int veces) {
+    if (veces < 1 || veces > 8) {
+        throw std::invalid_argument(fmt::format("Tamaño de carácter inválido: {}", veces));
+    }
+    return veces;
+}
+
 }  // namespace
 
 bool pagina_codigos_conocida(std::string_view nombre) { return buscar_pagina(nombre) != nullptr; }
@@ -117,7 +125,7 @@ void ConexionEscpos::open() {
     }
     trabajo_ = cola_.abrir_trabajo(impresora_, documento_);
     pagina_ = "CP437";
-    doble_ancho_ = doble_alto_ = false;
+    ancho_caracter_ = alto_caracter_ = 1;
 }
 
 void ConexionEscpos::close() {
@@ -142,18 +150,21 @@ void ConexionEscpos::set(const EstiloEscpos& estilo) {
         bytes += comando({ESC, 'a', n});
     }
     if (estilo.negrita) bytes += comando({ESC, 'E', *estilo.negrita ? 1 : 0});
-    bool ancho = doble_ancho_;
-    bool alto = doble_alto_;
-    if (estilo.tamano_normal) ancho = alto = false;
-    if (estilo.doble_ancho) ancho = *estilo.doble_ancho;
-    if (estilo.doble_alto) alto = *estilo.doble_alto;
-    if (estilo.tamano_normal || estilo.doble_ancho || estilo.doble_alto) {
-        bytes += comando({GS, '!', (ancho ? 0x10 : 0) | (alto ? 0x01 : 0)});
+    int ancho = ancho_caracter_;
+    int alto = alto_caracter_;
+    if (estilo.tamano_normal) ancho = alto = 1;
+    if (estilo.doble_ancho) ancho = *estilo.doble_ancho ? 2 : 1;
+    if (estilo.doble_alto) alto = *estilo.doble_alto ? 2 : 1;
+    if (estilo.ancho_caracter) ancho = tamano_caracter(*estilo.ancho_caracter);
+    if (estilo.alto_caracter) alto = tamano_caracter(*estilo.alto_caracter);
+    if (estilo.tamano_normal || estilo.doble_ancho || estilo.doble_alto || estilo.ancho_caracter ||
+        estilo.alto_caracter) {
+        bytes += comando({GS, '!', ((ancho - 1) << 4) | (alto - 1)});
     }
     if (bytes.empty()) return;
     escribir(bytes);
-    doble_ancho_ = ancho;
-    doble_alto_ = alto;
+    ancho_caracter_ = ancho;
+    alto_caracter_ = alto;
 }
 
 void ConexionEscpos::text(std::string_view utf8_texto) {
@@ -256,6 +267,33 @@ void ConexionEscpos::qr_raster(std::string_view datos, int modulo, bool centrar)
 }
 
 void ConexionEscpos::cut() { escribir(comando({GS, 'V', 'A', 0})); }
+
+void ConexionEscpos::barcode_code128(std::string_view datos, const OpcionesBarras& opciones) {
+    if (datos.size() < 2 || datos[0] != '{' || (datos[1] != 'A' && datos[1] != 'B' && datos[1] != 'C')) {
+        throw std::invalid_argument("El código de barras no empieza con su juego de caracteres");
+    }
+    if (datos.size() > 255) {
+        throw std::invalid_argument(
+            fmt::format("El código de barras tiene {} bytes; admite hasta 255", datos.size()));
+    }
+    if (std::any_of(datos.begin(), datos.end(), [](char c) { return static_cast<unsigned char>(c) > 127; })) {
+        throw std::invalid_argument("El código de barras tiene caracteres fuera de ASCII");
+    }
+    if (opciones.alto < 1 || opciones.alto > 255 || opciones.ancho_modulo < 2 || opciones.ancho_modulo > 6) {
+        throw std::invalid_argument(fmt::format("Tamaño de código de barras inválido: alto {}, módulo {}",
+                                                opciones.alto, opciones.ancho_modulo));
+    }
+    const int posicion = opciones.texto == TextoBarras::NINGUNO  ? 0
+                         : opciones.texto == TextoBarras::ARRIBA ? 1
+                         : opciones.texto == TextoBarras::DEBAJO ? 2
+                                                                 : 3;
+    std::string bytes;
+    if (opciones.centrar) bytes += comando({ESC, 'a', 1});
+    bytes += comando({GS, 'h', opciones.alto, GS, 'w', opciones.ancho_modulo, GS, 'H', posicion,
+                      GS, 'k', 73, static_cast<int>(datos.size())});
+    bytes += datos;
+    escribir(bytes);
+}
 
 void ConexionEscpos::cashdraw(int pin) {
     if (pin != 2 && pin != 5) {

@@ -17,12 +17,26 @@ enum class Alineacion { IZQUIERDA, CENTRO, DERECHA };
 
 // A style change: only the attributes given change, the others stay as they are.
 // `tamano_normal` returns both sizes to normal first; a size changes by no other means.
+// `ancho_caracter`/`alto_caracter` set a size of 1 to 8 times normal and win over
+// `doble_ancho`/`doble_alto`; a size outside 1..8 is an std::invalid_argument.
 struct EstiloEscpos {
     std::optional<Alineacion> alineacion{};
     std::optional<bool> negrita{};
     std::optional<bool> doble_ancho{};
     std::optional<bool> doble_alto{};
     bool tamano_normal = false;
+    std::optional<int> ancho_caracter{};
+    std::optional<int> alto_caracter{};
+};
+
+// Where a barcode prints its human-readable text.
+enum class TextoBarras { NINGUNO, ARRIBA, DEBAJO, AMBOS };
+
+struct OpcionesBarras {
+    int alto = 64;          // dots, 1 to 255
+    int ancho_modulo = 3;   // 2 to 6
+    TextoBarras texto = TextoBarras::DEBAJO;
+    bool centrar = true;    // centres the line (the alignment stays centred afterwards)
 };
 
 // The capability profile of the printer: the generic one with every feature, and the media
@@ -65,6 +79,11 @@ public:
     void qr_raster(std::string_view datos, int modulo = 4, bool centrar = true);
     // Feeds to the cutting position and cuts.
     void cut();
+    // A CODE128 barcode. `datos` begins with its code set ("{A", "{B" or "{C") and carries the
+    // command's escapes ("{{" is one "{"). Data the command cannot carry (no code set, a byte
+    // above 127, more than 255 bytes) or a size out of range is an std::invalid_argument and
+    // writes nothing.
+    void barcode_code128(std::string_view datos, const OpcionesBarras& opciones = {});
     // Drawer pulse on pin 2 or 5.
     void cashdraw(int pin);
     // Bytes as they are, for commands this writer does not name.
@@ -82,8 +101,8 @@ private:
     std::string documento_;
     std::unique_ptr<ITrabajoImpresion> trabajo_;
     std::string pagina_ = "CP437";
-    bool doble_ancho_ = false;
-    bool doble_alto_ = false;
+    int ancho_caracter_ = 1;
+    int alto_caracter_ = 1;
 };
 
 // Whether the writer knows the code page `nombre` (exact upper-case name).

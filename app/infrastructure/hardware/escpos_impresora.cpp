@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "domain/exceptions/errores.h"
+#include "domain/texto.h"
 #include "domain/value_objects/cantidad.h"
 #include "infrastructure/arca/representacion_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
@@ -144,21 +145,11 @@ void bloque_descuento(ConexionEscpos& printer, const Venta& venta,
     _imprimir_linea_destacada(printer, "AHORRAS", ahorro);
 }
 
-bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
 // One line of a text trimmed and wrapped at `ancho` characters on blanks (a word longer than the
 // width is cut); a blank line gives none.
 std::vector<std::string> envolver(const std::string& texto, int ancho) {
     std::vector<std::u32string> palabras;
-    std::string palabra;
-    for (const char c : texto + ' ') {
-        if (es_blanco(c)) {
-            if (!palabra.empty()) palabras.push_back(utf8::decodificar(palabra));
-            palabra.clear();
-        } else {
-            palabra.push_back(c);
-        }
-    }
+    for (const std::string& palabra : separar_palabras(texto)) palabras.push_back(utf8::decodificar(palabra));
     const auto columnas = static_cast<std::size_t>(std::max(ancho, 1));
     std::vector<std::string> renglones;
     std::u32string actual;

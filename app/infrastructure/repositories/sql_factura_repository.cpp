@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/repositories/guardado.h"
@@ -38,6 +39,18 @@ std::optional<Factura> SqlFacturaRepository::leer(const char* condicion, int64_t
 
 std::optional<Factura> SqlFacturaRepository::obtener_por_venta_id(int64_t venta_id) {
     return leer(" WHERE venta_id = ?", venta_id);
+}
+
+std::map<int64_t, int64_t> SqlFacturaRepository::numeros_por_periodo(std::chrono::year_month_day desde,
+                                                                     std::chrono::year_month_day hasta) {
+    const auto [inicio, fin] = rango_utc(desde, hasta);
+    auto s = ctx_.preparar(
+        "SELECT f.venta_id, f.numero FROM facturas f JOIN ventas v ON v.id = f.venta_id"
+        " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?");
+    s.vincular_todos(inicio, fin);
+    std::map<int64_t, int64_t> numeros;
+    while (s.siguiente()) numeros.emplace(s.entero(0), s.entero(1));
+    return numeros;
 }
 
 // Not through guardar_y_releer: a second invoice for one sale must reach the caller as the

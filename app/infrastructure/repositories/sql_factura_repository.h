@@ -16,6 +16,8 @@ public:
 
     Factura guardar(const Factura& factura) override;
     std::optional<Factura> obtener_por_venta_id(int64_t venta_id) override;
+    std::map<int64_t, int64_t> numeros_por_periodo(std::chrono::year_month_day desde,
+                                                   std::chrono::year_month_day hasta) override;
     int64_t siguiente_numero(int64_t punto_venta, TipoComprobante tipo_comprobante) override;
 
 private:

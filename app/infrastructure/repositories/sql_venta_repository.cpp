@@ -61,38 +61,40 @@ std::vector<Venta> SqlVentaRepository::leer(const std::string& condicion, Vincul
     {
         const std::string sql = CABECERA + condicion;
         auto s = ctx_.preparar(sql);
-        std::forward<Vincular>(vincular)(s);
+        vincular(s);
         ventas = leer_filas(s, cabecera_de);
     }
-    CacheProductos productos;
-    for (Venta& venta : ventas) completar(venta, productos);
-    return ventas;
-}
+    if (ventas.empty()) return ventas;
+    std::map<int64_t, Venta*> por_id;
+    for (Venta& venta : ventas) por_id.emplace(*venta.id, &venta);
 
-void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
-    std::vector<std::pair<int64_t, VentaDetalle>> lineas;
+    // Lines and payments of every sale read in one query each, with the same condition.
+    const std::string de_las_ventas = " WHERE venta_id IN (SELECT id FROM ventas WHERE " + condicion + ")";
+    std::vector<std::pair<int64_t, std::pair<int64_t, VentaDetalle>>> lineas;
     {
         auto s = ctx_.preparar(
-            "SELECT id, producto_id, cantidad, precio_unitario, descuento_pct, alicuota_iva, nota,"
-            " agregado_en, cantidad_enviada, mesa_origen, incluido_en_menu"
-            " FROM venta_detalle WHERE venta_id = ? ORDER BY id");
-        s.vincular(1, *venta.id);
+            "SELECT venta_id, id, producto_id, cantidad, precio_unitario, descuento_pct,"
+            " alicuota_iva, nota, agregado_en, cantidad_enviada, mesa_origen, incluido_en_menu"
+            " FROM venta_detalle" + de_las_ventas + " ORDER BY venta_id, id");
+        vincular(s);
         lineas = leer_filas(s, [](const Sentencia& f) {
             VentaDetalle d;
-            d.id = f.entero(0);
-            d.cantidad = f.decimal(2, 3);
-            d.precio_unitario = f.dinero(3);
-            d.descuento_pct = f.decimal(4, 2);
-            d.alicuota_iva = f.decimal(5, 2);
-            d.nota = f.texto_opcional(6);
-            d.agregado_en = f.instante_opcional(7);
-            d.cantidad_enviada = f.decimal(8, 3);
-            d.mesa_origen = f.entero_opcional(9);
-            d.incluido_en_menu = f.bandera(10);
-            return std::pair(f.entero(1), std::move(d));
+            d.id = f.entero(1);
+            d.cantidad = f.decimal(3, 3);
+            d.precio_unitario = f.dinero(4);
+            d.descuento_pct = f.decimal(5, 2);
+            d.alicuota_iva = f.decimal(6, 2);
+            d.nota = f.texto_opcional(7);
+            d.agregado_en = f.instante_opcional(8);
+            d.cantidad_enviada = f.decimal(9, 3);
+            d.mesa_origen = f.entero_opcional(10);
+            d.incluido_en_menu = f.bandera(11);
+            return std::pair(f.entero(0), std::pair(f.entero(2), std::move(d)));
         });
     }
-    for (auto& [producto_id, linea] : lineas) {
+    CacheProductos productos;
+    for (auto& [venta_id, fila] : lineas) {
+        auto& [producto_id, linea] = fila;
         auto encontrado = productos.find(producto_id);
         if (encontrado == productos.end()) {
             encontrado =
@@ -100,23 +102,25 @@ void SqlVentaRepository::completar(Venta& venta, CacheProductos& productos) {
         }
         if (!encontrado->second) continue;  // product no longer stored: line left out
         linea.producto = *encontrado->second;
-        venta.items.push_back(std::move(linea));
+        por_id.at(venta_id)->items.push_back(std::move(linea));
     }
 
     auto s = ctx_.preparar(
-        "SELECT id, forma_pago_id, monto, referencia, cuotas, coeficiente_aplicado"
-        " FROM venta_pagos WHERE venta_id = ? ORDER BY id");
-    s.vincular(1, *venta.id);
-    venta.pagos = leer_filas(s, [](const Sentencia& f) {
+        "SELECT venta_id, id, forma_pago_id, monto, referencia, cuotas, coeficiente_aplicado"
+        " FROM venta_pagos" + de_las_ventas + " ORDER BY venta_id, id");
+    vincular(s);
+    auto pagos = leer_filas(s, [](const Sentencia& f) {
         Pago p;
-        p.id = f.entero(0);
-        p.forma_pago_id = f.entero(1);
-        p.monto = f.dinero(2);
-        p.referencia = f.texto_opcional(3);
-        if (auto cuotas = f.entero_opcional(4)) p.cuotas = static_cast<int>(*cuotas);
-        p.coeficiente_aplicado = f.decimal_opcional(5, 4);
-        return p;
+        p.id = f.entero(1);
+        p.forma_pago_id = f.entero(2);
+        p.monto = f.dinero(3);
+        p.referencia = f.texto_opcional(4);
+        if (auto cuotas = f.entero_opcional(5)) p.cuotas = static_cast<int>(*cuotas);
+        p.coeficiente_aplicado = f.decimal_opcional(6, 4);
+        return std::pair(f.entero(0), std::move(p));
     });
+    for (auto& [venta_id, pago] : pagos) por_id.at(venta_id)->pagos.push_back(std::move(pago));
+    return ventas;
 }
 
 std::optional<Venta> SqlVentaRepository::obtener_por_id(int64_t venta_id) {
@@ -144,6 +148,37 @@ std::vector<Venta> SqlVentaRepository::listar_por_periodo(std::chrono::year_mont
 std::vector<Venta> SqlVentaRepository::listar_por_periodo_todas(std::chrono::year_month_day desde,
                                                                 std::chrono::year_month_day hasta) {
     return leer_por_periodo("('confirmada', 'anulada')", desde, hasta);
+}
+
+std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_month_day desde,
+                                                             std::chrono::year_month_day hasta) {
+    const auto [inicio, fin] = rango_utc(desde, hasta);
+    auto s = ctx_.preparar(
+        "SELECT d.producto_id, p.nombre, d.cantidad, d.precio_unitario, d.descuento_pct,"
+        " d.incluido_en_menu FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
+        " JOIN productos p ON p.id = d.producto_id"
+        " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?"
+        " ORDER BY v.fecha DESC, v.id DESC, d.id");
+    s.vincular_todos(inicio, fin);
+    return leer_filas(s, [](const Sentencia& f) {
+        return LineaVendida{.producto_id = f.entero(0),
+                            .producto_nombre = f.texto(1),
+                            .cantidad = f.decimal(2, 3),
+                            .precio_unitario = f.dinero(3),
+                            .descuento_pct = f.decimal(4, 2),
+                            .incluido_en_menu = f.bandera(5)};
+    });
+}
+
+std::vector<TotalComprobante> SqlVentaRepository::totales_por_comprobante(int64_t caja_id) {
+    auto s = ctx_.preparar(
+        "SELECT tipo_comprobante, CAST(SUM(total) AS TEXT) FROM ventas"
+        " WHERE caja_id = ? AND estado = 'confirmada'"
+        " GROUP BY tipo_comprobante ORDER BY tipo_comprobante");
+    s.vincular(1, caja_id);
+    return leer_filas(s, [](const Sentencia& f) {
+        return TotalComprobante{f.enumerado<TipoComprobante>(0), Decimal::parse(f.texto(1))};
+    });
 }
 
 TotalesPeriodo SqlVentaRepository::totales_por_periodo(std::chrono::year_month_day desde,

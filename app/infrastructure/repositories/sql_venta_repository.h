@@ -30,6 +30,9 @@ class SqlVentaRepository : public IVentaRepository {
                                        std::chrono::year_month_day hasta) override;
     std::vector<Venta> listar_por_periodo_todas(std::chrono::year_month_day desde,
                                                 std::chrono::year_month_day hasta) override;
+    std::vector<LineaVendida> lineas_vendidas(std::chrono::year_month_day desde,
+                                              std::chrono::year_month_day hasta) override;
+    std::vector<TotalComprobante> totales_por_comprobante(int64_t caja_id) override;
     std::optional<Venta> obtener_comanda_abierta(int mesa_numero) override;
     std::vector<Venta> listar_comandas_abiertas() override;
     void eliminar_comanda(int64_t venta_id) override;
@@ -45,7 +48,6 @@ class SqlVentaRepository : public IVentaRepository {
     std::vector<Venta> leer(const std::string& condicion, Vincular&& vincular);
     std::vector<Venta> leer_por_periodo(const char* estados, std::chrono::year_month_day desde,
                                         std::chrono::year_month_day hasta);
-    void completar(Venta& venta, CacheProductos& productos);
     std::optional<EstadoVenta> estado_guardado(int64_t venta_id);
 
     int64_t insertar(const Venta& venta);

@@ -51,4 +51,12 @@ std::optional<Decimal> ValidadorDecimalExacto::leer(const QString& texto) {
     return Decimal::try_parse(limpio.toStdString());
 }
 
+std::optional<Decimal> porcentaje_escrito(const QString& texto) {
+    const QString limpio = texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (limpio.isEmpty()) return Decimal(0);
+    auto valor = Decimal::try_parse(limpio.toStdString());
+    if (!valor || *valor < Decimal(0) || *valor > Decimal(100)) return std::nullopt;
+    return valor;
+}
+
 }  // namespace varnel

@@ -3,6 +3,7 @@
 #include <QDoubleValidator>
 #include <QObject>
 #include <QRegularExpressionValidator>
+#include <QString>
 #include <QValidator>
 
 #include <optional>
@@ -35,5 +36,9 @@ private:
     Decimal maximo_;
     int decimales_;
 };
+
+// A percentage as typed: trimmed, "," read as "."; empty is 0; none when it is no number from 0
+// to 100.
+std::optional<Decimal> porcentaje_escrito(const QString& texto);
 
 }  // namespace varnel

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,51 @@ TEST_F(ConexionEscposTest, LosCaracteresDeControlDelTextoNoLleganComoComandos) {
     EXPECT_EQ(impreso.pulsos(), 0);
     ASSERT_EQ(impreso.textos().size(), 1U);
     EXPECT_EQ(impreso.textos()[0], "A?p???B?C");
+}
+
+TEST_F(ConexionEscposTest, UnTamanoDeTresPorTresSeMantieneHastaVolverANormal) {
+    const auto impreso = imprimir([](ConexionEscpos& p) {
+        p.set({.ancho_caracter = 3, .alto_caracter = 3});
+        p.text("a\n");
+        p.set({.negrita = true});
+        p.text("b\n");
+        p.set({.doble_alto = true});  // width stays 3
+        p.text("c\n");
+        p.set({.tamano_normal = true});
+        p.text("d\n");
+    });
+    EXPECT_EQ(impreso.tabla(), (std::vector<std::string>{"I 3 a", "IN3 b", "IN* c", "IN  d"}));
+    EXPECT_EQ(impreso.renglones[2].ancho_caracter, 3);
+    EXPECT_EQ(impreso.renglones[2].alto_caracter, 2);
+    EXPECT_EQ(cola.ultimo_trabajo().substr(0, 3), "\x1d!\x22");
+}
+
+TEST_F(ConexionEscposTest, ElCode128LlevaSuAlturaModuloYTextoDebajo) {
+    const auto impreso = imprimir([](ConexionEscpos& p) {
+        p.barcode_code128("{BAB{{12", {.alto = 35, .ancho_modulo = 2});
+        p.set({.alineacion = Alineacion::IZQUIERDA});
+        p.barcode_code128("{B7790001000019", {.alto = 80, .ancho_modulo = 3, .texto = TextoBarras::NINGUNO,
+                                              .centrar = false});
+    });
+    EXPECT_EQ(impreso.tabla(),
+              (std::vector<std::string>{"[code128 C alto 35 módulo 2 texto debajo: AB{12]",
+                                        "[code128 I alto 80 módulo 3 texto ninguno: 7790001000019]"}));
+    EXPECT_EQ(cola.ultimo_trabajo().substr(0, 24),
+              "\x1b" "a\x01\x1dh\x23\x1dw\x02\x1dH\x02\x1dk\x49\x08{BAB{{12");
+}
+
+TEST_F(ConexionEscposTest, UnCodigoDeBarrasQueElComandoNoLlevaNoEscribeNada) {
+    ConexionEscpos conexion(cola, "Ticket", PerfilEscpos{});
+    conexion.open();
+    const std::string casos[] = {"", "7790001", "{X123", "{B" + std::string(254, '7'), "{BÑ"};
+    for (const std::string& datos : casos) {
+        EXPECT_THROW(conexion.barcode_code128(datos), std::invalid_argument) << datos;
+    }
+    EXPECT_THROW(conexion.barcode_code128("{B1", {.alto = 0}), std::invalid_argument);
+    EXPECT_THROW(conexion.barcode_code128("{B1", {.ancho_modulo = 7}), std::invalid_argument);
+    EXPECT_NO_THROW(conexion.barcode_code128("{B" + std::string(253, '7')));
+    conexion.close();
+    EXPECT_EQ(decodificar_escpos(cola.ultimo_trabajo()).renglones.size(), 1U);
 }
 
 TEST_F(ConexionEscposTest, UnaPaginaDesconocidaEsUnErrorYNoCambiaLaActual) {

@@ -17,19 +17,6 @@
 
 namespace varnel {
 
-namespace {
-
-// The cap as typed: empty is 0; "," counts as "."; none when it is no number from 0 to 100.
-std::optional<Decimal> tope_escrito(const QString& texto) {
-    const QString limpio = texto.trimmed().replace(',', '.');
-    if (limpio.isEmpty()) return Decimal(0);
-    auto valor = Decimal::try_parse(limpio.toStdString());
-    if (!valor || *valor < Decimal(0) || *valor > Decimal(100)) return std::nullopt;
-    return valor;
-}
-
-}  // namespace
-
 UsuarioFormDialog::UsuarioFormDialog(const std::vector<Rol>& roles, const std::optional<Usuario>& usuario,
                                      QWidget* parent, bool rol_editable)
     : QDialog(parent), creando_(!usuario) {
@@ -116,7 +103,7 @@ std::optional<int64_t> UsuarioFormDialog::rol_id() const {
     return rol_->currentData().toLongLong();
 }
 
-Decimal UsuarioFormDialog::tope_descuento() const { return tope_escrito(tope_->text()).value_or(Decimal(0)); }
+Decimal UsuarioFormDialog::tope_descuento() const { return porcentaje_escrito(tope_->text()).value_or(Decimal(0)); }
 
 QString UsuarioFormDialog::codigo_supervisor() const { return codigo_->text().trimmed(); }
 
@@ -133,7 +120,7 @@ void UsuarioFormDialog::aceptar() {
     if (creando_ && password().toUcs4().size() < 6) {
         return aviso("Contraseña muy corta", "La contraseña debe tener al menos 6 caracteres");
     }
-    if (!tope_escrito(tope_->text())) return aviso("Datos inválidos", "El tope de descuento debe estar entre 0 y 100");
+    if (!porcentaje_escrito(tope_->text())) return aviso("Datos inválidos", "El tope de descuento debe estar entre 0 y 100");
     accept();
 }
 

@@ -22,6 +22,7 @@
 #include "services/proveedor_service.h"
 #include "services/compra_service.h"
 #include "services/catalogo_service.h"
+#include "services/importador_productos_service.h"
 #include "services/usuario_service.h"
 #include "services/venta_service.h"
 #include "services/reporte_service.h"
@@ -65,6 +66,8 @@
 #include "infrastructure/padron/arca_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
 #include "infrastructure/hardware/null_balanza.h"
+#include "infrastructure/importacion/excel_productos_reader.h"
+#include "infrastructure/importacion/excel_productos_writer.h"
 #include "infrastructure/hardware/null_cajon_monedero.h"
 #include "infrastructure/hardware/null_comandera_impresora.h"
 #include "infrastructure/hardware/lector_hid.h"
@@ -158,6 +161,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
 
+    productos_excel_reader = std::make_unique<ExcelProductosReader>();
+    productos_excel_writer = std::make_unique<ExcelProductosWriter>();
+
     unit_of_work = std::make_unique<SqlUnitOfWork>(*session);
 
     primer_ingreso_service = std::make_unique<PrimerIngresoService>(*cuenta_portal, *usuario_repo, *rol_repo,
@@ -174,6 +180,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                          *unit_of_work, *historial_precio_repo);
     catalogo_service = std::make_unique<CatalogoService>(*rubro_repo, *marca_repo, *autorizador,
                                                          *unit_of_work, comandera_repo.get());
+    importador_productos_service = std::make_unique<ImportadorProductosService>(
+        *producto_repo, *rubro_repo, *marca_repo, *proveedor_repo, *productos_excel_reader,
+        *productos_excel_writer, *autorizador, *unit_of_work);
     caja_service = std::make_unique<CajaService>(*caja_repo, *autorizador, *unit_of_work, *auditoria_repo);
     arqueo_service =
         std::make_unique<ArqueoService>(*denominacion_repo, *arqueo_repo, *autorizador, *unit_of_work);
@@ -245,6 +254,7 @@ void Container::cerrar() {
     proveedor_service.reset();
     cobranza_service.reset();
     cuenta_corriente_service.reset();
+    importador_productos_service.reset();
     catalogo_service.reset();
     producto_service.reset();
     stock_service.reset();
@@ -258,6 +268,8 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     unit_of_work.reset();
+    productos_excel_writer.reset();
+    productos_excel_reader.reset();
     zona_horaria.reset();
     padron_client.reset();
     arca_client.reset();

@@ -43,6 +43,8 @@
 #include "domain/repositories/cuenta_corriente_repository.h"
 #include "domain/repositories/cobranza_repository.h"
 #include "domain/repositories/unit_of_work.h"
+#include "domain/repositories/productos_excel_reader.h"
+#include "domain/repositories/productos_excel_writer.h"
 #include "domain/tiempo/zona_horaria.h"
 
 namespace varnel {
@@ -55,6 +57,7 @@ class RolService;
 class StockService;
 class ProductoService;
 class CatalogoService;
+class ImportadorProductosService;
 class CajaService;
 class ArqueoService;
 class FormaPagoService;
@@ -145,6 +148,10 @@ public:
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
 
+    // The product spreadsheet's reader and writers, built once.
+    std::unique_ptr<IProductosExcelReader> productos_excel_reader;
+    std::unique_ptr<IProductosExcelWriter> productos_excel_writer;
+
     std::unique_ptr<IUnitOfWork> unit_of_work;
 
     // Services, sharing the one unit of work and the one autorizador.
@@ -157,6 +164,7 @@ public:
     std::unique_ptr<MercadoPagoService> mercado_pago_service;
     std::unique_ptr<ProductoService> producto_service;
     std::unique_ptr<CatalogoService> catalogo_service;
+    std::unique_ptr<ImportadorProductosService> importador_productos_service;
     std::unique_ptr<CajaService> caja_service;
     std::unique_ptr<ArqueoService> arqueo_service;
     std::unique_ptr<FormaPagoService> forma_pago_service;

@@ -1,8 +1,5 @@
 #include "services/producto_service.h"
 
-#include <algorithm>
-#include <array>
-
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 
@@ -11,9 +8,7 @@ namespace varnel {
 namespace {
 
 void validar(const DatosProducto& datos) {
-    static const std::array<Decimal, 6> ALICUOTAS = {Decimal(0), Decimal("2.5"), Decimal(5),
-                                                     Decimal("10.5"), Decimal(21), Decimal(27)};
-    if (std::find(ALICUOTAS.begin(), ALICUOTAS.end(), datos.alicuota_iva) == ALICUOTAS.end())
+    if (!es_alicuota_iva_valida(datos.alicuota_iva))
         throw DatosInvalidosError("Seleccioná una alícuota de IVA válida.");
     if (datos.tope_descuento < Decimal(0) || datos.tope_descuento > Decimal(100))
         throw DatosInvalidosError("El tope de descuento debe estar entre 0 y 100");

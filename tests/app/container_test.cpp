@@ -36,6 +36,8 @@
 #include "base_migrada.h"
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
+#include "services/importador_productos_service.h"
+#include "infrastructure/importacion/excel_productos_reader.h"
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
 
@@ -67,6 +69,8 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.producto_service->proximo_codigo(), "1");
     EXPECT_TRUE(c.catalogo_service->listar_comanderas_activas().empty());
     ASSERT_TRUE(c.stock_service);
+    ASSERT_TRUE(c.importador_productos_service);
+    EXPECT_NE(dynamic_cast<ExcelProductosReader*>(c.productos_excel_reader.get()), nullptr);
     EXPECT_EQ(c.proveedor_service->proximo_codigo(), "1");
     ASSERT_TRUE(c.compra_service);
     // By default the ticket and kitchen printers and the drawer through the printer are enabled,

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
 #include "domain/value_objects/decimal.h"
 
 namespace varnel {
+
+// The sixteen columns of the product spreadsheet, in order; a star marks a required one.
+inline constexpr std::array<const char*, 16> COLUMNAS_PLANTILLA = {
+    "*Codigo", "*Descripcion", "Codigo de Barras", "Codigo de Barras 2", "Codigo de Barras 3",
+    "Familia", "Rubro", "Marca", "Proveedor", "*Costo", "*Precio de Venta", "Stock Minimo", "IVA",
+    "Tope de Descuento", "Pesable", "Activo"};
 
 // One product row of an import spreadsheet, exactly as read; the importer applies the rules.
 struct FilaProductoExcel {

@@ -1,6 +1,7 @@
 #include "domain/entities/producto.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -15,6 +16,12 @@ bool es_unidad_bulto(std::string_view unidad_medida, const std::optional<Decimal
            std::equal(unidad.begin(), unidad.end(), bulto.begin(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) &&
            unidades_por_bulto && !unidades_por_bulto->es_cero();
+}
+
+bool es_alicuota_iva_valida(const Decimal& alicuota) {
+    static const std::array<Decimal, 6> ALICUOTAS = {Decimal(0),      Decimal("2.5"), Decimal(5),
+                                                     Decimal("10.5"), Decimal(21),    Decimal(27)};
+    return std::find(ALICUOTAS.begin(), ALICUOTAS.end(), alicuota) != ALICUOTAS.end();
 }
 
 bool Producto::incluye_en_menu(const Producto& otro) const {

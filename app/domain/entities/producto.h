@@ -16,6 +16,9 @@ namespace varnel {
 // `unidades_por_bulto` is set and not zero. Such a product converts packs into loose units.
 bool es_unidad_bulto(std::string_view unidad_medida, const std::optional<Decimal>& unidades_por_bulto);
 
+// Whether `alicuota` (percent) is one of the VAT rates a product may carry: 0, 2.5, 5, 10.5, 21, 27.
+bool es_alicuota_iva_valida(const Decimal& alicuota);
+
 // Master record of everything that is sold, bought, counted, priced or sent to a kitchen.
 // Quantities carry 3 decimals, rates 2; `stock_actual` is the value read with the record.
 struct Producto {

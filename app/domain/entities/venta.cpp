@@ -1,21 +1,15 @@
 #include "domain/entities/venta.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
+#include "domain/entities/producto.h"
 #include "domain/exceptions/errores.h"
 #include "domain/texto.h"
 
 namespace varnel {
 
 namespace {
-
-bool alicuota_soportada(const Decimal& alicuota) {
-    static const std::array<Decimal, 6> ALICUOTAS = {Decimal(0),      Decimal("2.5"), Decimal(5),
-                                                     Decimal("10.5"), Decimal(21),    Decimal(27)};
-    return std::find(ALICUOTAS.begin(), ALICUOTAS.end(), alicuota) != ALICUOTAS.end();
-}
 
 Dinero cero_como(const Dinero& referencia) { return Dinero::cero(referencia.moneda()); }
 
@@ -165,7 +159,7 @@ std::vector<LineaDesgloseIva> Venta::desglose_impuestos() const {
     Decimal acumulado(0);
     Decimal descuento_previo(0);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!alicuota_soportada(items[i].alicuota_iva)) {
+        if (!es_alicuota_iva_valida(items[i].alicuota_iva)) {
             throw DatosInvalidosError("La alícuota IVA del producto no está soportada.");
         }
         acumulado += subtotales[i].monto();

@@ -18,6 +18,7 @@ void pagina_productos(ContextoPaginas& ctx) {
                               .producto_repo = *c.producto_repo,
                               .catalogo_service = *c.catalogo_service,
                               .proveedor_service = *c.proveedor_service,
+                              .importador = *c.importador_productos_service,
                               .config = c.config},
         ctx.usuario, vista);
     MainWindow* ventana = &ctx.ventana;

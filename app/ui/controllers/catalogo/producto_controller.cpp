@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <map>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QSignalBlocker>
 
 #include "domain/exceptions/errores.h"
 #include "domain/value_objects/dinero.h"
 #include "services/catalogo_service.h"
+#include "services/importador_productos_service.h"
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
 #include "ui/mensajes.h"
@@ -63,6 +67,9 @@ ProductoController::ProductoController(ProductosView& view, DependenciasProducto
             [this](qint64 id, bool disponible) { cambiar_disponibilidad(id, disponible); }, Qt::QueuedConnection);
     connect(&view_, &ProductosView::solicitar_agregar_rubro, this, [this] { administrar(QStringLiteral("rubro")); });
     connect(&view_, &ProductosView::solicitar_agregar_familia, this, [this] { administrar(QStringLiteral("familia")); });
+    connect(&view_, &ProductosView::solicitar_descargar_plantilla, this, &ProductoController::descargar_plantilla);
+    connect(&view_, &ProductosView::solicitar_exportar_excel, this, &ProductoController::exportar);
+    connect(&view_, &ProductosView::solicitar_importar_excel, this, &ProductoController::importar);
     cargar_opciones_filtros();
     refrescar(QString(), false);
 }
@@ -247,6 +254,62 @@ void ProductoController::administrar(const QString& tipo) {
     AdministrarCatalogoDialog dialogo(tipo, deps_.catalogo_service, usuario_, &view_);
     ejecutar_dialogo(dialogo);
     cargar_opciones_filtros();
+}
+
+void ProductoController::descargar_plantilla(const QString& ruta) {
+    try {
+        deps_.importador.descargar_plantilla(ruta.toStdString(), usuario_);
+    } catch (const DomainError& e) {
+        return avisar(&view_, QStringLiteral("No se pudo generar la plantilla"), e);
+    }
+    mensajes().informacion(&view_, QStringLiteral("Plantilla generada"), QStringLiteral("Plantilla guardada en ") + ruta);
+}
+
+void ProductoController::exportar(const QString& ruta) {
+    try {
+        deps_.importador.exportar_a_excel(ruta.toStdString(), mostrados_, usuario_);
+    } catch (const DomainError& e) {
+        return avisar(&view_, QStringLiteral("No se pudo exportar"), e);
+    }
+    mensajes().informacion(&view_, QStringLiteral("Productos exportados"), QStringLiteral("Listado guardado en ") + ruta);
+}
+
+void ProductoController::importar(const QString& ruta) {
+    QProgressDialog progreso(QStringLiteral("Importando productos..."), QString(), 0, 0, &view_);
+    progreso.setWindowTitle(QStringLiteral("Importar Excel"));
+    progreso.setWindowModality(Qt::WindowModal);
+    progreso.setCancelButton(nullptr);
+    progreso.setMinimumDuration(0);
+    progreso.setAutoClose(false);
+    progreso.setAutoReset(false);
+    progreso.show();
+    ResultadoImportacionProductos resultado;
+    try {
+        resultado = deps_.importador.importar_desde_excel(ruta.toStdString(), usuario_, [&progreso](int indice, int total) {
+            progreso.setMaximum(total);
+            progreso.setValue(indice);
+            progreso.setLabelText(QStringLiteral("Importando fila %1 de %2...").arg(indice).arg(total));
+            if (indice % 20 == 0 || indice == total) QCoreApplication::processEvents();
+        });
+    } catch (const DomainError& e) {
+        progreso.close();
+        return avisar(&view_, QStringLiteral("No se pudo importar"), e);
+    }
+    progreso.close();
+    QString texto = QStringLiteral("Importación finalizada: %1 productos nuevos, %2 actualizados.")
+                        .arg(resultado.creados)
+                        .arg(resultado.actualizados);
+    if (!resultado.errores.empty()) {
+        texto += QStringLiteral("\n%1 fila(s) con error — el detalle quedó registrado en logs/tolvek.log.")
+                     .arg(resultado.errores.size());
+    }
+    mensajes().informacion(&view_, QStringLiteral("Importación de productos"), texto);
+    {
+        // The list shows everything imported; the field must not claim a search.
+        const QSignalBlocker silencio(view_.busqueda_input);
+        view_.busqueda_input->clear();
+    }
+    refrescar(QString(), true);
 }
 
 }  // namespace varnel

@@ -21,6 +21,7 @@ class QWidget;
 namespace varnel {
 
 class CatalogoService;
+class ImportadorProductosService;
 class ProductoFormDialog;
 class ProductoService;
 class ProductosView;
@@ -31,12 +32,14 @@ struct DependenciasProductos {
     IProductoRepository& producto_repo;  // one product by id
     CatalogoService& catalogo_service;
     ProveedorService& proveedor_service;
+    ImportadorProductosService& importador;  // the product spreadsheet
     std::shared_ptr<AppConfig> config;   // mesas and the stock bands, read at every refresh
 };
 
 // Drives the "Productos" page for the signed-in user: lists, filters and colours the catalogue,
-// and runs new, edit, deactivate, reactivate, availability and the catalogue dialogs through the
-// services, reporting refusals in warning boxes.
+// and runs new, edit, deactivate, reactivate, availability, the catalogue dialogs and the
+// spreadsheet's template, export and import through the services, reporting refusals in warning
+// boxes.
 class ProductoController : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +72,9 @@ private:
     void cambiar_estado(int64_t producto_id, bool activo);
     void cambiar_disponibilidad(int64_t producto_id, bool disponible);
     void administrar(const QString& tipo);
+    void descargar_plantilla(const QString& ruta);
+    void exportar(const QString& ruta);
+    void importar(const QString& ruta);
     // Active non-menu products by name, but `excluido`; empty on a refusal.
     std::vector<OpcionProductoMenu> opciones_menu(std::optional<int64_t> excluido);
 

@@ -12,7 +12,12 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
+#include "infrastructure/importacion/excel_productos_reader.h"
+#include "infrastructure/importacion/excel_productos_writer.h"
+#include "services/importador_productos_service.h"
+#include "support/carpeta_temporal.h"
 #include "ui/views/catalogo/administrar_catalogo_dialog.h"
 #include "ui/views/catalogo/catalogo_ui_fixture.h"
 #include "ui/views/catalogo/producto_form_dialog.h"
@@ -48,7 +53,7 @@ protected:
         vista = std::make_unique<ProductosView>();
         vista->resize(1200, 700);
         controlador = std::make_unique<ProductoController>(
-            *vista, DependenciasProductos{producto_service, productos, catalogo, proveedor_service, config}, quien);
+            *vista, DependenciasProductos{producto_service, productos, catalogo, proveedor_service, importador, config}, quien);
     }
 
     QStringList codigos() const {
@@ -76,6 +81,10 @@ protected:
         return vista->tabla()->item(fila, 4)->icon().pixmap(10, 10).toImage().pixelColor(5, 5);
     }
 
+    ExcelProductosReader lector;
+    ExcelProductosWriter escritor;
+    ImportadorProductosService importador{productos, rubros, marcas, proveedores, lector, escritor, autorizador, uow};
+    pruebas::CarpetaTemporal carpeta;
     std::shared_ptr<AppConfig> config = std::make_shared<AppConfig>();
     std::unique_ptr<ProductosView> vista;
     std::unique_ptr<ProductoController> controlador;
@@ -316,6 +325,47 @@ TEST_F(ProductoControllerTest, AbmDeRubroRecargaLasOpcionesYConservaLasTildadas)
     EXPECT_EQ(tipo, "Administrar rubros");
     EXPECT_EQ(etiquetas(vista->filtro_rubro()), (QStringList{"Sin asignar", "Bebidas", "Lácteos", "ABM Rubro"}));
     EXPECT_EQ(vista->filtros_seleccionados().rubros.size(), 1);
+}
+
+TEST_F(ProductoControllerTest, PlantillaExportacionDeLoListadoEImportacionPorLosSelectoresGuionados) {
+    using namespace permisos;
+    const Usuario jefe = agregar_usuario(
+        "jefe", agregar_rol("Jefe", {PRODUCTOS_VER, PRODUCTOS_CREAR, PRODUCTOS_EDITAR_PRECIO, PRODUCTOS_IMPORTAR}).id);
+    guardar("1", "Yerba Playadito", "1");
+    guardar("2", "Yerba Rosamonte", "60");
+    guardar("3", "Sal fina", "1");
+    construir(jefe);
+    QTest::keyClicks(vista->busqueda_input, "yerba");
+    ASSERT_EQ(codigos(), (QStringList{"1", "2"}));
+    const auto ruta = [&](const char* nombre) { return QString::fromStdString((carpeta / nombre).string()); };
+    const auto ultimo = [&] { return guion.mostrados.back().titulo + ": " + guion.mostrados.back().texto; };
+
+    guion.responder_archivo(ruta("lista"));
+    QTest::mouseClick(vista->boton_exportar(), Qt::LeftButton);
+    EXPECT_EQ(ultimo(), "Productos exportados: Listado guardado en " + ruta("lista.xlsx"));
+    const auto filas = lector.leer((carpeta / "lista.xlsx").string());
+    ASSERT_EQ(filas.size(), 2u);
+
+    guion.responder_archivo(ruta("plantilla"));
+    vista->boton_importar()->menu()->actions().value(0)->trigger();
+    EXPECT_EQ(ultimo(), "Plantilla generada: Plantilla guardada en " + ruta("plantilla.xlsx"));
+
+    guion.responder_archivo(ruta("lista.xlsx"));
+    vista->boton_importar()->click();
+    EXPECT_EQ(ultimo(), "Importación de productos: Importación finalizada: 0 productos nuevos, 2 actualizados.");
+    EXPECT_TRUE(vista->busqueda_input->text().isEmpty());
+    EXPECT_EQ(codigos(), (QStringList{"1", "2", "3"}));
+
+    guion.responder_archivo(ruta("no_existe.xlsx"));
+    vista->boton_importar()->click();
+    EXPECT_EQ(guion.mostrados.back().titulo, "No se pudo importar");
+
+    construir(cajero);
+    guion.responder_archivo(ruta("otra"));
+    QTest::mouseClick(vista->boton_exportar(), Qt::LeftButton);
+    EXPECT_EQ(guion.mostrados.back().titulo, "No se pudo exportar");
+    EXPECT_FALSE(std::filesystem::exists(carpeta / "otra.xlsx"));
+    EXPECT_TRUE(guion.guion_agotado());
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ void pagina_proveedores(ContextoPaginas& ctx);
 // The purchases page ("Compras"): filters, list, purchase form, summary and export; F5 and Ctrl+F.
 void pagina_compras(ContextoPaginas& ctx);
 
+// The "Productos" page: the catalogue with its filters, the product form and the spreadsheet
+// actions; links the sale's product edit (editar_producto).
+void pagina_productos(ContextoPaginas& ctx);
+
 // The "Cuentas corrientes" page: the customers with a balance and their statements.
 void pagina_cuentas_corrientes(ContextoPaginas& ctx);
 

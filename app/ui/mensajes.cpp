@@ -2,11 +2,13 @@
 
 #include <atomic>
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
 #include "domain/exceptions/errores.h"
+#include "ui/dialogo_abrir_archivo.h"
 #include "ui/dialogs.h"
 
 namespace varnel {
@@ -73,6 +75,20 @@ bool MensajesQt::pedir_confirmacion_escrita(QWidget* parent, const QString& titu
                                             const QString& frase_requerida) {
     ConfirmacionEscritaDialog dialogo(parent, titulo, etiqueta, frase_requerida);
     return dialogo.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> MensajesQt::elegir_archivo_abrir(QWidget* parent, const QString& titulo,
+                                                        const QString& filtro) {
+    const QString ruta = DialogoAbrirArchivo::elegir(parent, titulo, filtro);
+    if (ruta.isEmpty()) return std::nullopt;
+    return ruta;
+}
+
+std::optional<QString> MensajesQt::elegir_archivo_guardar(QWidget* parent, const QString& titulo,
+                                                          const QString& propuesto, const QString& filtro) {
+    const QString ruta = QFileDialog::getSaveFileName(parent, titulo, propuesto, filtro);
+    if (ruta.isEmpty()) return std::nullopt;
+    return ruta;
 }
 
 IMensajes& mensajes() {

@@ -35,6 +35,12 @@ public:
     // A non-editable choice among `opciones`, `actual` preselected; none when cancelled.
     virtual std::optional<QString> elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
                                                  const QStringList& opciones, int actual) = 0;
+    // File choosers: an existing file to open, or a name to save under with `propuesto` offered;
+    // none when cancelled.
+    virtual std::optional<QString> elegir_archivo_abrir(QWidget* parent, const QString& titulo,
+                                                        const QString& filtro) = 0;
+    virtual std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo,
+                                                          const QString& propuesto, const QString& filtro) = 0;
 };
 
 // The Qt dialogs.
@@ -52,6 +58,10 @@ public:
                                     const QString& frase_requerida) override;
     std::optional<QString> elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
                                          const QStringList& opciones, int actual) override;
+    std::optional<QString> elegir_archivo_abrir(QWidget* parent, const QString& titulo,
+                                                const QString& filtro) override;
+    std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo, const QString& propuesto,
+                                                  const QString& filtro) override;
 };
 
 // Runs `operacion`; a DomainError it raises is shown as a warning titled `titulo` with its

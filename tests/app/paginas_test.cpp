@@ -20,6 +20,7 @@
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
+#include "services/producto_service.h"
 #include "services/compra_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
@@ -33,6 +34,7 @@
 #include "ui/views/compras/compras_view.h"
 #include "ui/views/compras/proveedores_view.h"
 #include "ui/views/caja/caja_view.h"
+#include "ui/views/catalogo/productos_view.h"
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
@@ -280,6 +282,34 @@ TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervi
     ASSERT_EQ(m.guion.mostrados.size(), 1u);
     EXPECT_EQ(m.guion.mostrados[0].titulo, "Autorización de supervisor");
     EXPECT_EQ(formas->tabla()->rowCount(), 3);
+}
+
+TEST_F(PaginasTest, ProductosTieneSusAccionesElEnlaceDeEdicionYCargaEnVentaAlActivarUnaFila) {
+    DatosProducto agua;
+    agua.codigo_interno = "1";
+    agua.nombre = "Agua";
+    agua.precio_venta = Decimal(100);
+    agua.alicuota_iva = Decimal(21);
+    container.producto_service->crear(agua, Decimal(3), admin);
+    {
+        auto v = ventana();
+        PaginasVentana paginas = construidas(*v);
+        const auto& acciones = paginas.paginas.at(Modulo::PRODUCTOS).acciones;
+        for (const char* accion : {"recargar", "restablecer", "limpiar_busqueda", "enfocar_busqueda"})
+            EXPECT_TRUE(acciones.count(accion)) << accion;
+        EXPECT_TRUE(paginas.enlaces.editar_producto);
+    }
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& w) { return construir_paginas(container, w, admin); };
+    MainWindow v(std::move(d), admin);
+    auto* productos = v.findChild<ProductosView*>();
+    ASSERT_NE(productos, nullptr);
+    ASSERT_EQ(productos->tabla()->rowCount(), 1);
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRODUCTOS));
+    emit productos->tabla()->itemActivated(productos->tabla()->item(0, 1));
+    EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::VENTA));
 }
 
 }  // namespace

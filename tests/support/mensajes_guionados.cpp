@@ -20,7 +20,8 @@ std::optional<T> siguiente(std::deque<T>& cola, const char* que, const QString& 
 }  // namespace
 
 bool MensajesGuionados::guion_agotado() const {
-    return preguntas_.empty() && textos_.empty() && motivos_.empty() && confirmaciones_.empty() && opciones_.empty();
+    return preguntas_.empty() && textos_.empty() && motivos_.empty() && confirmaciones_.empty() && opciones_.empty() &&
+           archivos_.empty();
 }
 
 void MensajesGuionados::informacion(QWidget* parent, const QString& titulo, const QString& texto) {
@@ -64,6 +65,18 @@ std::optional<QString> MensajesGuionados::elegir_opcion(QWidget* parent, const Q
                                                         int actual) {
     mostrados.push_back({Tipo::OPCION, titulo, etiqueta, opciones.value(actual), parent, opciones});
     return siguiente(opciones_, "la opción", titulo).value_or(std::nullopt);
+}
+
+std::optional<QString> MensajesGuionados::elegir_archivo_abrir(QWidget* parent, const QString& titulo,
+                                                               const QString& filtro) {
+    mostrados.push_back({Tipo::ARCHIVO_ABRIR, titulo, filtro, {}, parent});
+    return siguiente(archivos_, "el archivo", titulo).value_or(std::nullopt);
+}
+
+std::optional<QString> MensajesGuionados::elegir_archivo_guardar(QWidget* parent, const QString& titulo,
+                                                                 const QString& propuesto, const QString& filtro) {
+    mostrados.push_back({Tipo::ARCHIVO_GUARDAR, titulo, filtro, propuesto, parent});
+    return siguiente(archivos_, "el archivo", titulo).value_or(std::nullopt);
 }
 
 }  // namespace varnel

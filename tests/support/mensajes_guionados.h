@@ -16,13 +16,16 @@ namespace varnel {
 // answers "cancelled".
 class MensajesGuionados final : public IMensajes {
 public:
-    enum class Tipo { INFORMACION, ADVERTENCIA, CRITICO, PREGUNTA, TEXTO, MOTIVO, CONFIRMACION_ESCRITA, OPCION };
+    enum class Tipo {
+        INFORMACION, ADVERTENCIA, CRITICO, PREGUNTA, TEXTO, MOTIVO, CONFIRMACION_ESCRITA, OPCION,
+        ARCHIVO_ABRIR, ARCHIVO_GUARDAR
+    };
 
     struct Mostrado {
         Tipo tipo;
         QString titulo;
-        QString texto;     // text, or label of an input
-        QString extra;     // initial text, the phrase required, or the preselected option
+        QString texto;     // text, label of an input, or filter of a file chooser
+        QString extra;     // initial text, phrase required, preselected option, or proposed file name
         QWidget* parent;
         QStringList opciones{};  // of a choice
     };
@@ -35,6 +38,8 @@ public:
     void responder_confirmacion(bool aceptada) { confirmaciones_.push_back(aceptada); }
     // The option chosen, or none for cancel.
     void responder_opcion(std::optional<QString> opcion) { opciones_.push_back(std::move(opcion)); }
+    // The path a file chooser answers, or none for cancel.
+    void responder_archivo(std::optional<QString> ruta) { archivos_.push_back(std::move(ruta)); }
 
     // Whether every scripted answer was used.
     bool guion_agotado() const;
@@ -51,6 +56,10 @@ public:
                                     const QString& frase_requerida) override;
     std::optional<QString> elegir_opcion(QWidget* parent, const QString& titulo, const QString& etiqueta,
                                          const QStringList& opciones, int actual) override;
+    std::optional<QString> elegir_archivo_abrir(QWidget* parent, const QString& titulo,
+                                                const QString& filtro) override;
+    std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo, const QString& propuesto,
+                                                  const QString& filtro) override;
 
 private:
     std::deque<bool> preguntas_;
@@ -58,6 +67,7 @@ private:
     std::deque<std::pair<QString, bool>> motivos_;
     std::deque<bool> confirmaciones_;
     std::deque<std::optional<QString>> opciones_;
+    std::deque<std::optional<QString>> archivos_;
 };
 
 // Installs a MensajesGuionados for the life of the object (test scope) and restores the previous

@@ -24,11 +24,13 @@ std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     try {
         auto db = std::make_unique<SQLite::Database>(
             ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        // The busy time-out comes first: switching to WAL takes a lock that another connection
+        // opening at the same moment may hold.
+        db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
         db->exec("PRAGMA foreign_keys=ON");
         std::string modo = db->execAndGet("PRAGMA journal_mode=WAL").getString();
         if (modo != "wal" && modo != "memory")
             throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
-        db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
         db->exec("PRAGMA synchronous=NORMAL");
         registrar_funciones_busqueda(db->getHandle());
         return db;

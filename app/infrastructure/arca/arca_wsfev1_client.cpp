@@ -414,7 +414,7 @@ ResultadoAutorizacion ArcaWsfeV1Client::recuperar_operacion(const std::string& c
     return _recuperar(*operacion, solicitud.FeCabReq.PtoVta, solicitud.FeCabReq.CbteTipo);
 }
 
-RecuperacionFiscal ArcaWsfeV1Client::recuperar_pendientes(const std::function<bool()>& detener) {
+ResultadoRecuperacion ArcaWsfeV1Client::recuperar_pendientes(const std::function<bool()>& detener) {
     if (!registro_) return {};
     const auto claves = registro_->pendientes(prefijo());
     int recuperadas = 0;

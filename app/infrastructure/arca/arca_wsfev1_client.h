@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "domain/arca/arca_client.h"
+#include "domain/arca/capacidades_arca.h"
 #include "domain/arca/documento_fiscal.h"
 #include "domain/arca/instantanea_fiscal.h"
 #include "domain/config/secciones.h"
@@ -20,16 +21,17 @@
 
 namespace varnel {
 
-struct RecuperacionFiscal {
-    int recuperadas = 0;
-    int pendientes = 0;
-};
-
 // The agency's invoicing service WSFEv1. Every authorisation request is reserved in the fiscal
 // register before it is sent and recorded after it; any later attempt for the same sale settles
 // the earlier one by FECompConsultar, never by sending it again. Keeps no mutable state besides
 // the process-wide set of keys in flight.
-class ArcaWsfeV1Client final : public IArcaClient, public virtual ICapacidadArca {
+class ArcaWsfeV1Client final : public IArcaClient,
+                               public ICapacidadEmisionConContexto,
+                               public ICapacidadRecuperacion,
+                               public ICapacidadListadoFiscal,
+                               public ICapacidadDocumentoFiscal,
+                               public ICapacidadAjustesFiscales,
+                               public ICapacidadResolucionRechazo {
   public:
     using ProveedorEmpresa = std::function<EmpresaConfig()>;
 
@@ -42,29 +44,29 @@ class ArcaWsfeV1Client final : public IArcaClient, public virtual ICapacidadArca
     ResultadoAutorizacion solicitar_cae(const Venta& venta, const Cliente& cliente,
                                         const std::optional<ContextoInstantanea>& contexto);
     ResultadoAutorizacion solicitar_cae_con_contexto(const Venta& venta, const Cliente& cliente,
-                                                     const ContextoInstantanea& contexto);
+                                                     const ContextoInstantanea& contexto) override;
     bool probar_conexion() noexcept override;
 
-    std::vector<FilaOperacionFiscal> listar_operaciones() const;
-    ResultadoAutorizacion recuperar_operacion(const std::string& clave);
-    RecuperacionFiscal recuperar_pendientes(const std::function<bool()>& detener = {});
+    std::vector<FilaOperacionFiscal> listar_operaciones() const override;
+    ResultadoAutorizacion recuperar_operacion(const std::string& clave) override;
+    ResultadoRecuperacion recuperar_pendientes(const std::function<bool()>& detener = {}) override;
     // The agency's voucher (`ResultGet`) as a nested record of its elements.
     nlohmann::json consultar_comprobante(int punto_venta, int tipo, int64_t numero);
     int64_t ultimo_autorizado(int punto_venta, int tipo);
     // Local only: the stored snapshot, request and authorisation of an operation.
-    DocumentoFiscal documento_fiscal(const std::string& clave) const;
+    DocumentoFiscal documento_fiscal(const std::string& clave) const override;
     // The document of the sale's latest invoice attempt.
-    DocumentoFiscal documento_venta(const Venta& venta) const;
+    DocumentoFiscal documento_venta(const Venta& venta) const override;
 
     // A credit or debit note of an authorised invoice, idempotent by `operacion_uuid`.
     ResultadoAutorizacion emitir_ajuste(const std::string& original_clave, const std::string& clase,
                                         const std::string& importe, const std::string& motivo,
                                         const std::string& operacion_uuid,
                                         std::optional<int64_t> usuario_id,
-                                        bool anulacion_total = false);
+                                        bool anulacion_total = false) override;
     // Releases a refused, uncertain or stuck operation once the agency confirms its absence.
-    std::string resolver_rechazo(const std::string& clave, std::optional<int64_t> usuario_id);
-    ResumenAjustes resumen_venta(const Venta& venta) const;
+    std::string resolver_rechazo(const std::string& clave, std::optional<int64_t> usuario_id) override;
+    ResumenAjustes resumen_venta(const Venta& venta) const override;
 
     // A SOAP client of WSFEv1 for one operation (loads the WSDL).
     std::unique_ptr<ClienteSoap> _cliente_soap() const;

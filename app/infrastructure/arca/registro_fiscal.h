@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/arca/capacidades_arca.h"
 #include "domain/arca/instantanea_fiscal.h"
 #include "domain/arca/resultado_autorizacion.h"
 #include "domain/arca/resumen_ajustes.h"
@@ -36,17 +37,6 @@ struct OperacionFiscal {
     std::string solicitud{};                 // JSON text of the exact request
     std::optional<std::string> resultado{};  // JSON text once authorised
     std::optional<InstantaneaFiscal> instantanea{};
-};
-
-struct FilaOperacionFiscal {
-    std::string clave{};
-    std::string serie{};
-    std::string estado{};
-    InstanteUtc fecha{};
-    int tipo = 0;
-    int64_t numero = 0;
-    Decimal total{};
-    int punto_venta = 0;
 };
 
 // The local record of every authorisation request, so that a voucher is never authorised twice

@@ -121,6 +121,14 @@ TEST_F(ArcaWsfeV1Test, EmiteConElSiguienteNumeroYElCuitEnOnceDigitos) {
     EXPECT_TRUE(c->probar_conexion());
     EXPECT_EQ(c->ultimo_autorizado(2, 6), 2);
     EXPECT_EQ(c->listar_operaciones().size(), 2u);
+    // Every optional operation is offered through the port.
+    IArcaClient& puerto = *c;
+    EXPECT_NE(puerto.capacidad<ICapacidadEmisionConContexto>(), nullptr);
+    EXPECT_NE(puerto.capacidad<ICapacidadRecuperacion>(), nullptr);
+    EXPECT_NE(puerto.capacidad<ICapacidadDocumentoFiscal>(), nullptr);
+    EXPECT_NE(puerto.capacidad<ICapacidadAjustesFiscales>(), nullptr);
+    EXPECT_NE(puerto.capacidad<ICapacidadResolucionRechazo>(), nullptr);
+    EXPECT_EQ(puerto.capacidad<ICapacidadListadoFiscal>()->listar_operaciones().size(), 2u);
 
     const DocumentoFiscal documento = c->documento_venta(venta(1));
     EXPECT_EQ(documento.autorizacion.cae, r.cae);

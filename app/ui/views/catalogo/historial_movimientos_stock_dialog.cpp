@@ -30,7 +30,7 @@ HistorialMovimientosStockDialog::HistorialMovimientosStockDialog(const QString& 
                                                                  QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Historial de stock — ") + producto_nombre);
-    resize(900, 560);
+    resize(1000, 560);
     aplicar_sombra_modal(this);
     auto* capa = new QVBoxLayout(this);
     auto* titulo = new QLabel(producto_nombre, this);
@@ -38,7 +38,7 @@ HistorialMovimientosStockDialog::HistorialMovimientosStockDialog(const QString& 
     capa->addWidget(titulo);
     tabla_ = tabla_de_gestion({QStringLiteral("Fecha"), QStringLiteral("Tipo"), QStringLiteral("Concepto"),
                                QStringLiteral("Cantidad"), QStringLiteral("Stock resultante"), QStringLiteral("Usuario")},
-                              2, {150, 170, -1, 110, 130, 150}, this);
+                              2, {150, 160, -1, 100, 130, 170}, this);
     capa->addWidget(tabla_, 1);
 
     auto* pie = new QHBoxLayout();

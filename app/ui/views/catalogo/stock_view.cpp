@@ -32,6 +32,8 @@ const QString NINGUN_PRODUCTO = QStringLiteral("Ningún producto seleccionado");
 const QString PLACEHOLDER_BUSQUEDA = QStringLiteral("Buscar por código, nombre o código de barras...");
 const QString VERDE = QStringLiteral("#16a34a");
 const QString ROJO = QStringLiteral("#dc2626");
+// The text colour of the tables in the light style sheet.
+constexpr std::string_view COLOR_TINTA_TABLA = "#1e293b";
 
 QString q(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
@@ -409,7 +411,13 @@ void StockView::refrescar_existencias(const std::vector<FilaExistencia>& filas) 
         QFont negrita = estado->font();
         negrita.setBold(true);
         estado->setFont(negrita);
-        estado->setForeground(QColor(estilo ? q(estilo->color) : QStringLiteral("#000000")));
+        // The slate of "negativo" is the tables' own ink: left to the style sheet, it follows the
+        // dark mode too.
+        if (!estilo) {
+            estado->setForeground(QColor(Qt::black));
+        } else if (estilo->color != COLOR_TINTA_TABLA) {
+            estado->setForeground(QColor(q(estilo->color)));
+        }
         tabla_existencias_->setItem(r, 0, codigo);
         tabla_existencias_->setItem(r, 1, celda(f.nombre));
         tabla_existencias_->setItem(r, 2, celda(f.unidad));
@@ -436,7 +444,8 @@ void StockView::poblar_inventario(const std::vector<FilaInventario>& filas) {
         tabla_inventario_->setItem(r, COLUMNA_DIFERENCIA, celda(QString(), true, true));
         auto* contado = new QLineEdit(tabla_inventario_);
         contado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        contado->setFrame(false);
+        // The form padding of the style sheet does not fit a table row.
+        contado->setStyleSheet(QStringLiteral("padding: 1px 6px;"));
         contado->setValidator(validador_decimal(Decimal(0), Decimal(999999), f.es_pesable ? 3 : 0, contado));
         tabla_inventario_->setCellWidget(r, COLUMNA_CONTADO, contado);
         const int64_t id = f.producto_id;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "domain/arca/capacidades_arca.h"
 #include "domain/arca/instantanea_fiscal.h"
@@ -40,9 +41,9 @@ FacturacionService::DatosTicket FacturacionService::datos_ticket(const Venta& ve
     DatosTicket datos;
     if (auto usuario = d_.usuario_repo.obtener_por_id(venta.usuario_id))
         datos.cajero_nombre = usuario->nombre_completo;
-    std::map<int64_t, bool> leidas;
+    std::set<int64_t> leidas;
     for (const auto& pago : venta.pagos) {
-        if (!leidas.emplace(pago.forma_pago_id, true).second) continue;
+        if (!leidas.insert(pago.forma_pago_id).second) continue;  // one read per method
         if (auto forma = d_.forma_pago_repo.obtener_por_id(pago.forma_pago_id))
             datos.nombres_formas_pago[pago.forma_pago_id] = forma->nombre;
     }

@@ -21,6 +21,7 @@
 #include "support/arca_falsa.h"
 #include "support/base_temporal.h"
 #include "support/carpeta_temporal.h"
+#include "support/log_capturado.h"
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 
@@ -181,6 +182,7 @@ struct CasoFalla {
 };
 
 TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
+    const pruebas::LogCapturado log;
     const std::string no_disponible = std::string("no disponible: ") + EMISION;
     const std::string ausente = "rechazado: 602: Sin Resultados";
     auto falla = [](Falla f) { return [f](ArcaWsfeV1Test& t) { t.wsfe.fallar(f); }; };
@@ -251,8 +253,19 @@ TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
             registro->cerrar_rechazo(clave, 1, numero_de(clave) - 1);
         }
     }
-    // No event holds a text of the exchange.
+    // No event holds a text of the exchange, and the log carries no credential nor envelope.
     EXPECT_EQ(detalles_con_texto(), std::vector<std::string>{});
+    auto entorno = pruebas::entorno_de_prueba(ca, reloj);
+    entorno.proteccion = proteccion;
+    const TicketAcceso ticket =
+        ArcaWsaaClient(facturacion, entorno).obtener_ticket(ArcaWsaaClient::SERVICIO_WSFE);
+    const auto lineas = log.lineas();
+    EXPECT_FALSE(lineas.empty());
+    for (const auto& linea : lineas) {
+        EXPECT_EQ(linea.find(ticket.token), std::string::npos) << linea;
+        EXPECT_EQ(linea.find(ticket.sign), std::string::npos) << linea;
+        EXPECT_EQ(linea.find("Envelope"), std::string::npos) << linea;
+    }
 }
 
 struct CasoRecuperacion {

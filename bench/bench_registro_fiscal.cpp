@@ -30,8 +30,8 @@ using namespace varnel;
 using namespace std::chrono;
 
 constexpr int OPERACIONES = 200000;
-constexpr int SERIES = 40;       // points of sale 1..40, invoice B
-constexpr int PENDIENTES = 12;  // the last request of each of the first series stays unsettled
+constexpr int SERIES = 40;         // points of sale 1..40, invoice B
+constexpr int PENDIENTES = 12;     // the last request of each of the first series stays unsettled
 constexpr int OTRO_CONTEXTO = 10;  // every 10th operation belongs to another environment
 constexpr int MUESTRAS = 2000;
 const std::string PREFIJO = "homologacion:20-12345678-9:";
@@ -70,8 +70,8 @@ struct Registro {
     std::unique_ptr<SessionFactory> sesiones;
     std::unique_ptr<RegistroFiscal> registro;
     std::vector<std::string> planes;  // EXPLAIN QUERY PLAN lines of the reads
-    bool barrido = false;              // some read walks the table
-    size_t abiertas = 0;               // unsettled requests of the prefix
+    bool barrido = false;             // some read walks the table
+    size_t abiertas = 0;              // unsettled requests of the prefix
 
     Registro() {
         sesiones = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
@@ -103,9 +103,9 @@ struct Registro {
                                               : i % 3 == 1 ? estado_fiscal::RESULTADO_INCIERTO
                                                            : estado_fiscal::RECHAZADO)
                                            : estado_fiscal::AUTORIZADO;
-            const nlohmann::json resultado = {
-                {"cae", std::to_string(71000000000000 + i)}, {"vencimiento", "2026-01-15"},
-                {"numero", numero}};
+            const nlohmann::json resultado = {{"cae", std::to_string(71000000000000 + i)},
+                                              {"vencimiento", "2026-01-15"},
+                                              {"numero", numero}};
             auto op = ctx.preparar(
                 "INSERT INTO fiscal_operaciones (id, clave, serie, identidad, serie_activa, estado,"
                 " solicitud, resultado, fecha) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -151,9 +151,12 @@ struct Registro {
             }
             sqlite3_finalize(st);
         };
-        plan("pendientes", sql_registro_fiscal::PENDIENTES, [&](sqlite3_stmt* st) { vincular_pendientes(st); },
-             false);
-        plan("listar", sql_registro_fiscal::LISTAR, [&](sqlite3_stmt* st) { vincular_listar(st); }, true);
+        plan(
+            "pendientes", sql_registro_fiscal::PENDIENTES,
+            [&](sqlite3_stmt* st) { vincular_pendientes(st); }, false);
+        plan(
+            "listar", sql_registro_fiscal::LISTAR, [&](sqlite3_stmt* st) { vincular_listar(st); },
+            true);
         sqlite3_close(db);
         for (const auto& l : planes) std::fprintf(stderr, "%s\n", l.c_str());
     }
@@ -207,13 +210,15 @@ void BM_Pendientes(benchmark::State& state) {
     bench::Muestras proyecto, base;
     size_t filas = 0;
     for (auto _ : state) {
-        proyecto.agregar(bench::cronometrar([&] { filas = r.registro->pendientes(PREFIJO).size(); }));
+        proyecto.agregar(
+            bench::cronometrar([&] { filas = r.registro->pendientes(PREFIJO).size(); }));
         base.agregar(bench::cronometrar([&] {
             benchmark::DoNotOptimize(crudo(r.carpeta.ruta, sql_registro_fiscal::PENDIENTES,
                                            &Registro::vincular_pendientes));
         }));
     }
-    if (filas != r.abiertas || filas == 0) state.SkipWithError("pendientes no encontró las operaciones abiertas");
+    if (filas != r.abiertas || filas == 0)
+        state.SkipWithError("pendientes no encontró las operaciones abiertas");
     bench::informar(state, proyecto, &base);
 }
 
@@ -223,7 +228,8 @@ void BM_Listar(benchmark::State& state) {
     bench::Muestras proyecto, base;
     size_t filas = 0;
     for (auto _ : state) {
-        proyecto.agregar(bench::cronometrar([&] { filas = r.registro->listar(100, PREFIJO).size(); }));
+        proyecto.agregar(
+            bench::cronometrar([&] { filas = r.registro->listar(100, PREFIJO).size(); }));
         base.agregar(bench::cronometrar([&] {
             benchmark::DoNotOptimize(
                 crudo(r.carpeta.ruta, sql_registro_fiscal::LISTAR, &Registro::vincular_listar));

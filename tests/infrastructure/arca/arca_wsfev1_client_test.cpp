@@ -197,7 +197,7 @@ TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
          no_disponible, 0, false, ""},
         {"respuesta perdida tras autorizar", falla(Falla::PERDER_TRAS_AUTORIZAR), {},
          "resultado_incierto", no_disponible, 1, false, ""},
-        {"respuesta retenida más allá del tiempo", falla(Falla::RETENER_TRAS_AUTORIZAR), 1,
+        {"respuesta retenida más allá del tiempo", falla(Falla::RETENER_TRAS_AUTORIZAR), 3,
          "resultado_incierto", no_disponible, 1, false, ""},
         {"conexión cortada", guion(Tipo::CORTAR, "FECAESolicitar"), {}, "resultado_incierto",
          no_disponible, 1, false, ausente},
@@ -219,8 +219,8 @@ TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
         const std::string clave = SERIE + ":venta:" + std::to_string(++id);
         const int antes = arca.llamadas("FECAESolicitar");
         caso.provocar(*this);
-        EXPECT_EQ(resultado_de([&] { cliente(caso.timeout)->solicitar_cae(venta(id), consumidor()); }),
-                  caso.error);
+        auto c = cliente(caso.timeout);
+        EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(id), consumidor()); }), caso.error);
         wsfe.soltar();
         arca.sin_guion("FECAESolicitar");
         arca.sin_guion("FECompUltimoAutorizado");
@@ -348,7 +348,8 @@ TEST_F(ArcaWsfeV1Test, RecuperacionComparaCadaCampoYLosGruposSinOrden) {
     EXPECT_EQ(r.pendientes, 0);
     EXPECT_EQ(estado(clave), "autorizado");
     EXPECT_EQ(arca.llamadas("FECAESolicitar"), 1);
-    EXPECT_EQ(resultado_de([&] { cliente()->recuperar_operacion("produccion:20-12345678-9:2:6:venta:1"); }),
+    const std::string otra = "produccion:20-12345678-9:2:6:venta:1";
+    EXPECT_EQ(resultado_de([&] { cliente()->recuperar_operacion(otra); }),
               "no disponible: La operación no pertenece al contexto fiscal activo");
     EXPECT_EQ(resultado_de([&] { cliente()->documento_fiscal(clave); }), "");
 }
@@ -482,7 +483,8 @@ TEST_F(ArcaWsfeV1Test, CaminosDeLaLiberacion) {
         caso.despues(*this, pv);
         const auto eventos_antes = eventos(clave);
         std::string mensaje;
-        const std::string error = resultado_de([&] { mensaje = cliente()->resolver_rechazo(clave, 4); });
+        const std::string error =
+            resultado_de([&] { mensaje = cliente()->resolver_rechazo(clave, 4); });
         arca.sin_guion("FECompConsultar");
         EXPECT_EQ(error.empty() ? mensaje : error, caso.mensaje);
         EXPECT_EQ(estado(clave), caso.estado);
@@ -510,7 +512,9 @@ TEST_F(ArcaWsfeV1Test, LiberarDuranteUnEnvioEnCursoSeRechaza) {
     wsfe.fallar(Falla::RETENER_TRAS_AUTORIZAR);
     std::optional<ResultadoAutorizacion> emitida;
     std::string error;
-    std::thread hilo([&] { error = resultado_de([&] { emitida = cliente()->solicitar_cae(venta(1), consumidor()); }); });
+    std::thread hilo([&] {
+        error = resultado_de([&] { emitida = cliente()->solicitar_cae(venta(1), consumidor()); });
+    });
     const bool retenida = esperar_retencion();
     const std::string liberacion =
         retenida ? resultado_de([&] { cliente()->resolver_rechazo(clave, 4); }) : "";

@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
         auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, std::move(entorno));
         ArcaWsfeV1Client cliente(facturacion, "20-12345678-9", wsaa,
                                  std::make_shared<RegistroFiscal>(sesiones));
-        cliente.solicitar_cae(pruebas::venta_wsfe(std::stoll(argv[6])),
-                              pruebas::consumidor_wsfe());
+        cliente.solicitar_cae(pruebas::venta_wsfe(std::stoll(argv[6])), pruebas::consumidor_wsfe());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStringList>
-#include <QToolButton>
+#include <QPushButton>
 #include <algorithm>
 #include <functional>
 
@@ -41,12 +41,14 @@ void al_terminar_edicion(QLineEdit* campo, const std::function<void()>& emitir) 
     });
 }
 
-QToolButton* boton_paso(const QString& texto, const QString& ayuda, QWidget* parent) {
-    auto* b = new QToolButton(parent);
+QPushButton* boton_paso(const QString& texto, const QString& ayuda, QWidget* parent) {
+    auto* b = new QPushButton(parent);
     b->setObjectName(QStringLiteral("BotonPasoCantidad"));
     b->setText(texto);
     b->setToolTip(ayuda);
     b->setFixedSize(22, 22);
+    // The shared button padding and minimum width would not fit a 22 px square.
+    b->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
     return b;
 }
 
@@ -61,13 +63,13 @@ _StepperCantidad::_StepperCantidad(const QString& texto, QWidget* parent) : QWid
     campo_->setFixedWidth(56);
     campo_->setAlignment(Qt::AlignCenter);
     campo_->setFont(_fuente_mono(13));
-    campo_->setTextMargins(4, 2, 4, 2);
+    campo_->setStyleSheet(QStringLiteral("padding: 2px 4px;"));
     mas_ = boton_paso(QStringLiteral("+"), QStringLiteral("Sumar 1"), this);
     fila->addWidget(menos_);
     fila->addWidget(campo_);
     fila->addWidget(mas_);
-    connect(menos_, &QToolButton::clicked, this, [this] { paso(-1); });
-    connect(mas_, &QToolButton::clicked, this, [this] { paso(1); });
+    connect(menos_, &QPushButton::clicked, this, [this] { paso(-1); });
+    connect(mas_, &QPushButton::clicked, this, [this] { paso(1); });
     al_terminar_edicion(campo_, [this] { emit cambiada(campo_->text()); });
 }
 
@@ -93,7 +95,7 @@ void _StepperCantidad::paso(int delta) {
 _CampoPrecioEditable::_CampoPrecioEditable(const QString& texto, QWidget* parent) : QLineEdit(texto, parent) {
     setFont(_fuente_mono(12));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setTextMargins(4, 2, 4, 2);
+    setStyleSheet(QStringLiteral("padding: 2px 4px;"));
     al_terminar_edicion(this, [this] { emit confirmado(text()); });
 }
 
@@ -134,7 +136,8 @@ void _DelegadoProductoConPromo::paint(QPainter* painter, const QStyleOptionViewI
     painter->setFont(opt.font);
     painter->setPen(opt.palette.color(seleccionada ? QPalette::HighlightedText : QPalette::Text));
     const QRect zona_nombre(texto.left(), divisoria - alto_nombre, texto.width(), alto_nombre);
-    painter->drawText(zona_nombre, Qt::AlignLeft | Qt::AlignVCenter, nombre);
+    painter->drawText(zona_nombre, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(opt.font).elidedText(nombre, Qt::ElideRight, texto.width()));
     painter->setClipping(false);
 
     painter->setFont(promo);

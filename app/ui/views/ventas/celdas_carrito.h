@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
-class QToolButton;
+class QPushButton;
 
 namespace varnel {
 
@@ -33,8 +33,8 @@ public:
 
     QString texto() const;
     QLineEdit* campo() const { return campo_; }
-    QToolButton* boton_menos() const { return menos_; }
-    QToolButton* boton_mas() const { return mas_; }
+    QPushButton* boton_menos() const { return menos_; }
+    QPushButton* boton_mas() const { return mas_; }
 
 signals:
     void cambiada(const QString& texto);
@@ -42,9 +42,9 @@ signals:
 private:
     void paso(int delta);
 
-    QToolButton* menos_;
+    QPushButton* menos_;
     QLineEdit* campo_;
-    QToolButton* mas_;
+    QPushButton* mas_;
 };
 
 // Editable unit price of a cart line; `confirmado` carries the text as typed when an edit is

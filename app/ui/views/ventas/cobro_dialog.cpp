@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -166,6 +165,10 @@ void CobroDialog::construir() {
     zona_->setWidgetResizable(true);
     zona_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* contenido = new QWidget(zona_);
+    contenido->setObjectName(QStringLiteral("ContenidoCobro"));
+    // The zone takes the dialog's background in both modes.
+    zona_->setStyleSheet(QStringLiteral(
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#ContenidoCobro { background: transparent; }"));
     mitades_ = new QBoxLayout(QBoxLayout::LeftToRight, contenido);
     mitades_->setContentsMargins(0, 0, 0, 0);
     mitades_->setSpacing(24);
@@ -232,9 +235,8 @@ void CobroDialog::construir() {
     mitades_->addWidget(form, 1);
 
     // Payment panel.
-    auto* panel = new QWidget(contenido);
+    auto* panel = new QFrame(contenido);
     panel->setProperty("card", "true");
-    panel->setAttribute(Qt::WA_StyledBackground, true);
     auto* capa_panel = new QVBoxLayout(panel);
     capa_panel->setContentsMargins(20, 16, 20, 16);
     capa_panel->setSpacing(6);
@@ -574,12 +576,13 @@ void CobroDialog::reconstruir_tabla() {
         auto* contenedor = new QWidget();
         auto* centro = new QHBoxLayout(contenedor);
         centro->setContentsMargins(0, 0, 0, 0);
-        auto* quitar = new QToolButton(contenedor);
+        auto* quitar = new QPushButton(contenedor);
+        quitar->setAutoDefault(false);
         quitar->setIcon(icon("delete", 20, QStringLiteral("#ef4444")));
         quitar->setFixedSize(30, 30);
         quitar->setToolTip(QStringLiteral("Quitar este pago"));
         quitar->setAccessibleName(QStringLiteral("Quitar este pago"));
-        connect(quitar, &QToolButton::clicked, this, [this, fila] { quitar_linea(fila); });
+        connect(quitar, &QPushButton::clicked, this, [this, fila] { quitar_linea(fila); });
         centro->addWidget(quitar, 0, Qt::AlignCenter);
         tabla_->setCellWidget(fila, 3, contenedor);
     }

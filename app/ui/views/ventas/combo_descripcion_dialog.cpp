@@ -22,18 +22,14 @@ ComboDescripcionDialog::ComboDescripcionDialog(const QString& nombre_producto, c
     nombre_ = new QLabel(nombre_producto, this);
     nombre_->setTextFormat(Qt::PlainText);
     nombre_->setWordWrap(true);
-    QFont fn = nombre_->font();
-    fn.setPixelSize(26);
-    fn.setBold(true);
-    nombre_->setFont(fn);
+    // The shared style sheet sets the labels' size; these two are meant to be read from afar.
+    nombre_->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold;"));
     capa->addWidget(nombre_);
     descripcion_ = new QLabel(descripcion, this);
     descripcion_->setTextFormat(Qt::PlainText);
     descripcion_->setWordWrap(true);
     descripcion_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    QFont fd = descripcion_->font();
-    fd.setPixelSize(20);
-    descripcion_->setFont(fd);
+    descripcion_->setStyleSheet(QStringLiteral("font-size: 20px;"));
     capa->addWidget(descripcion_, 1);
     auto* fila = new QHBoxLayout();
     fila->addStretch(1);

@@ -1,6 +1,7 @@
 #include "ui/views/ventas/venta_view.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,10 +44,9 @@ QLabel* etiqueta(const QString& texto, const QString& nombre, QWidget* parent) {
     return l;
 }
 
-QWidget* tarjeta(QWidget* parent) {
-    auto* w = new QWidget(parent);
+QFrame* tarjeta(QWidget* parent) {
+    auto* w = new QFrame(parent);
     w->setProperty("card", "true");
-    w->setAttribute(Qt::WA_StyledBackground, true);
     return w;
 }
 
@@ -125,12 +125,12 @@ QWidget* VentaView::construir_columna_izquierda() {
     nombres->addWidget(documento_);
     fila_cliente->addLayout(nombres);
     fila_cliente->addStretch(1);
-    editar_cliente_ = new QToolButton(card);
+    editar_cliente_ = new QPushButton(card);
     editar_cliente_->setObjectName(QStringLiteral("BotonEditarCliente"));
     editar_cliente_->setIcon(icon("edit", 18, GRIS_ICONO));
     editar_cliente_->setFixedSize(24, 24);
     editar_cliente_->setToolTip(QStringLiteral("Cambiar cliente (F3)"));
-    connect(editar_cliente_, &QToolButton::clicked, this, &VentaView::solicitar_cambiar_cliente);
+    connect(editar_cliente_, &QPushButton::clicked, this, &VentaView::solicitar_cambiar_cliente);
     fila_cliente->addWidget(editar_cliente_);
     capa->addLayout(fila_cliente);
 
@@ -142,12 +142,12 @@ QWidget* VentaView::construir_columna_izquierda() {
     pestanas_->setDrawBase(false);
     connect(pestanas_, &QTabBar::currentChanged, this, &VentaView::pestana_seleccionada);
     fila_pestanas->addWidget(pestanas_, 1);
-    nueva_pestana_ = new QToolButton(card);
+    nueva_pestana_ = new QPushButton(card);
     nueva_pestana_->setObjectName(QStringLiteral("BotonPestanaNueva"));
     nueva_pestana_->setText(QStringLiteral("+"));
     nueva_pestana_->setFixedSize(28, 28);
     nueva_pestana_->setToolTip(QStringLiteral("Nueva venta (F6)"));
-    connect(nueva_pestana_, &QToolButton::clicked, this, &VentaView::solicitar_nueva_pestana);
+    connect(nueva_pestana_, &QPushButton::clicked, this, &VentaView::solicitar_nueva_pestana);
     fila_pestanas->addWidget(nueva_pestana_);
     capa->addLayout(fila_pestanas);
 
@@ -234,7 +234,11 @@ QWidget* VentaView::construir_columna_derecha() {
     panel_rapido_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel_rapido_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     panel_rapido_->setMinimumHeight(2 * _BotonProductoRapido::ALTO + 6);
+    // Only the buttons show: the area and its page take the column's background.
     contenido_rapido_ = new QWidget(panel_rapido_);
+    contenido_rapido_->setObjectName(QStringLiteral("ContenidoPanelRapido"));
+    panel_rapido_->setStyleSheet(QStringLiteral(
+        "QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#ContenidoPanelRapido { background: transparent; }"));
     auto* envoltura = new QVBoxLayout(contenido_rapido_);
     envoltura->setContentsMargins(0, 0, 0, 0);
     grilla_rapida_ = new QGridLayout();
@@ -374,13 +378,13 @@ void VentaView::refrescar_pestanas(const QStringList& etiquetas, int indice_acti
     while (pestanas_->count() > 0) pestanas_->removeTab(pestanas_->count() - 1);
     for (const QString& texto : etiquetas) {
         const int i = pestanas_->addTab(texto);
-        auto* cerrar = new QToolButton(pestanas_);
+        auto* cerrar = new QPushButton(pestanas_);
         cerrar->setObjectName(QStringLiteral("BotonCerrarPestana"));
         cerrar->setFixedSize(20, 20);
         cerrar->setIcon(icon("close", 14, QStringLiteral("#94a3b8")));
         cerrar->setIconSize(QSize(14, 14));
         cerrar->setToolTip(QStringLiteral("Cerrar venta"));
-        connect(cerrar, &QToolButton::clicked, this, [this, cerrar] {
+        connect(cerrar, &QPushButton::clicked, this, [this, cerrar] {
             for (int t = 0; t < pestanas_->count(); ++t) {
                 if (pestanas_->tabButton(t, QTabBar::RightSide) == cerrar) {
                     emit solicitar_cerrar_pestana(t);
@@ -473,12 +477,12 @@ void VentaView::refrescar_carrito(const std::vector<LineaCarritoVista>& items, c
         auto* contenedor = new QWidget();
         auto* centro = new QHBoxLayout(contenedor);
         centro->setContentsMargins(0, 0, 0, 0);
-        auto* eliminar = new QToolButton(contenedor);
+        auto* eliminar = new QPushButton(contenedor);
         eliminar->setObjectName(QStringLiteral("BotonEliminarLineaCarrito"));
         eliminar->setIcon(icon("delete", 18, QStringLiteral("#dc2626")));
         eliminar->setFixedSize(24, 24);
         eliminar->setToolTip(QStringLiteral("Quitar esta línea"));
-        connect(eliminar, &QToolButton::clicked, this, [this, indice] { emit solicitar_eliminar_item(indice); });
+        connect(eliminar, &QPushButton::clicked, this, [this, indice] { emit solicitar_eliminar_item(indice); });
         centro->addWidget(eliminar, 0, Qt::AlignCenter);
         carrito_tabla->setItem(fila, COL_ELIMINAR, celda_fija(QString()));
         carrito_tabla->setCellWidget(fila, COL_ELIMINAR, contenedor);
@@ -538,7 +542,17 @@ void VentaView::mostrar_impuestos_linea(int indice, const QString& neto, const Q
         texto->setContentsMargins(8, 3, 8, 3);
         texto->setAttribute(Qt::WA_TransparentForMouseEvents);
         texto->setStyleSheet(QStringLiteral("background: transparent;"));
-        celda->setSizeHint(QSize(texto->sizeHint().width(), std::max(ALTO_FILA_IMPUESTOS, texto->sizeHint().height())));
+        texto->setParent(carrito_tabla->viewport());
+        texto->ensurePolished();
+        // Measured line by line: the label's own hint falls short of the rendered second line.
+        QFont negrita = texto->font();
+        negrita.setBold(true);
+        QFont chica = texto->font();
+        chica.setPixelSize(10);
+        const int ancho = std::max({texto->sizeHint().width(), QFontMetrics(negrita).horizontalAdvance(neto) + 16,
+                                    QFontMetrics(chica).horizontalAdvance(iva) + 16}) + 4;
+        texto->setMinimumWidth(ancho);
+        celda->setSizeHint(QSize(ancho, std::max(ALTO_FILA_IMPUESTOS, texto->sizeHint().height())));
         carrito_tabla->setItem(fila, COL_IMPUESTOS, celda);
         carrito_tabla->setCellWidget(fila, COL_IMPUESTOS, texto);
     }

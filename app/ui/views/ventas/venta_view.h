@@ -101,8 +101,8 @@ public:
     QLabel* etiqueta_promo_aplicada() const { return promo_aplicada_; }
     QLabel* etiqueta_resumen_impuestos() const { return resumen_impuestos_; }
     QTabBar* barra_pestanas() const { return pestanas_; }
-    QToolButton* boton_nueva_pestana() const { return nueva_pestana_; }
-    QToolButton* boton_editar_cliente() const { return editar_cliente_; }
+    QPushButton* boton_nueva_pestana() const { return nueva_pestana_; }
+    QPushButton* boton_editar_cliente() const { return editar_cliente_; }
     QToolButton* boton_editar_producto() const { return editar_producto_; }
     QPushButton* boton_promociones() const { return promociones_; }
     QPushButton* boton_descuento() const { return descuento_; }
@@ -168,9 +168,9 @@ private:
 
     QLabel* cliente_;
     QLabel* documento_;
-    QToolButton* editar_cliente_;
+    QPushButton* editar_cliente_;
     QTabBar* pestanas_;
-    QToolButton* nueva_pestana_;
+    QPushButton* nueva_pestana_;
     QLabel* aviso_;
     QToolButton* editar_producto_;
     QLabel* items_;

@@ -24,19 +24,11 @@ VueltoDialog::VueltoDialog(const Dinero& vuelto, const QString& titulo, const st
     capa->setSpacing(12);
 
     auto* encabezado = new QLabel(QStringLiteral("VUELTO"), this);
-    QFont fe = encabezado->font();
-    fe.setPixelSize(28);
-    fe.setBold(true);
-    fe.setLetterSpacing(QFont::AbsoluteSpacing, 6);
-    encabezado->setFont(fe);
+    encabezado->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; letter-spacing: 6px;"));
     encabezado->setAlignment(Qt::AlignCenter);
     capa->addWidget(encabezado);
 
     monto_ = new QLabel(QString::fromStdString(Dinero::cero().to_string()), this);
-    QFont fm = monto_->font();
-    fm.setPixelSize(84);
-    fm.setBold(true);
-    monto_->setFont(fm);
     monto_->setStyleSheet(QStringLiteral("color: #16a34a; font-size: 84px; font-weight: bold;"));
     monto_->setAlignment(Qt::AlignCenter);
     capa->addWidget(monto_, 1);

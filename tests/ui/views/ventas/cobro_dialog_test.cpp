@@ -7,12 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
+#include <QPushButton>
 
 #include "infrastructure/mercado_pago/fake_mercado_pago_client.h"
 #include "infrastructure/security/generador_uuid.h"
@@ -69,8 +68,8 @@ protected:
         d.campo_monto()->selectAll();
         QTest::keyClicks(d.campo_monto(), texto);
     }
-    QToolButton* quitar(CobroDialog& d, int fila) {
-        return d.tabla()->cellWidget(fila, 3)->findChild<QToolButton*>();
+    QPushButton* quitar(CobroDialog& d, int fila) {
+        return d.tabla()->cellWidget(fila, 3)->findChild<QPushButton*>();
     }
     static Dinero pesos(const char* texto) { return Dinero(texto); }
 

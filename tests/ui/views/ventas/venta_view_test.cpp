@@ -7,13 +7,13 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QPushButton>
 
 #include "ui/views/ventas/boton_producto_rapido.h"
 #include "ui/views/ventas/celdas_carrito.h"
@@ -56,8 +56,8 @@ protected:
     _StepperCantidad* stepper(int fila) {
         return qobject_cast<_StepperCantidad*>(v.carrito_tabla->cellWidget(fila, VentaView::COL_CANTIDAD));
     }
-    QToolButton* eliminar(int fila) {
-        return v.carrito_tabla->cellWidget(fila, VentaView::COL_ELIMINAR)->findChild<QToolButton*>();
+    QPushButton* eliminar(int fila) {
+        return v.carrito_tabla->cellWidget(fila, VentaView::COL_ELIMINAR)->findChild<QPushButton*>();
     }
     void teclear(int tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) { QTest::keyClick(v.busqueda_input, static_cast<Qt::Key>(tecla), mod); }
 
@@ -136,7 +136,7 @@ TEST_F(VentaViewTest, ReconstruirPestanasNoEmiteYCadaCierrePideSuPosicion) {
     ASSERT_EQ(v.barra_pestanas()->count(), 3);
     EXPECT_EQ(v.barra_pestanas()->currentIndex(), 1);
     for (int i : {2, 0}) {
-        auto* boton = qobject_cast<QToolButton*>(v.barra_pestanas()->tabButton(i, QTabBar::RightSide));
+        auto* boton = qobject_cast<QPushButton*>(v.barra_pestanas()->tabButton(i, QTabBar::RightSide));
         ASSERT_NE(boton, nullptr);
         EXPECT_EQ(boton->objectName(), QStringLiteral("BotonCerrarPestana"));
         EXPECT_EQ(boton->toolTip(), QStringLiteral("Cerrar venta"));

@@ -215,6 +215,7 @@ void CobroDialog::construir() {
     capa_form->addWidget(monto_);
     aviso_tope_ = new QLabel(form);
     aviso_tope_->setWordWrap(true);
+    aviso_tope_->setTextFormat(Qt::PlainText);
     aviso_tope_->setStyleSheet(QString::fromLatin1(ESTILO_AVISO).arg(QStringLiteral("#fef3c7"), QStringLiteral("#92400e")));
     aviso_tope_->hide();
     capa_form->addWidget(aviso_tope_);
@@ -485,7 +486,12 @@ std::optional<QString> CobroDialog::cobrar_con_proveedor(const FormaPago& forma,
         if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
         return std::nullopt;
     }
-    EscucharTransferenciaDialog d(monto, *mercado_pago_, this);
+    // A transfer already entered as a line of this collection is not offered again.
+    const auto en_este_cobro = [this](const std::string& payment_id) {
+        return std::any_of(lineas_.begin(), lineas_.end(),
+                           [&](const Pago& p) { return es_pago_proveedor(p) && p.referencia == payment_id; });
+    };
+    EscucharTransferenciaDialog d(monto, *mercado_pago_, this, en_este_cobro);
     if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
     return std::nullopt;
 }

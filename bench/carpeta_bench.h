@@ -25,12 +25,15 @@ struct CarpetaBench {
     CarpetaBench& operator=(const CarpetaBench&) = delete;
 };
 
-// A raw connection with the settings every data base context uses.
+// A raw connection with the settings every data base context uses, the same statements in the
+// same order as the engine.
 inline sqlite3* abrir_crudo(const std::string& ruta) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA busy_timeout=30000;"
-                     " PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                    nullptr);
+    for (const char* pragma : {"PRAGMA busy_timeout=30000", "PRAGMA foreign_keys=ON",
+                               "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -18,10 +18,8 @@
 #include <vector>
 
 #include "carpeta_bench.h"
-#include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
-#include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
 #include "medicion.h"
@@ -77,9 +75,7 @@ struct Archivo : bench::CarpetaBench {
     Archivo() {
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
-        Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
-        sembrar_roles_y_permisos_por_defecto(*ctx);
-        sembrar_formas_pago_por_defecto(*ctx);
+        bench::migrar_y_sembrar(*ctx);
         ctx->ejecutar_script(
             "INSERT INTO usuarios (username, password_hash, nombre_completo, rol_id, activo)"
             " SELECT 'u', 'h', 'U', id, 1 FROM roles WHERE nombre = 'Administrador';"

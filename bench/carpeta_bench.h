@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "infrastructure/persistence/bootstrap.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/migrador.h"
+
 namespace varnel::bench {
 
 // A fresh temporary folder and the path of a data base file inside it; removed at the end.
@@ -24,6 +28,13 @@ struct CarpetaBench {
     CarpetaBench(const CarpetaBench&) = delete;
     CarpetaBench& operator=(const CarpetaBench&) = delete;
 };
+
+// The schema, the roles with their permissions and the payment methods, as a start leaves them.
+inline void migrar_y_sembrar(Contexto& ctx) {
+    Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(ctx);
+    sembrar_roles_y_permisos_por_defecto(ctx);
+    sembrar_formas_pago_por_defecto(ctx);
+}
 
 // A raw connection with the settings every data base context uses, the same statements in the
 // same order as the engine.

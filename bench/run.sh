@@ -9,7 +9,7 @@
 # python3 must already be there. VARNEL_BENCH_SOLO limits the run to the programs matching that
 # name pattern (bench/arranque.sh runs bench_arranque alone).
 set -euo pipefail
-raiz="$(cd "$(dirname "$0")/.." && pwd)"
+raiz="$(cd "$(dirname "$0")/.." && pwd -P)"
 
 carpeta=""
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then
@@ -23,14 +23,14 @@ if [ -z "$carpeta" ]; then
   clave="$(printf '%s' "$raiz" | cksum | cut -d' ' -f1)"
   carpeta="${TMPDIR:-/tmp}/varnel-bench-$clave"
 fi
-mkdir -p "$carpeta"
-carpeta="$(cd "$carpeta" && pwd)"
+carpeta="$(realpath -m "$carpeta")"
 case "$carpeta/" in
   "$raiz"/*)
     echo "La carpeta de compilación debe quedar fuera del repositorio: $carpeta" >&2
     exit 2
     ;;
 esac
+mkdir -p "$carpeta"
 
 for programa in cmake ninja python3; do
   if ! command -v "$programa" >/dev/null; then

@@ -147,21 +147,7 @@ void medir(benchmark::State& state, int veces, Servicio&& servicio, Crudo&& crud
     Libro& l = libro();
     servicio();
     crudo();
-    {
-        bench::TrazaSql traza_servicio, traza_crudo;
-        traza_servicio.seguir(l.ctx->conexion().getHandle());
-        servicio();
-        bench::TrazaSql::dejar(l.ctx->conexion().getHandle());
-        traza_crudo.seguir(l.crudo);
-        crudo();
-        bench::TrazaSql::dejar(l.crudo);
-        const std::string diferencia = bench::diferencia_sql(traza_servicio.sentencias(), traza_crudo.sentencias());
-        if (!diferencia.empty()) {
-            state.SkipWithError(diferencia.c_str());
-            return;
-        }
-        state.counters["sentencias"] = static_cast<double>(traza_servicio.sentencias().size());
-    }
+    if (!bench::mismas_sentencias(state, l.ctx->conexion().getHandle(), servicio, l.crudo, crudo)) return;
     for (auto _ : state) {
         bench::Muestras m_servicio, m_crudo;
         for (int i = 0; i < veces; ++i) {

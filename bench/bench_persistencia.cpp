@@ -299,27 +299,6 @@ struct VentaCruda {
     }
 };
 
-// Runs each side once under the trace; false (the measure skipped with the first difference) when
-// they differ. Reports how many statements the operation runs.
-template <class Proyecto, class DelCrudo>
-bool mismas_sentencias(benchmark::State& state, sqlite3* db_proyecto, Proyecto&& proyecto,
-                       sqlite3* db_crudo, DelCrudo&& crudo) {
-    bench::TrazaSql traza_proyecto, traza_crudo;
-    traza_proyecto.seguir(db_proyecto);
-    proyecto();
-    bench::TrazaSql::dejar(db_proyecto);
-    traza_crudo.seguir(db_crudo);
-    crudo();
-    bench::TrazaSql::dejar(db_crudo);
-    const std::string diferencia = bench::diferencia_sql(traza_proyecto.sentencias(), traza_crudo.sentencias());
-    if (!diferencia.empty()) {
-        state.SkipWithError(diferencia.c_str());
-        return false;
-    }
-    state.counters["sentencias"] = static_cast<double>(traza_proyecto.sentencias().size());
-    return true;
-}
-
 void BM_VentaConCommit(benchmark::State& state) {
     Archivo archivo;
     SessionFactory factory(crear_engine(archivo.ruta));
@@ -330,7 +309,7 @@ void BM_VentaConCommit(benchmark::State& state) {
     const Importes importes;
     auto proyecto = [&] { venta_proyecto(*ctx, uow, archivo, importes); };
     auto cruda = [&] { venta_cruda(archivo, importes); };
-    if (!mismas_sentencias(state, ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    if (!bench::mismas_sentencias(state, ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
     for (auto _ : state) {
         Muestras m_proyecto, m_crudo;
         for (int n = 0; n < VENTAS_MEDIDAS; ++n) {
@@ -372,7 +351,7 @@ void BM_LecturaPorCodigo(benchmark::State& state) {
         sqlite3_clear_bindings(leer);
     };
     codigo = "P1";
-    if (!mismas_sentencias(state, ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    if (!bench::mismas_sentencias(state, ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
     for (auto _ : state) {
         Muestras m_proyecto, m_crudo;
         for (int i = 0; i < LECTURAS_MEDIDAS; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -73,6 +74,28 @@ inline std::string diferencia_sql(const std::vector<std::string>& proyecto,
                (proyecto.size() > n ? "; la siguiente del proyecto: \"" + proyecto[n] + "\""
                                     : "; la siguiente cruda: \"" + crudo[n] + "\"");
     return {};
+}
+
+// Runs each side once, each traced on its own connection; when their statements differ the
+// measure is skipped with the first difference and false is answered. Reports how many
+// statements the operation runs.
+template <class Proyecto, class Crudo>
+bool mismas_sentencias(benchmark::State& state, sqlite3* db_proyecto, Proyecto&& proyecto,
+                       sqlite3* db_crudo, Crudo&& crudo) {
+    TrazaSql traza_proyecto, traza_crudo;
+    traza_proyecto.seguir(db_proyecto);
+    proyecto();
+    TrazaSql::dejar(db_proyecto);
+    traza_crudo.seguir(db_crudo);
+    crudo();
+    TrazaSql::dejar(db_crudo);
+    const std::string diferencia = diferencia_sql(traza_proyecto.sentencias(), traza_crudo.sentencias());
+    if (!diferencia.empty()) {
+        state.SkipWithError(diferencia.c_str());
+        return false;
+    }
+    state.counters["sentencias"] = static_cast<double>(traza_proyecto.sentencias().size());
+    return true;
 }
 
 }  // namespace varnel::bench

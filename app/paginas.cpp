@@ -12,6 +12,7 @@ namespace {
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_caja,
+    pagina_ventas,
     pagina_productos,
     pagina_clientes,
     pagina_proveedores,

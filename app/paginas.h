@@ -32,6 +32,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // (app/paginas.cpp).
 void pagina_caja(ContextoPaginas& ctx);
 
+// The sales list ("Ventas"): the stored sales of a period with their detail, annulment,
+// conversion to an invoice and the issue of invoices left without CAE; "recargar" searches again.
+void pagina_ventas(ContextoPaginas& ctx);
+
 // The customers page ("Clientes"): the list with its form; loading a customer into the sale goes
 // to the window.
 void pagina_clientes(ContextoPaginas& ctx);

@@ -22,6 +22,7 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_cobranzas,
     pagina_stock,
     pagina_promociones,
+    pagina_reportes,
     pagina_configuracion,
 };
 

@@ -72,6 +72,10 @@ void pagina_cobranzas(ContextoPaginas& ctx);
 // "recargar" reloads it (F5 and entry).
 void pagina_promociones(ContextoPaginas& ctx);
 
+// The reports page ("Reportes"): five report tabs with their export, the sale detail and the cash
+// summary; "recargar" generates the tab shown again (F5 and entry).
+void pagina_reportes(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

@@ -226,6 +226,33 @@ void ReporteService::verificar_exportar(const Usuario& usuario) {
     d_.autorizador.requiere(usuario, permisos::REPORTES_EXPORTAR);
 }
 
+std::vector<Venta> ReporteService::ventas_caja_abierta(const Usuario& usuario) {
+    d_.autorizador.requiere(usuario, permisos::REPORTES_VER);
+    const std::optional<Caja> caja = d_.caja_repo.obtener_abierta();
+    if (!caja || !caja->id()) return {};
+    std::vector<Venta> ventas = d_.venta_repo.listar_por_caja(*caja->id());
+    std::erase_if(ventas, [](const Venta& v) { return v.estado != EstadoVenta::CONFIRMADA; });
+    // Newest first: by time, then by id for sales of the same instant.
+    std::stable_sort(ventas.begin(), ventas.end(), [](const Venta& a, const Venta& b) {
+        if (a.fecha != b.fecha) return a.fecha > b.fecha;
+        return a.id > b.id;
+    });
+    return ventas;
+}
+
+std::map<int64_t, int64_t> ReporteService::numeros_comprobante(const std::vector<Venta>& ventas) {
+    std::map<int64_t, int64_t> numeros;
+    for (const Venta& venta : ventas) {
+        if (!venta.id) continue;
+        int64_t numero = venta.numero;
+        if (venta.tipo_comprobante != TipoComprobante::TICKET)
+            if (const auto factura = d_.factura_repo.obtener_por_venta_id(*venta.id))
+                numero = factura->numero;
+        numeros[*venta.id] = numero;
+    }
+    return numeros;
+}
+
 std::vector<std::pair<std::string, Dinero>> ReporteService::totales_por_medio_de_pago(
     const std::vector<Venta>& ventas, const std::vector<FormaPago>& formas_pago) {
     std::map<int64_t, const FormaPago*> por_id;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,6 +56,12 @@ class ReporteService {
     // One row per confirmed sale of the period, newest first.
     std::vector<RenglonLibroIva> libro_iva_ventas(const Usuario& usuario, Fecha desde, Fecha hasta);
     void verificar_exportar(const Usuario& usuario);
+    // Confirmed sales of the register in state "abierta", newest first, whatever their dates;
+    // none when no register is open.
+    std::vector<Venta> ventas_caja_abierta(const Usuario& usuario);
+    // The number each voucher shows: for a voucher other than a ticket with an invoice record,
+    // the number of that record; otherwise the sale's own. Keyed by sale id.
+    std::map<int64_t, int64_t> numeros_comprobante(const std::vector<Venta>& ventas);
 
     // Payment totals by the `tipo` of each payment's method, in the order each type was first
     // met; payments whose method is not among `formas_pago` are left out. The sales count as

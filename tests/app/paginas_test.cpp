@@ -47,6 +47,7 @@
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/promociones/promociones_view.h"
+#include "ui/views/reportes/reportes_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
 #include "ui/views/ventas/venta_view.h"
@@ -212,6 +213,23 @@ TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {
     pagina.acciones.at("recargar")();
     ASSERT_EQ(promociones->tabla()->rowCount(), 2);
     EXPECT_EQ(promociones->tabla()->item(0, 1)->text(), "Almuerzo");
+}
+
+TEST_F(PaginasTest, ReportesGeneraLaPestanaMostradaConSuAccion) {
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::REPORTES);
+    auto* reportes = qobject_cast<ReportesView*>(pagina.vista);
+    ASSERT_NE(reportes, nullptr);
+    EXPECT_EQ(reportes->resumen(REPORTE_VENTAS)->text(), "0 registros     Total: $ 0,00");
+
+    container.caja_service->abrir_caja(Dinero("500"), admin);
+    reportes->pestanas()->setCurrentIndex(REPORTE_CAJAS);
+    EXPECT_EQ(reportes->tabla(REPORTE_CAJAS)->rowCount(), 0);
+    pagina.acciones.at("recargar")();
+    ASSERT_EQ(reportes->tabla(REPORTE_CAJAS)->rowCount(), 1);
+    EXPECT_EQ(reportes->tabla(REPORTE_CAJAS)->item(0, 4)->text(), "$ 500,00");
+    EXPECT_EQ(reportes->resumen(REPORTE_CAJAS)->text(), "1 registro");
 }
 
 TEST_F(PaginasTest, ProveedoresYComprasCarganSusListasYSeRecarganConF5) {

@@ -157,6 +157,7 @@ TEST_F(ReporteServiceTest, CadaOperacionExigeSuPermiso) {
         {"resumen_de_caja", [&] { reportes.resumen_de_caja(sin_permisos, 1); }},
         {"libro_iva_ventas", [&] { reportes.libro_iva_ventas(sin_permisos, d, d); }},
         {"verificar_exportar", [&] { reportes.verificar_exportar(sin_permisos); }},
+        {"ventas_caja_abierta", [&] { reportes.ventas_caja_abierta(sin_permisos); }},
     };
     for (const auto& [nombre, operacion] : casos) {
         SCOPED_TRACE(nombre);
@@ -468,6 +469,45 @@ TEST_F(ReporteServiceTest, UnDesgloseRechazadoDetieneSoloLosReportesQueLoUsan) {
     EXPECT_THROW(reportes.rentabilidad_menus(admin, d, d), DatosInvalidosError);
     EXPECT_EQ(reportes.ventas_por_periodo(admin, d, d).size(), 1u);
     EXPECT_EQ(reportes.productos_mas_vendidos(admin, d, d).size(), 1u);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST_F(ReporteServiceTest, VentasDeLaCajaAbiertaConfirmadasMasNuevasPrimeroSinImportarLaFecha) {
+    EXPECT_TRUE(reportes.ventas_caja_abierta(admin).empty());  // no register open
+
+    base.reloj().fijar(local(2024y / 5 / 1, 8h));
+    Caja vieja = caja_service.abrir_caja(Dinero("100"), admin);
+    const int64_t de_la_vieja = vender(local(2024y / 5 / 1, 9h), {linea(1)}, false, TipoComprobante::TICKET, {},
+                                       vieja.id());
+    base.reloj().fijar(local(2024y / 5 / 1, 20h));
+    caja_service.cerrar_caja(vieja, Dinero("100"), admin);
+    base.reloj().fijar(local(2024y / 5 / 2, 8h));
+    const Caja abierta = caja_service.abrir_caja(Dinero("100"), admin);
+    const int64_t primera = vender(local(2024y / 5 / 2, 9h), {linea(1)}, false, TipoComprobante::TICKET, {},
+                                   abierta.id());
+    vender(local(2024y / 5 / 2, 10h), {linea(1)}, true, TipoComprobante::TICKET, {}, abierta.id());
+    const int64_t factura = vender(local(2024y / 5 / 3, 11h), {linea(1)}, false, TipoComprobante::FACTURA_B, {},
+                                   abierta.id());
+    const int64_t misma_hora = vender(local(2024y / 5 / 3, 11h), {linea(1)}, false, TipoComprobante::TICKET, {},
+                                      abierta.id());
+
+    const std::vector<Venta> obtenidas = reportes.ventas_caja_abierta(admin);
+    EXPECT_EQ(ids(obtenidas), (std::vector<int64_t>{misma_hora, factura, primera}));
+    EXPECT_NE(primera, de_la_vieja);
+
+    // The number shown: the invoice record's for a voucher that has one, the sale's otherwise.
+    Factura f{.venta_id = factura, .tipo_comprobante = TipoComprobante::FACTURA_B, .punto_venta = 1, .numero = 23};
+    f.autorizar_con_cae("74123456789012", 2024y / May / 20d);
+    facturas.guardar(f);
+    ctx->commit();
+    const auto numeros = reportes.numeros_comprobante(obtenidas);
+    EXPECT_EQ(numeros.at(factura), 23);
+    EXPECT_EQ(numeros.at(primera), ventas.obtener_por_id(primera)->numero);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ protected:
             detalles.push_back(d.windowTitle());
             if (durante_detalle) durante_detalle(d);
         };
+        c->ejecutar_nota = [](const PedidoNotaFiscal&, QWidget*) {};
         c->ejecutar_selector_cliente = [this](SeleccionarClienteDialog& d) {
             for (int i = 0; i < d.lista()->count(); ++i)
                 if (d.lista()->item(i)->text().startsWith(elegir_cliente)) d.lista()->setCurrentRow(i);
@@ -506,6 +507,17 @@ TEST_F(VentasControllerTest, LasNotasDeUnaFacturaLlevanSuReferenciaYRecarganElRe
     EXPECT_TRUE(pedidos.empty());
     ASSERT_EQ(guion.mostrados.size(), 1u);
     EXPECT_EQ(guion.mostrados[0].titulo, "No se pudo generar la nota");
+
+    // Without a note dialog an invoice offers no note and no annulment.
+    c->ejecutar_nota = nullptr;
+    bool visto = false;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        visto = true;
+        EXPECT_FALSE(d.muestra_fiscal());
+        EXPECT_EQ(d.boton_anular(), nullptr);
+    };
+    doble_clic(*v.id);
+    EXPECT_TRUE(visto);
 }
 
 TEST_F(VentasControllerTest, ElDetalleSoloLecturaUsaElNumeroFiscalYNoOfreceReimprimir) {

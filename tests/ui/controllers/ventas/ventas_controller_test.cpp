@@ -520,6 +520,30 @@ TEST_F(VentasControllerTest, LasNotasDeUnaFacturaLlevanSuReferenciaYRecarganElRe
     EXPECT_TRUE(visto);
 }
 
+TEST_F(VentasControllerTest, UnaNotaEmitidaDesdeElDetalleSeListaYAbreSuDocumento) {
+    const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
+    ASSERT_TRUE(facturacion_service->emitir_comprobante(v, inscripto, false));
+    auto c = controlador(admin);
+    c->ejecutar_nota = [](const PedidoNotaFiscal& p, QWidget*) {
+        p.ejecutor(p.clave, "100.00", "Devolución", "6f1c2a34-0000-4000-8000-000000000001");
+    };
+    std::vector<DocumentoFiscal> documentos;
+    c->ejecutar_documento = [&](const DocumentoFiscal& d, QWidget*) { documentos.push_back(d); };
+    c->recargar();
+    QStringList notas;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        QTest::mouseClick(d.boton_nota_credito(), Qt::LeftButton);
+        for (int f = 0; f < d.tabla_notas()->rowCount(); ++f) notas << d.tabla_notas()->item(f, 0)->text();
+        EXPECT_TRUE(d.estado_fiscal()->text().contains("NC autorizadas: $ 100,00")) << d.estado_fiscal()->text().toStdString();
+        emit d.tabla_notas()->cellDoubleClicked(0, 0);
+    };
+    doble_clic(*v.id);
+    EXPECT_EQ(notas, QStringList{"NCA 00000001"});
+    ASSERT_EQ(documentos.size(), 1u);
+    EXPECT_EQ(documentos[0].solicitud.FeCabReq.CbteTipo, 3);
+    EXPECT_TRUE(guion.mostrados.empty());
+}
+
 TEST_F(VentasControllerTest, ElDetalleSoloLecturaUsaElNumeroFiscalYNoOfreceReimprimir) {
     const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
     const auto f = facturacion_service->emitir_comprobante(v, inscripto, false);

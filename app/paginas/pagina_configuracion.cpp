@@ -2,14 +2,19 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "container.h"
+#include "domain/entities/usuario.h"
+#include "services/configuracion_service.h"
 #include "services/forma_pago_service.h"
 #include "ui/controllers/configuracion/forma_pago_controller.h"
 #include "ui/main_window/main_window.h"
+#include "ui/mensajes.h"
+#include "ui/views/facturacion/monitor_fiscal_dialog.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -34,12 +39,54 @@ QWidget* pestana_parametros(FormasPagoView*& formas_pago) {
     return area;
 }
 
+// Opens the fiscal monitor once the query is prepared (its permission and the client's
+// recovery checked); a refusal at any step is a warning "Monitor fiscal".
+void abrir_monitor_fiscal(ConfiguracionService& servicio, const Usuario& usuario, QWidget* parent) {
+    avisar_si_falla(parent, QStringLiteral("Monitor fiscal"), [&] {
+        ConsultaFiscal consulta = servicio.preparar_consulta_fiscal(usuario);
+        const auto& config = *servicio.config();
+        const QString contexto = QString::fromStdString(config.copia(&AppConfig::facturacion).ambiente).toUpper() +
+                                 QStringLiteral(" · CUIT ") +
+                                 QString::fromStdString(config.copia(&AppConfig::empresa).cuit);
+        AccionesMonitorFiscal acciones{
+            .listar = [&servicio, usuario] { return servicio.listar_operaciones_fiscales(usuario); },
+            .recuperar = std::move(consulta),
+            .preparar_ajuste = [&servicio, usuario](const std::string& clase) -> EmitirAjusteFiscal {
+                return servicio.preparar_ajuste_fiscal(usuario, clase);
+            },
+            .obtener_documento = [&servicio, usuario](const std::string& clave) {
+                return servicio.obtener_documento_fiscal(usuario, clave);
+            },
+            .preparar_resolucion = [&servicio, usuario]() -> std::function<std::string(const std::string&)> {
+                return servicio.preparar_resolucion_rechazo(usuario);
+            },
+        };
+        MonitorFiscalDialog monitor(std::move(acciones), contexto, parent);
+        monitor.exec();
+    });
+}
+
+// The "Facturación" tab: for now only the fiscal monitor's button.
+QWidget* pestana_facturacion(ConfiguracionService& servicio, const Usuario& usuario) {
+    auto* pestana = new QWidget();
+    auto* bloques = new QVBoxLayout(pestana);
+    bloques->setContentsMargins(24, 24, 24, 24);
+    auto* monitor = new QPushButton(QStringLiteral("Monitor fiscal ARCA"), pestana);
+    bloques->addWidget(monitor, 0, Qt::AlignLeft);
+    bloques->addStretch(1);
+    QObject::connect(monitor, &QPushButton::clicked, pestana,
+                     [&servicio, usuario, pestana] { abrir_monitor_fiscal(servicio, usuario, pestana); });
+    return pestana;
+}
+
 }  // namespace
 
 void pagina_configuracion(ContextoPaginas& ctx) {
     auto* pestanas = new QTabWidget();
     FormasPagoView* formas_pago = nullptr;
     pestanas->addTab(pestana_parametros(formas_pago), QStringLiteral("Parámetros"));
+    pestanas->addTab(pestana_facturacion(*ctx.container.configuracion_service, ctx.usuario),
+                     QStringLiteral("Facturación"));
     auto* roles = new RolesView();
     auto* usuarios = new UsuariosView();
     pestanas->addTab(roles, QStringLiteral("Roles"));

@@ -9,12 +9,10 @@
 
 #include "container.h"
 #include "domain/entities/usuario.h"
-#include "services/configuracion_service.h"
 #include "services/forma_pago_service.h"
 #include "ui/controllers/configuracion/forma_pago_controller.h"
+#include "ui/controllers/configuracion/monitor_fiscal_controller.h"
 #include "ui/main_window/main_window.h"
-#include "ui/mensajes.h"
-#include "ui/views/facturacion/monitor_fiscal_dialog.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -37,33 +35,6 @@ QWidget* pestana_parametros(FormasPagoView*& formas_pago) {
     bloques->addStretch(1);
     area->setWidget(contenido);
     return area;
-}
-
-// Opens the fiscal monitor once the query is prepared (its permission and the client's
-// recovery checked); a refusal at any step is a warning "Monitor fiscal".
-void abrir_monitor_fiscal(ConfiguracionService& servicio, const Usuario& usuario, QWidget* parent) {
-    avisar_si_falla(parent, QStringLiteral("Monitor fiscal"), [&] {
-        ConsultaFiscal consulta = servicio.preparar_consulta_fiscal(usuario);
-        const auto& config = *servicio.config();
-        const QString contexto = QString::fromStdString(config.copia(&AppConfig::facturacion).ambiente).toUpper() +
-                                 QStringLiteral(" · CUIT ") +
-                                 QString::fromStdString(config.copia(&AppConfig::empresa).cuit);
-        AccionesMonitorFiscal acciones{
-            .listar = [&servicio, usuario] { return servicio.listar_operaciones_fiscales(usuario); },
-            .recuperar = std::move(consulta),
-            .preparar_ajuste = [&servicio, usuario](const std::string& clase) -> EmitirAjusteFiscal {
-                return servicio.preparar_ajuste_fiscal(usuario, clase);
-            },
-            .obtener_documento = [&servicio, usuario](const std::string& clave) {
-                return servicio.obtener_documento_fiscal(usuario, clave);
-            },
-            .preparar_resolucion = [&servicio, usuario]() -> std::function<std::string(const std::string&)> {
-                return servicio.preparar_resolucion_rechazo(usuario);
-            },
-        };
-        MonitorFiscalDialog monitor(std::move(acciones), contexto, parent);
-        monitor.exec();
-    });
 }
 
 // The "Facturación" tab: for now only the fiscal monitor's button.

@@ -69,6 +69,7 @@ MonitorFiscalDialog::MonitorFiscalDialog(AccionesMonitorFiscal acciones, const Q
     tabla_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabla_->setSelectionMode(QAbstractItemView::SingleSelection);
     tabla_->verticalHeader()->setVisible(false);
+    tabla_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(tabla_, 1);
 
     estado_ = new QLabel(QStringLiteral("La consulta recupera autorizaciones; no emite nuevos comprobantes."), this);
@@ -174,7 +175,7 @@ void MonitorFiscalDialog::liberar() {
         estado_->setText(QStringLiteral("Seleccioná un rechazo, un resultado incierto o un envío colgado."));
         return;
     }
-    std::function<std::string(const std::string&)> resolver;
+    ResolucionMonitorFiscal resolver;
     try {
         resolver = acciones_.preparar_resolucion();
     } catch (const DomainError& e) {

@@ -26,12 +26,14 @@ QString nombre_operacion_fiscal(int tipo, int punto_venta, int64_t numero);
 // What the monitor works with. `listar` and `recuperar` are required; a button of the other
 // functions appears only when the function is given. The preparations check their permission on
 // the user-interface thread and raise a DomainError; what they return runs on a worker thread.
+using ConsultaMonitorFiscal = std::function<ResultadoAutorizacion(const std::string& clave)>;
+using ResolucionMonitorFiscal = std::function<std::string(const std::string& clave)>;
 struct AccionesMonitorFiscal {
     std::function<std::vector<FilaOperacionFiscal>()> listar;
-    std::function<ResultadoAutorizacion(const std::string& clave)> recuperar;
+    ConsultaMonitorFiscal recuperar;
     std::function<EmitirAjusteFiscal(const std::string& clase)> preparar_ajuste;
     std::function<DocumentoFiscal(const std::string& clave)> obtener_documento;
-    std::function<std::function<std::string(const std::string& clave)>()> preparar_resolucion;
+    std::function<ResolucionMonitorFiscal()> preparar_resolucion;
 };
 
 // The fiscal monitor: the register's latest operations, the query of one at the agency, the

@@ -37,10 +37,9 @@ EjecutorAjusteFiscal ConfiguracionService::preparar_ajuste_fiscal(const Usuario&
                                                             : permisos::FISCAL_NOTA_DEBITO);
     auto ajustes = deps_.arca_client->capacidad<ICapacidadAjustesFiscales>();
     if (!ajustes || !usuario.id) throw DatosInvalidosError("La emisión de notas no está disponible");
-    return [ajustes, clase, usuario_id = usuario.id](const std::string& original_clave, const Decimal& importe,
+    return [ajustes, clase, usuario_id = usuario.id](const std::string& original_clave, const std::string& importe,
                                                     const std::string& motivo, const std::string& operacion_uuid) {
-        return ajustes->emitir_ajuste(original_clave, clase, importe.to_string(), motivo, operacion_uuid,
-                                      usuario_id, false);
+        return ajustes->emitir_ajuste(original_clave, clase, importe, motivo, operacion_uuid, usuario_id, false);
     };
 }
 

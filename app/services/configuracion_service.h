@@ -11,16 +11,16 @@
 #include "domain/arca/resultado_autorizacion.h"
 #include "domain/config/app_config.h"
 #include "domain/entities/usuario.h"
-#include "domain/value_objects/decimal.h"
 #include "services/autorizacion.h"
 
 namespace varnel {
 
 // Queries the agency for one register operation by its key; never sends a request.
 using ConsultaFiscal = std::function<ResultadoAutorizacion(const std::string& clave)>;
-// Issues a credit or debit note: (invoice key, amount, reason, operation identifier).
+// Issues a credit or debit note: (invoice key, amount as decimal text, reason, operation
+// identifier).
 using EjecutorAjusteFiscal = std::function<ResultadoAutorizacion(
-    const std::string& original_clave, const Decimal& importe, const std::string& motivo,
+    const std::string& original_clave, const std::string& importe, const std::string& motivo,
     const std::string& operacion_uuid)>;
 // Has the agency confirm that a stuck voucher was never issued and releases its series; answers
 // the release message.

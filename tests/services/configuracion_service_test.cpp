@@ -119,8 +119,8 @@ TEST_F(ConfiguracionServiceTest, LasFuncionesPreparadasLlamanAlClienteConSusDato
 
     const EjecutorAjusteFiscal credito = servicio.preparar_ajuste_fiscal(fiscal, "credito");
     const EjecutorAjusteFiscal debito = servicio.preparar_ajuste_fiscal(fiscal, "debito");
-    credito("clave-1", Decimal("1250.50"), "Bonificación", "uuid-1");
-    debito("clave-1", Decimal("10"), "Cargo", "uuid-2");
+    credito("clave-1", "1250.50", "Bonificación", "uuid-1");
+    debito("clave-1", "10", "Cargo", "uuid-2");
     const std::vector<ArcaCapacidadesFalsa::Ajuste> esperados = {
         {"clave-1", "credito", "1250.50", "Bonificación", "uuid-1", fiscal.id, false},
         {"clave-1", "debito", "10", "Cargo", "uuid-2", fiscal.id, false},

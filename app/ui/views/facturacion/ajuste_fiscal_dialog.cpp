@@ -103,7 +103,7 @@ void AjusteFiscalDialog::emitir() {
         bool autorizada = false;
         try {
             const auto& [clave, importe, motivo, uuid] = datos;
-            const ResultadoAutorizacion r = emitir(clave, importe, motivo, uuid);
+            const ResultadoAutorizacion r = emitir(clave, importe.to_string(), motivo, uuid);
             mensaje = QStringLiteral("Nota autorizada Nº ") +
                       (r.numero_comprobante ? QString::number(*r.numero_comprobante) : QString()) +
                       QStringLiteral(" · CAE ") + q(r.cae);

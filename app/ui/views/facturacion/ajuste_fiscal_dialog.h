@@ -17,10 +17,11 @@ class QPushButton;
 
 namespace varnel {
 
-// Issues a note: (invoice key, amount, reason, operation identifier); answers the note's
-// authorisation or raises. Runs on the dialog's worker thread.
+// Issues a note: (invoice key, amount as decimal text, reason, operation identifier); answers
+// the note's authorisation or raises. Runs on the dialog's worker thread. The executors of the
+// invoicing service (EjecutorNota) and of the settings service have this type.
 using EmitirAjusteFiscal = std::function<ResultadoAutorizacion(
-    const std::string& original_clave, const Decimal& importe, const std::string& motivo,
+    const std::string& original_clave, const std::string& importe, const std::string& motivo,
     const std::string& operacion_uuid)>;
 
 // A credit note (a discount), a debit note (a proportional charge) or, with `importe_fijo`, the

@@ -12,12 +12,19 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "domain/exceptions/errores.h"
+#include "services/configuracion_service.h"
+#include "services/facturacion_service.h"
 
 namespace varnel {
 namespace {
+
+// The invoicing service's and the settings service's executors open the dialog as they are.
+static_assert(std::is_same_v<EmitirAjusteFiscal, EjecutorNota>);
+static_assert(std::is_same_v<EmitirAjusteFiscal, EjecutorAjusteFiscal>);
 
 const QString PROCESANDO = QStringLiteral("Procesando la misma operación fiscal…");
 const QString REINTENTAR = QStringLiteral("Consultar / continuar esta operación");
@@ -26,14 +33,15 @@ const QString MONTO_INVALIDO = QStringLiteral("El importe debe ser positivo y te
 // The dialog with its workers held back: the test runs each one on a thread of its own.
 class AjusteFiscalDialogTest : public ::testing::Test {
 protected:
-    using Datos = AjusteFiscalDialog::DatosAjuste;
+    // (invoice key, amount text, reason, identifier) as the executor received them.
+    using Datos = std::tuple<std::string, std::string, std::string, std::string>;
 
     std::unique_ptr<AjusteFiscalDialog> dialogo(std::string clase = "credito",
                                                 std::optional<QString> resumen = std::nullopt,
                                                 std::optional<Decimal> fijo = std::nullopt) {
         auto d = std::make_unique<AjusteFiscalDialog>(
             "clave-factura", std::move(clase),
-            [this](const std::string& clave, const Decimal& importe, const std::string& motivo,
+            [this](const std::string& clave, const std::string& importe, const std::string& motivo,
                    const std::string& uuid) {
                 {
                     std::lock_guard lock(mutex);
@@ -167,7 +175,7 @@ TEST_F(AjusteFiscalDialogTest, UnSoloTrabajadorYElReintentoRepiteLosMismosDatos)
     EXPECT_EQ(llamadas[0], llamadas[1]);
     const auto& [clave, importe, motivo, uuid] = llamadas[0];
     EXPECT_EQ(clave, "clave-factura");
-    EXPECT_EQ(importe.to_string(), "1250.50");
+    EXPECT_EQ(importe, "1250.50");
     EXPECT_EQ(motivo, "Bonificación por demora");
     EXPECT_EQ(uuid, d->operacion_uuid());
 
@@ -199,7 +207,7 @@ TEST_F(AjusteFiscalDialogTest, LaAnulacionEnviaElSaldoFijo) {
     d->boton_emitir()->click();
     correr_trabajador();
     ASSERT_EQ(llamadas.size(), 1u);
-    EXPECT_EQ(std::get<1>(llamadas[0]).to_string(), "1210.00");
+    EXPECT_EQ(std::get<1>(llamadas[0]), "1210.00");
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ protected:
         a.preparar_ajuste = [this](const std::string& clase) -> EmitirAjusteFiscal {
             ++preparaciones;
             if (!permitido) throw PermisoDenegadoError("Tu usuario no tiene permiso para emitir notas.");
-            return [this, clase](const std::string& clave, const Decimal& importe, const std::string& motivo,
+            return [this, clase](const std::string& clave, const std::string& importe, const std::string& motivo,
                                  const std::string& uuid) {
-                return arca.emitir_ajuste(clave, clase, importe.to_string(), motivo, uuid, 1, false);
+                return arca.emitir_ajuste(clave, clase, importe, motivo, uuid, 1, false);
             };
         };
         a.obtener_documento = [this](const std::string& clave) { return arca.documento_fiscal(clave); };

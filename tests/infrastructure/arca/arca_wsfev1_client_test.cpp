@@ -13,6 +13,7 @@
 #include "support/arca_falsa.h"
 #include "support/base_temporal.h"
 #include "support/carpeta_temporal.h"
+#include "support/cliente_wsfe_prueba.h"
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 
@@ -27,30 +28,9 @@ constexpr const char* EMISION =
     "No se pudo completar la emisión. Consultá el estado fiscal antes de reintentar.";
 const std::string SERIE = "homologacion:20-12345678-9:2:6";
 
-Venta venta(int64_t id) {
-    Producto p;
-    p.id = 1;
-    p.nombre = "Yerba";
-    Venta v;
-    v.id = id;
-    v.numero = id;
-    v.punto_venta = 2;
-    v.tipo_comprobante = TipoComprobante::FACTURA_B;
-    v.items = {VentaDetalle{.producto = p,
-                            .cantidad = Decimal("1.000"),
-                            .precio_unitario = Dinero("1210.00"),
-                            .alicuota_iva = Decimal("21")}};
-    v.fecha = sys_days{2026y / March / 6} + 15h;
-    return v;
-}
+Venta venta(int64_t id) { return pruebas::venta_factura_b(id); }
 
-Cliente consumidor() {
-    Cliente c;
-    c.razon_social = "Consumidor Final";
-    c.tipo_doc = "DNI";
-    c.condicion_iva = CondicionIva::CONSUMIDOR_FINAL;
-    return c;
-}
+Cliente consumidor() { return pruebas::consumidor_final(); }
 
 // What a call gives: the error kind and text, or "" for an authorisation.
 template <class F>
@@ -82,13 +62,7 @@ class ArcaWsfeV1Test : public ::testing::Test {
     std::shared_ptr<ArcaWsfeV1Client> cliente() {
         auto entorno = pruebas::entorno_de_prueba(ca, reloj);
         entorno.proteccion = proteccion;
-        auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, entorno);
-        return std::make_shared<ArcaWsfeV1Client>(facturacion, "20-12345678-9", wsaa, registro, [] {
-            EmpresaConfig e;
-            e.razon_social = "Almacén Sur SA";
-            e.cuit = "20-12345678-9";
-            return e;
-        });
+        return pruebas::cliente_wsfe_prueba(facturacion, std::move(entorno), registro);
     }
 
     pruebas::CarpetaTemporal carpeta;

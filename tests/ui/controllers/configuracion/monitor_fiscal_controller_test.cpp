@@ -14,9 +14,6 @@
 #include <vector>
 
 #include "domain/permisos/permisos.h"
-#include "infrastructure/arca/arca_wsaa_client.h"
-#include "infrastructure/arca/arca_wsfev1_client.h"
-#include "infrastructure/arca/registro_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/security/proteccion_datos.h"
 #include "services/autorizacion.h"
@@ -24,39 +21,13 @@
 #include "support/arca_falsa.h"
 #include "support/base_usuarios.h"
 #include "support/carpeta_temporal.h"
+#include "support/cliente_wsfe_prueba.h"
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 #include "ui/views/facturacion/ajuste_fiscal_dialog.h"
 
 namespace varnel {
 namespace {
-
-using namespace std::chrono;
-
-Venta venta(int64_t id) {
-    Producto p;
-    p.id = 1;
-    p.nombre = "Yerba";
-    Venta v;
-    v.id = id;
-    v.numero = id;
-    v.punto_venta = 2;
-    v.tipo_comprobante = TipoComprobante::FACTURA_B;
-    v.items = {VentaDetalle{.producto = p,
-                            .cantidad = Decimal("1.000"),
-                            .precio_unitario = Dinero("1210.00"),
-                            .alicuota_iva = Decimal("21")}};
-    v.fecha = sys_days{2026y / March / 6} + 15h;
-    return v;
-}
-
-Cliente consumidor() {
-    Cliente c;
-    c.razon_social = "Consumidor Final";
-    c.tipo_doc = "DNI";
-    c.condicion_iva = CondicionIva::CONSUMIDOR_FINAL;
-    return c;
-}
 
 // The monitor as the settings page opens it, over the real invoicing client and its fiscal
 // register, talking to the fake agency over HTTPS.
@@ -71,13 +42,7 @@ protected:
         auto facturacion = std::make_shared<const FacturacionConfig>(config);
         auto entorno = pruebas::entorno_de_prueba(ca, reloj);
         entorno.proteccion = proteccion;
-        auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, entorno);
-        cliente = std::make_shared<ArcaWsfeV1Client>(facturacion, "20-12345678-9", wsaa, registro, [] {
-            EmpresaConfig e;
-            e.razon_social = "Almacén Sur SA";
-            e.cuit = "20-12345678-9";
-            return e;
-        });
+        cliente = pruebas::cliente_wsfe_prueba(facturacion, std::move(entorno), registro);
         const Rol rol = agregar_rol("Fiscal", {permisos::CONFIGURACION_FACTURACION, permisos::FISCAL_NOTA_CREDITO,
                                                permisos::FISCAL_NOTA_DEBITO, permisos::FISCAL_RESOLVER_RECHAZO});
         usuario = agregar_usuario("fiscal", rol.id);
@@ -113,7 +78,7 @@ protected:
 };
 
 TEST_F(MonitorFiscalControllerTest, ConsultaSinLlamarAArcaYEmiteUnaNotaSobreLaFactura) {
-    const ResultadoAutorizacion factura = cliente->solicitar_cae(venta(1), consumidor());
+    const ResultadoAutorizacion factura = cliente->solicitar_cae(pruebas::venta_factura_b(1), pruebas::consumidor_final());
     const int emisiones = arca.llamadas("FECAESolicitar");
 
     auto d = monitor();
@@ -143,7 +108,7 @@ TEST_F(MonitorFiscalControllerTest, ConsultaSinLlamarAArcaYEmiteUnaNotaSobreLaFa
     ASSERT_EQ(d->tabla()->rowCount(), 2);
     EXPECT_EQ(d->tabla()->item(0, 0)->text(), QStringLiteral("NC B 2-1"));
     EXPECT_EQ(d->tabla()->item(0, 3)->text(), QStringLiteral("210.00"));
-    EXPECT_EQ(cliente->resumen_venta(venta(1)).acreditado, Decimal("210.00"));
+    EXPECT_EQ(cliente->resumen_venta(pruebas::venta_factura_b(1)).acreditado, Decimal("210.00"));
 
     // The note's historical document opens from its row.
     QString titulo;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "domain/permisos/permisos.h"
+#include "infrastructure/arca/arca_wsaa_client.h"
+#include "infrastructure/arca/arca_wsfev1_client.h"
+#include "infrastructure/arca/registro_fiscal.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/security/proteccion_datos.h"
 #include "services/autorizacion.h"
@@ -21,7 +24,6 @@
 #include "support/arca_falsa.h"
 #include "support/base_usuarios.h"
 #include "support/carpeta_temporal.h"
-#include "support/cliente_wsfe_prueba.h"
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 #include "ui/views/facturacion/ajuste_fiscal_dialog.h"
@@ -42,7 +44,13 @@ protected:
         auto facturacion = std::make_shared<const FacturacionConfig>(config);
         auto entorno = pruebas::entorno_de_prueba(ca, reloj);
         entorno.proteccion = proteccion;
-        cliente = pruebas::cliente_wsfe_prueba(facturacion, std::move(entorno), registro);
+        auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, std::move(entorno));
+        cliente = std::make_shared<ArcaWsfeV1Client>(facturacion, "20-12345678-9", wsaa, registro, [] {
+            EmpresaConfig e;
+            e.razon_social = "Almacén Sur SA";
+            e.cuit = "20-12345678-9";
+            return e;
+        });
         const Rol rol = agregar_rol("Fiscal", {permisos::CONFIGURACION_FACTURACION, permisos::FISCAL_NOTA_CREDITO,
                                                permisos::FISCAL_NOTA_DEBITO, permisos::FISCAL_RESOLVER_RECHAZO});
         usuario = agregar_usuario("fiscal", rol.id);
@@ -78,7 +86,7 @@ protected:
 };
 
 TEST_F(MonitorFiscalControllerTest, ConsultaSinLlamarAArcaYEmiteUnaNotaSobreLaFactura) {
-    const ResultadoAutorizacion factura = cliente->solicitar_cae(pruebas::venta_factura_b(1), pruebas::consumidor_final());
+    const ResultadoAutorizacion factura = cliente->solicitar_cae(pruebas::venta_wsfe(1), pruebas::consumidor_wsfe());
     const int emisiones = arca.llamadas("FECAESolicitar");
 
     auto d = monitor();
@@ -108,7 +116,7 @@ TEST_F(MonitorFiscalControllerTest, ConsultaSinLlamarAArcaYEmiteUnaNotaSobreLaFa
     ASSERT_EQ(d->tabla()->rowCount(), 2);
     EXPECT_EQ(d->tabla()->item(0, 0)->text(), QStringLiteral("NC B 2-1"));
     EXPECT_EQ(d->tabla()->item(0, 3)->text(), QStringLiteral("210.00"));
-    EXPECT_EQ(cliente->resumen_venta(pruebas::venta_factura_b(1)).acreditado, Decimal("210.00"));
+    EXPECT_EQ(cliente->resumen_venta(pruebas::venta_wsfe(1)).acreditado, Decimal("210.00"));
 
     // The note's historical document opens from its row.
     QString titulo;

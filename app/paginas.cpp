@@ -18,6 +18,7 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_compras,
     pagina_cuentas_corrientes,
     pagina_cobranzas,
+    pagina_stock,
     pagina_promociones,
     pagina_configuracion,
 };

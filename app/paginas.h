@@ -51,6 +51,10 @@ void pagina_compras(ContextoPaginas& ctx);
 // actions; links the sale's product edit (editar_producto).
 void pagina_productos(ContextoPaginas& ctx);
 
+// The "Stock" page: manual movements, stock levels with their history, and the physical
+// inventory count; F5 ("recargar") and Ctrl+F ("enfocar_busqueda").
+void pagina_stock(ContextoPaginas& ctx);
+
 // The "Cuentas corrientes" page: the customers with a balance and their statements.
 void pagina_cuentas_corrientes(ContextoPaginas& ctx);
 

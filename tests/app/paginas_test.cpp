@@ -21,6 +21,7 @@
 #include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/producto_service.h"
+#include "services/stock_service.h"
 #include "services/compra_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/configuracion_service.h"
@@ -36,6 +37,7 @@
 #include "ui/views/compras/proveedores_view.h"
 #include "ui/views/caja/caja_view.h"
 #include "ui/views/catalogo/productos_view.h"
+#include "ui/views/catalogo/stock_view.h"
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
@@ -358,6 +360,32 @@ TEST_F(PaginasTest, ProductosTieneSusAccionesElEnlaceDeEdicionYCargaEnVentaAlAct
     v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRODUCTOS));
     emit productos->tabla()->itemActivated(productos->tabla()->item(0, 1));
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::VENTA));
+}
+
+TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {
+    DatosProducto agua;
+    agua.codigo_interno = "1";
+    agua.nombre = "Agua";
+    agua.precio_venta = Decimal(100);
+    agua.alicuota_iva = Decimal(21);
+    Producto creado = container.producto_service->crear(agua, Decimal(3), admin);
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    auto* stock = qobject_cast<StockView*>(paginas.paginas.at(Modulo::STOCK).vista);
+    ASSERT_NE(stock, nullptr);
+    QStringList pestanas;
+    for (int i = 0; i < stock->pestanas()->count(); ++i) pestanas << stock->pestanas()->tabText(i);
+    EXPECT_EQ(pestanas, (QStringList{"Movimientos", "Existencias", "Inventario", "Transferencias"}));
+    EXPECT_EQ(stock->tabla_existencias()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 1);
+
+    container.stock_service->ajustar_manual(creado, Decimal(2), "Conteo", admin);
+    const PaginaModulo& pagina = paginas.paginas.at(Modulo::STOCK);
+    pagina.acciones.at("recargar")();
+    EXPECT_EQ(stock->tabla_movimientos()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "5");
+    EXPECT_TRUE(stock->indicador_compartido()->isHidden());
+    pagina.acciones.at("enfocar_busqueda")();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "ui/resources/etiquetas.h"
 #include "ui/textos_fecha.h"
 #include "ui/views/clientes/seleccionar_cliente_dialog.h"
+#include "ui/views/facturacion/ajuste_fiscal_dialog.h"
+#include "ui/views/facturacion/documento_fiscal_dialog.h"
 #include "ui/views/ventas/detalle_venta_dialog.h"
 #include "ui/views/ventas/ventas_view.h"
 
@@ -49,6 +51,14 @@ std::map<QString, DatoEstadistica> datos_periodo(const ResultadoPeriodo& r, cons
 VentasController::VentasController(VentasView& view, DependenciasVentasController dependencias, Usuario usuario,
                                    QObject* parent)
     : QObject(parent), view_(view), d_(dependencias), usuario_(std::move(usuario)) {
+    ejecutar_nota = [](const PedidoNotaFiscal& p, QWidget* padre) {
+        AjusteFiscalDialog dialogo(p.clave, p.clase, p.ejecutor, padre, p.referencia, p.importe_fijo);
+        dialogo.exec();
+    };
+    ejecutar_documento = [](const DocumentoFiscal& documento, QWidget* padre) {
+        DocumentoFiscalDialog dialogo(documento, padre);
+        dialogo.exec();
+    };
     if (d_.mozo_repo) view_.poblar_mozos(opciones_mozos(d_.mozo_repo->listar_todos()));
     connect(&view_, &VentasView::buscar, this, &VentasController::buscar);
     connect(&view_, &VentasView::solicitar_detalle, this, &VentasController::abrir_detalle);
@@ -150,8 +160,11 @@ void VentasController::abrir_detalle(qint64 venta_id) {
     const auto venta = leer_venta(venta_id, &view_);
     if (!venta) return;
     const auto factura = factura_de(*venta);
+    // Without a note dialog an invoice offers neither notes nor its annulment, which is a note.
+    const bool con_notas = static_cast<bool>(ejecutar_nota);
     DetalleVentaDialog detalle(*venta, nombre_cliente(*venta), identificador(*venta, factura),
-                               d_.forma_pago_repo.listar(), &view_, true, true);
+                               d_.forma_pago_repo.listar(), &view_,
+                               con_notas || venta->tipo_comprobante == TipoComprobante::TICKET, con_notas);
     const int64_t id = venta_id;
     connect(&detalle, &DetalleVentaDialog::solicitar_anular, this, [this, id, &detalle] { anular(id, detalle); });
     connect(&detalle, &DetalleVentaDialog::solicitar_reimprimir, this, [this, id, &detalle] { reimprimir(id, &detalle); });
@@ -219,7 +232,7 @@ void VentasController::anular(int64_t venta_id, DetalleVentaDialog& detalle) {
     const auto venta = leer_venta(venta_id, &detalle);
     if (!venta) return;
     if (venta->tipo_comprobante != TipoComprobante::TICKET) {
-        if (ejecutar_nota) nota(venta_id, detalle, "anular");
+        nota(venta_id, detalle, "anular");
         return;
     }
     const auto caja = d_.caja_service.obtener_caja_abierta();

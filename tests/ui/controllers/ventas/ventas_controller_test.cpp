@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTimeZone>
 
 #include "infrastructure/arca/arca_wsfev1_client.h"
@@ -27,6 +30,7 @@
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 #include "ui/views/clientes/seleccionar_cliente_dialog.h"
+#include "ui/views/facturacion/ajuste_fiscal_dialog.h"
 #include "ui/views/ventas/detalle_venta_dialog.h"
 #include "ui/views/ventas/ventas_view.h"
 
@@ -506,6 +510,73 @@ TEST_F(VentasControllerTest, LasNotasDeUnaFacturaLlevanSuReferenciaYRecarganElRe
     EXPECT_TRUE(pedidos.empty());
     ASSERT_EQ(guion.mostrados.size(), 1u);
     EXPECT_EQ(guion.mostrados[0].titulo, "No se pudo generar la nota");
+
+    // Without a note dialog an invoice offers no note and no annulment.
+    c->ejecutar_nota = nullptr;
+    bool visto = false;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        visto = true;
+        EXPECT_FALSE(d.muestra_fiscal());
+        EXPECT_EQ(d.boton_anular(), nullptr);
+    };
+    doble_clic(*v.id);
+    EXPECT_TRUE(visto);
+}
+
+TEST_F(VentasControllerTest, UnaNotaEmitidaDesdeElDetalleSeListaYAbreSuDocumento) {
+    const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
+    ASSERT_TRUE(facturacion_service->emitir_comprobante(v, inscripto, false));
+    auto c = controlador(admin);
+    c->ejecutar_nota = [](const PedidoNotaFiscal& p, QWidget*) {
+        p.ejecutor(p.clave, "100.00", "Devolución", "6f1c2a34-0000-4000-8000-000000000001");
+    };
+    std::vector<DocumentoFiscal> documentos;
+    c->ejecutar_documento = [&](const DocumentoFiscal& d, QWidget*) { documentos.push_back(d); };
+    c->recargar();
+    QStringList notas;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        QTest::mouseClick(d.boton_nota_credito(), Qt::LeftButton);
+        for (int f = 0; f < d.tabla_notas()->rowCount(); ++f) notas << d.tabla_notas()->item(f, 0)->text();
+        EXPECT_TRUE(d.estado_fiscal()->text().contains("NC autorizadas: $ 100,00")) << d.estado_fiscal()->text().toStdString();
+        emit d.tabla_notas()->cellDoubleClicked(0, 0);
+    };
+    doble_clic(*v.id);
+    EXPECT_EQ(notas, QStringList{"NCA 00000001"});
+    ASSERT_EQ(documentos.size(), 1u);
+    EXPECT_EQ(documentos[0].solicitud.FeCabReq.CbteTipo, 3);
+    EXPECT_TRUE(guion.mostrados.empty());
+}
+
+TEST_F(VentasControllerTest, AnularUnaFacturaAbreLaNotaDeCreditoPorTodoElSaldo) {
+    const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
+    const auto f = facturacion_service->emitir_comprobante(v, inscripto, false);
+    ASSERT_TRUE(f);
+    auto c = controlador(admin);
+    c->recargar();
+    QString titulo, importe;
+    bool solo_lectura = false;
+    QWidget* padre = nullptr;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        EXPECT_EQ(d.boton_anular()->text(), "Anular factura (NC)");
+        QTimer::singleShot(0, [&] {
+            auto* nota = qobject_cast<AjusteFiscalDialog*>(QApplication::activeModalWidget());
+            if (!nota) return;
+            titulo = nota->windowTitle();
+            importe = nota->campo_importe()->text();
+            solo_lectura = nota->campo_importe()->isReadOnly();
+            padre = nota->parentWidget();
+            nota->reject();
+        });
+        QTest::mouseClick(d.boton_anular(), Qt::LeftButton);
+        EXPECT_EQ(padre, &d);
+        EXPECT_TRUE(d.estado_fiscal()->text().startsWith("<b>Factura autorizada</b>"));
+    };
+    doble_clic(*v.id);
+    EXPECT_EQ(titulo, "Anular factura mediante nota de crédito");
+    EXPECT_EQ(importe, "1210.00");
+    EXPECT_TRUE(solo_lectura);
+    EXPECT_EQ(estado(*v.id).substr(0, 10), "confirmada");
+    EXPECT_TRUE(guion.mostrados.empty());
 }
 
 TEST_F(VentasControllerTest, ElDetalleSoloLecturaUsaElNumeroFiscalYNoOfreceReimprimir) {

@@ -22,12 +22,21 @@ QString momento(const std::optional<InstanteUtc>& instante) {
     return instante ? fecha_hora_texto(a_local(*instante)) : QStringLiteral("—");
 }
 
+// The style sheet names the font too, since the application's sheet styles every label.
+QString estilo_valor(int px, bool negrita, const QString& color = QString()) {
+    QString estilo = QStringLiteral("font-family: 'JetBrains Mono'; font-size: %1px;").arg(px);
+    if (negrita) estilo += QStringLiteral(" font-weight: bold;");
+    if (!color.isEmpty()) estilo += QStringLiteral(" color: %1;").arg(color);
+    return estilo;
+}
+
 QLabel* valor(const QString& texto, int px, bool negrita, QWidget* parent) {
     auto* l = new QLabel(texto, parent);
     QFont f(QStringLiteral("JetBrains Mono"));
     f.setPixelSize(px);
     f.setBold(negrita);
     l->setFont(f);
+    l->setStyleSheet(estilo_valor(px, negrita));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -90,7 +99,7 @@ ResumenCajaDialog::ResumenCajaDialog(const ResumenCierreCaja& resumen, QWidget* 
     if (resumen.diferencia) {
         diferencia_ = valor(texto_diferencia_cierre(*resumen.diferencia), 15, true, this);
         const bool cero = resumen.diferencia->monto().es_cero();
-        diferencia_->setStyleSheet(cero ? QStringLiteral("color: #16a34a;") : QStringLiteral("color: #dc2626;"));
+        diferencia_->setStyleSheet(estilo_valor(15, true, cero ? QStringLiteral("#16a34a") : QStringLiteral("#dc2626")));
     } else {
         diferencia_ = valor(QStringLiteral("— (caja abierta)"), 13, false, this);
     }

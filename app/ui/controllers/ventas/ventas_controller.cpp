@@ -150,8 +150,11 @@ void VentasController::abrir_detalle(qint64 venta_id) {
     const auto venta = leer_venta(venta_id, &view_);
     if (!venta) return;
     const auto factura = factura_de(*venta);
+    // Without a note dialog an invoice offers neither notes nor its annulment, which is a note.
+    const bool con_notas = static_cast<bool>(ejecutar_nota);
     DetalleVentaDialog detalle(*venta, nombre_cliente(*venta), identificador(*venta, factura),
-                               d_.forma_pago_repo.listar(), &view_, true, true);
+                               d_.forma_pago_repo.listar(), &view_,
+                               con_notas || venta->tipo_comprobante == TipoComprobante::TICKET, con_notas);
     const int64_t id = venta_id;
     connect(&detalle, &DetalleVentaDialog::solicitar_anular, this, [this, id, &detalle] { anular(id, detalle); });
     connect(&detalle, &DetalleVentaDialog::solicitar_reimprimir, this, [this, id, &detalle] { reimprimir(id, &detalle); });
@@ -219,7 +222,7 @@ void VentasController::anular(int64_t venta_id, DetalleVentaDialog& detalle) {
     const auto venta = leer_venta(venta_id, &detalle);
     if (!venta) return;
     if (venta->tipo_comprobante != TipoComprobante::TICKET) {
-        if (ejecutar_nota) nota(venta_id, detalle, "anular");
+        nota(venta_id, detalle, "anular");
         return;
     }
     const auto caja = d_.caja_service.obtener_caja_abierta();

@@ -106,6 +106,7 @@ protected:
             detalles.push_back(d.windowTitle());
             if (durante_detalle) durante_detalle(d);
         };
+        c->ejecutar_nota = [](const PedidoNotaFiscal&, QWidget*) {};
         c->ejecutar_selector_cliente = [this](SeleccionarClienteDialog& d) {
             for (int i = 0; i < d.lista()->count(); ++i)
                 if (d.lista()->item(i)->text().startsWith(elegir_cliente)) d.lista()->setCurrentRow(i);
@@ -453,6 +454,93 @@ TEST_F(VentasControllerTest, LasPendientesSeEmitenEnOrdenYSeDetienenEnLaPrimeraF
 
     guion.mostrados.clear();
     emit vista.solicitar_emitir_pendientes({*a.id, 9999});  // nothing left to issue: silent
+    EXPECT_TRUE(guion.mostrados.empty());
+}
+
+TEST_F(VentasControllerTest, LasNotasDeUnaFacturaLlevanSuReferenciaYRecarganElResumenAlCerrar) {
+    const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
+    const auto f = facturacion_service->emitir_comprobante(v, inscripto, false);
+    ASSERT_TRUE(f);
+    const Venta sin_cae = vender(TipoComprobante::FACTURA_A, inscripto);
+    auto c = controlador(admin);
+    std::vector<PedidoNotaFiscal> pedidos;
+    c->ejecutar_nota = [&](const PedidoNotaFiscal& p, QWidget* padre) {
+        EXPECT_NE(qobject_cast<DetalleVentaDialog*>(padre), nullptr);
+        pedidos.push_back(p);
+        // The status line is wiped here: closing the note dialog loads the summary again.
+        qobject_cast<DetalleVentaDialog*>(padre)->estado_fiscal()->clear();
+    };
+    c->recargar();
+    QString estado_al_final;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        QTest::mouseClick(d.boton_nota_credito(), Qt::LeftButton);
+        QTest::mouseClick(d.boton_nota_debito(), Qt::LeftButton);
+        QTest::mouseClick(d.boton_anular(), Qt::LeftButton);
+        estado_al_final = d.estado_fiscal()->text();
+    };
+    doble_clic(*v.id);
+    ASSERT_EQ(pedidos.size(), 3u);
+    const QString referencia =
+        "FCA " + numero_comprobante(2, f->numero) + " · Saldo disponible para NC: $ 1210.00";
+    for (const PedidoNotaFiscal& p : pedidos) {
+        EXPECT_FALSE(p.clave.empty());
+        EXPECT_EQ(p.referencia, referencia);
+        EXPECT_TRUE(p.ejecutor);
+    }
+    EXPECT_EQ(pedidos[0].clase, "credito");
+    EXPECT_EQ(pedidos[0].importe_fijo, std::nullopt);
+    EXPECT_EQ(pedidos[1].clase, "debito");
+    EXPECT_EQ(pedidos[2].clase, "credito");
+    EXPECT_EQ(pedidos[2].importe_fijo, Decimal("1210.00"));
+    EXPECT_TRUE(estado_al_final.startsWith("<b>Factura autorizada</b>"));
+    EXPECT_EQ(estado(*v.id).substr(0, 10), "confirmada");
+    EXPECT_TRUE(guion.mostrados.empty());
+
+    // An invoice without CAE has no summary: its notes are refused with the service's message.
+    pedidos.clear();
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        EXPECT_FALSE(d.estado_fiscal()->text().isEmpty());
+        EXPECT_FALSE(d.boton_nota_debito()->isEnabled());
+        emit d.solicitar_nota("debito");
+    };
+    doble_clic(*sin_cae.id);
+    EXPECT_TRUE(pedidos.empty());
+    ASSERT_EQ(guion.mostrados.size(), 1u);
+    EXPECT_EQ(guion.mostrados[0].titulo, "No se pudo generar la nota");
+
+    // Without a note dialog an invoice offers no note and no annulment.
+    c->ejecutar_nota = nullptr;
+    bool visto = false;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        visto = true;
+        EXPECT_FALSE(d.muestra_fiscal());
+        EXPECT_EQ(d.boton_anular(), nullptr);
+    };
+    doble_clic(*v.id);
+    EXPECT_TRUE(visto);
+}
+
+TEST_F(VentasControllerTest, UnaNotaEmitidaDesdeElDetalleSeListaYAbreSuDocumento) {
+    const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
+    ASSERT_TRUE(facturacion_service->emitir_comprobante(v, inscripto, false));
+    auto c = controlador(admin);
+    c->ejecutar_nota = [](const PedidoNotaFiscal& p, QWidget*) {
+        p.ejecutor(p.clave, "100.00", "Devolución", "6f1c2a34-0000-4000-8000-000000000001");
+    };
+    std::vector<DocumentoFiscal> documentos;
+    c->ejecutar_documento = [&](const DocumentoFiscal& d, QWidget*) { documentos.push_back(d); };
+    c->recargar();
+    QStringList notas;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        QTest::mouseClick(d.boton_nota_credito(), Qt::LeftButton);
+        for (int f = 0; f < d.tabla_notas()->rowCount(); ++f) notas << d.tabla_notas()->item(f, 0)->text();
+        EXPECT_TRUE(d.estado_fiscal()->text().contains("NC autorizadas: $ 100,00")) << d.estado_fiscal()->text().toStdString();
+        emit d.tabla_notas()->cellDoubleClicked(0, 0);
+    };
+    doble_clic(*v.id);
+    EXPECT_EQ(notas, QStringList{"NCA 00000001"});
+    ASSERT_EQ(documentos.size(), 1u);
+    EXPECT_EQ(documentos[0].solicitud.FeCabReq.CbteTipo, 3);
     EXPECT_TRUE(guion.mostrados.empty());
 }
 

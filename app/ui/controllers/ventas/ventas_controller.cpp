@@ -14,6 +14,8 @@
 #include "ui/resources/etiquetas.h"
 #include "ui/textos_fecha.h"
 #include "ui/views/clientes/seleccionar_cliente_dialog.h"
+#include "ui/views/facturacion/ajuste_fiscal_dialog.h"
+#include "ui/views/facturacion/documento_fiscal_dialog.h"
 #include "ui/views/ventas/detalle_venta_dialog.h"
 #include "ui/views/ventas/ventas_view.h"
 
@@ -49,6 +51,14 @@ std::map<QString, DatoEstadistica> datos_periodo(const ResultadoPeriodo& r, cons
 VentasController::VentasController(VentasView& view, DependenciasVentasController dependencias, Usuario usuario,
                                    QObject* parent)
     : QObject(parent), view_(view), d_(dependencias), usuario_(std::move(usuario)) {
+    ejecutar_nota = [](const PedidoNotaFiscal& p, QWidget* padre) {
+        AjusteFiscalDialog dialogo(p.clave, p.clase, p.ejecutor, padre, p.referencia, p.importe_fijo);
+        dialogo.exec();
+    };
+    ejecutar_documento = [](const DocumentoFiscal& documento, QWidget* padre) {
+        DocumentoFiscalDialog dialogo(documento, padre);
+        dialogo.exec();
+    };
     if (d_.mozo_repo) view_.poblar_mozos(opciones_mozos(d_.mozo_repo->listar_todos()));
     connect(&view_, &VentasView::buscar, this, &VentasController::buscar);
     connect(&view_, &VentasView::solicitar_detalle, this, &VentasController::abrir_detalle);

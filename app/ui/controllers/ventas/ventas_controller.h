@@ -74,10 +74,11 @@ public:
     // Modal runs, replaceable for tests. The picker answers whether it was accepted.
     std::function<void(DetalleVentaDialog&)> ejecutar_detalle;
     std::function<bool(SeleccionarClienteDialog&)> ejecutar_selector_cliente;
-    // The note dialog over `parent`; without it the detail of an invoice offers no note and no
-    // annulment.
+    // The note dialog (AjusteFiscalDialog) over `parent`; emptied, the detail of an invoice
+    // offers no note and no annulment.
     std::function<void(const PedidoNotaFiscal&, QWidget* parent)> ejecutar_nota;
-    // The historical document dialog over `parent`; without it a note's document is not offered.
+    // The historical document dialog (DocumentoFiscalDialog) over `parent`; emptied, a note's
+    // document is not offered.
     std::function<void(const DocumentoFiscal&, QWidget* parent)> ejecutar_documento;
 
 private:

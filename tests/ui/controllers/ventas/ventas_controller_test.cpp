@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTimeZone>
 
 #include "infrastructure/arca/arca_wsfev1_client.h"
@@ -27,6 +30,7 @@
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 #include "ui/views/clientes/seleccionar_cliente_dialog.h"
+#include "ui/views/facturacion/ajuste_fiscal_dialog.h"
 #include "ui/views/ventas/detalle_venta_dialog.h"
 #include "ui/views/ventas/ventas_view.h"
 
@@ -106,7 +110,6 @@ protected:
             detalles.push_back(d.windowTitle());
             if (durante_detalle) durante_detalle(d);
         };
-        c->ejecutar_nota = [](const PedidoNotaFiscal&, QWidget*) {};
         c->ejecutar_selector_cliente = [this](SeleccionarClienteDialog& d) {
             for (int i = 0; i < d.lista()->count(); ++i)
                 if (d.lista()->item(i)->text().startsWith(elegir_cliente)) d.lista()->setCurrentRow(i);
@@ -541,6 +544,38 @@ TEST_F(VentasControllerTest, UnaNotaEmitidaDesdeElDetalleSeListaYAbreSuDocumento
     EXPECT_EQ(notas, QStringList{"NCA 00000001"});
     ASSERT_EQ(documentos.size(), 1u);
     EXPECT_EQ(documentos[0].solicitud.FeCabReq.CbteTipo, 3);
+    EXPECT_TRUE(guion.mostrados.empty());
+}
+
+TEST_F(VentasControllerTest, AnularUnaFacturaAbreLaNotaDeCreditoPorTodoElSaldo) {
+    const Venta v = vender(TipoComprobante::FACTURA_A, inscripto);
+    const auto f = facturacion_service->emitir_comprobante(v, inscripto, false);
+    ASSERT_TRUE(f);
+    auto c = controlador(admin);
+    c->recargar();
+    QString titulo, importe;
+    bool solo_lectura = false;
+    QWidget* padre = nullptr;
+    durante_detalle = [&](DetalleVentaDialog& d) {
+        EXPECT_EQ(d.boton_anular()->text(), "Anular factura (NC)");
+        QTimer::singleShot(0, [&] {
+            auto* nota = qobject_cast<AjusteFiscalDialog*>(QApplication::activeModalWidget());
+            if (!nota) return;
+            titulo = nota->windowTitle();
+            importe = nota->campo_importe()->text();
+            solo_lectura = nota->campo_importe()->isReadOnly();
+            padre = nota->parentWidget();
+            nota->reject();
+        });
+        QTest::mouseClick(d.boton_anular(), Qt::LeftButton);
+        EXPECT_EQ(padre, &d);
+        EXPECT_TRUE(d.estado_fiscal()->text().startsWith("<b>Factura autorizada</b>"));
+    };
+    doble_clic(*v.id);
+    EXPECT_EQ(titulo, "Anular factura mediante nota de crédito");
+    EXPECT_EQ(importe, "1210.00");
+    EXPECT_TRUE(solo_lectura);
+    EXPECT_EQ(estado(*v.id).substr(0, 10), "confirmada");
     EXPECT_TRUE(guion.mostrados.empty());
 }
 

@@ -32,6 +32,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // (app/paginas.cpp).
 void pagina_caja(ContextoPaginas& ctx);
 
+// The counter-sale page ("Venta"): the sale view, its search field for the window's focus and
+// the product edit it asks for.
+void pagina_venta(ContextoPaginas& ctx);
+
 // The customers page ("Clientes"): the list with its form; loading a customer into the sale goes
 // to the window.
 void pagina_clientes(ContextoPaginas& ctx);

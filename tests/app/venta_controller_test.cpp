@@ -11,12 +11,16 @@
 #include "base_migrada.h"
 #include "con_aplicacion_qt.h"
 #include "container.h"
+#include "infrastructure/hardware/escpos_impresora.h"
 #include "services/caja_service.h"
+#include "services/facturacion_service.h"
 #include "services/cliente_service.h"
 #include "services/producto_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/venta_service.h"
 #include "support/carpeta_temporal.h"
+#include "support/decodificador_escpos.h"
+#include "support/impresora_archivo.h"
 #include "support/mensajes_guionados.h"
 #include "ui/resources/sonidos.h"
 #include "ui/views/ventas/cobro_dialog.h"
@@ -69,7 +73,6 @@ protected:
     std::unique_ptr<VentaController> nuevo_controlador() {
         ExtrasVentaController extras{.password_hasher = container.password_hasher.get(),
                                      .zona = container.zona_horaria.get(),
-                                     .pago_ya_registrado = {},
                                      .sonidos = new Sonidos(carpeta.ruta().c_str(), &vista)};
         auto c = std::make_unique<VentaController>(
             vista, *container.venta_service, *container.facturacion_service, *container.producto_repo,
@@ -388,6 +391,62 @@ TEST_F(VentaControllerTest, ClienteACuentaCorrienteQueRespondeSiNoPasaPorElDialo
     const auto guardada = container.venta_repo->obtener_por_id(*controlador->ultima_venta()->id);
     ASSERT_TRUE(guardada);
     EXPECT_EQ(guardada->condicion_venta, CondicionVenta::CUENTA_CORRIENTE);
+}
+
+TEST_F(VentaControllerTest, DosFormasDePagoYElTicketImpresoEnBytesEscpos) {
+    // The same invoicing service as the container's, printing to a file printer.
+    pruebas::ImpresoraArchivo cola{carpeta.ruta(), {"Ticket"}};
+    container.config->hardware->impresora.puerto = "Ticket";
+    container.config->ticket->modo_impresion = "siempre";
+    EscposImpresora escpos(container.config, cola);
+    FacturacionService facturacion(DependenciasFacturacionService{
+        .factura_repo = *container.factura_repo,
+        .arca_client = *container.arca_client,
+        .impresora = escpos,
+        .unit_of_work = *container.unit_of_work,
+        .cliente_repo = *container.cliente_repo,
+        .forma_pago_repo = *container.forma_pago_repo,
+        .usuario_repo = *container.usuario_repo,
+        .autorizador = *container.autorizador,
+    });
+    controlador.reset();
+    controlador = std::make_unique<VentaController>(
+        vista, *container.venta_service, facturacion, *container.producto_repo, *container.cliente_service,
+        *container.forma_pago_repo, *container.cuenta_corriente_service, *container.motor_promociones_service,
+        container.config, admin, 1, nullptr, container.usuario_repo.get(),
+        ExtrasVentaController{.sonidos = new Sonidos(carpeta.ruta().c_str(), &vista)});
+    controlador->mostrar_aviso = [this](const QString& t) { avisos << t; };
+    controlador->set_caja(caja);
+
+    escanear("2*7790001000026");  // 2 x $ 300,00
+    controlador->ejecutar_cobro = [](CobroDialog& d) {
+        d.combo_forma()->setCurrentIndex(d.combo_forma()->findText("Tarjeta"));
+        d.campo_monto()->setText("250");
+        d.boton_agregar()->click();
+        d.combo_forma()->setCurrentIndex(d.combo_forma()->findText("Efectivo"));
+        d.campo_monto()->setText("400");
+        d.boton_agregar()->click();
+        return true;
+    };
+    controlador->confirmar_cobro();
+
+    ASSERT_TRUE(controlador->ultima_venta());
+    const auto guardada = container.venta_repo->obtener_por_id(*controlador->ultima_venta()->id);
+    ASSERT_TRUE(guardada);
+    ASSERT_EQ(guardada->pagos.size(), 2u);
+    EXPECT_EQ(container.producto_repo->obtener_por_id(*pan.id)->stock_actual, Decimal(48));
+    const auto movimientos = container.caja_service->obtener_por_id(*caja->id())->movimientos();
+    EXPECT_TRUE(std::any_of(movimientos.begin(), movimientos.end(), [&](const MovimientoCaja& m) {
+        return m.venta_id == guardada->id && m.monto == Dinero("350.00");
+    })) << "the cash part net of the change";
+    EXPECT_TRUE(avisos.isEmpty()) << "cash involved and no change window: no confirmation";
+
+    const pruebas::Impreso impreso = pruebas::decodificar_escpos(cola.ultimo_trabajo());
+    std::string texto;
+    for (const std::string& t : impreso.textos()) texto += t + "\n";
+    for (const char* esperado : {"Pan", "Tarjeta", "Efectivo", "600,00"}) {
+        EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << " in\n" << texto;
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ struct ExtrasVentaController {
     const IZonaHoraria* zona = nullptr;                // none: the promotions are judged in UTC
     const IReloj* reloj = nullptr;                     // none: the system clock
     // Whether a provider payment id is already stored as a sale payment's reference.
-    IMercadoPagoClient::PagoYaRegistrado pago_ya_registrado;
+    IMercadoPagoClient::PagoYaRegistrado pago_ya_registrado{};
     Sonidos* sonidos = nullptr;  // none: the controller's own
 };
 

@@ -18,13 +18,16 @@
 #include "services/producto_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/venta_service.h"
+#include "support/base_promociones.h"
 #include "support/carpeta_temporal.h"
+#include "support/reloj_controlable.h"
 #include "support/decodificador_escpos.h"
 #include "support/impresora_archivo.h"
 #include "support/mensajes_guionados.h"
 #include "ui/resources/sonidos.h"
 #include "ui/views/ventas/cobro_dialog.h"
 #include "ui/views/ventas/descuento_general_dialog.h"
+#include "ui/views/ventas/promociones_venta_dialog.h"
 #include "ui/views/ventas/venta_view.h"
 #include "ui/widgets/tabla_carrito.h"
 
@@ -447,6 +450,63 @@ TEST_F(VentaControllerTest, DosFormasDePagoYElTicketImpresoEnBytesEscpos) {
     for (const char* esperado : {"Pan", "Tarjeta", "Efectivo", "600,00"}) {
         EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << " in\n" << texto;
     }
+}
+
+TEST_F(VentaControllerTest, ExcluirLaMejorPromocionPoneLaOtraYQuedaRegistradaConLaVenta) {
+    pruebas::RelojControlable reloj;
+    container.motor_promociones_service->crear(pruebas::porcentaje("Diez", "10"), admin);
+    container.motor_promociones_service->crear(pruebas::porcentaje("Veinte", "20"), admin);
+    container.config->apariencia->exigir_codigo_supervisor_quitar_promo = false;
+    controlador.reset();
+    controlador = std::make_unique<VentaController>(
+        vista, *container.venta_service, *container.facturacion_service, *container.producto_repo,
+        *container.cliente_service, *container.forma_pago_repo, *container.cuenta_corriente_service,
+        *container.motor_promociones_service, container.config, admin, 1, nullptr, container.usuario_repo.get(),
+        ExtrasVentaController{.password_hasher = container.password_hasher.get(),
+                              .zona = container.zona_horaria.get(),
+                              .reloj = &reloj,
+                              .sonidos = new Sonidos(carpeta.ruta().c_str(), &vista)});
+    controlador->mostrar_aviso = [this](const QString& t) { avisos << t; };
+    controlador->set_caja(caja);
+
+    controlador->agregar_producto(pan);
+    ASSERT_EQ(controlador->pestanas()[0].candidatas_actuales.size(), 2u);
+    EXPECT_EQ(venta_activa().descuento, Dinero("60.00"));
+    EXPECT_EQ(vista.etiqueta_promo_aplicada()->text(), "Promo Veinte -$ 60,00");
+
+    // Choosing by hand needs a supervisor code, and nobody has one.
+    controlador->ejecutar_promociones = [](PromocionesVentaDialog& d) {
+        d.tabla()->selectRow(0);  // "Diez", by ascending id
+        d.boton_usar()->click();
+        return true;
+    };
+    guion.responder_texto(QStringLiteral("1234"));
+    emit vista.solicitar_ver_promociones();
+    ASSERT_FALSE(guion.mostrados.empty());
+    EXPECT_EQ(guion.mostrados.back().titulo, "Sin código configurado");
+    EXPECT_EQ(venta_activa().descuento, Dinero("60.00"));
+
+    // Removing "Veinte" only asks; "Diez" takes its place.
+    controlador->ejecutar_promociones = [](PromocionesVentaDialog& d) {
+        d.tabla()->selectRow(1);  // "Veinte"
+        d.boton_excluir()->click();
+        return true;
+    };
+    guion.responder_pregunta(true);
+    emit vista.solicitar_ver_promociones();
+    EXPECT_EQ(guion.mostrados.back().texto, "¿Quitar la promoción Veinte?");
+    EXPECT_EQ(venta_activa().descuento, Dinero("30.00"));
+    ASSERT_EQ(controlador->pestanas()[0].promociones_excluidas.size(), 1u);
+    EXPECT_EQ(controlador->pestanas()[0].promociones_excluidas.begin()->second.motivo, "Quitada sin código");
+
+    cobrar_en_efectivo();
+    ASSERT_TRUE(controlador->ultima_venta());
+    const auto registro = container.promocion_aplicacion_repo->listar_por_venta(*controlador->ultima_venta()->id);
+    ASSERT_EQ(registro.size(), 2u);
+    EXPECT_EQ(std::count_if(registro.begin(), registro.end(), [](const PromocionAplicacion& a) { return a.excluida; }),
+              1);
+    // The renewed tab starts without the exclusion.
+    EXPECT_TRUE(controlador->pestanas()[0].promociones_excluidas.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -14,8 +15,43 @@ namespace varnel {
 Engine::Engine(std::string ruta, OpcionesEngine opciones)
     : ruta_(std::move(ruta)), opciones_(opciones) {}
 
+Engine::~Engine() { disponer(); }
+
+void Engine::disponer() {
+    dispuesto_ = true;
+    std::lock_guard lock(mutex_checkpoints_);
+    if (checkpoints_) checkpoints_->detener();
+}
+
+int64_t Engine::checkpoints_pasivos() const {
+    std::lock_guard lock(mutex_checkpoints_);
+    return checkpoints_ ? checkpoints_->pasivos() : 0;
+}
+
+int64_t Engine::checkpoints_truncados() const {
+    std::lock_guard lock(mutex_checkpoints_);
+    return checkpoints_ ? checkpoints_->truncados() : 0;
+}
+
 std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
+    auto db = conectar();
+    vigilar(*db);
+    return db;
+}
+
+void Engine::vigilar(SQLite::Database& db) const {
+    // An in-memory data base has no log to move.
+    if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") return;
+    std::lock_guard lock(mutex_checkpoints_);
+    if (!checkpoints_) {
+        if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
+        checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint);
+    }
+    checkpoints_->vigilar(db.getHandle());
+}
+
+std::unique_ptr<SQLite::Database> Engine::conectar() const {
     // A new file is private (0600); SQLite gives its -wal and -shm the file's own mode.
     if (!ruta_.empty() && ruta_ != ":memory:" && !ruta_.starts_with("file:")) {
         std::error_code ignorado;  // SQLite reports a path it cannot open
@@ -32,6 +68,8 @@ std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
         if (modo != "wal" && modo != "memory")
             throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
         db->exec("PRAGMA synchronous=NORMAL");
+        // Plans do not depend on bound values: a LIKE pattern bound anew does not re-prepare.
+        sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
         registrar_funciones_busqueda(db->getHandle());
         return db;
     } catch (const SQLite::Exception& e) {

@@ -58,8 +58,10 @@ std::unique_ptr<SQLite::Database> Engine::conectar() const {
         crear_archivo_privado(ruta_, ignorado);
     }
     try {
+        // A connection serves one thread at a time (a context's rule), so it takes no mutex of
+        // its own on every call.
         auto db = std::make_unique<SQLite::Database>(
-            ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+            ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         // The busy time-out comes first: switching to WAL takes a lock that another connection
         // opening at the same moment may hold.
         db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
@@ -68,6 +70,8 @@ std::unique_ptr<SQLite::Database> Engine::conectar() const {
         if (modo != "wal" && modo != "memory")
             throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
         db->exec("PRAGMA synchronous=NORMAL");
+        // Reads map the file instead of copying each page into the connection's own cache.
+        db->exec("PRAGMA mmap_size=" + std::to_string(opciones_.mmap_bytes));
         // Plans do not depend on bound values: a LIKE pattern bound anew does not re-prepare.
         sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
         registrar_funciones_busqueda(db->getHandle());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,8 @@ namespace varnel {
 struct OpcionesEngine {
     // How long a statement waits for another connection's lock before failing.
     std::chrono::milliseconds busy_timeout{30000};
+    // Bytes of the file each connection reads through a memory map (0: none).
+    int64_t mmap_bytes = int64_t{1} << 30;
     // When the background worker moves the write-ahead log into the file.
     OpcionesCheckpoint checkpoint{};
 };

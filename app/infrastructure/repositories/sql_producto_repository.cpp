@@ -198,7 +198,7 @@ std::optional<std::string> consulta_trigramas(std::string_view texto) {
 
 // Case forms of a name prefix: each ASCII letter of `prefijo` both ways, up to this many letters;
 // the prefix ends before the next one (the LIKE itself checks the rest).
-constexpr size_t MAX_LETRAS_VARIANTES = 6;
+constexpr size_t MAX_LETRAS_VARIANTES = 4;
 
 // True when `t` is ASCII or well-formed UTF-8 in shortest form, with no code point that SQLite's
 // LIKE reads as U+FFFD: then the bytes of a name that LIKE matches against it are its own bytes
@@ -365,28 +365,49 @@ std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& text
 
     // 70 and 50: ranges of the name index, one per case form of the text's start, in byte order.
     const auto prefijos = prefijos_de(buscado);
-    const bool en_sql = cabe_en_like(buscado + "%");
-    for (const bool empieza : {false, true}) {
-        const std::string patron = empieza ? buscado + "%" : buscado;
-        const std::string like = en_sql ? "nombre LIKE ?1" : "varnel_like(?1, nombre)";
-        std::vector<Producto> nivel;
-        if (!prefijos) {
-            nivel = leer_ordenados(like, [&](Sentencia& s) { s.vincular(1, patron); return 2; });
-        } else {
-            for (const std::string& prefijo : *prefijos) {
-                const auto techo = siguiente_prefijo(prefijo);
-                const std::string rango = techo ? "nombre >= ?2 AND nombre < ?3" : "nombre >= ?2 AND ?3 IS NULL";
-                auto filas = leer_ordenados(like + " AND " + rango, [&](Sentencia& s) {
-                    s.vincular(1, patron).vincular(2, prefijo).vincular(3, techo);
-                    return 4;
-                });
-                for (auto& p : filas) nivel.push_back(std::move(p));
-                if (limite && nivel.size() >= *limite) break;
-            }
-            if (limite && nivel.size() > *limite) nivel.resize(*limite);
+    const std::string like = cabe_en_like(buscado + "%") ? "nombre LIKE ?1" : "varnel_like(?1, nombre)";
+    // Runs `sql_de(rango)` on each range (or once on the whole table) until `limite` rows.
+    auto por_rangos = [&](const std::string& patron, auto&& leer) {
+        using Fila = typename std::decay_t<decltype(leer(std::string(), nullptr, std::nullopt))>::value_type;
+        std::vector<Fila> nivel;
+        if (!prefijos) return leer(like, &patron, std::nullopt);
+        for (const std::string& prefijo : *prefijos) {
+            const auto techo = siguiente_prefijo(prefijo);
+            auto filas = leer(like + (techo ? " AND nombre >= ?2 AND nombre < ?3" : " AND nombre >= ?2 AND ?3 IS NULL"),
+                              &patron, std::pair(prefijo, techo));
+            for (auto& f : filas) nivel.push_back(std::move(f));
+            if (limite && nivel.size() >= *limite) break;
         }
-        if (!nivel.empty()) return nivel;
+        if (limite && nivel.size() > *limite) nivel.resize(*limite);
+        return nivel;
+    };
+    using Rango = std::optional<std::pair<std::string, std::optional<std::string>>>;
+    auto vincular_rango = [](Sentencia& s, const std::string* patron, const Rango& rango) {
+        s.vincular(1, *patron);
+        if (!rango) return 2;
+        s.vincular(2, rango->first).vincular(3, rango->second);
+        return 4;
+    };
+    // The equal names are few: found on the index alone, then read by id.
+    const auto iguales = por_rangos(buscado, [&](const std::string& condicion, const std::string* patron,
+                                                  const Rango& rango) {
+        auto s = ctx_.preparar("SELECT id FROM productos WHERE " + condicion + " ORDER BY nombre, id LIMIT ?");
+        s.vincular(vincular_rango(s, patron, rango), tope);
+        std::vector<int64_t> ids;
+        while (s.siguiente()) ids.push_back(s.entero(0));
+        return ids;
+    });
+    if (!iguales.empty()) {
+        std::vector<Producto> nivel;
+        for (int64_t id : iguales)
+            if (auto p = obtener_por_id(id)) nivel.push_back(std::move(*p));
+        return nivel;
     }
+    auto empiezan = por_rangos(buscado + "%", [&](const std::string& condicion, const std::string* patron,
+                                                   const Rango& rango) {
+        return leer_ordenados(condicion, [&](Sentencia& s) { return vincular_rango(s, patron, rango); });
+    });
+    if (!empiezan.empty()) return empiezan;
 
     // 30: every word somewhere in the name, on the trigram index when a word allows it.
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});

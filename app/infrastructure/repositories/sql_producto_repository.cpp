@@ -363,7 +363,7 @@ std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& text
         [&](Sentencia& s) { s.vincular(1, buscado); return 2; });
     if (!exactos.empty()) return exactos;
 
-    // 70 and 50: ranges of the name index, one per case form of the text's start, in byte order.
+    // 70 and 50 on ranges of the name index, one per case form of the text's start, in byte order.
     const auto prefijos = prefijos_de(buscado);
     const std::string like = cabe_en_like(buscado + "%") ? "nombre LIKE ?1" : "varnel_like(?1, nombre)";
     // Runs `sql_de(rango)` on each range (or once on the whole table) until `limite` rows.
@@ -388,21 +388,32 @@ std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& text
         s.vincular(2, rango->first).vincular(3, rango->second);
         return 4;
     };
-    // The equal names are few: found on the index alone, then read by id.
-    const auto iguales = por_rangos(buscado, [&](const std::string& condicion, const std::string* patron,
-                                                  const Rango& rango) {
-        auto s = ctx_.preparar("SELECT id FROM productos WHERE " + condicion + " ORDER BY nombre, id LIMIT ?");
-        s.vincular(vincular_rango(s, patron, rango), tope);
-        std::vector<int64_t> ids;
-        while (s.siguiente()) ids.push_back(s.entero(0));
-        return ids;
-    });
-    if (!iguales.empty()) {
-        std::vector<Producto> nivel;
-        for (int64_t id : iguales)
-            if (auto p = obtener_por_id(id)) nivel.push_back(std::move(*p));
-        return nivel;
+    // 70. Without wildcards, a name equal to the text is one whose A-Z folded form equals the
+    // text's: one lookup on the folded index. With them, the ranges hold the few equal names,
+    // found on the name index alone and then read by id.
+    if (buscado.find_first_of(std::string_view("%_\0", 3)) == std::string::npos) {
+        auto iguales = leer_ordenados("lower(nombre) = lower(?1)", [&](Sentencia& s) {
+            s.vincular(1, buscado);
+            return 2;
+        });
+        if (!iguales.empty()) return iguales;
+    } else {
+        const auto iguales = por_rangos(buscado, [&](const std::string& condicion, const std::string* patron,
+                                                      const Rango& rango) {
+            auto s = ctx_.preparar("SELECT id FROM productos WHERE " + condicion + " ORDER BY nombre, id LIMIT ?");
+            s.vincular(vincular_rango(s, patron, rango), tope);
+            std::vector<int64_t> ids;
+            while (s.siguiente()) ids.push_back(s.entero(0));
+            return ids;
+        });
+        if (!iguales.empty()) {
+            std::vector<Producto> nivel;
+            for (int64_t id : iguales)
+                if (auto p = obtener_por_id(id)) nivel.push_back(std::move(*p));
+            return nivel;
+        }
     }
+    // 50.
     auto empiezan = por_rangos(buscado + "%", [&](const std::string& condicion, const std::string* patron,
                                                    const Rango& rango) {
         return leer_ordenados(condicion, [&](Sentencia& s) { return vincular_rango(s, patron, rango); });

@@ -21,6 +21,7 @@
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
 #include "services/compra_service.h"
+#include "services/configuracion_service.h"
 #include "services/catalogo_service.h"
 #include "services/importador_productos_service.h"
 #include "services/usuario_service.h"
@@ -234,6 +235,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
                                                      *unit_of_work, *auditoria_repo);
+    configuracion_service = std::make_unique<ConfiguracionService>(DependenciasConfiguracion{
+        .config = config,
+        .arca_client = arca_client,
+        .autorizador = autorizador.get(),
+    });
 }
 
 ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& config,
@@ -264,6 +270,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    configuracion_service.reset();
     cliente_service.reset();
     motor_promociones_service.reset();
     facturacion_service.reset();

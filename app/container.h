@@ -78,6 +78,7 @@ class ClientesArcaSegunConfig;
 struct ClientesArca;
 class MercadoPagoService;
 class MotorPromocionesService;
+class ConfiguracionService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -182,6 +183,7 @@ public:
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;
     std::unique_ptr<ReporteService> reporte_service;
+    std::unique_ptr<ConfiguracionService> configuracion_service;
     std::unique_ptr<FacturacionService> facturacion_service;
 
 private:

@@ -1,131 +1,141 @@
-// Catalogue storage on 100,000 generated products: each repository or service operation beside
-// the same SQL run straight on the SQLite API in the same process.
+// The sale screen's product search on 10,000, 100,000 and 1,000,000 generated products with
+// Spanish names (accents, capitals, common and rare words, 1-2 letter and two-word queries).
+// Each measure times the repository beside raw SQL that answers the same rows (the weighted rule
+// as one statement on the SQLite API), interleaved in one case:
+//   Sugerencias/<n>/<consulta>  the first 8 rows, as the sale screen's suggestions ask them
+//   MejorNivel/<n>/<consulta>   the whole best level, for words of three letters or more
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <algorithm>
 #include <array>
-#include <chrono>
-#include <filesystem>
+#include <cctype>
+#include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "carpeta_bench.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
-#include "infrastructure/persistence/sql_unit_of_work.h"
-#include "infrastructure/repositories/sql_autorizacion_repository.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
-#include "infrastructure/repositories/sql_stock_movimiento_repository.h"
-#include "services/autorizacion.h"
-#include "services/stock_service.h"
+#include "medicion.h"
 
 namespace {
 
 using namespace varnel;
 
-constexpr int PRODUCTOS = 100000;
-// A kind appears in 1 of 40 names: the common word matches 2,500 products.
-constexpr const char* PALABRA_COMUN = "leche";
+constexpr size_t SUGERENCIAS = 8;
 
-const std::array<const char*, 40> CLASES = {
-    "leche", "yerba", "queso", "arroz", "fideos", "harina", "aceite", "azucar", "cafe", "te",
-    "galletitas", "gaseosa", "agua", "jugo", "cerveza", "vino", "pan", "manteca", "dulce", "mermelada",
-    "atun", "arvejas", "lentejas", "polenta", "sal", "vinagre", "mayonesa", "ketchup", "mostaza",
-    "jabon", "shampoo", "detergente", "lavandina", "papel", "servilletas", "chocolate", "alfajor",
-    "caramelos", "chicles", "helado"};
+const std::array<const char*, 44> CLASES = {
+    "Leche", "Yerba mate", "Azúcar", "Café", "Té", "Galletitas", "Fideos", "Arroz", "Aceite de girasol",
+    "Harina 000", "Dulce de leche", "Queso cremoso", "Jamón cocido", "Pan lactal", "Agua sin gas",
+    "Jugo en polvo", "Vino tinto", "Cerveza rubia", "Ñoquis", "Limón", "Manzana", "Tomate triturado",
+    "Puré de tomate", "Atún al natural", "Lentejas", "Garbanzos", "Polenta", "Sal fina", "Pimienta",
+    "Orégano", "Jabón en polvo", "Detergente", "Lavandina", "Papel higiénico", "Servilletas", "Chocolate",
+    "Alfajor", "Caramelos", "Helado", "Mermelada", "Budín", "Turrón", "Yogur", "Manteca"};
 const std::array<const char*, 20> VARIEDADES = {
-    "entera", "descremada", "suave", "intensa", "clasica", "light", "organica", "premium", "familiar",
-    "extra", "fina", "gruesa", "natural", "saborizada", "sin tacc", "integral", "blanca", "negra",
-    "dorada", "roja"};
-const std::array<const char*, 25> MARCAS = {
-    "Serena", "Andina", "Del Valle", "La Paulina", "Sancor", "Arcoiris", "Pampa", "Litoral", "Norte",
-    "Patagonia", "Cuyo", "Delta", "Sierra", "Llanura", "Puna", "Chaco", "Oeste", "Sur", "Centro",
-    "Rio", "Lago", "Monte", "Campo", "Isla", "Bahia"};
+    "entera", "descremada", "light", "clásica", "orgánica", "sin TACC", "integral", "extra", "premium",
+    "familiar", "suave", "intensa", "natural", "saborizada", "de campo", "con sal", "sin sal", "roja",
+    "blanca", "dorada"};
+const std::array<const char*, 16> MARCAS = {
+    "Serrana", "Del Campo", "Andina", "Pampeana", "Litoral", "Cumbres", "Ñandú", "Río Sur", "Puna",
+    "Tierra Fértil", "Bahía", "Quebrada", "Los Álamos", "San Martín", "El Ombú", "La Económica"};
+const std::array<const char*, 8> MEDIDAS = {"500 g", "1 kg", "250 g", "1,5 L", "2 L", "x 6", "x 12", "750 ml"};
 
-std::string codigo_barras(int i) { return "779" + std::to_string(1000000000 + i); }
+// A name in 1 of 5,000 holds this word.
+constexpr const char* PALABRA_RARA = "quinoa";
 
-// The data base, generated once for the whole run.
+struct Consulta {
+    const char* nombre;
+    const char* texto;
+};
+const std::array<Consulta, 8> CONSULTAS = {{{"comun", "leche"},
+                                            {"acentos", "azúcar"},
+                                            {"mayusculas", "YERBA"},
+                                            {"rara", PALABRA_RARA},
+                                            {"una_letra", "a"},
+                                            {"dos_letras", "de"},
+                                            {"dos_palabras", "leche descremada"},
+                                            {"dos_palabras_al_reves", "descremada leche"}}};
+
+std::string nombre_de(std::mt19937& azar) {
+    std::string n = CLASES[azar() % CLASES.size()];
+    n += std::string(" ") + VARIEDADES[azar() % VARIEDADES.size()] + " " + MARCAS[azar() % MARCAS.size()] + " " +
+         MEDIDAS[azar() % MEDIDAS.size()];
+    if (azar() % 5000 == 0) n += std::string(" ") + PALABRA_RARA;
+    switch (azar() % 10) {
+        case 0:  // typed in capitals (ASCII letters only, as a keyboard in caps lock leaves them)
+            for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            break;
+        case 1:
+            for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            break;
+        default: break;
+    }
+    return n;
+}
+
+// One generated file per size, made once per run.
 struct Catalogo {
-    std::filesystem::path carpeta;
+    bench::CarpetaBench carpeta;
     std::unique_ptr<SessionFactory> factory;
     std::unique_ptr<Contexto> ctx;
     std::unique_ptr<SqlProductoRepository> repo;
     sqlite3* crudo = nullptr;
 
-    Catalogo() {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "bench_catalogo_XXXXXX").string();
-        carpeta = mkdtemp(plantilla.data());
-        const std::string ruta = (carpeta / "varnel.db").string();
-        factory = std::make_unique<SessionFactory>(crear_engine(ruta));
+    explicit Catalogo(int productos) {
+        factory = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
         ctx = factory->crear();
         Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
-        ctx->ejecutar_script("CREATE TABLE IF NOT EXISTS comanderas (id INTEGER PRIMARY KEY)");
-        generar();
-        ctx->ejecutar_script(
-            "INSERT INTO roles (id, nombre) VALUES (1, 'Inventario');"
-            "INSERT INTO permisos (id, codigo) VALUES (1, 'stock.ajustar');"
-            "INSERT INTO rol_permisos (rol_id, permiso_id) VALUES (1, 1);"
-            "INSERT INTO usuarios (id, username, password_hash, nombre_completo, rol_id) "
-            "VALUES (1, 'stock', 'x', 'Encargado de stock', 1);");
         ctx->commit();
-        repo = std::make_unique<SqlProductoRepository>(*ctx);
-        sqlite3_open(ruta.c_str(), &crudo);
+        // Raw side: the contexts' settings, and like them no per-call mutex.
+        sqlite3_open_v2(carpeta.ruta.c_str(), &crudo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(crudo, "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL",
                      nullptr, nullptr, nullptr);
+        generar(productos);
+        repo = std::make_unique<SqlProductoRepository>(*ctx);
     }
     ~Catalogo() {
         sqlite3_close(crudo);
         repo.reset();
         ctx.reset();
         factory.reset();
-        std::filesystem::remove_all(carpeta);
     }
 
-    void generar() {
+    void generar(int productos) {
         std::mt19937 azar(42);
-        auto s = ctx->preparar(
-            "INSERT INTO productos (codigo_interno, nombre, precio_venta, precio_costo, codigo_barras, "
-            "codigo_barras_2, stock_actual, creado_en, actualizado_en) "
-            "VALUES (?, ?, ?, ?, ?, ?, 100, '2024-03-15 12:00:00.000000', '2024-03-15 12:00:00.000000')");
-        for (int i = 1; i <= PRODUCTOS; ++i) {
-            std::string nombre = CLASES[azar() % CLASES.size()];
-            nombre[0] = static_cast<char>(nombre[0] - 'a' + 'A');
-            nombre += std::string(" ") + VARIEDADES[azar() % VARIEDADES.size()] + " " +
-                      MARCAS[azar() % MARCAS.size()] + " " + std::to_string(100 + azar() % 900) + " g";
-            std::optional<std::string> segundo;
-            if (i % 4 == 0) segundo = "780" + std::to_string(1000000000 + i);
-            s.vincular_todos(std::to_string(i), nombre, Decimal::desde_coeficiente(100 + azar() % 900000, 2),
-                             Decimal::desde_coeficiente(50 + azar() % 500000, 2), codigo_barras(i), segundo);
-            s.ejecutar();
-            sqlite3_reset(s.nativa());
+        sqlite3_exec(crudo, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(crudo,
+                           "INSERT INTO productos (codigo_interno, nombre, precio_venta, precio_costo, codigo_barras, "
+                           "stock_actual, creado_en, actualizado_en) VALUES (?, ?, ?, ?, ?, 100, "
+                           "'2024-03-15 12:00:00.000000', '2024-03-15 12:00:00.000000')",
+                           -1, &s, nullptr);
+        for (int i = 1; i <= productos; ++i) {
+            const std::string codigo = std::to_string(i);
+            const std::string nombre = nombre_de(azar);
+            const std::string barras = "779" + std::to_string(1000000000 + i);
+            sqlite3_bind_text(s, 1, codigo.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, nombre.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(s, 3, static_cast<double>(100 + azar() % 900000) / 100);
+            sqlite3_bind_double(s, 4, static_cast<double>(50 + azar() % 500000) / 100);
+            sqlite3_bind_text(s, 5, barras.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(crudo));
+            sqlite3_reset(s);
         }
+        sqlite3_finalize(s);
+        sqlite3_exec(crudo, "COMMIT; ANALYZE", nullptr, nullptr, nullptr);
     }
 };
 
-Catalogo& catalogo() {
-    static Catalogo c;
-    return c;
-}
-
-// The product columns as the repository reads them, straight from the SQLite API.
-void leer_columnas_crudas(sqlite3_stmt* s) {
-    for (int c = 0; c < sqlite3_column_count(s); ++c) {
-        switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT: {
-                std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                              static_cast<size_t>(sqlite3_column_bytes(s, c)));
-                benchmark::DoNotOptimize(t);
-                break;
-            }
-            default: break;
-        }
-    }
+Catalogo& catalogo(int productos) {
+    static std::map<int, std::unique_ptr<Catalogo>> hechos;
+    auto& c = hechos[productos];
+    if (!c) c = std::make_unique<Catalogo>(productos);
+    return *c;
 }
 
 constexpr const char* COLUMNAS =
@@ -135,220 +145,101 @@ constexpr const char* COLUMNAS =
     "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
     "comandera_id, tope_descuento";
 
-sqlite3_stmt* preparar_crudo(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(catalogo().crudo, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
-        SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(catalogo().crudo));
-    return s;
-}
-
-// p99 of the iteration times, in milliseconds.
-void informar_p99(benchmark::State& state, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-}
-
-void BM_CodigoBarras_Repositorio(benchmark::State& state) {
-    auto& c = catalogo();
-    std::mt19937 azar(7);
-    for (auto _ : state) {
-        auto p = c.repo->buscar_por_codigo_barras(codigo_barras(1 + static_cast<int>(azar() % PRODUCTOS)));
-        benchmark::DoNotOptimize(p);
+// The weighted rule as one statement, the words as LIKE '%word%': the rows of the best weight
+// (at most `limite`) with every product column read, as SQLite alone answers the search.
+class BusquedaCruda {
+public:
+    BusquedaCruda(sqlite3* db, const std::string& texto) : db_(db) {
+        std::vector<std::string> palabras;
+        for (size_t p = 0; p < texto.size();) {
+            const size_t fin = std::min(texto.find(' ', p), texto.size());
+            if (fin > p) palabras.push_back("%" + texto.substr(p, fin - p) + "%");
+            p = fin + 1;
+        }
+        std::string todas;
+        for (size_t i = 0; i < palabras.size(); ++i) todas += (i ? " AND " : "") + std::string("nombre LIKE ?");
+        const std::string sql =
+            std::string("SELECT ") + COLUMNAS +
+            ", CASE WHEN codigo_barras = ?1 OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 THEN 100 "
+            "WHEN lower(codigo_interno) = lower(?1) THEN 90 WHEN nombre LIKE ?1 THEN 70 "
+            "WHEN nombre LIKE ?1 || '%' THEN 50 ELSE 30 END AS peso FROM productos WHERE codigo_barras = ?1 "
+            "OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 OR lower(codigo_interno) = lower(?1) OR (" +
+            todas + ") ORDER BY peso DESC, nombre, id";
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        texto_ = texto;
+        palabras_ = palabras;
     }
-}
-BENCHMARK(BM_CodigoBarras_Repositorio);
+    ~BusquedaCruda() { sqlite3_finalize(s_); }
 
-void BM_CodigoBarras_SqlCrudo(benchmark::State& state) {
-    sqlite3_stmt* s = preparar_crudo(
-        std::string("SELECT ") + COLUMNAS +
-        " FROM productos WHERE id = coalesce((SELECT id FROM productos WHERE codigo_barras = ?1), "
-        "(SELECT id FROM productos WHERE codigo_barras_2 = ?1), "
-        "(SELECT id FROM productos WHERE codigo_barras_3 = ?1))");
-    std::mt19937 azar(7);
-    for (auto _ : state) {
-        const std::string codigo = codigo_barras(1 + static_cast<int>(azar() % PRODUCTOS));
-        sqlite3_bind_text(s, 1, codigo.c_str(), static_cast<int>(codigo.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW) leer_columnas_crudas(s);
-        sqlite3_reset(s);
+    size_t correr(size_t limite) {
+        sqlite3_bind_text(s_, 1, texto_.c_str(), -1, SQLITE_STATIC);
+        for (size_t i = 0; i < palabras_.size(); ++i)
+            sqlite3_bind_text(s_, static_cast<int>(i) + 2, palabras_[i].c_str(), -1, SQLITE_STATIC);
+        size_t filas = 0;
+        int mejor = -1;
+        const int columna_peso = sqlite3_column_count(s_) - 1;
+        while (filas < limite && sqlite3_step(s_) == SQLITE_ROW) {
+            const int peso = sqlite3_column_int(s_, columna_peso);
+            if (mejor < 0) mejor = peso;
+            if (peso != mejor) break;
+            for (int c = 0; c < columna_peso; ++c) {
+                if (sqlite3_column_type(s_, c) == SQLITE_TEXT)
+                    benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s_, c))));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_double(s_, c));
+            }
+            ++filas;
+        }
+        sqlite3_reset(s_);
+        return filas;
     }
-    sqlite3_finalize(s);
-}
-BENCHMARK(BM_CodigoBarras_SqlCrudo);
 
-void BM_BusquedaVentaPalabraComun_Repositorio(benchmark::State& state) {
-    auto& c = catalogo();
-    std::vector<double> ms;
-    size_t filas = 0;
+private:
+    sqlite3* db_;
+    sqlite3_stmt* s_ = nullptr;
+    std::string texto_;
+    std::vector<std::string> palabras_;
+};
+
+// state.range(0): products; range(1): query; range(2): 1 for suggestions, 0 for the whole level.
+void BM_Busqueda(benchmark::State& state) {
+    const int productos = static_cast<int>(state.range(0));
+    const Consulta consulta = CONSULTAS[static_cast<size_t>(state.range(1))];
+    const bool sugerencias = state.range(2) == 1;
+    Catalogo& c = catalogo(productos);
+    BusquedaCruda crudo(c.crudo, consulta.texto);
+    // The raw scan reads every name; it is sampled less often on the larger files.
+    const int cada = productos >= 1000000 ? 40 : productos >= 100000 ? 8 : 1;
+    bench::Muestras proyecto, raw;
+    size_t filas = 0, filas_crudo = 0;
+    int i = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto r = c.repo->buscar_para_venta(PALABRA_COMUN);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        filas = r.size();
-        benchmark::DoNotOptimize(r);
+        proyecto.agregar(bench::cronometrar([&] {
+            filas = sugerencias ? c.repo->buscar_para_venta(consulta.texto, SUGERENCIAS).size()
+                                : c.repo->buscar_para_venta(consulta.texto).size();
+        }));
+        if (i++ % cada == 0)
+            raw.agregar(bench::cronometrar([&] { filas_crudo = crudo.correr(sugerencias ? SUGERENCIAS : SIZE_MAX); }));
     }
+    if (filas != filas_crudo) state.SkipWithError("the raw search answers other rows");
     state.counters["filas"] = static_cast<double>(filas);
-    informar_p99(state, ms);
+    bench::informar(state, proyecto, &raw);
+    state.SetLabel(std::string(sugerencias ? "Sugerencias/" : "MejorNivel/") + std::to_string(productos) + "/" +
+                   consulta.nombre);
 }
-BENCHMARK(BM_BusquedaVentaPalabraComun_Repositorio)->Unit(benchmark::kMillisecond);
 
-void BM_BusquedaVentaPalabraComun_SqlCrudo(benchmark::State& state) {
-    sqlite3_stmt* s = preparar_crudo(
-        std::string("SELECT ") + COLUMNAS +
-        ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM ("
-        "SELECT id AS candidato, 100 AS peso FROM productos WHERE codigo_barras = ?1 "
-        "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_2 = ?1 "
-        "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_3 = ?1 "
-        "UNION ALL SELECT id, 90 FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
-        "AND lower(codigo_interno) = lower(?1) "
-        "UNION ALL SELECT id, CASE WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 "
-        "ELSE 30 END FROM productos WHERE (nombre LIKE ?)"
-        ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre");
-    std::vector<double> ms;
-    const std::string patron = std::string("%") + PALABRA_COMUN + "%";
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        sqlite3_bind_text(s, 1, PALABRA_COMUN, -1, SQLITE_STATIC);
-        sqlite3_bind_text(s, 2, patron.c_str(), -1, SQLITE_STATIC);
-        while (sqlite3_step(s) == SQLITE_ROW) leer_columnas_crudas(s);
-        sqlite3_reset(s);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    sqlite3_finalize(s);
-    informar_p99(state, ms);
+void casos(benchmark::internal::Benchmark* b) {
+    for (int64_t productos : {10000, 100000, 1000000})
+        for (int64_t q = 0; q < static_cast<int64_t>(CONSULTAS.size()); ++q) {
+            b->Args({productos, q, 1});
+            const std::string texto = CONSULTAS[static_cast<size_t>(q)].texto;
+            if (texto.size() >= 3) b->Args({productos, q, 0});
+        }
 }
-BENCHMARK(BM_BusquedaVentaPalabraComun_SqlCrudo)->Unit(benchmark::kMillisecond);
-
-// Moves inside one open transaction (the unit of work commits once per operation), rolled back
-// at the end so both sides start from the same data.
-void BM_MoverStock_Repositorio(benchmark::State& state) {
-    auto& c = catalogo();
-    std::mt19937 azar(11);
-    const Decimal delta("-0.5");
-    for (auto _ : state) {
-        auto r = c.repo->mover_stock(1 + static_cast<int64_t>(azar() % PRODUCTOS), delta, false);
-        benchmark::DoNotOptimize(r);
-    }
-    c.ctx->rollback();
-}
-BENCHMARK(BM_MoverStock_Repositorio);
-
-void BM_MoverStock_SqlCrudo(benchmark::State& state) {
-    auto& c = catalogo();
-    sqlite3_stmt* s = preparar_crudo(
-        "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
-        "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 RETURNING stock_actual");
-    sqlite3_exec(c.crudo, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    std::mt19937 azar(11);
-    for (auto _ : state) {
-        sqlite3_bind_double(s, 1, -0.5);
-        sqlite3_bind_text(s, 2, "2024-03-15 12:00:00.000000", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(s, 3, 1 + static_cast<int64_t>(azar() % PRODUCTOS));
-        while (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
-        sqlite3_reset(s);
-    }
-    sqlite3_exec(c.crudo, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_finalize(s);
-}
-BENCHMARK(BM_MoverStock_SqlCrudo);
-
-void BM_BusquedaCatalogoPalabraComun_Repositorio(benchmark::State& state) {
-    auto& c = catalogo();
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto r = c.repo->buscar_para_catalogo(PALABRA_COMUN);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        benchmark::DoNotOptimize(r);
-    }
-    informar_p99(state, ms);
-}
-BENCHMARK(BM_BusquedaCatalogoPalabraComun_Repositorio)->Unit(benchmark::kMillisecond);
-
-void BM_BusquedaTodasLasPalabras_Repositorio(benchmark::State& state) {
-    auto& c = catalogo();
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto r = c.repo->buscar_por_texto("leche descremada");
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        benchmark::DoNotOptimize(r);
-    }
-    informar_p99(state, ms);
-}
-BENCHMARK(BM_BusquedaTodasLasPalabras_Repositorio)->Unit(benchmark::kMillisecond);
-
-void BM_BusquedaTodasLasPalabras_SqlCrudo(benchmark::State& state) {
-    sqlite3_stmt* s = preparar_crudo(std::string("SELECT ") + COLUMNAS +
-                                     " FROM productos WHERE (nombre LIKE ?1) AND (nombre LIKE ?2) ORDER BY id");
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        sqlite3_bind_text(s, 1, "%leche%", -1, SQLITE_STATIC);
-        sqlite3_bind_text(s, 2, "%descremada%", -1, SQLITE_STATIC);
-        while (sqlite3_step(s) == SQLITE_ROW) leer_columnas_crudas(s);
-        sqlite3_reset(s);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    sqlite3_finalize(s);
-    informar_p99(state, ms);
-}
-BENCHMARK(BM_BusquedaTodasLasPalabras_SqlCrudo)->Unit(benchmark::kMillisecond);
-
-// One manual adjustment with its own commit: permission check, move, movement, commit.
-void BM_AjustarManual_Servicio(benchmark::State& state) {
-    auto& c = catalogo();
-    SqlStockMovimientoRepository movimientos(*c.ctx);
-    SqlAutorizacionRepository autorizacion(*c.ctx);
-    Autorizador autorizador(autorizacion);
-    SqlUnitOfWork uow(*c.ctx);
-    StockService stock(*c.repo, movimientos, autorizador, uow);
-    Usuario usuario;
-    usuario.id = 1;
-    usuario.rol_id = 1;
-    std::mt19937 azar(13);
-    const Decimal delta("1.5");
-    for (auto _ : state) {
-        Producto p;
-        p.id = 1 + static_cast<int64_t>(azar() % PRODUCTOS);
-        stock.ajustar_manual(p, delta, "Bench", usuario);
-        benchmark::DoNotOptimize(p.stock_actual);
-    }
-}
-BENCHMARK(BM_AjustarManual_Servicio);
-
-void BM_AjustarManual_SqlCrudo(benchmark::State& state) {
-    auto& c = catalogo();
-    sqlite3_stmt* mover = preparar_crudo(
-        "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
-        "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 RETURNING stock_actual");
-    sqlite3_stmt* registrar = preparar_crudo(
-        "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, fecha, "
-        "usuario_id, stock_anterior, stock_resultante) VALUES (?, 'ajuste_positivo', 1.5, 'Bench', NULL, ?, 1, ?, ?)");
-    std::mt19937 azar(13);
-    for (auto _ : state) {
-        const int64_t id = 1 + static_cast<int64_t>(azar() % PRODUCTOS);
-        sqlite3_exec(c.crudo, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_double(mover, 1, 1.5);
-        sqlite3_bind_text(mover, 2, "2024-03-15 12:00:00.000000", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(mover, 3, id);
-        double despues = 0;
-        while (sqlite3_step(mover) == SQLITE_ROW) despues = sqlite3_column_double(mover, 0);
-        sqlite3_reset(mover);
-        sqlite3_bind_int64(registrar, 1, id);
-        sqlite3_bind_text(registrar, 2, "2024-03-15 12:00:00.000000", -1, SQLITE_STATIC);
-        sqlite3_bind_double(registrar, 3, despues - 1.5);
-        sqlite3_bind_double(registrar, 4, despues);
-        sqlite3_step(registrar);
-        sqlite3_reset(registrar);
-        sqlite3_exec(c.crudo, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_finalize(mover);
-    sqlite3_finalize(registrar);
-}
-BENCHMARK(BM_AjustarManual_SqlCrudo);
 
 }  // namespace
+
+BENCHMARK(BM_Busqueda)->Apply(casos)->Iterations(bench::MUESTRAS_PARA_P99)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
-// Collecting an 8-line cash sale through the sale service beside the same inserts and updates on
-// the raw SQLite API in one transaction, in the same run.
+// Collecting an 8-line cash sale through the sale service (header, eight lines, payment, eight
+// stock moves with their ledger rows, the cash movement and the commit) beside the same writes
+// on the raw SQLite API in one transaction, interleaved in one case on two files of their own.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "carpeta_bench.h"
+#include "medicion.h"
 #include "domain/config/app_config.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
@@ -77,27 +79,28 @@ struct Archivo : bench::CarpetaBench {
     }
 };
 
-void BM_CobrarVentaDeOchoLineas_Servicio(benchmark::State& state) {
+// The sale service on its own file, with the register it collects into.
+struct LadoServicio {
     Archivo archivo;
-    SessionFactory factory(crear_engine(archivo.ruta));
-    auto ctx = factory.crear();
-    SqlProductoRepository productos(*ctx);
-    SqlVentaRepository ventas(*ctx, productos);
-    SqlFormaPagoRepository formas(*ctx);
-    SqlCajaRepository cajas(*ctx);
-    SqlUsuarioRepository usuarios(*ctx);
-    SqlAutorizacionRepository autorizacion(*ctx);
-    SqlStockMovimientoRepository movimientos(*ctx);
-    SqlAuditoriaRepository auditoria(*ctx);
-    SqlClienteRepository clientes(*ctx);
-    SqlCuentaCorrienteRepository cuentas(*ctx);
-    SqlUnitOfWork uow(*ctx);
-    Autorizador autorizador(autorizacion);
-    StockService stock(productos, movimientos, autorizador, uow);
-    CajaService caja_service(cajas, autorizador, uow, auditoria);
-    CuentaCorrienteService cuenta_service(cuentas, clientes, caja_service, autorizador, uow);
+    SessionFactory factory{crear_engine(archivo.ruta)};
+    std::unique_ptr<Contexto> ctx = factory.crear();
+    SqlProductoRepository productos{*ctx};
+    SqlVentaRepository ventas{*ctx, productos};
+    SqlFormaPagoRepository formas{*ctx};
+    SqlCajaRepository cajas{*ctx};
+    SqlUsuarioRepository usuarios{*ctx};
+    SqlAutorizacionRepository autorizacion{*ctx};
+    SqlStockMovimientoRepository movimientos{*ctx};
+    SqlAuditoriaRepository auditoria{*ctx};
+    SqlClienteRepository clientes{*ctx};
+    SqlCuentaCorrienteRepository cuentas{*ctx};
+    SqlUnitOfWork uow{*ctx};
+    Autorizador autorizador{autorizacion};
+    StockService stock{productos, movimientos, autorizador, uow};
+    CajaService caja_service{cajas, autorizador, uow, auditoria};
+    CuentaCorrienteService cuenta_service{cuentas, clientes, caja_service, autorizador, uow};
     AppConfig config;
-    VentaService service(DependenciasVentaService{.venta_repo = ventas,
+    VentaService service{DependenciasVentaService{.venta_repo = ventas,
                                                   .stock_service = stock,
                                                   .caja_service = caja_service,
                                                   .forma_pago_repo = formas,
@@ -106,28 +109,33 @@ void BM_CobrarVentaDeOchoLineas_Servicio(benchmark::State& state) {
                                                   .auditoria_repo = auditoria,
                                                   .cliente_repo = clientes,
                                                   .cuenta_corriente_service = cuenta_service,
-                                                  .config = config});
-    const Usuario admin = *usuarios.obtener_por_id(archivo.admin_id);
+                                                  .config = config}};
+    Usuario admin = *usuarios.obtener_por_id(archivo.admin_id);
     Caja caja = caja_service.abrir_caja(Dinero("1000"), admin);
-
-    Venta carrito = service.iniciar_venta(admin, caja, 1);
-    for (int64_t id : archivo.productos) service.agregar_item(carrito, *productos.obtener_por_id(id), Decimal(1), admin);
-    const std::vector<Pago> pagos{Pago{.forma_pago_id = archivo.efectivo_id, .monto = Dinero("20000")}};
-
+    Venta carrito;
+    std::vector<Pago> pagos{Pago{.forma_pago_id = archivo.efectivo_id, .monto = Dinero("20000")}};
     int cobradas = 0;
-    for (auto _ : state) {
+
+    LadoServicio() {
+        carrito = service.iniciar_venta(admin, caja, 1);
+        for (int64_t id : archivo.productos)
+            service.agregar_item(carrito, *productos.obtener_por_id(id), Decimal(1), admin);
+    }
+
+    void cobrar() {
         Venta venta = carrito;
         benchmark::DoNotOptimize(service.cobrar(venta, caja, admin, pagos));
-        if (++cobradas % VENTAS_POR_CAJA == 0) {
-            state.PauseTiming();
-            Caja abierta = *caja_service.obtener_por_id(*caja.id());
-            caja_service.cerrar_caja(abierta, abierta.calcular_monto_esperado(), admin);
-            caja = caja_service.abrir_caja(Dinero("1000"), admin);
-            carrito.caja_id = caja.id();
-            state.ResumeTiming();
-        }
     }
-}
+
+    // Outside the timed part: the register is closed and a new one opened now and then.
+    void cambiar_caja_si_toca() {
+        if (++cobradas % VENTAS_POR_CAJA != 0) return;
+        Caja abierta = *caja_service.obtener_por_id(*caja.id());
+        caja_service.cerrar_caja(abierta, abierta.calcular_monto_esperado(), admin);
+        caja = caja_service.abrir_caja(Dinero("1000"), admin);
+        carrito.caja_id = caja.id();
+    }
+};
 
 using bench::abrir_crudo;
 
@@ -153,91 +161,126 @@ bool paso(sqlite3_stmt* s) {
     return rc == SQLITE_DONE;
 }
 
-void BM_CobrarVentaDeOchoLineas_Crudo(benchmark::State& state) {
+// The same writes on the raw SQLite API, with SQLite's own settings otherwise (its automatic
+// checkpoint runs on the committing connection).
+struct LadoCrudo {
     Archivo archivo;
     sqlite3* db = abrir_crudo(archivo.ruta);
-    sqlite3_exec(db,
-                 "INSERT INTO cajas (usuario_apertura_id, monto_inicial, estado, fecha_apertura) VALUES "
-                 "(1, 1000, 'abierta', '2024-01-01 00:00:00.000000')",
-                 nullptr, nullptr, nullptr);
-    const int64_t caja_id = sqlite3_last_insert_rowid(db);
-    {
-        Sentencias st{db, {}};
-        sqlite3_stmt* venta = st.preparar(
+    int64_t caja_id = 0;
+    Sentencias st{db, {}};
+    sqlite3_stmt* venta = nullptr;
+    sqlite3_stmt* numero = nullptr;
+    sqlite3_stmt* linea = nullptr;
+    sqlite3_stmt* pago = nullptr;
+    sqlite3_stmt* stock = nullptr;
+    sqlite3_stmt* movimiento = nullptr;
+    sqlite3_stmt* caja = nullptr;
+    sqlite3_stmt* estado_caja = nullptr;
+
+    LadoCrudo() {
+        sqlite3_exec(db,
+                     "INSERT INTO cajas (usuario_apertura_id, monto_inicial, estado, fecha_apertura) VALUES "
+                     "(1, 1000, 'abierta', '2024-01-01 00:00:00.000000')",
+                     nullptr, nullptr, nullptr);
+        caja_id = sqlite3_last_insert_rowid(db);
+        venta = st.preparar(
             "INSERT INTO ventas (numero, tipo_comprobante, punto_venta, usuario_id, caja_id, fecha, subtotal,"
             " descuento, impuestos, total, condicion_venta, estado, creado_en, actualizado_en) VALUES"
             " (0, 'ticket', 1, ?, ?, ?, ?, 0, ?, ?, 'contado', 'confirmada', ?, ?)");
-        sqlite3_stmt* numero = st.preparar("UPDATE ventas SET numero = id WHERE id = ?");
-        sqlite3_stmt* linea = st.preparar(
+        numero = st.preparar("UPDATE ventas SET numero = id WHERE id = ?");
+        linea = st.preparar(
             "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario, descuento_pct, alicuota_iva,"
             " subtotal, agregado_en, cantidad_enviada, incluido_en_menu) VALUES (?, ?, 1, 1250.50, 0, 21, 1250.50, ?,"
             " 0, 0)");
-        sqlite3_stmt* pago = st.preparar("INSERT INTO venta_pagos (venta_id, forma_pago_id, monto) VALUES (?, ?, ?)");
-        sqlite3_stmt* stock = st.preparar(
-            "UPDATE productos SET stock_actual = ROUND(stock_actual - 1, 3), actualizado_en = ? WHERE id = ?");
-        sqlite3_stmt* movimiento = st.preparar(
+        pago = st.preparar("INSERT INTO venta_pagos (venta_id, forma_pago_id, monto) VALUES (?, ?, ?)");
+        stock = st.preparar(
+            "UPDATE productos SET stock_actual = ROUND(stock_actual - 1, 3), actualizado_en = ? WHERE id = ?"
+            " RETURNING stock_actual");
+        movimiento = st.preparar(
             "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, usuario_id, stock_anterior, stock_resultante,"
-            " motivo, referencia_id, fecha) VALUES (?, 'venta', 1, ?, 0, 0, ?, ?, ?)");
-        sqlite3_stmt* caja = st.preparar(
+            " motivo, referencia_id, fecha) VALUES (?, 'venta', 1, ?, ?, ?, ?, ?, ?)");
+        caja = st.preparar(
             "INSERT INTO movimientos_caja (caja_id, tipo, concepto, monto, fecha, usuario_id, venta_id) VALUES"
             " (?, 'venta', ?, ?, ?, ?, ?)");
-        sqlite3_stmt* estado_caja = st.preparar("UPDATE cajas SET estado = 'abierta' WHERE id = ?");
-        const char* ahora = "2024-01-01 12:00:00.000000";
-        for (auto _ : state) {
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            sqlite3_bind_int64(venta, 1, archivo.admin_id);
-            sqlite3_bind_int64(venta, 2, caja_id);
-            sqlite3_bind_text(venta, 3, ahora, -1, SQLITE_STATIC);
-            sqlite3_bind_double(venta, 4, 8268.10);
-            sqlite3_bind_double(venta, 5, 1735.90);
-            sqlite3_bind_double(venta, 6, 10004.00);
-            sqlite3_bind_text(venta, 7, ahora, -1, SQLITE_STATIC);
-            sqlite3_bind_text(venta, 8, ahora, -1, SQLITE_STATIC);
-            if (!paso(venta)) state.SkipWithError("venta");
-            const int64_t id = sqlite3_last_insert_rowid(db);
-            sqlite3_bind_int64(numero, 1, id);
-            paso(numero);
-            const std::string motivo = "Venta #" + std::to_string(id);
-            for (int64_t producto : archivo.productos) {
-                sqlite3_bind_int64(linea, 1, id);
-                sqlite3_bind_int64(linea, 2, producto);
-                sqlite3_bind_text(linea, 3, ahora, -1, SQLITE_STATIC);
-                paso(linea);
-            }
-            sqlite3_bind_int64(pago, 1, id);
-            sqlite3_bind_int64(pago, 2, archivo.efectivo_id);
-            sqlite3_bind_double(pago, 3, 10004.00);
-            paso(pago);
-            for (int64_t producto : archivo.productos) {
-                sqlite3_bind_text(stock, 1, ahora, -1, SQLITE_STATIC);
-                sqlite3_bind_int64(stock, 2, producto);
-                paso(stock);
-                sqlite3_bind_int64(movimiento, 1, producto);
-                sqlite3_bind_int64(movimiento, 2, archivo.admin_id);
-                sqlite3_bind_text(movimiento, 3, motivo.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(movimiento, 4, id);
-                sqlite3_bind_text(movimiento, 5, ahora, -1, SQLITE_STATIC);
-                if (!paso(movimiento)) state.SkipWithError("movimiento");
-            }
-            const std::string concepto = motivo + " — Efectivo";
-            sqlite3_bind_int64(caja, 1, caja_id);
-            sqlite3_bind_text(caja, 2, concepto.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(caja, 3, 10004.00);
-            sqlite3_bind_text(caja, 4, ahora, -1, SQLITE_STATIC);
-            sqlite3_bind_int64(caja, 5, archivo.admin_id);
-            sqlite3_bind_int64(caja, 6, id);
-            if (!paso(caja)) state.SkipWithError("caja");
-            sqlite3_bind_int64(estado_caja, 1, caja_id);
-            paso(estado_caja);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        }
+        estado_caja = st.preparar("UPDATE cajas SET estado = 'abierta' WHERE id = ?");
     }
-    sqlite3_close(db);
+    ~LadoCrudo() {
+        for (sqlite3_stmt* s : st.todas) sqlite3_finalize(s);
+        st.todas.clear();
+        sqlite3_close(db);
+    }
+
+    void cobrar(benchmark::State& state) {
+        const char* ahora = "2024-01-01 12:00:00.000000";
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(venta, 1, archivo.admin_id);
+        sqlite3_bind_int64(venta, 2, caja_id);
+        sqlite3_bind_text(venta, 3, ahora, -1, SQLITE_STATIC);
+        sqlite3_bind_double(venta, 4, 8268.10);
+        sqlite3_bind_double(venta, 5, 1735.90);
+        sqlite3_bind_double(venta, 6, 10004.00);
+        sqlite3_bind_text(venta, 7, ahora, -1, SQLITE_STATIC);
+        sqlite3_bind_text(venta, 8, ahora, -1, SQLITE_STATIC);
+        if (!paso(venta)) state.SkipWithError("venta");
+        const int64_t id = sqlite3_last_insert_rowid(db);
+        sqlite3_bind_int64(numero, 1, id);
+        paso(numero);
+        const std::string motivo = "Venta #" + std::to_string(id);
+        for (int64_t producto : archivo.productos) {
+            sqlite3_bind_int64(linea, 1, id);
+            sqlite3_bind_int64(linea, 2, producto);
+            sqlite3_bind_text(linea, 3, ahora, -1, SQLITE_STATIC);
+            paso(linea);
+        }
+        sqlite3_bind_int64(pago, 1, id);
+        sqlite3_bind_int64(pago, 2, archivo.efectivo_id);
+        sqlite3_bind_double(pago, 3, 10004.00);
+        paso(pago);
+        for (int64_t producto : archivo.productos) {
+            sqlite3_bind_text(stock, 1, ahora, -1, SQLITE_STATIC);
+            sqlite3_bind_int64(stock, 2, producto);
+            double despues = 0;
+            if (sqlite3_step(stock) == SQLITE_ROW) despues = sqlite3_column_double(stock, 0);
+            while (sqlite3_step(stock) == SQLITE_ROW) {
+            }
+            sqlite3_reset(stock);
+            sqlite3_bind_int64(movimiento, 1, producto);
+            sqlite3_bind_int64(movimiento, 2, archivo.admin_id);
+            sqlite3_bind_double(movimiento, 3, despues + 1);
+            sqlite3_bind_double(movimiento, 4, despues);
+            sqlite3_bind_text(movimiento, 5, motivo.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(movimiento, 6, id);
+            sqlite3_bind_text(movimiento, 7, ahora, -1, SQLITE_STATIC);
+            if (!paso(movimiento)) state.SkipWithError("movimiento");
+        }
+        const std::string concepto = motivo + " — Efectivo";
+        sqlite3_bind_int64(caja, 1, caja_id);
+        sqlite3_bind_text(caja, 2, concepto.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(caja, 3, 10004.00);
+        sqlite3_bind_text(caja, 4, ahora, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(caja, 5, archivo.admin_id);
+        sqlite3_bind_int64(caja, 6, id);
+        if (!paso(caja)) state.SkipWithError("caja");
+        sqlite3_bind_int64(estado_caja, 1, caja_id);
+        paso(estado_caja);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+};
+
+void BM_CobrarVentaDeOchoLineas(benchmark::State& state) {
+    LadoServicio servicio;
+    LadoCrudo crudo;
+    bench::Muestras proyecto, raw;
+    for (auto _ : state) {
+        proyecto.agregar(bench::cronometrar([&] { servicio.cobrar(); }));
+        raw.agregar(bench::cronometrar([&] { crudo.cobrar(state); }));
+        servicio.cambiar_caja_si_toca();
+    }
+    bench::informar(state, proyecto, &raw);
 }
 
 }  // namespace
 
-BENCHMARK(BM_CobrarVentaDeOchoLineas_Servicio);
-BENCHMARK(BM_CobrarVentaDeOchoLineas_Crudo);
+BENCHMARK(BM_CobrarVentaDeOchoLineas)->Iterations(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,7 +6,8 @@ namespace varnel::pruebas {
 
 BaseTemporal::BaseTemporal(OpcionesBaseTemporal opciones)
     : reloj_(std::make_shared<RelojControlable>()),
-      engine_(crear_engine(ruta(), OpcionesEngine{opciones.busy_timeout})),
+      engine_(crear_engine(ruta(), OpcionesEngine{.busy_timeout = opciones.busy_timeout,
+                                                   .checkpoint = opciones.checkpoint})),
       factory_(std::make_unique<SessionFactory>(engine_, reloj_)) {
     if (opciones.migrar) {
         auto ctx = factory_->crear();

@@ -16,6 +16,7 @@ namespace varnel::pruebas {
 struct OpcionesBaseTemporal {
     bool migrar = true;
     std::chrono::milliseconds busy_timeout{30000};
+    OpcionesCheckpoint checkpoint{};
     std::filesystem::path migraciones = VARNEL_SOURCE_DIR "/migrations";
 };
 

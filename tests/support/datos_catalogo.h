@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "domain/entities/comandera.h"
 #include "domain/entities/producto.h"
@@ -16,6 +18,13 @@ inline Producto producto_nuevo(std::string codigo, std::string nombre) {
     p.nombre = std::move(nombre);
     p.precio_venta = Dinero("100");
     return p;
+}
+
+// The ids of `productos`, in their order.
+inline std::vector<int64_t> ids_de(const std::vector<Producto>& productos) {
+    std::vector<int64_t> r;
+    for (const auto& p : productos) r.push_back(*p.id);
+    return r;
 }
 
 // A kitchen printer to save through its repository.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ public:
     virtual std::vector<Producto> buscar_por_texto(const std::string& texto) = 0;
     // Weighted search, best weight only.
     virtual std::vector<Producto> buscar_para_venta(const std::string& texto) = 0;
+    // The first `limite` products of buscar_para_venta(texto), in its order.
+    virtual std::vector<Producto> buscar_para_venta(const std::string& texto, std::size_t limite) {
+        auto productos = buscar_para_venta(texto);
+        if (productos.size() > limite) productos.resize(limite);
+        return productos;
+    }
     // Weighted search, every weight.
     virtual std::vector<Producto> buscar_para_catalogo(const std::string& texto) = 0;
     virtual std::vector<Producto> listar_activos() = 0;

@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include "infrastructure/persistence/checkpointer_wal.h"
 
 namespace SQLite {
 class Database;
@@ -14,13 +18,19 @@ namespace varnel {
 struct OpcionesEngine {
     // How long a statement waits for another connection's lock before failing.
     std::chrono::milliseconds busy_timeout{30000};
+    // Bytes of the file each connection reads through a memory map (0: none).
+    int64_t mmap_bytes = int64_t{1} << 30;
+    // When the background worker moves the write-ahead log into the file.
+    OpcionesCheckpoint checkpoint{};
 };
 
 // The data base file. Opens connections with the project's pragmas and counts the contexts
-// open on it; once disposed it opens no more.
+// open on it; once disposed it opens no more. Its connections never checkpoint on their own:
+// one background worker, started with the first connection to a file in WAL mode, does it.
 class Engine {
 public:
     explicit Engine(std::string ruta, OpcionesEngine opciones = {});
+    ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -28,12 +38,18 @@ public:
     const OpcionesEngine& opciones() const { return opciones_; }
 
     // A new connection that ran, in order: foreign_keys=ON, journal_mode=WAL,
-    // busy_timeout, synchronous=NORMAL, with the search functions registered. Throws ErrorBaseDatos once disposed or on failure.
+    // busy_timeout, synchronous=NORMAL, with the search functions registered and its commits
+    // reported to the checkpoint worker. Throws ErrorBaseDatos once disposed or on failure.
     std::unique_ptr<SQLite::Database> abrir_conexion() const;
 
-    // Refuses new connections and contexts from now on. Open contexts keep working.
-    void disponer() { dispuesto_ = true; }
+    // Refuses new connections and contexts from now on and stops the checkpoint worker (the
+    // last connection to close empties the log). Open contexts keep working.
+    void disponer();
     bool dispuesto() const { return dispuesto_; }
+
+    // Checkpoints run by the worker so far (for tests and diagnostics).
+    int64_t checkpoints_pasivos() const;
+    int64_t checkpoints_truncados() const;
 
     int contextos_abiertos() const { return contextos_abiertos_; }
 
@@ -42,8 +58,13 @@ private:
     void contexto_abierto() { ++contextos_abiertos_; }
     void contexto_cerrado() { --contextos_abiertos_; }
 
+    std::unique_ptr<SQLite::Database> conectar() const;
+    void vigilar(SQLite::Database& db) const;
+
     std::string ruta_;
     OpcionesEngine opciones_;
+    mutable std::mutex mutex_checkpoints_;
+    mutable std::unique_ptr<CheckpointerWal> checkpoints_;
     std::atomic<bool> dispuesto_{false};
     std::atomic<int> contextos_abiertos_{0};
 };

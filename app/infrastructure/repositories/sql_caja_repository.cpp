@@ -1,5 +1,6 @@
 #include "infrastructure/repositories/sql_caja_repository.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,11 +19,11 @@ constexpr const char* COLUMNAS_CAJA =
 
 }  // namespace
 
-std::vector<MovimientoCaja> SqlCajaRepository::movimientos_de(int64_t caja_id) {
+std::vector<MovimientoCaja> SqlCajaRepository::movimientos_de(int64_t caja_id, int64_t despues_de) {
     auto s = ctx_.preparar(
         "SELECT id, tipo, concepto, monto, fecha, usuario_id, venta_id, anulado_de_id"
-        " FROM movimientos_caja WHERE caja_id = ? ORDER BY id");
-    s.vincular(1, caja_id);
+        " FROM movimientos_caja WHERE caja_id = ? AND id > ? ORDER BY id");
+    s.vincular_todos(caja_id, despues_de);
     return leer_filas(s, [](const Sentencia& f) {
         return MovimientoCaja{.tipo = f.enumerado<TipoMovimientoCaja>(1),
                               .monto = f.dinero(3),
@@ -35,16 +36,46 @@ std::vector<MovimientoCaja> SqlCajaRepository::movimientos_de(int64_t caja_id) {
     });
 }
 
-std::vector<Caja> SqlCajaRepository::leer_cajas(Sentencia& s) {
-    // Rows first, movements after: one statement at a time.
-    std::vector<Caja> cajas = leer_filas(s, [](const Sentencia& f) {
+namespace {
+
+std::vector<Caja> cabeceras(Sentencia& s) {
+    return leer_filas(s, [](const Sentencia& f) {
         return Caja::reconstruir(f.entero(0), f.dinero(1), f.entero(2), f.enumerado<EstadoCaja>(3),
                                  f.instante_opcional(4), f.instante_opcional(5),
                                  f.entero_opcional(6), f.dinero_opcional(7), f.dinero_opcional(8),
                                  f.dinero_opcional(9), {});
     });
+}
+
+}  // namespace
+
+std::vector<Caja> SqlCajaRepository::leer_cajas(Sentencia& s) {
+    // Rows first, movements after: one statement at a time.
+    std::vector<Caja> cajas = cabeceras(s);
     for (auto& caja : cajas) caja = caja.con_movimientos(movimientos_de(*caja.id()));
     return cajas;
+}
+
+// The register as a read gives it after a save, without reading again the movements the record
+// already holds: movements are never changed or deleted and take ever higher ids, so the stored
+// list is the record's stored movements followed by those past the highest of them (the ones
+// just inserted and any another context added meanwhile).
+std::optional<Caja> SqlCajaRepository::como_guardada(int64_t caja_id, const Caja& caja) {
+    auto s = ctx_.preparar(std::string(COLUMNAS_CAJA) + "WHERE id = ?");
+    s.vincular(1, caja_id);
+    auto leida = primero(cabeceras(s));
+    if (!leida) return std::nullopt;
+    std::vector<MovimientoCaja> movimientos;
+    int64_t ultimo = 0;
+    if (caja.id() == caja_id) {
+        for (const auto& m : caja.movimientos()) {
+            if (!m.id) continue;
+            movimientos.push_back(m);
+            ultimo = std::max(ultimo, *m.id);
+        }
+    }
+    for (auto& m : movimientos_de(caja_id, ultimo)) movimientos.push_back(std::move(m));
+    return leida->con_movimientos(std::move(movimientos));
 }
 
 std::optional<Caja> SqlCajaRepository::obtener_por_id(int64_t caja_id) {
@@ -116,7 +147,7 @@ Caja SqlCajaRepository::guardar(const Caja& caja) {
             if (existe) insertar_movimientos_nuevos(id, caja);
             return existe;
         },
-        [&](Contexto&, int64_t id) { return obtener_por_id(id); });
+        [&](Contexto&, int64_t id) { return como_guardada(id, caja); });
 }
 
 }  // namespace varnel

@@ -22,7 +22,9 @@ class SqlCajaRepository : public ICajaRepository {
   private:
     // Every register row of `s`, each with its movements in ascending id.
     std::vector<Caja> leer_cajas(Sentencia& s);
-    std::vector<MovimientoCaja> movimientos_de(int64_t caja_id);
+    // The register's movements with an id above `despues_de`, in storage order.
+    std::vector<MovimientoCaja> movimientos_de(int64_t caja_id, int64_t despues_de = 0);
+    std::optional<Caja> como_guardada(int64_t caja_id, const Caja& caja);
     void insertar_movimientos_nuevos(int64_t caja_id, const Caja& caja);
 
     Contexto& ctx_;

@@ -1,6 +1,8 @@
 #include "infrastructure/repositories/sql_producto_repository.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "domain/exceptions/errores.h"
@@ -194,6 +196,84 @@ std::optional<std::string> consulta_trigramas(std::string_view texto) {
     return consulta;
 }
 
+// Case forms of a name prefix: each ASCII letter of `prefijo` both ways, up to this many letters;
+// the prefix ends before the next one (the LIKE itself checks the rest).
+constexpr size_t MAX_LETRAS_VARIANTES = 4;
+
+// True when `t` is ASCII or well-formed UTF-8 in shortest form, with no code point that SQLite's
+// LIKE reads as U+FFFD: then the bytes of a name that LIKE matches against it are its own bytes
+// up to A-Z case.
+bool utf8_estricto(std::string_view t) {
+    for (size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t largo = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        if (largo == 0 || i + largo > t.size()) return false;
+        uint32_t cp = c & (largo == 2 ? 0x1f : largo == 3 ? 0x0f : 0x07);
+        for (size_t k = 1; k < largo; ++k) {
+            const auto b = static_cast<unsigned char>(t[i + k]);
+            if ((b & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3f);
+        }
+        const uint32_t minimo = largo == 2 ? 0x80 : largo == 3 ? 0x800 : 0x10000;
+        if (cp < minimo || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || cp == 0xfffd || cp == 0xfffe ||
+            cp == 0xffff)
+            return false;
+        i += largo;
+    }
+    return true;
+}
+
+// The byte prefixes that a name matched by the pattern `texto` (LIKE, A-Z folded) begins with,
+// in byte order: the literal start of the text before any wildcard, in every case form of its
+// first letters. None when the text starts with a wildcard or its start cannot be read that way.
+std::optional<std::vector<std::string>> prefijos_de(std::string_view texto) {
+    std::string_view literal = texto.substr(0, texto.find_first_of(std::string_view("%_\0", 3)));
+    size_t letras = 0, fin = 0;
+    for (; fin < literal.size(); ++fin) {
+        const char c = literal[fin];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            if (letras == MAX_LETRAS_VARIANTES) break;
+            ++letras;
+        }
+    }
+    // Cut at a character boundary.
+    while (fin > 0 && fin < literal.size() && (static_cast<unsigned char>(literal[fin]) & 0xc0) == 0x80) --fin;
+    literal = literal.substr(0, fin);
+    if (literal.empty() || !utf8_estricto(literal)) return std::nullopt;
+    std::vector<std::string> formas{std::string(literal)};
+    for (size_t i = 0; i < literal.size(); ++i) {
+        const char c = literal[i];
+        const bool mayuscula = c >= 'A' && c <= 'Z';
+        if (!mayuscula && !(c >= 'a' && c <= 'z')) continue;
+        const char otra = mayuscula ? static_cast<char>(c + 32) : static_cast<char>(c - 32);
+        const size_t n = formas.size();
+        for (size_t k = 0; k < n; ++k) {
+            std::string f = formas[k];
+            f[i] = otra;
+            formas.push_back(std::move(f));
+        }
+    }
+    std::sort(formas.begin(), formas.end());
+    return formas;
+}
+
+// The smallest text above every text that begins with `prefijo` (bytes compared), or none.
+std::optional<std::string> siguiente_prefijo(std::string prefijo) {
+    while (!prefijo.empty()) {
+        auto& b = reinterpret_cast<unsigned char&>(prefijo.back());
+        if (b != 0xff) {
+            ++b;
+            return prefijo;
+        }
+        prefijo.pop_back();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Producto> SqlProductoRepository::obtener_por_id(int64_t producto_id) {
@@ -230,56 +310,129 @@ std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string&
     return leer_todos(s);
 }
 
-std::vector<Producto> SqlProductoRepository::busqueda_ponderada(const std::string& texto,
-                                                                bool solo_mejor_peso) {
+std::vector<Producto> SqlProductoRepository::busqueda_catalogo(const std::string& texto) {
     const std::string buscado = recortar(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
     const auto trigramas = consulta_trigramas(buscado);
-    // Without the name condition: the exact matches only.
-    auto consultar = [&](const CondicionSql* por_nombre) {
-        std::string sql = "SELECT ";
-        sql += COLUMNAS;
-        sql += ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM (";
-        sql += CANDIDATOS_EXACTOS;
-        if (por_nombre) {
-            sql += cabe_en_like(buscado + "%") ? CANDIDATOS_POR_NOMBRE : CANDIDATOS_POR_NOMBRE_LARGO;
-            sql += por_nombre->sql;
-            if (trigramas) sql += FILTRO_TRIGRAMAS;
-        }
-        sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre, "
-               "productos.id";
-        auto s = ctx_.preparar(sql);
-        s.vincular(1, buscado);
-        if (por_nombre) {
-            s.vincular_textos(2, por_nombre->valores);
-            if (trigramas) s.vincular(static_cast<int>(por_nombre->valores.size()) + 2, *trigramas);
-        }
-        constexpr int COLUMNA_PESO = 28;
-        std::vector<Producto> productos;
-        std::optional<int64_t> mejor;
-        while (s.siguiente()) {
-            const int64_t peso = s.entero(COLUMNA_PESO);
-            if (!mejor) mejor = peso;
-            if (solo_mejor_peso && peso != *mejor) break;
-            productos.push_back(leer_producto(s));
-        }
-        return productos;
-    };
-    // A barcode or code match outweighs every name rule: the sale search then needs no scan.
-    if (solo_mejor_peso) {
-        auto exactos = consultar(nullptr);
-        if (!exactos.empty()) return exactos;
-    }
-    return consultar(&cond);
+    std::string sql = "SELECT ";
+    sql += COLUMNAS;
+    sql += ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM (";
+    sql += CANDIDATOS_EXACTOS;
+    sql += cabe_en_like(buscado + "%") ? CANDIDATOS_POR_NOMBRE : CANDIDATOS_POR_NOMBRE_LARGO;
+    sql += cond.sql;
+    if (trigramas) sql += FILTRO_TRIGRAMAS;
+    sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre, productos.id";
+    auto s = ctx_.preparar(sql);
+    s.vincular(1, buscado);
+    s.vincular_textos(2, cond.valores);
+    if (trigramas) s.vincular(static_cast<int>(cond.valores.size()) + 2, *trigramas);
+    return leer_todos(s);
 }
 
 std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string& texto) {
-    return busqueda_ponderada(texto, true);
+    return mejor_nivel(texto, std::nullopt);
+}
+
+std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string& texto, size_t limite) {
+    return mejor_nivel(texto, limite);
+}
+
+// The levels in weight order, each on its own index; the first with rows is the answer. Once the
+// barcodes and codes found nothing, a product's weight comes from its name alone, and a name
+// that matches the text (or the text followed by anything) holds every word of it.
+std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& texto, std::optional<size_t> limite) {
+    const std::string buscado = recortar(texto);
+    if (buscado.empty() || limite == size_t{0}) return {};
+    const int64_t tope = limite ? static_cast<int64_t>(std::min<size_t>(*limite, INT64_MAX)) : -1;
+    auto leer_ordenados = [&](std::string condicion, auto&& vincular) {
+        auto s = ctx_.preparar(seleccion("WHERE " + condicion + " ORDER BY nombre, id LIMIT ?"));
+        const int siguiente = vincular(s);
+        s.vincular(siguiente, tope);
+        return leer_todos(s);
+    };
+
+    // 100 and 90: through the unique indexes.
+    auto exactos = leer_ordenados(
+        "id IN (SELECT id FROM productos WHERE codigo_barras = ?1 UNION ALL SELECT id FROM productos "
+        "WHERE codigo_barras_2 = ?1 UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1)",
+        [&](Sentencia& s) { s.vincular(1, buscado); return 2; });
+    if (!exactos.empty()) return exactos;
+    exactos = leer_ordenados(
+        "codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)",
+        [&](Sentencia& s) { s.vincular(1, buscado); return 2; });
+    if (!exactos.empty()) return exactos;
+
+    // 70 and 50 on ranges of the name index, one per case form of the text's start, in byte order.
+    const auto prefijos = prefijos_de(buscado);
+    const std::string like = cabe_en_like(buscado + "%") ? "nombre LIKE ?1" : "varnel_like(?1, nombre)";
+    // Runs `sql_de(rango)` on each range (or once on the whole table) until `limite` rows.
+    auto por_rangos = [&](const std::string& patron, auto&& leer) {
+        using Fila = typename std::decay_t<decltype(leer(std::string(), nullptr, std::nullopt))>::value_type;
+        std::vector<Fila> nivel;
+        if (!prefijos) return leer(like, &patron, std::nullopt);
+        for (const std::string& prefijo : *prefijos) {
+            const auto techo = siguiente_prefijo(prefijo);
+            auto filas = leer(like + (techo ? " AND nombre >= ?2 AND nombre < ?3" : " AND nombre >= ?2 AND ?3 IS NULL"),
+                              &patron, std::pair(prefijo, techo));
+            for (auto& f : filas) nivel.push_back(std::move(f));
+            if (limite && nivel.size() >= *limite) break;
+        }
+        if (limite && nivel.size() > *limite) nivel.resize(*limite);
+        return nivel;
+    };
+    using Rango = std::optional<std::pair<std::string, std::optional<std::string>>>;
+    auto vincular_rango = [](Sentencia& s, const std::string* patron, const Rango& rango) {
+        s.vincular(1, *patron);
+        if (!rango) return 2;
+        s.vincular(2, rango->first).vincular(3, rango->second);
+        return 4;
+    };
+    // 70. Without wildcards, a name equal to the text is one whose A-Z folded form equals the
+    // text's: one lookup on the folded index. With them, the ranges hold the few equal names,
+    // found on the name index alone and then read by id.
+    if (buscado.find_first_of(std::string_view("%_\0", 3)) == std::string::npos) {
+        auto iguales = leer_ordenados("lower(nombre) = lower(?1)", [&](Sentencia& s) {
+            s.vincular(1, buscado);
+            return 2;
+        });
+        if (!iguales.empty()) return iguales;
+    } else {
+        const auto iguales = por_rangos(buscado, [&](const std::string& condicion, const std::string* patron,
+                                                      const Rango& rango) {
+            auto s = ctx_.preparar("SELECT id FROM productos WHERE " + condicion + " ORDER BY nombre, id LIMIT ?");
+            s.vincular(vincular_rango(s, patron, rango), tope);
+            std::vector<int64_t> ids;
+            while (s.siguiente()) ids.push_back(s.entero(0));
+            return ids;
+        });
+        if (!iguales.empty()) {
+            std::vector<Producto> nivel;
+            for (int64_t id : iguales)
+                if (auto p = obtener_por_id(id)) nivel.push_back(std::move(*p));
+            return nivel;
+        }
+    }
+    // 50.
+    auto empiezan = por_rangos(buscado + "%", [&](const std::string& condicion, const std::string* patron,
+                                                   const Rango& rango) {
+        return leer_ordenados(condicion, [&](Sentencia& s) { return vincular_rango(s, patron, rango); });
+    });
+    if (!empiezan.empty()) return empiezan;
+
+    // 30: every word somewhere in the name, on the trigram index when a word allows it.
+    const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
+    const auto trigramas = consulta_trigramas(buscado);
+    return leer_ordenados(cond.sql + (trigramas ? std::string(FILTRO_TRIGRAMAS) : ""), [&](Sentencia& s) {
+        s.vincular_textos(1, cond.valores);
+        int siguiente = static_cast<int>(cond.valores.size()) + 1;
+        if (trigramas) s.vincular(siguiente++, *trigramas);
+        return siguiente;
+    });
 }
 
 std::vector<Producto> SqlProductoRepository::buscar_para_catalogo(const std::string& texto) {
-    return busqueda_ponderada(texto, false);
+    return busqueda_catalogo(texto);
 }
 
 std::vector<Producto> SqlProductoRepository::listar_activos() {

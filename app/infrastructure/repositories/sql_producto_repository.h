@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "domain/repositories/producto_repository.h"
 
 namespace varnel {
@@ -17,6 +20,7 @@ public:
     std::string proximo_codigo() override;
     std::vector<Producto> buscar_por_texto(const std::string& texto) override;
     std::vector<Producto> buscar_para_venta(const std::string& texto) override;
+    std::vector<Producto> buscar_para_venta(const std::string& texto, std::size_t limite) override;
     std::vector<Producto> buscar_para_catalogo(const std::string& texto) override;
     std::vector<Producto> listar_activos() override;
     std::vector<Producto> listar_todos() override;
@@ -28,7 +32,8 @@ public:
     Decimal obtener_stock(int64_t producto_id) override;
 
 private:
-    std::vector<Producto> busqueda_ponderada(const std::string& texto, bool solo_mejor_peso);
+    std::vector<Producto> busqueda_catalogo(const std::string& texto);
+    std::vector<Producto> mejor_nivel(const std::string& texto, std::optional<std::size_t> limite);
 
     Contexto& ctx_;
 };

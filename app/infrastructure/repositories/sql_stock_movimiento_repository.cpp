@@ -1,9 +1,11 @@
 #include "infrastructure/repositories/sql_stock_movimiento_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -45,19 +47,38 @@ StockMovimiento SqlStockMovimientoRepository::registrar(
     std::optional<int64_t> usuario_id, std::optional<Decimal> stock_anterior,
     std::optional<Decimal> stock_resultante, std::optional<std::string> motivo,
     std::optional<int64_t> referencia_id) {
-    // uuid and origen come from the column defaults.
+    // uuid and origen come from the column defaults; the names from their own tables. The
+    // statement returns them with the id, the rest is what was written.
     const std::vector<ReglaUnicidad> reglas = {
         {"stock_movimientos.referencia_id", "Este movimiento ya fue anulado"}};
+    const InstanteUtc ahora = ctx_.ahora_utc();
+    StockMovimiento m;
     con_unicidad(ctx_, reglas, [&] {
-        ctx_.preparar("INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
-                      "fecha, usuario_id, stock_anterior, stock_resultante) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .vincular_todos(producto_id, tipo, cantidad, motivo, referencia_id, ctx_.ahora_utc(),
-                            usuario_id, stock_anterior, stock_resultante)
-            .ejecutar();
+        auto s = ctx_.preparar(
+            "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
+            "fecha, usuario_id, stock_anterior, stock_resultante) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "RETURNING id, origen, (SELECT nombre FROM productos WHERE id = producto_id), "
+            "coalesce((SELECT nombre_completo FROM usuarios WHERE id = usuario_id), terminal_origen, '')");
+        s.vincular_todos(producto_id, tipo, cantidad, motivo, referencia_id, ahora, usuario_id, stock_anterior,
+                         stock_resultante);
+        if (!s.siguiente()) throw ErrorBaseDatos("Movimiento de stock sin fila insertada");
+        m.id = s.entero(0);
+        m.origen = s.texto(1);
+        m.producto_nombre = s.texto_opcional(2).value_or("");
+        m.usuario_nombre = s.texto(3);
+        while (s.siguiente()) {
+        }
     });
-    const int64_t id = ctx_.ultimo_id();
-    return releido(obtener_por_id(id), "Movimiento de stock", id);
+    m.producto_id = producto_id;
+    m.tipo = tipo;
+    m.cantidad = almacenado::decimal(cantidad, 3);
+    m.usuario_id = usuario_id;
+    m.fecha = ahora;
+    m.motivo = almacenado::texto(motivo);
+    m.referencia_id = referencia_id;
+    m.stock_anterior = almacenado::decimal(stock_anterior, 3);
+    m.stock_resultante = almacenado::decimal(stock_resultante, 3);
+    return m;
 }
 
 std::optional<StockMovimiento> SqlStockMovimientoRepository::obtener_por_id(int64_t movimiento_id) {

@@ -7,6 +7,7 @@
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/sync/pendientes_store.h"
 
 namespace varnel {
@@ -225,7 +226,7 @@ bool SqlVentaRepository::existe_pago_con_referencia(const std::string& referenci
     return s.siguiente();
 }
 
-int64_t SqlVentaRepository::insertar(const Venta& v) {
+Venta SqlVentaRepository::insertar(const Venta& v) {
     // Computed first: an invalid discount or VAT rate refuses the save before any write.
     const NetoIva neto_iva = v.calcular_neto_y_iva();
     const InstanteUtc ahora = ctx_.ahora_utc();
@@ -243,11 +244,53 @@ int64_t SqlVentaRepository::insertar(const Venta& v) {
     const int64_t id = ctx_.ultimo_id();
     // The sale number is the row id.
     ctx_.preparar("UPDATE ventas SET numero = id WHERE id = ?").vincular(1, id).ejecutar();
-    escribir_lineas_y_pagos(id, v);
-    return id;
+    const IdsEscritos escritos = escribir_lineas_y_pagos(id, v);
+
+    Venta cabecera = v;
+    cabecera.id = id;
+    cabecera.numero = id;
+    cabecera.fecha = ahora;
+    cabecera.descuento = almacenado::dinero(v.descuento);
+    cabecera.motivo_anulacion = almacenado::texto(v.motivo_anulacion);
+    cabecera.nota_mesa = almacenado::texto(v.nota_mesa);
+    return como_guardada(std::move(cabecera), v, escritos);
 }
 
-void SqlVentaRepository::reescribir(int64_t venta_id, const Venta& v, bool fechar) {
+// The sale as reading it back would give it, from its stored header and the lines and payments
+// just inserted from `v`: only the line products are read (they are stored elsewhere).
+Venta SqlVentaRepository::como_guardada(Venta cabecera, const Venta& v, const IdsEscritos& escritos) {
+    cabecera.items.clear();
+    cabecera.pagos.clear();
+    CacheProductos productos;
+    for (size_t i = 0; i < v.items.size(); ++i) {
+        VentaDetalle d = v.items[i];
+        const int64_t producto_id = d.producto.id.value_or(0);
+        auto encontrado = productos.find(producto_id);
+        if (encontrado == productos.end())
+            encontrado = productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
+        if (!encontrado->second) continue;  // as a read leaves it out
+        d.producto = *encontrado->second;
+        d.id = escritos.lineas[i];
+        d.cantidad = almacenado::decimal(d.cantidad, 3);
+        d.precio_unitario = almacenado::dinero(d.precio_unitario);
+        d.descuento_pct = almacenado::decimal(d.descuento_pct, 2);
+        d.alicuota_iva = almacenado::decimal(d.alicuota_iva, 2);
+        d.nota = almacenado::texto(d.nota);
+        d.cantidad_enviada = almacenado::decimal(d.cantidad_enviada, 3);
+        cabecera.items.push_back(std::move(d));
+    }
+    for (size_t i = 0; i < v.pagos.size(); ++i) {
+        Pago p = v.pagos[i];
+        p.id = escritos.pagos[i];
+        p.monto = almacenado::dinero(p.monto);
+        p.referencia = almacenado::texto(p.referencia);
+        p.coeficiente_aplicado = almacenado::decimal(p.coeficiente_aplicado, 4);
+        cabecera.pagos.push_back(std::move(p));
+    }
+    return cabecera;
+}
+
+Venta SqlVentaRepository::reescribir(int64_t venta_id, const Venta& v, bool fechar) {
     const NetoIva neto_iva = v.calcular_neto_y_iva();
     const InstanteUtc ahora = ctx_.ahora_utc();
     ctx_.preparar(
@@ -269,16 +312,22 @@ void SqlVentaRepository::reescribir(int64_t venta_id, const Venta& v, bool fecha
     // The new rows go in before the old ones go out, so they always take fresh ids.
     const int64_t ultima_linea = mayor_id(ctx_, "venta_detalle", venta_id);
     const int64_t ultimo_pago = mayor_id(ctx_, "venta_pagos", venta_id);
-    escribir_lineas_y_pagos(venta_id, v);
+    const IdsEscritos escritos = escribir_lineas_y_pagos(venta_id, v);
     ctx_.preparar("DELETE FROM venta_detalle WHERE venta_id = ? AND id <= ?")
         .vincular_todos(venta_id, ultima_linea)
         .ejecutar();
     ctx_.preparar("DELETE FROM venta_pagos WHERE venta_id = ? AND id <= ?")
         .vincular_todos(venta_id, ultimo_pago)
         .ejecutar();
+    // The header keeps columns this update does not write (number, date, user): read it.
+    auto s = ctx_.preparar(std::string(CABECERA) + "id = ?");
+    s.vincular(1, venta_id);
+    auto cabecera = leer_fila(s, cabecera_de);
+    return como_guardada(releido(std::move(cabecera), ENTIDAD, venta_id, " después de guardarla"), v, escritos);
 }
 
-void SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& v) {
+SqlVentaRepository::IdsEscritos SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& v) {
+    IdsEscritos escritos;
     for (const VentaDetalle& d : v.items) {
         ctx_.preparar(
                 "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario,"
@@ -288,6 +337,7 @@ void SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& 
                             d.descuento_pct, d.alicuota_iva, d.subtotal().monto(), d.nota,
                             d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu)
             .ejecutar();
+        escritos.lineas.push_back(ctx_.ultimo_id());
     }
     for (const Pago& p : v.pagos) {
         ctx_.preparar(
@@ -296,7 +346,9 @@ void SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& 
             .vincular_todos(venta_id, p.forma_pago_id, p.monto.monto(), p.referencia, p.cuotas,
                             p.coeficiente_aplicado)
             .ejecutar();
+        escritos.pagos.push_back(ctx_.ultimo_id());
     }
+    return escritos;
 }
 
 Venta SqlVentaRepository::releer(int64_t venta_id) {
@@ -304,25 +356,24 @@ Venta SqlVentaRepository::releer(int64_t venta_id) {
 }
 
 Venta SqlVentaRepository::guardar(const Venta& venta) {
-    if (!venta.id) {
-        // New sales are not marked: the sync takes them by ascending id.
-        return releer(insertar(venta));
-    }
+    // New sales are not marked: the sync takes them by ascending id.
+    if (!venta.id) return insertar(venta);
     const int64_t id = *venta.id;
     ctx_.iniciar_escritura();
     const std::optional<EstadoVenta> guardado = estado_guardado(id);
     if (!guardado) throw RegistroInexistente(ENTIDAD, id);
 
     if (Venta::es_estado_abierto(*guardado)) {
-        reescribir(id, venta, venta.estado == EstadoVenta::CONFIRMADA);
-    } else {
-        // A closed sale keeps its lines, payments, amounts, voucher and date.
-        ctx_.preparar(
-                "UPDATE ventas SET estado = ?, motivo_anulacion = ?, actualizado_en = ?"
-                " WHERE id = ?")
-            .vincular_todos(venta.estado, venta.motivo_anulacion, ctx_.ahora_utc(), id)
-            .ejecutar();
+        Venta guardada = reescribir(id, venta, venta.estado == EstadoVenta::CONFIRMADA);
+        pendientes_store::marcar(ctx_, ENTIDAD_SYNC, id);
+        return guardada;
     }
+    // A closed sale keeps its lines, payments, amounts, voucher and date: those are read.
+    ctx_.preparar(
+            "UPDATE ventas SET estado = ?, motivo_anulacion = ?, actualizado_en = ?"
+            " WHERE id = ?")
+        .vincular_todos(venta.estado, venta.motivo_anulacion, ctx_.ahora_utc(), id)
+        .ejecutar();
     pendientes_store::marcar(ctx_, ENTIDAD_SYNC, id);
     return releer(id);
 }

@@ -51,9 +51,15 @@ class SqlVentaRepository : public IVentaRepository {
                                         std::chrono::year_month_day hasta);
     std::optional<EstadoVenta> estado_guardado(int64_t venta_id);
 
-    int64_t insertar(const Venta& venta);
-    void reescribir(int64_t venta_id, const Venta& venta, bool fechar);
-    void escribir_lineas_y_pagos(int64_t venta_id, const Venta& venta);
+    // Row ids of the lines and payments written, in the record's order.
+    struct IdsEscritos {
+        std::vector<int64_t> lineas;
+        std::vector<int64_t> pagos;
+    };
+    Venta insertar(const Venta& venta);
+    Venta reescribir(int64_t venta_id, const Venta& venta, bool fechar);
+    IdsEscritos escribir_lineas_y_pagos(int64_t venta_id, const Venta& venta);
+    Venta como_guardada(Venta cabecera, const Venta& venta, const IdsEscritos& escritos);
     Venta releer(int64_t venta_id);
 
     Contexto& ctx_;

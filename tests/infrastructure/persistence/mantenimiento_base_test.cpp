@@ -152,7 +152,9 @@ protected:
         EXPECT_FALSE(fs::exists(mas(ruta(), ".restaurando-wal")));
     }
 
-    pruebas::BaseTemporal vivo;
+    // No background checkpoint: the file and its log keep the bytes the test compares.
+    pruebas::BaseTemporal vivo{pruebas::OpcionesBaseTemporal{
+        .checkpoint = {.paginas = 1 << 30, .intervalo = std::chrono::hours(24), .inactividad = std::chrono::hours(24)}}};
     std::shared_ptr<pruebas::RelojControlable> reloj;
     AppConfig config;
     OpcionesMantenimiento opciones;

@@ -18,11 +18,7 @@
 namespace varnel {
 namespace {
 
-std::vector<int64_t> ids(const std::vector<Producto>& productos) {
-    std::vector<int64_t> r;
-    for (const auto& p : productos) r.push_back(*p.id);
-    return r;
-}
+using pruebas::ids_de;
 
 // The rule alone: the all-words condition as a scan, by id.
 std::vector<int64_t> por_la_regla(Contexto& ctx, const std::string& texto) {
@@ -58,9 +54,9 @@ protected:
     void comprobar_acuerdo(Contexto& c, SqlProductoRepository& r) {
         for (const char* q : CONSULTAS) {
             SCOPED_TRACE(q);
-            EXPECT_EQ(ids(r.buscar_por_texto(q)), por_la_regla(c, q));
+            EXPECT_EQ(ids_de(r.buscar_por_texto(q)), por_la_regla(c, q));
             // The weighted searches hold exactly the rule's rows when no code matches.
-            auto catalogo = ids(r.buscar_para_catalogo(q));
+            auto catalogo = ids_de(r.buscar_para_catalogo(q));
             std::sort(catalogo.begin(), catalogo.end());
             if (!recortar(q).empty()) {
                 EXPECT_EQ(catalogo, por_la_regla(c, q));
@@ -75,7 +71,7 @@ protected:
 
 TEST_F(BusquedaTrigramasTest, LasBusquedasDanLasFilasDeLaRegla) {
     comprobar_acuerdo(*ctx, repo);
-    EXPECT_EQ(ids(repo.buscar_por_texto("limon")).size(), 2u);  // "LIMON" and "limonada", not "Limón"
+    EXPECT_EQ(ids_de(repo.buscar_por_texto("limon")).size(), 2u);  // "LIMON" and "limonada", not "Limón"
 }
 
 TEST_F(BusquedaTrigramasTest, ElOrdenPonderadoNoCambia) {
@@ -100,7 +96,7 @@ TEST_F(BusquedaTrigramasTest, ElIndiceSigueLosCambiosDeNombre) {
     ctx->preparar("DELETE FROM productos WHERE id = 3").ejecutar();
     ctx->commit();
     EXPECT_TRUE(repo.buscar_por_texto("sutil").empty());
-    EXPECT_EQ(ids(repo.buscar_por_texto("pomelo")), std::vector<int64_t>{1});
+    EXPECT_EQ(ids_de(repo.buscar_por_texto("pomelo")), std::vector<int64_t>{1});
     EXPECT_TRUE(repo.buscar_por_texto("limonada").empty());
     comprobar_acuerdo(*ctx, repo);
     auto s = ctx->preparar(
@@ -124,7 +120,7 @@ TEST_F(BusquedaTrigramasTest, LaBasePreparadaComoTerminalNuevaConservaElIndice) 
     r.guardar(p);
     r.guardar(pruebas::producto_nuevo("N1", "Cacao dulce"));
     c->commit();
-    EXPECT_EQ(ids(r.buscar_por_texto("cacao")), (std::vector<int64_t>{4, 19}));
+    EXPECT_EQ(ids_de(r.buscar_por_texto("cacao")), (std::vector<int64_t>{4, 19}));
     EXPECT_TRUE(r.buscar_por_texto("molido").empty());
     comprobar_acuerdo(*c, r);
 }

@@ -94,6 +94,32 @@ TEST_F(SqlCajaRepositoryTest,
     EXPECT_EQ(repo.obtener_por_id(*caja.id())->movimientos().back().concepto, "Proveedor");
 }
 
+TEST_F(SqlCajaRepositoryTest, GuardarDevuelveLaListaGuardadaConLoQueAgregoOtroContexto) {
+    Caja caja = abrir();
+    caja.registrar_movimiento(mov(TipoMovimientoCaja::INGRESO, "10.00", usuario, "Uno"));
+    caja = repo.guardar(caja);
+    ctx->commit();
+
+    auto otro_ctx = base.contexto();
+    SqlCajaRepository otro(*otro_ctx);
+    Caja suya = *otro.obtener_por_id(*caja.id());
+    suya.registrar_movimiento(mov(TipoMovimientoCaja::VENTA, "20.00", usuario, "Mesa 4"));
+    otro.guardar(suya);
+    otro_ctx->commit();
+
+    caja.registrar_movimiento(mov(TipoMovimientoCaja::EGRESO, "5.00", usuario, "Tres"));
+    const Caja guardada = repo.guardar(caja);
+    const Caja leida = *repo.obtener_por_id(*caja.id());
+    auto conceptos = [](const Caja& c) {
+        std::vector<std::string> r;
+        for (const auto& m : c.movimientos()) r.push_back(std::to_string(*m.id) + " " + m.concepto);
+        return r;
+    };
+    EXPECT_EQ(conceptos(guardada), conceptos(leida));
+    EXPECT_EQ(guardada.movimientos().size(), 3u);
+    EXPECT_EQ(guardada.calcular_monto_esperado(), leida.calcular_monto_esperado());
+}
+
 TEST_F(SqlCajaRepositoryTest, UnaAnulacionGuardadaApuntaAlMovimientoYSePuedeLeer) {
     Caja caja = abrir("0");
     caja.registrar_movimiento(mov(TipoMovimientoCaja::INGRESO, "500.00", usuario, "Fondo"));

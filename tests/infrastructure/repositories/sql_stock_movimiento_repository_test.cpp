@@ -55,6 +55,23 @@ TEST_F(SqlStockMovimientoRepositoryTest, RegistrarDevuelveLoLeidoConNombresYValo
     EXPECT_EQ(sin_nada.usuario_nombre, "");
     EXPECT_EQ(sin_nada.motivo, std::nullopt);
     EXPECT_EQ(sin_nada.stock_anterior, std::nullopt);
+
+    // Nothing is read back: what it returns is what a read gives, past the column's scale too.
+    const auto redondeado = repo.registrar(otro_id, TipoMovimientoStock::MERMA, Decimal("1.23456"), usuario_id,
+                                           Decimal("0.0005"), Decimal("-1.2341"), " ", 3);
+    for (const auto& dado : {m, sin_nada, redondeado}) {
+        const auto leido = repo.obtener_por_id(*dado.id);
+        ASSERT_TRUE(leido);
+        auto texto = [](const StockMovimiento& x) {
+            auto d = [](const std::optional<Decimal>& v) { return v ? v->to_string() : "-"; };
+            return std::to_string(*x.id) + x.producto_nombre + x.usuario_nombre + x.origen + x.cantidad.to_string() +
+                   d(x.stock_anterior) + d(x.stock_resultante) + x.motivo.value_or("-") +
+                   std::to_string(x.referencia_id.value_or(-1)) + std::to_string(x.usuario_id.value_or(-1)) +
+                   std::to_string(x.producto_id) + std::to_string(static_cast<int>(x.tipo)) +
+                   std::to_string(x.fecha.time_since_epoch().count());
+        };
+        EXPECT_EQ(texto(dado), texto(*leido));
+    }
 }
 
 TEST_F(SqlStockMovimientoRepositoryTest, MovimientosDeOtrasTerminalesNombranSuTerminal) {

@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "domain/exceptions/errores.h"
@@ -187,6 +188,83 @@ TEST_F(SqlVentaRepositoryTest, OpenOrderIsRewrittenWholeAndDatedWhenCollected) {
     EXPECT_EQ(anulada.descuento, Dinero("15.00"));
     EXPECT_EQ(anulada.tipo_comprobante, TipoComprobante::FACTURA_B);
     EXPECT_EQ(anulada.fecha, utc(2024y / 5 / 31, 23h));
+}
+
+// Every stored field of a sale as text (decimals with their scale), for comparing records.
+std::string campos(const Venta& v) {
+    std::ostringstream o;
+    auto opt = [&](const auto& x) {
+        if (x) o << *x; else o << "-";
+        o << '|';
+    };
+    auto instante = [&](const std::optional<InstanteUtc>& t) {
+        o << (t ? t->time_since_epoch().count() : -1) << '|';
+    };
+    opt(v.id);
+    o << v.numero << '|' << static_cast<int>(v.tipo_comprobante) << '|' << v.punto_venta << '|' << v.usuario_id
+      << '|';
+    opt(v.caja_id);
+    opt(v.cliente_id);
+    o << static_cast<int>(v.condicion_venta) << '|' << static_cast<int>(v.estado) << '|' << v.descuento.to_string()
+      << '|';
+    instante(v.fecha);
+    opt(v.motivo_anulacion);
+    opt(v.mesa_numero);
+    instante(v.abierta_en);
+    opt(v.mozo_id);
+    opt(v.nota_mesa);
+    for (const VentaDetalle& d : v.items) {
+        o << "\n  ";
+        opt(d.id);
+        opt(d.producto.id);
+        o << d.producto.nombre << '|' << d.cantidad.to_string() << '|' << d.precio_unitario.to_string() << '|'
+          << d.alicuota_iva.to_string() << '|' << d.descuento_pct.to_string() << '|';
+        opt(d.nota);
+        instante(d.agregado_en);
+        o << d.cantidad_enviada.to_string() << '|';
+        opt(d.mesa_origen);
+        o << d.incluido_en_menu;
+    }
+    for (const Pago& p : v.pagos) {
+        o << "\n  ";
+        opt(p.id);
+        o << p.forma_pago_id << '|' << p.monto.to_string() << '|';
+        opt(p.referencia);
+        opt(p.cuotas);
+        if (p.coeficiente_aplicado) o << p.coeficiente_aplicado->to_string();
+    }
+    return o.str();
+}
+
+TEST_F(SqlVentaRepositoryTest, WhatASaveReturnsIsWhatAReadGives) {
+    // Values past their column's scale, blank texts and every optional field set.
+    Venta v = comanda(7);
+    v.items[0].cantidad = Decimal("1.23456");
+    v.items[0].descuento_pct = Decimal("2.555");
+    v.items[0].nota = "   ";
+    v.items[1].nota = "sin sal";
+    v.items[1].agregado_en = base.reloj().ahora_utc();
+    v.items[1].cantidad_enviada = Decimal("0.5");
+    v.items[1].mesa_origen = 3;
+    v.nota_mesa = " ";
+    v.cliente_id = 1;
+    v.caja_id = std::nullopt;
+    v.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero("10"), .referencia = "", .cuotas = 3,
+                    .coeficiente_aplicado = Decimal("1.123456")}};
+    for (int paso = 0; paso < 3; ++paso) {
+        SCOPED_TRACE(paso);
+        const Venta guardada = repo.guardar(v);  // insert, rewrite of the open order, collection
+        const Venta leida = *repo.obtener_por_id(*guardada.id);
+        EXPECT_EQ(campos(guardada), campos(leida));
+        v = guardada;
+        if (paso == 0) v.agregar_item(linea(2, "0.3335"));
+        if (paso == 1) v.confirmar();
+        base.reloj().avanzar(std::chrono::minutes(5));
+    }
+    Venta mostrador = venta();
+    mostrador.items[1].precio_unitario = Dinero("0.1");
+    const Venta guardada = repo.guardar(mostrador);
+    EXPECT_EQ(campos(guardada), campos(*repo.obtener_por_id(*guardada.id)));
 }
 
 TEST_F(SqlVentaRepositoryTest, InvalidBreakdownRefusesTheSaveBeforeAnyWrite) {

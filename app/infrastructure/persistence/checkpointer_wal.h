@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace SQLite {
+class Database;
+}
+
+namespace varnel {
+
+struct OpcionesCheckpoint {
+    // A passive checkpoint runs once the log holds this many pages not yet copied.
+    int paginas = 1000;
+    // While commits come, a passive checkpoint runs at least this often.
+    std::chrono::milliseconds intervalo{1000};
+    // After this long without a commit, a truncating checkpoint empties the log file.
+    std::chrono::milliseconds inactividad{5000};
+};
+
+// Moves the write-ahead log into the data base file on a thread of its own, so that no commit
+// of the engine's connections ever runs a checkpoint. Each connection reports its commits
+// through its WAL hook (which also turns its automatic checkpoint off). The worker holds a
+// connection only while it checkpoints, so the last connection to close still empties and
+// removes the log as SQLite does.
+class CheckpointerWal {
+public:
+    using AbrirConexion = std::function<std::unique_ptr<SQLite::Database>()>;
+
+    // Starts the worker; `abrir` gives it a connection of its own on the same file.
+    CheckpointerWal(AbrirConexion abrir, OpcionesCheckpoint opciones);
+    ~CheckpointerWal();
+    CheckpointerWal(const CheckpointerWal&) = delete;
+    CheckpointerWal& operator=(const CheckpointerWal&) = delete;
+
+    // Routes the commits of `db` here; the object must outlive the connection.
+    void vigilar(sqlite3* db);
+
+    // Stops the worker, waiting for a checkpoint in progress. Idempotent; later commits are
+    // only counted.
+    void detener();
+
+    int64_t pasivos() const { return pasivos_; }
+    int64_t truncados() const { return truncados_; }
+
+private:
+    static int al_confirmar(void* yo, sqlite3* db, const char* base, int paginas);
+    void bucle();
+    bool checkpoint(int modo);
+
+    AbrirConexion abrir_;
+    OpcionesCheckpoint opciones_;
+
+    std::mutex mutex_;
+    std::condition_variable aviso_;
+    bool parar_ = false;
+    bool detenido_ = false;
+    int paginas_en_log_ = 0;       // as the latest commit reported
+    int paginas_revisadas_ = 0;    // log size when the latest checkpoint ran
+    bool commits_sin_copiar_ = false;
+    bool log_sin_truncar_ = false;
+    std::chrono::steady_clock::time_point ultimo_commit_{};
+    std::chrono::steady_clock::time_point ultimo_checkpoint_{};
+
+    std::atomic<int64_t> pasivos_{0};
+    std::atomic<int64_t> truncados_{0};
+    std::thread hilo_;
+};
+
+}  // namespace varnel

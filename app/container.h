@@ -75,6 +75,7 @@ class ClientesArcaSegunConfig;
 struct ClientesArca;
 class MercadoPagoService;
 class MotorPromocionesService;
+class PrecioMasivoService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -176,6 +177,7 @@ public:
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;
     std::unique_ptr<ReporteService> reporte_service;
+    std::unique_ptr<PrecioMasivoService> precio_masivo_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -19,6 +19,8 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_cuentas_corrientes,
     pagina_cobranzas,
     pagina_promociones,
+    pagina_precios,
+    pagina_cambio_masivo,
     pagina_configuracion,
 };
 

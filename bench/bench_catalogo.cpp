@@ -21,6 +21,7 @@
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/repositories/sql_stock_movimiento_repository.h"
 #include "services/autorizacion.h"
+#include "productos_crudos.h"
 #include "services/stock_service.h"
 
 namespace {
@@ -111,29 +112,8 @@ Catalogo& catalogo() {
     return c;
 }
 
-// The product columns as the repository reads them, straight from the SQLite API.
-void leer_columnas_crudas(sqlite3_stmt* s) {
-    for (int c = 0; c < sqlite3_column_count(s); ++c) {
-        switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT: {
-                std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                              static_cast<size_t>(sqlite3_column_bytes(s, c)));
-                benchmark::DoNotOptimize(t);
-                break;
-            }
-            default: break;
-        }
-    }
-}
-
-constexpr const char* COLUMNAS =
-    "id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
-    "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
-    "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
-    "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
-    "comandera_id, tope_descuento";
+using bench::leer_columnas_crudas;
+constexpr const char* COLUMNAS = bench::COLUMNAS_PRODUCTO;
 
 sqlite3_stmt* preparar_crudo(const std::string& sql) {
     sqlite3_stmt* s = nullptr;

@@ -104,11 +104,11 @@ DetalleAuditoria detalle_modificacion(const ModificacionPrecio& m) {
 
 }  // namespace
 
-VistaPreviaPrecio calcular_preview(const Producto& p, const ModificacionPrecio& m) {
-    VistaPreviaPrecio v;
+namespace {
+
+// Everything of the preview but the two texts.
+void calcular_precios(const Producto& p, const ModificacionPrecio& m, VistaPreviaPrecio& v) {
     v.producto_id = p.id.value_or(0);
-    v.codigo_interno = p.codigo_interno;
-    v.nombre = p.nombre;
     v.rubro_id = p.rubro_id;
     v.marca_id = p.marca_id;
     const Decimal c = p.precio_costo.monto();
@@ -123,6 +123,15 @@ VistaPreviaPrecio calcular_preview(const Producto& p, const ModificacionPrecio& 
         throw DatosInvalidosError("El nuevo precio de " + p.nombre + " (" + p.codigo_interno +
                                   ") es demasiado grande");
     }
+}
+
+}  // namespace
+
+VistaPreviaPrecio calcular_preview(const Producto& p, const ModificacionPrecio& m) {
+    VistaPreviaPrecio v;
+    calcular_precios(p, m, v);
+    v.codigo_interno = p.codigo_interno;
+    v.nombre = p.nombre;
     return v;
 }
 
@@ -201,10 +210,16 @@ std::vector<VistaPreviaPrecio> PrecioMasivoService::previsualizar(const Usuario&
                                                                   const FiltrosPrecio& filtros,
                                                                   const ModificacionPrecio& modificacion) {
     autorizador_.requiere(usuario, permisos::PRODUCTOS_MODIFICAR_PRECIOS_MASIVO);
-    const std::vector<Producto> candidatos = seleccionar_candidatos(filtros);
+    std::vector<Producto> candidatos = seleccionar_candidatos(filtros);
     std::vector<VistaPreviaPrecio> r;
     r.reserve(candidatos.size());
-    for (const Producto& p : candidatos) r.push_back(calcular_preview(p, modificacion));
+    for (Producto& p : candidatos) {
+        // The candidates are not used again: their texts move into the preview.
+        VistaPreviaPrecio& v = r.emplace_back();
+        calcular_precios(p, modificacion, v);
+        v.codigo_interno = std::move(p.codigo_interno);
+        v.nombre = std::move(p.nombre);
+    }
     return r;
 }
 

@@ -14,7 +14,9 @@
 #include "aplicacion_varnel.h"
 #include "container.h"
 #include "pantallas.h"
+#include "ui/recuperacion_fiscal.h"
 #include "ui/relevo_hilo.h"
+#include "domain/arca/capacidades_arca.h"
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
 #include "infrastructure/logging/configurar_logging.h"
@@ -157,8 +159,24 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
                 QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
             });
         }
+        // The pass over the fiscal operations an earlier run left open, when the client offers
+        // it; it runs while the first screen is in use.
+        RecuperacionFiscal* recuperacion = nullptr;
+        if (auto capacidad = container->arca_client->capacidad<ICapacidadRecuperacion>()) {
+            recuperacion = new RecuperacionFiscal(
+                [capacidad](const std::function<bool()>& detener) {
+                    return capacidad->recuperar_pendientes(detener);
+                },
+                &app);
+            QObject::connect(recuperacion, &RecuperacionFiscal::resultado, &pantallas,
+                             &Pantallas::aplicar_recuperacion_fiscal);
+            recuperacion->start();
+        }
         pantallas.mostrar_primera_pantalla();
+        if (d.al_mostrar_primera_pantalla) d.al_mostrar_primera_pantalla(pantallas);
         codigo = app.exec();
+        // Ends at the pass's next operation boundary, before the data base is closed.
+        if (recuperacion) recuperacion->detener();
     }
 
     if (!esperar_hilos_desprendidos(std::chrono::seconds(5))) {

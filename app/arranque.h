@@ -10,6 +10,7 @@
 namespace varnel {
 
 class Container;
+class Pantallas;
 
 // The parts of the start-up that tests replace.
 struct DependenciasArranque {
@@ -21,6 +22,8 @@ struct DependenciasArranque {
         crear_container;
     // Shows the first screen and runs the event loop; answers the loop's exit code.
     std::function<int(Container&)> ejecutar_interfaz;
+    // Runs after the first screen is shown, before the event loop (tests script the user here).
+    std::function<void(Pantallas&)> al_mostrar_primera_pantalla;
 };
 
 inline constexpr const char* TITULO_ERROR_ARRANQUE = "No se pudo iniciar Varnel";

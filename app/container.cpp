@@ -27,6 +27,7 @@
 #include "services/usuario_service.h"
 #include "services/venta_service.h"
 #include "services/reporte_service.h"
+#include "services/facturacion_service.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -148,8 +149,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     }
 
     clientes_arca = std::make_shared<ClientesArcaSegunConfig>(
-        config, [cfg = config, ruta = config_path, sesiones = session_factory.get()] {
-            return crear_clientes_arca(cfg, ruta, *sesiones);
+        config, [this, cfg = config, ruta = config_path, sesiones = session_factory.get()] {
+            return crear_clientes_arca(cfg, ruta, *sesiones, entorno_arca ? entorno_arca() : EntornoArca{});
         });
     arca_client = std::make_shared<ArcaSegunConfig>(clientes_arca);
     padron_client = std::make_shared<PadronSegunConfig>(clientes_arca);
@@ -221,6 +222,16 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .factura_repo = *factura_repo,
         .autorizador = *autorizador,
     });
+    facturacion_service = std::make_unique<FacturacionService>(DependenciasFacturacionService{
+        .factura_repo = *factura_repo,
+        .arca_client = *arca_client,
+        .impresora = *impresora,
+        .unit_of_work = *unit_of_work,
+        .cliente_repo = *cliente_repo,
+        .forma_pago_repo = *forma_pago_repo,
+        .usuario_repo = *usuario_repo,
+        .autorizador = *autorizador,
+    });
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
                                                      *unit_of_work, *auditoria_repo);
@@ -231,7 +242,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
 ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& config,
                                             const std::filesystem::path& config_path,
-                                            const SessionFactory& sesiones) {
+                                            const SessionFactory& sesiones, EntornoArca entorno) {
     std::shared_ptr<const FacturacionConfig> facturacion;
     std::string cuit;
     bool habilitada = false;
@@ -244,8 +255,7 @@ ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& co
     if (!habilitada) {
         return {std::make_shared<ArcaDeshabilitada>(), std::make_shared<FakePadronClient>()};
     }
-    EntornoArca entorno;
-    entorno.proteccion = ProteccionDatos::maquina(config_path);
+    if (!entorno.proteccion) entorno.proteccion = ProteccionDatos::maquina(config_path);
     auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, std::move(entorno));
     auto wsfe = std::make_shared<ArcaWsfeV1Client>(
         facturacion, cuit, wsaa, std::make_shared<RegistroFiscal>(sesiones),
@@ -261,6 +271,7 @@ void Container::cerrar() {
     precio_masivo_service.reset();
     cliente_service.reset();
     motor_promociones_service.reset();
+    facturacion_service.reset();
     reporte_service.reset();
     venta_service.reset();
     compra_service.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "domain/config/app_config.h"
@@ -46,6 +47,7 @@
 #include "domain/repositories/productos_excel_reader.h"
 #include "domain/repositories/productos_excel_writer.h"
 #include "domain/tiempo/zona_horaria.h"
+#include "infrastructure/arca/entorno_arca.h"
 
 namespace varnel {
 
@@ -68,6 +70,7 @@ class CuentaCorrienteService;
 class CobranzaService;
 class VentaService;
 class ReporteService;
+class FacturacionService;
 class Engine;
 class SessionFactory;
 class Contexto;
@@ -138,6 +141,9 @@ public:
     // `clientes_arca` built for the current `facturacion` section and tax id.
     std::shared_ptr<ClientesArcaSegunConfig> clientes_arca;
     std::shared_ptr<IArcaClient> arca_client;
+    // Seam for tests: the surroundings of the agency's clients (trust anchors, clock, address
+    // check), read at each build of the pair; unset, the system's.
+    std::function<EntornoArca()> entorno_arca;
     std::shared_ptr<IPadronClient> padron_client;
     // Mercado Pago: the REST client over the `mercado_pago` section object of the start when
     // `habilitada`, else the disabled form.
@@ -177,6 +183,7 @@ public:
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;
     std::unique_ptr<ReporteService> reporte_service;
+    std::unique_ptr<FacturacionService> facturacion_service;
     std::unique_ptr<PrecioMasivoService> precio_masivo_service;
 
 private:
@@ -185,7 +192,7 @@ private:
     // `empresa` section of `config`.
     static ClientesArca crear_clientes_arca(const std::shared_ptr<AppConfig>& config,
                                             const std::filesystem::path& config_path,
-                                            const SessionFactory& sesiones);
+                                            const SessionFactory& sesiones, EntornoArca entorno);
 
     bool cerrado_ = false;
 };

@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "dependencias_ventana.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
 #include "paginas.h"
+#include "ui/recuperacion_fiscal.h"
 #include "ui/reinicio_instalacion.h"
 
 #include "ui/controllers/acceso/login_controller.h"
@@ -120,10 +122,19 @@ void Pantallas::al_autenticar(const Usuario& usuario) {
     ventana_ = ventana;
     connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });
     ventana->show();
+    if (!estado_fiscal_.isEmpty()) ventana->statusBar()->showMessage(estado_fiscal_);
     retirar(pantalla_);
     pantalla_ = nullptr;
     QTimer::singleShot(0, ventana, &QWidget::showMaximized);
     QTimer::singleShot(50, ventana, &MainWindow::enfocar_al_abrir);
+}
+
+void Pantallas::aplicar_recuperacion_fiscal(const ResultadoRecuperacionFiscal& resultado) {
+    const QString texto = texto_estado_fiscal(resultado);
+    if (texto.isEmpty()) return;
+    estado_fiscal_ = texto;
+    spdlog::info("{}", texto.toStdString());
+    if (ventana_) ventana_->statusBar()->showMessage(estado_fiscal_);
 }
 
 void Pantallas::al_cerrar_sesion() {

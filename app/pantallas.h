@@ -16,6 +16,7 @@ struct DependenciasReinicio;
 struct DependenciasVentana;
 class PrimerIngresoController;
 struct Usuario;
+struct ResultadoRecuperacionFiscal;
 
 // The windows of the running process: the first screen (first run or login), and the switch to
 // the main window after a sign-in and back to a new login after a log-out. Each switch shows the
@@ -31,6 +32,12 @@ public:
 
     QWidget* pantalla_actual() const { return pantalla_; }
     QWidget* ventana_principal() const;
+
+    // The fiscal status rule: a pass that confirmed or left pending anything (an unknown count
+    // included) sets the status text, logs it and shows it in the open main window; the text is
+    // kept and shown again in every main window built later.
+    void aplicar_recuperacion_fiscal(const ResultadoRecuperacionFiscal& resultado);
+    const QString& estado_fiscal() const { return estado_fiscal_; }
 
     // Seam for tests: adjusts the installation reset's dependencies (its dialogs) before it runs.
     std::function<void(DependenciasReinicio&)> ajustar_reinicio;
@@ -51,6 +58,7 @@ private:
     Container& container_;
     QPointer<QWidget> pantalla_;
     QPointer<MainWindow> ventana_;
+    QString estado_fiscal_;
 };
 
 }  // namespace varnel

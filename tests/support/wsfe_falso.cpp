@@ -1,6 +1,7 @@
 #include "support/wsfe_falso.h"
 
 #include "infrastructure/arca/xml_local.h"
+#include "infrastructure/persistence/contexto.h"
 
 namespace varnel::pruebas {
 
@@ -28,6 +29,44 @@ int entero_de(const pugi::xml_node& padre, const char* nombre) {
 }
 
 }  // namespace
+
+std::vector<std::string> eventos_fiscales(const SessionFactory& sesiones,
+                                          const std::string& clave) {
+    auto ctx = sesiones.crear();
+    auto s = ctx->preparar(
+        "SELECT e.tipo FROM fiscal_eventos e JOIN fiscal_operaciones o ON o.id = e.operacion_id"
+        " WHERE o.clave = ? ORDER BY e.rowid");
+    s.vincular(1, clave);
+    std::vector<std::string> tipos;
+    while (s.siguiente()) tipos.push_back(s.texto(0));
+    return tipos;
+}
+
+Venta venta_wsfe(int64_t id) {
+    using namespace std::chrono;
+    Producto p;
+    p.id = 1;
+    p.nombre = "Yerba";
+    Venta v;
+    v.id = id;
+    v.numero = id;
+    v.punto_venta = 2;
+    v.tipo_comprobante = TipoComprobante::FACTURA_B;
+    v.items = {VentaDetalle{.producto = p,
+                            .cantidad = Decimal("1.000"),
+                            .precio_unitario = Dinero("1210.00"),
+                            .alicuota_iva = Decimal("21")}};
+    v.fecha = sys_days{2026y / March / 6} + 15h;
+    return v;
+}
+
+Cliente consumidor_wsfe() {
+    Cliente c;
+    c.razon_social = "Consumidor Final";
+    c.tipo_doc = "DNI";
+    c.condicion_iva = CondicionIva::CONSUMIDOR_FINAL;
+    return c;
+}
 
 void WsfeFalso::instalar(ArcaFalsa& arca) {
     arca.servicio(
@@ -70,8 +109,30 @@ std::string WsfeFalso::ultimo_autorizado(const pugi::xml_node& pedido) {
            "</CbteNro></FECompUltimoAutorizadoResult>";
 }
 
-std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
+WsfeFalso::~WsfeFalso() {
+    std::unique_lock l(mutex_);
+    soltado_ = true;
+    cv_.notify_all();
+    cv_.wait(l, [this] { return dentro_ == 0; });
+}
+
+void WsfeFalso::soltar() {
     std::lock_guard l(mutex_);
+    soltado_ = true;
+    cv_.notify_all();
+}
+
+std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
+    std::unique_lock l(mutex_);
+    // Leaves the count before the lock is released, after the answer is built.
+    struct Dentro {
+        WsfeFalso& f;
+        explicit Dentro(WsfeFalso& w) : f(w) { ++f.dentro_; }
+        ~Dentro() {
+            --f.dentro_;
+            f.cv_.notify_all();
+        }
+    } dentro(*this);
     anotar_cuit(pedido);
     const auto cab = buscar_local(pedido, "FeCabReq");
     const int pv = entero_de(cab, "PtoVta");
@@ -87,6 +148,9 @@ std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
                "</Err></Errors></FECAESolicitarResult>";
     if (falla == Falla::SIN_DETALLE)
         return "<FECAESolicitarResult><FeDetResp/></FECAESolicitarResult>";
+    if (falla == Falla::RECHAZO_SIN_OBSERVACIONES)
+        return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse><Concepto>1</Concepto>"
+               "<Resultado>R</Resultado></FECAEDetResponse></FeDetResp></FECAESolicitarResult>";
     if (falla == Falla::RECHAZO)
         return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
                "<Resultado>R</Resultado><Observaciones><Obs><Code>10015</Code><Msg>Documento "
@@ -106,9 +170,16 @@ std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
             c.grupos += sin_prefijo(h);
     }
     c.cae = std::to_string(siguiente_cae_++);
+    if (falla == Falla::CAE_CORTO) c.cae.pop_back();
     libro[numero] = c;
     if (falla == Falla::PERDER_TRAS_AUTORIZAR)
         throw FallaArcaFalsa("soap:Server", "Conexión perdida");
+    if (falla == Falla::RETENER_TRAS_AUTORIZAR) {
+        soltado_ = false;
+        ++retenidas_;
+        cv_.wait(l, [this] { return soltado_; });
+        --retenidas_;
+    }
     return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
            "<Resultado>A</Resultado><Observaciones><Obs><Code>1</Code><Msg>Aviso</Msg></Obs>"
            "</Observaciones><CAE>" +
@@ -121,6 +192,38 @@ void WsfeFalso::alterar(int punto_venta, int tipo, int64_t numero, const std::st
                         const std::string& valor) {
     std::lock_guard l(mutex_);
     libro_.at({punto_venta, tipo}).at(numero).campos[campo] = valor;
+}
+
+void WsfeFalso::emitir_fuera(int punto_venta, int tipo, int64_t numero) {
+    std::lock_guard l(mutex_);
+    Comprobante c;
+    c.campos = {{"CbteDesde", std::to_string(numero)}, {"CbteHasta", std::to_string(numero)}};
+    c.cae = std::to_string(siguiente_cae_++);
+    libro_[{punto_venta, tipo}][numero] = c;
+}
+
+void WsfeFalso::alterar_grupos(int punto_venta, int tipo, int64_t numero,
+                               const std::string& grupos) {
+    std::lock_guard l(mutex_);
+    libro_.at({punto_venta, tipo}).at(numero).grupos = grupos;
+}
+
+std::string WsfeFalso::grupos(int punto_venta, int tipo, int64_t numero) const {
+    std::lock_guard l(mutex_);
+    return libro_.at({punto_venta, tipo}).at(numero).grupos;
+}
+
+std::string WsfeFalso::campo(int punto_venta, int tipo, int64_t numero,
+                             const std::string& nombre) const {
+    std::lock_guard l(mutex_);
+    const auto& campos = libro_.at({punto_venta, tipo}).at(numero).campos;
+    auto it = campos.find(nombre);
+    return it == campos.end() ? std::string() : it->second;
+}
+
+std::string WsfeFalso::cae(int punto_venta, int tipo, int64_t numero) const {
+    std::lock_guard l(mutex_);
+    return libro_.at({punto_venta, tipo}).at(numero).cae;
 }
 
 std::string WsfeFalso::consultar(const pugi::xml_node& pedido) {
@@ -138,12 +241,16 @@ std::string WsfeFalso::consultar(const pugi::xml_node& pedido) {
     std::string xml = "<FECompConsultarResult><ResultGet>";
     // Groups first: the reader takes any element order.
     xml += c.grupos;
-    for (const auto& [k, v] : c.campos) xml += "<" + k + ">" + escapar_xml(v) + "</" + k + ">";
-    xml += "<Resultado>A</Resultado><EmisionTipo>CAE</EmisionTipo><CodAutorizacion>" + c.cae +
-           "</CodAutorizacion><FchVto>20260315</FchVto><PtoVta>" + std::to_string(pv) +
-           "</PtoVta><CbteTipo>" + std::to_string(tipo) +
-           "</CbteTipo></ResultGet>"
-           "</FECompConsultarResult>";
+    std::map<std::string, std::string> campos = {{"Resultado", "A"},
+                                                 {"EmisionTipo", "CAE"},
+                                                 {"CodAutorizacion", c.cae},
+                                                 {"FchVto", "20260315"},
+                                                 {"PtoVta", std::to_string(pv)},
+                                                 {"CbteTipo", std::to_string(tipo)}};
+    // A field altered by the test stands in for the book's own.
+    for (const auto& [k, v] : c.campos) campos[k] = v;
+    for (const auto& [k, v] : campos) xml += "<" + k + ">" + escapar_xml(v) + "</" + k + ">";
+    xml += "</ResultGet></FECompConsultarResult>";
     return xml;
 }
 

@@ -1,14 +1,25 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "domain/entities/cliente.h"
+#include "domain/entities/venta.h"
+#include "infrastructure/persistence/session_factory.h"
 #include "support/arca_falsa.h"
 
 namespace varnel::pruebas {
+
+// The event types of the register's operation `clave`, in the order written.
+std::vector<std::string> eventos_fiscales(const SessionFactory& sesiones, const std::string& clave);
+
+// A stored invoice-B sale of point of sale 2 for 1210.00 (one line at 21 % VAT).
+Venta venta_wsfe(int64_t id);
+Cliente consumidor_wsfe();
 
 // The invoicing service WSFEv1 on the fake agency: a voucher book per point of sale and type.
 // Register it with `instalar` before the agency starts.
@@ -17,8 +28,24 @@ class WsfeFalso {
     static constexpr const char* RUTA = "/wsfev1/service.asmx";
     static constexpr const char* ESPACIO = "http://ar.gov.afip.dif.FEV1/";
 
-    // How the next FECAESolicitar answers.
-    enum class Falla { NINGUNA, PERDER_TRAS_AUTORIZAR, ERRORES, RECHAZO, SIN_DETALLE };
+    // How the next FECAESolicitar answers. RETENER_TRAS_AUTORIZAR books the voucher and holds
+    // the granted answer until `soltar()`.
+    enum class Falla {
+        NINGUNA,
+        PERDER_TRAS_AUTORIZAR,
+        RETENER_TRAS_AUTORIZAR,
+        ERRORES,
+        RECHAZO,
+        RECHAZO_SIN_OBSERVACIONES,
+        SIN_DETALLE,
+        CAE_CORTO  // approved with a CAE of 13 digits
+    };
+
+    WsfeFalso() = default;
+    // Lets a held answer go and waits until no request is inside the book.
+    ~WsfeFalso();
+    WsfeFalso(const WsfeFalso&) = delete;
+    WsfeFalso& operator=(const WsfeFalso&) = delete;
 
     void instalar(ArcaFalsa& arca);
     std::string wsdl(const ArcaFalsa& arca) const { return arca.url_base() + RUTA + "?WSDL"; }
@@ -27,9 +54,25 @@ class WsfeFalso {
         std::lock_guard l(mutex_);
         falla_ = falla;
     }
+    // Lets the answers held by RETENER_TRAS_AUTORIZAR go.
+    void soltar();
+    // Whether a granted answer is being held.
+    bool reteniendo() const {
+        std::lock_guard l(mutex_);
+        return retenidas_ > 0;
+    }
+
     // The book's copy of a voucher changes (a review case).
     void alterar(int punto_venta, int tipo, int64_t numero, const std::string& campo,
                  const std::string& valor);
+    // Replaces the groups (`Iva`, `Tributos`, `CbtesAsoc`) of the book's copy, as XML.
+    void alterar_grupos(int punto_venta, int tipo, int64_t numero, const std::string& grupos);
+    std::string grupos(int punto_venta, int tipo, int64_t numero) const;
+    // A booked voucher's leaf field, "" when absent.
+    std::string campo(int punto_venta, int tipo, int64_t numero, const std::string& nombre) const;
+    std::string cae(int punto_venta, int tipo, int64_t numero) const;
+    // A voucher issued elsewhere: the book takes `numero` without a request of ours.
+    void emitir_fuera(int punto_venta, int tipo, int64_t numero);
     // Every Auth.Cuit received.
     std::vector<std::string> cuits() const {
         std::lock_guard l(mutex_);
@@ -49,6 +92,10 @@ class WsfeFalso {
     void anotar_cuit(const pugi::xml_node& pedido);
 
     mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool soltado_ = false;
+    int retenidas_ = 0;
+    int dentro_ = 0;  // FECAESolicitar calls inside `solicitar`
     Falla falla_ = Falla::NINGUNA;
     std::map<std::pair<int, int>, std::map<int64_t, Comprobante>> libro_;
     std::vector<std::string> cuits_;

@@ -222,12 +222,14 @@ bool cae_valido(const std::string& cae) {
 ArcaWsfeV1Client::ArcaWsfeV1Client(std::shared_ptr<const FacturacionConfig> config,
                                    std::string cuit, std::shared_ptr<const ArcaWsaaClient> wsaa,
                                    std::shared_ptr<RegistroFiscal> registro,
-                                   ProveedorEmpresa empresa)
+                                   ProveedorEmpresa empresa,
+                                   std::shared_ptr<const IReloj> reloj)
     : config_(std::move(config)),
       cuit_(std::move(cuit)),
       wsaa_(std::move(wsaa)),
       registro_(std::move(registro)),
-      empresa_(std::move(empresa)) {}
+      empresa_(std::move(empresa)),
+      reloj_(reloj ? std::move(reloj) : std::make_shared<RelojSistema>()) {}
 
 std::string ArcaWsfeV1Client::prefijo() const { return config_->ambiente + ":" + cuit_ + ":"; }
 
@@ -543,7 +545,7 @@ ResultadoAutorizacion ArcaWsfeV1Client::emitir_ajuste(
     const ElementoSoap credenciales = auth();
     const int64_t numero = ultimo_autorizado(punto_venta, *codigo) + 1;
     const auto hoy = std::chrono::year_month_day(
-        std::chrono::floor<std::chrono::days>(a_local(RelojSistema().ahora_utc())));
+        std::chrono::floor<std::chrono::days>(a_local(reloj_->ahora_utc())));
     const SolicitudCae nota =
         registro_->reservar_nota(clave, serie, original_clave, clase, monto, hoy, cuit_digitos(),
                                  numero, motivo, usuario_id, anulacion_total);

@@ -15,6 +15,7 @@
 #include "domain/arca/documento_fiscal.h"
 #include "domain/arca/instantanea_fiscal.h"
 #include "domain/config/secciones.h"
+#include "domain/tiempo/tiempo.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
 #include "infrastructure/arca/cliente_soap.h"
 #include "infrastructure/arca/registro_fiscal.h"
@@ -38,7 +39,8 @@ class ArcaWsfeV1Client final : public IArcaClient,
     ArcaWsfeV1Client(std::shared_ptr<const FacturacionConfig> config, std::string cuit,
                      std::shared_ptr<const ArcaWsaaClient> wsaa,
                      std::shared_ptr<RegistroFiscal> registro = nullptr,
-                     ProveedorEmpresa empresa = nullptr);
+                     ProveedorEmpresa empresa = nullptr,
+                     std::shared_ptr<const IReloj> reloj = nullptr);
 
     ResultadoAutorizacion solicitar_cae(const Venta& venta, const Cliente& cliente) override;
     ResultadoAutorizacion solicitar_cae(const Venta& venta, const Cliente& cliente,
@@ -86,6 +88,7 @@ class ArcaWsfeV1Client final : public IArcaClient,
     std::shared_ptr<const ArcaWsaaClient> wsaa_;
     std::shared_ptr<RegistroFiscal> registro_;
     ProveedorEmpresa empresa_;
+    std::shared_ptr<const IReloj> reloj_;  // the local date of a note
 };
 
 }  // namespace varnel

@@ -18,6 +18,20 @@
 
 namespace varnel {
 
+namespace sql_registro_fiscal {
+// Only the four fields a row shows are read out of the stored request. The prefix is compared
+// as a bound substring, never as a pattern; the empty prefix matches every row.
+const char* const LISTAR =
+    "SELECT clave, serie, estado, fecha, json_extract(solicitud, '$.FeCabReq.CbteTipo'),"
+    " json_extract(solicitud, '$.FeDetReq.FECAEDetRequest[0].CbteDesde'),"
+    " json_extract(solicitud, '$.FeDetReq.FECAEDetRequest[0].ImpTotal'),"
+    " json_extract(solicitud, '$.FeCabReq.PtoVta') FROM fiscal_operaciones"
+    " WHERE substr(serie, 1, ?) = ? ORDER BY fecha DESC, rowid DESC LIMIT ?";
+const char* const PENDIENTES =
+    "SELECT clave FROM fiscal_operaciones WHERE estado IN (?, ?, ?)"
+    " AND substr(serie, 1, ?) = ? ORDER BY fecha, rowid";
+}  // namespace sql_registro_fiscal
+
 namespace {
 
 using nlohmann::json;
@@ -290,37 +304,26 @@ std::vector<FilaOperacionFiscal> RegistroFiscal::listar(
     int limite, const std::optional<std::string>& prefijo) const {
     const int filas = std::clamp(limite, 1, LIMITE_MAXIMO);
     auto ctx = sesiones_.crear();
-    // The prefix is compared as a bound substring, never as a pattern.
-    auto s = ctx->preparar(
-        prefijo ? "SELECT clave, serie, estado, fecha, solicitud FROM fiscal_operaciones"
-                  " WHERE substr(serie, 1, ?) = ? ORDER BY fecha DESC, rowid DESC LIMIT ?"
-                : "SELECT clave, serie, estado, fecha, solicitud FROM fiscal_operaciones"
-                  " ORDER BY fecha DESC, rowid DESC LIMIT ?");
-    if (prefijo)
-        s.vincular_todos(caracteres(*prefijo), *prefijo, filas);
-    else
-        s.vincular_todos(filas);
+    const std::string inicio = prefijo.value_or("");
+    auto s = ctx->preparar(sql_registro_fiscal::LISTAR);
+    s.vincular_todos(caracteres(inicio), inicio, filas);
     std::vector<FilaOperacionFiscal> resultado;
     while (s.siguiente()) {
-        const SolicitudCae solicitud = leer_solicitud(s.texto(4));
-        const auto& d = detalle_unico(solicitud);
         resultado.push_back({.clave = s.texto(0),
                              .serie = s.texto(1),
                              .estado = s.texto(2),
                              .fecha = s.instante(3),
-                             .tipo = solicitud.FeCabReq.CbteTipo,
-                             .numero = d.CbteDesde,
-                             .total = d.ImpTotal,
-                             .punto_venta = solicitud.FeCabReq.PtoVta});
+                             .tipo = static_cast<int>(s.entero(4)),
+                             .numero = s.entero(5),
+                             .total = Decimal(s.texto(6)),
+                             .punto_venta = static_cast<int>(s.entero(7))});
     }
     return resultado;
 }
 
 std::vector<std::string> RegistroFiscal::pendientes(const std::string& prefijo) const {
     auto ctx = sesiones_.crear();
-    auto s = ctx->preparar(
-        "SELECT clave FROM fiscal_operaciones WHERE estado IN (?, ?, ?)"
-        " AND substr(serie, 1, ?) = ? ORDER BY fecha, rowid");
+    auto s = ctx->preparar(sql_registro_fiscal::PENDIENTES);
     s.vincular_todos(ENVIANDO, RESULTADO_INCIERTO, RECHAZADO, caracteres(prefijo), prefijo);
     std::vector<std::string> claves;
     while (s.siguiente()) claves.push_back(s.texto(0));

@@ -39,6 +39,14 @@ struct OperacionFiscal {
     std::optional<InstantaneaFiscal> instantanea{};
 };
 
+// The SQL of the register's listings, shared with the benchmark's raw baseline and plan check.
+namespace sql_registro_fiscal {
+// Binds: the three unsettled states, the prefix's length in characters, the prefix.
+extern const char* const PENDIENTES;
+// Binds: the prefix's length in characters, the prefix ("" for every row), the row limit.
+extern const char* const LISTAR;
+}  // namespace sql_registro_fiscal
+
 // The local record of every authorisation request, so that a voucher is never authorised twice
 // and a granted authorisation is never lost. Keeps no state: each call opens its own context and
 // closes it before returning, so it never holds one across a network call. Every write on an

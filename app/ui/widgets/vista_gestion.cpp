@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -48,7 +49,15 @@ QTableWidget* tabla_de_gestion(const QStringList& columnas, int estirada, const 
 
 QPushButton* boton_con_icono(const QString& texto, std::string_view icono, const QString& color,
                              const QString& objeto, QWidget* parent) {
-    auto* boton = new QPushButton(icon(icono, 18, color), texto, parent);
+    // Filled buttons carry a white icon: a coloured one would vanish into its own background.
+    static const QStringList rellenos{QStringLiteral("BotonPrimario"), QStringLiteral("BotonExito"),
+                                      QStringLiteral("BotonPeligro"), QStringLiteral("BotonAdvertencia")};
+    QIcon dibujo = icon(icono, 18, color);
+    if (rellenos.contains(objeto)) {
+        dibujo = icon(icono, 18, QStringLiteral("#ffffff"));
+        dibujo.addPixmap(icon_pixmap(icono, 18, QStringLiteral("#8a94a3")), QIcon::Disabled);
+    }
+    auto* boton = new QPushButton(dibujo, texto, parent);
     if (!objeto.isEmpty()) boton->setObjectName(objeto);
     return boton;
 }

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 #include <QTimeZone>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/arca/json_fiscal.h"
@@ -13,6 +21,7 @@
 #include "support/arca_falsa.h"
 #include "support/base_temporal.h"
 #include "support/carpeta_temporal.h"
+#include "support/log_capturado.h"
 #include "support/reloj_controlable.h"
 #include "support/wsfe_falso.h"
 
@@ -27,30 +36,13 @@ constexpr const char* EMISION =
     "No se pudo completar la emisión. Consultá el estado fiscal antes de reintentar.";
 const std::string SERIE = "homologacion:20-12345678-9:2:6";
 
-Venta venta(int64_t id) {
-    Producto p;
-    p.id = 1;
-    p.nombre = "Yerba";
-    Venta v;
-    v.id = id;
-    v.numero = id;
-    v.punto_venta = 2;
-    v.tipo_comprobante = TipoComprobante::FACTURA_B;
-    v.items = {VentaDetalle{.producto = p,
-                            .cantidad = Decimal("1.000"),
-                            .precio_unitario = Dinero("1210.00"),
-                            .alicuota_iva = Decimal("21")}};
-    v.fecha = sys_days{2026y / March / 6} + 15h;
+Venta venta(int64_t id, int punto_venta = 2) {
+    Venta v = pruebas::venta_wsfe(id);
+    v.punto_venta = punto_venta;
     return v;
 }
 
-Cliente consumidor() {
-    Cliente c;
-    c.razon_social = "Consumidor Final";
-    c.tipo_doc = "DNI";
-    c.condicion_iva = CondicionIva::CONSUMIDOR_FINAL;
-    return c;
-}
+Cliente consumidor() { return pruebas::consumidor_wsfe(); }
 
 // What a call gives: the error kind and text, or "" for an authorisation.
 template <class F>
@@ -68,7 +60,7 @@ std::string resultado_de(F&& f) {
 }
 
 class ArcaWsfeV1Test : public ::testing::Test {
-  protected:
+  public:
     ArcaWsfeV1Test() {
         fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
         wsfe.instalar(arca);
@@ -79,16 +71,56 @@ class ArcaWsfeV1Test : public ::testing::Test {
     }
     ~ArcaWsfeV1Test() override { fijar_zona_local(QTimeZone()); }
 
-    std::shared_ptr<ArcaWsfeV1Client> cliente() {
+    // A client of its own; `timeout` overrides the configured seconds.
+    std::shared_ptr<ArcaWsfeV1Client> cliente(std::optional<int> timeout = std::nullopt) {
+        auto config = facturacion;
+        if (timeout) {
+            auto copia = *facturacion;
+            copia.timeout_segundos = *timeout;
+            config = std::make_shared<const FacturacionConfig>(copia);
+        }
         auto entorno = pruebas::entorno_de_prueba(ca, reloj);
         entorno.proteccion = proteccion;
-        auto wsaa = std::make_shared<ArcaWsaaClient>(facturacion, entorno);
-        return std::make_shared<ArcaWsfeV1Client>(facturacion, "20-12345678-9", wsaa, registro, [] {
-            EmpresaConfig e;
-            e.razon_social = "Almacén Sur SA";
-            e.cuit = "20-12345678-9";
-            return e;
-        });
+        auto wsaa = std::make_shared<ArcaWsaaClient>(config, entorno);
+        return std::make_shared<ArcaWsfeV1Client>(
+            config, "20-12345678-9", wsaa, registro,
+            [] {
+                EmpresaConfig e;
+                e.razon_social = "Almacén Sur SA";
+                e.cuit = "20-12345678-9";
+                return e;
+            },
+            reloj);
+    }
+    std::string estado(const std::string& clave) {
+        const auto op = registro->obtener(clave);
+        return op ? op->estado : "";
+    }
+    int64_t numero_de(const std::string& clave) {
+        return solicitud_de_json(nlohmann::json::parse(registro->obtener(clave)->solicitud))
+            .FeDetReq.front()
+            .CbteDesde;
+    }
+    std::vector<std::string> eventos(const std::string& clave) {
+        return pruebas::eventos_fiscales(base.factory(), clave);
+    }
+    // Details of the events that may carry no agency text: empty, or the definitive refusal.
+    std::vector<std::string> detalles_con_texto() {
+        auto ctx = base.contexto();
+        auto s = ctx->preparar(
+            "SELECT detalle FROM fiscal_eventos WHERE tipo IN ('SOLICITUD_CAE', 'CAE_RECHAZADO',"
+            " 'RESULTADO_INCIERTO', 'RECHAZO_DEFINITIVO')");
+        std::vector<std::string> otros;
+        while (s.siguiente())
+            if (s.texto(0) != "{}" && s.texto(0) != R"({"resultado":"R"})")
+                otros.push_back(s.texto(0));
+        return otros;
+    }
+    // Waits (bounded) until the fake holds a granted answer.
+    bool esperar_retencion() {
+        for (int i = 0; i < 3000 && !wsfe.reteniendo(); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        return wsfe.reteniendo();
     }
 
     pruebas::CarpetaTemporal carpeta;
@@ -139,75 +171,187 @@ TEST_F(ArcaWsfeV1Test, EmiteConElSiguienteNumeroYElCuitEnOnceDigitos) {
 }
 
 struct CasoFalla {
-    Falla falla;
-    const char* estado;
+    const char* nombre;
+    std::function<void(ArcaWsfeV1Test&)> provocar;  // scripts the fault of the next request
+    std::optional<int> timeout;                     // the client's seconds, when not the default
+    const char* estado;                             // left in the register; "" = nothing stored
     std::string error;
-    std::string reintento;  // the next issue of the sale, by query only
+    int solicitudes;  // FECAESolicitar calls of the issue: never more than one
+    bool definitivo;  // "RECHAZO_DEFINITIVO" recorded
+    std::string reintento;  // the next issue of the sale, by query only; "" = authorised
 };
 
-TEST_F(ArcaWsfeV1Test, CadaFallaDejaSuEstadoYElReintentoSoloConsulta) {
+TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
+    const pruebas::LogCapturado log;
+    const std::string no_disponible = std::string("no disponible: ") + EMISION;
+    const std::string ausente = "rechazado: 602: Sin Resultados";
+    auto falla = [](Falla f) { return [f](ArcaWsfeV1Test& t) { t.wsfe.fallar(f); }; };
+    auto guion = [](pruebas::GuionArca::Tipo tipo, const char* operacion) {
+        return [tipo, operacion](ArcaWsfeV1Test& t) {
+            t.arca.guionar(operacion, {.tipo = tipo, .codigo = "soap:Server", .mensaje = "Caído"});
+        };
+    };
+    using Tipo = pruebas::GuionArca::Tipo;
     const std::vector<CasoFalla> casos = {
-        {Falla::PERDER_TRAS_AUTORIZAR, "resultado_incierto",
-         std::string("no disponible: ") + EMISION, ""},
-        {Falla::ERRORES, "rechazado", "rechazado: 10016: Número incorrecto",
-         "rechazado: 602: Sin Resultados"},
-        {Falla::RECHAZO, "rechazado",
-         "rechazado: ARCA rechazó el comprobante — 10015: Documento inválido",
-         "rechazado: 602: Sin Resultados"},
-        {Falla::SIN_DETALLE, "enviando", std::string("no disponible: ") + EMISION,
-         "rechazado: 602: Sin Resultados"},
+        {"numeración sin respuesta", guion(Tipo::FALLA, "FECompUltimoAutorizado"), {}, "",
+         no_disponible, 0, false, ""},
+        {"respuesta perdida tras autorizar", falla(Falla::PERDER_TRAS_AUTORIZAR), {},
+         "resultado_incierto", no_disponible, 1, false, ""},
+        {"respuesta retenida más allá del tiempo", falla(Falla::RETENER_TRAS_AUTORIZAR), 3,
+         "resultado_incierto", no_disponible, 1, false, ""},
+        {"conexión cortada", guion(Tipo::CORTAR, "FECAESolicitar"), {}, "resultado_incierto",
+         no_disponible, 1, false, ausente},
+        {"respuesta que no es XML", guion(Tipo::NO_XML, "FECAESolicitar"), {}, "enviando",
+         no_disponible, 1, false, ausente},
+        {"lista de errores", falla(Falla::ERRORES), {}, "rechazado",
+         "rechazado: 10016: Número incorrecto", 1, false, ausente},
+        {"rechazo con observaciones", falla(Falla::RECHAZO), {}, "rechazado",
+         "rechazado: ARCA rechazó el comprobante — 10015: Documento inválido", 1, true, ausente},
+        {"rechazo sin observaciones", falla(Falla::RECHAZO_SIN_OBSERVACIONES), {}, "rechazado",
+         "rechazado: ARCA rechazó el comprobante sin detalle de observaciones", 1, false,
+         ausente},
+        {"respuesta sin detalle", falla(Falla::SIN_DETALLE), {}, "enviando", no_disponible, 1,
+         false, ausente},
     };
     int64_t id = 100;
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.estado);
-        auto c = cliente();
+        SCOPED_TRACE(caso.nombre);
+        const std::string clave = SERIE + ":venta:" + std::to_string(++id);
         const int antes = arca.llamadas("FECAESolicitar");
-        const int pv_venta = ++id;
-        wsfe.fallar(caso.falla);
-        EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(pv_venta), consumidor()); }),
-                  caso.error);
-        const std::string clave = SERIE + ":venta:" + std::to_string(pv_venta);
-        EXPECT_EQ(registro->obtener(clave)->estado, caso.estado);
-        EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(pv_venta), consumidor()); }),
+        caso.provocar(*this);
+        auto c = cliente(caso.timeout);
+        EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(id), consumidor()); }), caso.error);
+        wsfe.soltar();
+        arca.sin_guion("FECAESolicitar");
+        arca.sin_guion("FECompUltimoAutorizado");
+        EXPECT_EQ(estado(clave), caso.estado);
+        EXPECT_EQ(arca.llamadas("FECAESolicitar"), antes + caso.solicitudes);
+        const auto tipos = eventos(clave);
+        EXPECT_EQ(std::count(tipos.begin(), tipos.end(), "RECHAZO_DEFINITIVO"),
+                  caso.definitivo ? 1 : 0);
+
+        const int consultas = arca.llamadas("FECompConsultar");
+        EXPECT_EQ(resultado_de([&] { cliente()->solicitar_cae(venta(id), consumidor()); }),
                   caso.reintento);
+        if (caso.solicitudes == 0) {
+            // Nothing was stored: the next issue is a first one.
+            EXPECT_EQ(estado(clave), "autorizado");
+            continue;
+        }
+        // Settled by query, never sent again.
         EXPECT_EQ(arca.llamadas("FECAESolicitar"), antes + 1);
+        EXPECT_EQ(arca.llamadas("FECompConsultar"), consultas + 1);
         if (caso.reintento.empty()) {
-            EXPECT_EQ(registro->obtener(clave)->estado, "autorizado");
+            EXPECT_EQ(estado(clave), "autorizado");
+            const auto r = nlohmann::json::parse(*registro->obtener(clave)->resultado);
+            EXPECT_EQ(r.at("cae"), wsfe.cae(2, 6, r.at("numero").get<int64_t>()));
         } else {
             // The series stays locked.
-            EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(999), consumidor()); }),
+            EXPECT_EQ(resultado_de([&] { cliente()->solicitar_cae(venta(999), consumidor()); }),
                       "inválido: Existe una operación fiscal pendiente en esta serie: consultala "
                       "o resolvela en el monitor fiscal antes de volver a emitir.");
-            const auto op = registro->obtener(clave);
-            const int64_t numero =
-                solicitud_de_json(nlohmann::json::parse(op->solicitud)).FeDetReq.front().CbteDesde;
-            registro->cerrar_rechazo(clave, 1, numero - 1);
+            registro->cerrar_rechazo(clave, 1, numero_de(clave) - 1);
         }
+    }
+    // No event holds a text of the exchange, and the log carries no credential nor envelope.
+    EXPECT_EQ(detalles_con_texto(), std::vector<std::string>{});
+    auto entorno = pruebas::entorno_de_prueba(ca, reloj);
+    entorno.proteccion = proteccion;
+    const TicketAcceso ticket =
+        ArcaWsaaClient(facturacion, entorno).obtener_ticket(ArcaWsaaClient::SERVICIO_WSFE);
+    const auto lineas = log.lineas();
+    EXPECT_FALSE(lineas.empty());
+    for (const auto& linea : lineas) {
+        EXPECT_EQ(linea.find(ticket.token), std::string::npos) << linea;
+        EXPECT_EQ(linea.find(ticket.sign), std::string::npos) << linea;
+        EXPECT_EQ(linea.find("Envelope"), std::string::npos) << linea;
     }
 }
 
-TEST_F(ArcaWsfeV1Test, UnComprobanteDistintoEnArcaQuedaParaRevision) {
-    auto c = cliente();
+struct CasoRecuperacion {
+    const char* nombre;
+    std::function<void(WsfeFalso&)> alterar;  // the agency's copy of voucher 1 of point 2, type 6
+    std::string resultado;                    // of recuperar_operacion; "" = authorised
+};
+
+TEST_F(ArcaWsfeV1Test, RecuperacionComparaCadaCampoYLosGruposSinOrden) {
+    // Two VAT rates, so the agency's rows can come in another order.
+    Venta dos_tasas = venta(1);
+    auto item = dos_tasas.items.front();
+    item.precio_unitario = Dinero("110.50");
+    item.alicuota_iva = Decimal("10.5");
+    dos_tasas.items.push_back(item);
     wsfe.fallar(Falla::PERDER_TRAS_AUTORIZAR);
-    EXPECT_NE(resultado_de([&] { c->solicitar_cae(venta(1), consumidor()); }), "");
-    wsfe.alterar(2, 6, 1, "ImpTotal", "1211.00");
-    EXPECT_EQ(resultado_de([&] { c->documento_fiscal(SERIE + ":venta:1"); }),
-              "inválido: Se requiere autorización e instantánea histórica para imprimir este "
-              "documento");
-    EXPECT_EQ(resultado_de([&] { c->recuperar_operacion(SERIE + ":venta:1"); }),
-              "no disponible: El comprobante de ARCA difiere de la solicitud. Requiere revisión "
-              "fiscal.");
-    EXPECT_EQ(registro->obtener(SERIE + ":venta:1")->estado, "resultado_incierto");
-    // The same amount in another form is equal.
-    wsfe.alterar(2, 6, 1, "ImpTotal", "1210");
-    EXPECT_EQ(c->recuperar_pendientes([] { return true; }).pendientes, 1);
-    const auto r = c->recuperar_pendientes();
+    EXPECT_NE(resultado_de([&] { cliente()->solicitar_cae(dos_tasas, consumidor()); }), "");
+    const std::string clave = SERIE + ":venta:1";
+    const std::string grupos = wsfe.grupos(2, 6, 1);
+    const auto primera = grupos.find("<AlicIva>");
+    const auto segunda = grupos.find("<AlicIva>", primera + 1);
+    const auto fin = grupos.find("</Iva>");
+    ASSERT_NE(segunda, std::string::npos);
+    const std::string al_reves = grupos.substr(0, primera) + grupos.substr(segunda, fin - segunda) +
+                                 grupos.substr(primera, segunda - primera) + grupos.substr(fin);
+
+    const std::string difiere =
+        "no disponible: El comprobante de ARCA difiere de la solicitud. Requiere revisión fiscal.";
+    const std::string desglose =
+        "no disponible: El desglose fiscal o los comprobantes asociados difieren. Requiere "
+        "revisión.";
+    auto campo = [](const char* nombre, const char* valor) {
+        return [=](WsfeFalso& f) { f.alterar(2, 6, 1, nombre, valor); };
+    };
+    auto con_grupos = [](std::string xml) {
+        return [xml](WsfeFalso& f) { f.alterar_grupos(2, 6, 1, xml); };
+    };
+    std::string base_distinta = grupos;
+    base_distinta.replace(base_distinta.find("<BaseImp>") + 9, 1, "9");
+    const std::vector<CasoRecuperacion> casos = {
+        {"otro total", campo("ImpTotal", "1321.51"), difiere},
+        {"total ausente", campo("ImpTotal", ""), difiere},
+        {"otro documento", campo("DocNro", "30111222"), difiere},
+        {"otra fecha", campo("CbteFch", "20260307"), difiere},
+        {"otro número", campo("CbteHasta", "2"), difiere},
+        {"otra moneda", campo("MonId", "DOL"), difiere},
+        {"otra cotización", campo("MonCotiz", "2"), difiere},
+        {"otro neto", campo("ImpNeto", "1.00"), difiere},
+        {"otra base de IVA", con_grupos(base_distinta), desglose},
+        {"un tributo de más",
+         con_grupos(grupos + "<Tributos><Tributo><Id>99</Id><Desc>Tasa</Desc><BaseImp>1</BaseImp>"
+                             "<Alic>1</Alic><Importe>0.01</Importe></Tributo></Tributos>"),
+         desglose},
+        {"sin IVA", con_grupos(""), desglose},
+        {"emitido por CAEA", campo("EmisionTipo", "CAEA"),
+         "no disponible: La consulta no confirma una autorización CAE"},
+        {"sin autorización", campo("CodAutorizacion", ""),
+         "no disponible: La consulta no confirma una autorización CAE"},
+    };
+    const std::vector<std::string> originales = {"ImpTotal", "DocNro", "CbteFch", "CbteHasta",
+                                                 "MonId", "MonCotiz", "ImpNeto"};
+    std::map<std::string, std::string> guardados;
+    for (const auto& n : originales) guardados[n] = wsfe.campo(2, 6, 1, n);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        caso.alterar(wsfe);
+        EXPECT_EQ(resultado_de([&] { cliente()->recuperar_operacion(clave); }), caso.resultado);
+        EXPECT_EQ(estado(clave), "resultado_incierto");
+        for (const auto& [n, v] : guardados) wsfe.alterar(2, 6, 1, n, v);
+        wsfe.alterar(2, 6, 1, "EmisionTipo", "CAE");
+        wsfe.alterar(2, 6, 1, "CodAutorizacion", wsfe.cae(2, 6, 1));
+        wsfe.alterar_grupos(2, 6, 1, grupos);
+    }
+    // The same amounts in another form and the VAT rows in another order are the same voucher.
+    wsfe.alterar(2, 6, 1, "ImpTotal", guardados["ImpTotal"] + "0");
+    wsfe.alterar_grupos(2, 6, 1, al_reves);
+    EXPECT_EQ(cliente()->recuperar_pendientes([] { return true; }).pendientes, 1);
+    const auto r = cliente()->recuperar_pendientes();
     EXPECT_EQ(r.recuperadas, 1);
     EXPECT_EQ(r.pendientes, 0);
-    EXPECT_EQ(registro->obtener(SERIE + ":venta:1")->estado, "autorizado");
+    EXPECT_EQ(estado(clave), "autorizado");
     EXPECT_EQ(arca.llamadas("FECAESolicitar"), 1);
-    EXPECT_EQ(resultado_de([&] { c->recuperar_operacion("produccion:20-12345678-9:2:6:venta:1"); }),
+    const std::string otra = "produccion:20-12345678-9:2:6:venta:1";
+    EXPECT_EQ(resultado_de([&] { cliente()->recuperar_operacion(otra); }),
               "no disponible: La operación no pertenece al contexto fiscal activo");
+    EXPECT_EQ(resultado_de([&] { cliente()->documento_fiscal(clave); }), "");
 }
 
 TEST_F(ArcaWsfeV1Test, NotasIdempotentesPorUuidYLiberacionDeSerie) {
@@ -218,6 +362,8 @@ TEST_F(ArcaWsfeV1Test, NotasIdempotentesPorUuidYLiberacionDeSerie) {
 
     EXPECT_EQ(resultado_de([&] { c->emitir_ajuste(factura, "credito", "1", "x", "no-uuid", 4); }),
               "inválido: La operación debe tener un identificador UUID válido");
+    // 2026-03-06 23:00 in Buenos Aires.
+    reloj->fijar(sys_days{2026y / March / 7} + 2h);
     wsfe.fallar(Falla::PERDER_TRAS_AUTORIZAR);
     EXPECT_EQ(resultado_de(
                   [&] { c->emitir_ajuste(factura, "credito", "210.00", "Devolución", uuid, 4); }),
@@ -230,9 +376,21 @@ TEST_F(ArcaWsfeV1Test, NotasIdempotentesPorUuidYLiberacionDeSerie) {
     const auto r = c->emitir_ajuste(factura, "credito", "210.00", "Devolución", uuid, 4);
     EXPECT_EQ(r.numero_comprobante, 1);
     EXPECT_EQ(arca.llamadas("FECAESolicitar"), 2);
+    // The note is dated by the client's clock in the local zone.
+    EXPECT_EQ(solicitud_de_json(nlohmann::json::parse(registro->obtener(nota)->solicitud))
+                  .FeDetReq.front()
+                  .CbteFch,
+              "20260306");
     EXPECT_EQ(
         resultado_de([&] { c->emitir_ajuste(factura, "credito", "100.00", "Otra", uuid, 4); }),
         "inválido: El identificador ya corresponde a otro ajuste");
+    // The same UUID for another invoice of the same point of sale and type.
+    c->solicitar_cae(venta(3), consumidor());
+    EXPECT_EQ(resultado_de([&] {
+                  c->emitir_ajuste(SERIE + ":venta:3", "credito", "210.00", "Devolución", uuid, 4);
+              }),
+              "inválido: El identificador ya corresponde a otro ajuste");
+    EXPECT_EQ(arca.llamadas("FECAESolicitar"), 3);
     EXPECT_EQ(c->resumen_venta(venta(1)).acreditado, Decimal("210.00"));
 
     // A refused debit note (code 7) locks its own series until the agency confirms absence.
@@ -263,6 +421,179 @@ TEST_F(ArcaWsfeV1Test, NotasIdempotentesPorUuidYLiberacionDeSerie) {
     EXPECT_EQ(resultado_de([&] { c->resolver_rechazo(SERIE + ":venta:2", 4); }),
               "inválido: La consulta no confirma ausencia; consultá o revisá el comprobante");
     EXPECT_EQ(registro->obtener(SERIE + ":venta:2")->estado, "resultado_incierto");
+
+    // An approved answer whose CAE is not 14 digits is settled later by query.
+    wsfe.fallar(Falla::CAE_CORTO);
+    const std::string corto = "00000000-0000-4000-8000-0000000000c1";
+    EXPECT_EQ(resultado_de(
+                  [&] { c->emitir_ajuste(factura, "credito", "10.00", "Ajuste", corto, 4); }),
+              "no disponible: La respuesta de la nota es incompleta; requiere consulta");
+    EXPECT_EQ(estado("homologacion:20-12345678-9:2:8:ajuste:" + corto), "resultado_incierto");
+}
+
+struct CasoLiberacion {
+    const char* nombre;
+    std::function<void(ArcaWsfeV1Test&)> antes;    // scripts the issue
+    std::function<void(ArcaWsfeV1Test&, int)> despues;  // the agency afterwards, by point of sale
+    std::string mensaje;
+    const char* estado;  // left in the register
+};
+
+TEST_F(ArcaWsfeV1Test, CaminosDeLaLiberacion) {
+    using Tipo = pruebas::GuionArca::Tipo;
+    auto falla = [](Falla f) { return [f](ArcaWsfeV1Test& t) { t.wsfe.fallar(f); }; };
+    auto guion = [](Tipo tipo) {
+        return [tipo](ArcaWsfeV1Test& t) { t.arca.guionar("FECAESolicitar", {.tipo = tipo}); };
+    };
+    const auto nada = [](ArcaWsfeV1Test&, int) {};
+    const std::string liberada =
+        "ARCA confirmó que ese comprobante no se emitió. Se liberó la serie: ya podés volver a "
+        "emitir.";
+    const std::vector<CasoLiberacion> casos = {
+        {"rechazada", falla(Falla::RECHAZO), nada,
+         "Rechazo resuelto. Se liberaron serie y saldo; no se emitió ningún comprobante.",
+         "rechazo_resuelto"},
+        {"incierta", guion(Tipo::CORTAR), nada, liberada, "rechazo_resuelto"},
+        {"envío colgado", guion(Tipo::NO_XML), nada, liberada, "rechazo_resuelto"},
+        {"ARCA tiene el comprobante", falla(Falla::PERDER_TRAS_AUTORIZAR), nada,
+         "inválido: La consulta no confirma ausencia; consultá o revisá el comprobante",
+         "resultado_incierto"},
+        {"consulta caída", falla(Falla::RECHAZO),
+         [](ArcaWsfeV1Test& t, int) {
+             t.arca.guionar("FECompConsultar", {.codigo = "soap:Server", .mensaje = "Caído"});
+         },
+         "no disponible: No se pudo verificar el rechazo; la serie sigue reservada", "rechazado"},
+        {"numeración cambiada", falla(Falla::RECHAZO),
+         [](ArcaWsfeV1Test& t, int pv) { t.wsfe.emitir_fuera(pv, 6, 2); },
+         "inválido: La numeración remota cambió; la serie requiere revisión", "rechazado"},
+        {"autorizada", [](ArcaWsfeV1Test&) {}, nada,
+         "inválido: Seleccioná una operación rechazada, incierta o con un envío colgado",
+         "autorizado"},
+    };
+    int pv = 10;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ++pv;
+        const Venta v = venta(200 + pv, pv);
+        const std::string clave = "homologacion:20-12345678-9:" + std::to_string(pv) +
+                                  ":6:venta:" + std::to_string(200 + pv);
+        caso.antes(*this);
+        resultado_de([&] { cliente()->solicitar_cae(v, consumidor()); });
+        arca.sin_guion("FECAESolicitar");
+        caso.despues(*this, pv);
+        const auto eventos_antes = eventos(clave);
+        std::string mensaje;
+        const std::string error =
+            resultado_de([&] { mensaje = cliente()->resolver_rechazo(clave, 4); });
+        arca.sin_guion("FECompConsultar");
+        EXPECT_EQ(error.empty() ? mensaje : error, caso.mensaje);
+        EXPECT_EQ(estado(clave), caso.estado);
+        if (std::string(caso.estado) != "rechazo_resuelto") {
+            EXPECT_EQ(eventos(clave), eventos_antes);
+            continue;
+        }
+        EXPECT_EQ(eventos(clave).back(), "RECHAZO_RESUELTO");
+        EXPECT_EQ(resultado_de([&] { cliente()->resumen_venta(v); }),
+                  "inválido: La factura debe estar autorizada en el registro fiscal");
+        // The next issue is a new attempt that may take the released number.
+        EXPECT_EQ(cliente()->solicitar_cae(v, consumidor()).numero_comprobante, 1);
+        EXPECT_EQ(registro->obtener_intento_venta(clave)->clave,
+                  clave + ":intento:" + registro->obtener(clave)->id);
+        EXPECT_EQ(resultado_de([&] { cliente()->resumen_venta(v); }), "");
+    }
+    EXPECT_EQ(resultado_de([&] {
+                  cliente()->resolver_rechazo("produccion:20-12345678-9:11:6:venta:211", 4);
+              }),
+              "inválido: Seleccioná una operación rechazada, incierta o con un envío colgado");
+}
+
+TEST_F(ArcaWsfeV1Test, LiberarDuranteUnEnvioEnCursoSeRechaza) {
+    const std::string clave = SERIE + ":venta:1";
+    wsfe.fallar(Falla::RETENER_TRAS_AUTORIZAR);
+    std::optional<ResultadoAutorizacion> emitida;
+    std::string error;
+    std::thread hilo([&] {
+        error = resultado_de([&] { emitida = cliente()->solicitar_cae(venta(1), consumidor()); });
+    });
+    const bool retenida = esperar_retencion();
+    const std::string liberacion =
+        retenida ? resultado_de([&] { cliente()->resolver_rechazo(clave, 4); }) : "";
+    const std::string durante = estado(clave);
+    wsfe.soltar();
+    hilo.join();
+    ASSERT_TRUE(retenida);
+    EXPECT_EQ(liberacion,
+              "inválido: Seleccioná una operación rechazada, incierta o con un envío colgado");
+    EXPECT_EQ(durante, "enviando");
+    EXPECT_EQ(error, "");
+    ASSERT_TRUE(emitida);
+    EXPECT_EQ(emitida->numero_comprobante, 1);
+    EXPECT_EQ(estado(clave), "autorizado");
+}
+
+TEST_F(ArcaWsfeV1Test, UnProcesoMuertoConLaRespuestaRetenidaSeRecuperaPorConsulta) {
+    const std::string clave = SERIE + ":venta:1";
+    wsfe.fallar(Falla::RETENER_TRAS_AUTORIZAR);
+    std::vector<std::string> argumentos = {VARNEL_HIJO_WSFE,           base.ruta(),
+                                           carpeta.ruta().string(),    ca.ruta_ca(),
+                                           facturacion->wsaa_wsdl_url, facturacion->wsfe_wsdl_url,
+                                           "1"};
+    std::vector<char*> argv;
+    for (auto& a : argumentos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(hijo, 0);
+    // Waits (bounded) until the agency holds the granted answer, or the child is gone.
+    int estado_hijo = 0;
+    bool terminado = false;
+    for (int i = 0; i < 3000 && !wsfe.reteniendo(); ++i) {
+        if (waitpid(hijo, &estado_hijo, WNOHANG) == hijo) {
+            terminado = true;
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    const bool retenida = wsfe.reteniendo();
+    const std::string al_morir = estado(clave);
+    if (!terminado) {
+        kill(hijo, SIGKILL);
+        waitpid(hijo, &estado_hijo, 0);
+    }
+    wsfe.soltar();
+    ASSERT_TRUE(retenida) << "el proceso terminó con " << estado_hijo;
+    EXPECT_TRUE(WIFSIGNALED(estado_hijo) && WTERMSIG(estado_hijo) == SIGKILL);
+    EXPECT_EQ(al_morir, "enviando");
+    EXPECT_EQ(wsfe.ultimo(2, 6), 1);
+
+    // A new client of this process finds the stuck send and settles it by query.
+    const auto r = cliente()->recuperar_pendientes();
+    EXPECT_EQ(r.recuperadas, 1);
+    EXPECT_EQ(r.pendientes, 0);
+    const auto op = registro->obtener(clave);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->estado, "autorizado");
+    EXPECT_EQ(nlohmann::json::parse(*op->resultado),
+              (nlohmann::json{
+                  {"cae", wsfe.cae(2, 6, 1)}, {"vencimiento", "2026-03-15"}, {"numero", 1}}));
+    // What the agency booked is the stored request, field by field.
+    const auto detalle =
+        solicitud_a_json(solicitud_de_json(nlohmann::json::parse(op->solicitud)))["FeDetReq"]
+                        ["FECAEDetRequest"][0];
+    for (const char* nombre :
+         {"Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta", "CbteFch", "MonId",
+          "MonCotiz", "ImpTotal", "ImpNeto", "ImpIVA", "ImpTrib", "ImpTotConc", "ImpOpEx"}) {
+        SCOPED_TRACE(nombre);
+        const auto& v = detalle.at(nombre);
+        EXPECT_EQ(v.is_string() ? v.get<std::string>() : v.dump(), wsfe.campo(2, 6, 1, nombre));
+    }
+    EXPECT_NE(wsfe.grupos(2, 6, 1).find("<AlicIva>"), std::string::npos);
+    EXPECT_EQ(arca.llamadas("FECAESolicitar"), 1);
+    EXPECT_EQ(eventos(clave), (std::vector<std::string>{"SOLICITUD_CAE", "INSTANTANEA_DOCUMENTO",
+                                                        "CAE_AUTORIZADO"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "infrastructure/arca/json_fiscal.h"
 #include "support/base_temporal.h"
 #include "support/documento_fiscal_prueba.h"
+#include "support/wsfe_falso.h"
 
 namespace varnel {
 namespace {
@@ -63,14 +64,7 @@ class RegistroFiscalTest : public ::testing::Test {
         return s.entero(0);
     }
     std::vector<std::string> eventos(const std::string& clave) {
-        auto ctx = base.contexto();
-        auto s = ctx->preparar(
-            "SELECT e.tipo FROM fiscal_eventos e JOIN fiscal_operaciones o ON o.id ="
-            " e.operacion_id WHERE o.clave = ? ORDER BY e.rowid");
-        s.vincular(1, clave);
-        std::vector<std::string> tipos;
-        while (s.siguiente()) tipos.push_back(s.texto(0));
-        return tipos;
+        return pruebas::eventos_fiscales(base.factory(), clave);
     }
     std::optional<std::string> serie_activa(const std::string& clave) {
         auto ctx = base.contexto();

@@ -5,13 +5,17 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/exportacion/exportar_lista_precios.h"
 #include "infrastructure/fecha/fecha.h"
+#include "infrastructure/hardware/impresora_etiquetas_escpos.h"
+#include "infrastructure/hardware/impresoras_windows.h"
 #include "services/catalogo_service.h"
 #include "services/precio_masivo_service.h"
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
 #include "ui/controllers/catalogo/edicion_rapida_precio.h"
 #include "ui/mensajes.h"
+#include "ui/impresion_etiquetas_gondola.h"
 #include "ui/textos_fecha.h"
+#include "ui/views/catalogo/imprimir_etiquetas_dialog.h"
 #include "ui/views/catalogo/precios_masivos_view.h"
 
 namespace varnel {
@@ -65,13 +69,17 @@ PreciosMasivosController::PreciosMasivosController(PreciosMasivosView& view, Pre
                                                    IHistorialPrecioRepository& historial_precio_repo,
                                                    ProveedorService& proveedor_service, Usuario usuario,
                                                    std::shared_ptr<AppConfig> config, QObject* parent)
-    : QObject(parent), ejecutar_editar(ejecutar_editar_precio), view_(view), precio_masivo_(precio_masivo_service),
+    : QObject(parent), ejecutar_editar(ejecutar_editar_precio),
+      ejecutar_imprimir_etiquetas([](ImprimirEtiquetasDialog& d) { return d.exec() == QDialog::Accepted; }),
+      cola_impresion(&cola_impresion_sistema()), view_(view), precio_masivo_(precio_masivo_service),
       catalogo_(catalogo_service), producto_service_(producto_service), producto_repo_(producto_repo),
       historial_(historial_precio_repo), proveedores_(proveedor_service), usuario_(std::move(usuario)),
       config_(std::move(config)) {
     connect(&view_, &PreciosMasivosView::solicitar_editar_precio, this,
             [this](qint64 id) { editar_precio(static_cast<int64_t>(id)); });
     connect(&view_, &PreciosMasivosView::solicitar_exportar, this, &PreciosMasivosController::exportar);
+    connect(&view_, &PreciosMasivosView::solicitar_imprimir_etiquetas, this,
+            &PreciosMasivosController::imprimir_etiquetas);
     cargar_opciones(false);
     refrescar_grilla();
 }
@@ -175,6 +183,45 @@ void PreciosMasivosController::exportar() {
         return;
     }
     mensajes().informacion(&view_, QStringLiteral("Exportado"), QStringLiteral("Lista de precios exportada a ") + *ruta);
+}
+
+void PreciosMasivosController::imprimir_etiquetas() {
+    std::vector<Producto> visibles;
+    for (const int64_t id : view_.ids_visibles()) {
+        const auto p = productos_.find(id);
+        if (p != productos_.end()) visibles.push_back(p->second);
+    }
+    const std::vector<EtiquetaGondola> etiquetas = construir_etiquetas(visibles);
+    if (etiquetas.empty()) {
+        mensajes().informacion(&view_, QStringLiteral("Sin productos"),
+                               QStringLiteral("No hay productos para imprimir con los filtros actuales"));
+        return;
+    }
+    const ImpresoraConfig impresora = config_->copia(&AppConfig::hardware).impresora;
+    ImprimirEtiquetasDialog dialogo(static_cast<int>(etiquetas.size()), listar_impresoras_windows(*cola_impresion),
+                                    QString::fromStdString(impresora.puerto), &view_);
+    if (!ejecutar_imprimir_etiquetas(dialogo)) return;
+    if (dialogo.formato() == ImprimirEtiquetasDialog::FORMATO_A4) {
+        mostrar_vista_previa_etiquetas_a4(&view_, etiquetas, dialogo.copias(), dialogo.incluir_codigo_barras());
+        return;
+    }
+    const QString nombre = dialogo.impresora_termica();
+    if (nombre.isEmpty()) {
+        mensajes().advertencia(&view_, QStringLiteral("Falta la impresora"),
+                               QStringLiteral("Elegí la impresora térmica de etiquetas"));
+        return;
+    }
+    try {
+        ImpresoraEtiquetasEscpos(nombre.toStdString(), dialogo.ancho_caracteres(), impresora.codepage, *cola_impresion)
+            .imprimir(etiquetas, dialogo.copias(), dialogo.cortar_por_etiqueta(), dialogo.incluir_codigo_barras());
+    } catch (const std::exception& e) {
+        mensajes().advertencia(&view_, QStringLiteral("No se pudo imprimir"), QString::fromUtf8(e.what()));
+        return;
+    }
+    mensajes().informacion(&view_, QStringLiteral("Etiquetas enviadas"),
+                           QStringLiteral("%1 etiqueta(s) enviada(s) a %2")
+                               .arg(etiquetas.size() * static_cast<std::size_t>(dialogo.copias()))
+                               .arg(nombre));
 }
 
 }  // namespace varnel

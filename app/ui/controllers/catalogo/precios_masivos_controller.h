@@ -20,6 +20,8 @@ namespace varnel {
 
 class CatalogoService;
 class EditarPrecioProductoDialog;
+class IColaImpresion;
+class ImprimirEtiquetasDialog;
 class PrecioMasivoService;
 class PreciosMasivosView;
 class ProductoService;
@@ -53,12 +55,17 @@ public:
 
     // Runs the quick edit dialog modally; replaceable for tests.
     std::function<bool(EditarPrecioProductoDialog&)> ejecutar_editar;
+    // Runs the label print dialog modally; replaceable for tests.
+    std::function<bool(ImprimirEtiquetasDialog&)> ejecutar_imprimir_etiquetas;
+    // The spooler that lists the printers and takes the roll jobs (the system's by default).
+    const IColaImpresion* cola_impresion;
 
 private:
     void cargar_opciones(bool propagar_rechazo);
     void refrescar_grilla();
     void editar_precio(int64_t producto_id);
     void exportar();
+    void imprimir_etiquetas();
 
     PreciosMasivosView& view_;
     PrecioMasivoService& precio_masivo_;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +17,13 @@
 
 #include "domain/exceptions/errores.h"
 #include "support/carpeta_temporal.h"
+#include "support/decodificador_escpos.h"
+#include "support/impresora_archivo.h"
 #include "support/libro_xlsx.h"
 #include "ui/controllers/catalogo/precios_ui_fixture.h"
+#include "ui/impresion_etiquetas_gondola.h"
 #include "ui/views/catalogo/editar_precio_producto_dialog.h"
+#include "ui/views/catalogo/imprimir_etiquetas_dialog.h"
 #include "ui/views/catalogo/precios_masivos_view.h"
 
 namespace varnel {
@@ -247,6 +255,100 @@ TEST_F(PreciosMasivosControllerTest, RechazosEnElContadorYEnLaEdicion) {
     EXPECT_EQ(proveedores, (QStringList{"Sin asignar"}));
     EXPECT_TRUE(cajas().empty());
     EXPECT_THROW(controlador->recargar(), PermisoDenegadoError);
+}
+
+TEST_F(PreciosMasivosControllerTest, EtiquetasDeLosProductosVisiblesEnHojaOEnRollo) {
+    const Marca arcor = catalogo.crear_marca(admin, "Arcor");
+    Producto yerba = guardar("1", "Yerba Mate", "100", "455", std::nullopt, arcor.id);
+    yerba.codigo_barras = "7790001000017";
+    yerba.unidad_medida = "bulto";
+    yerba.unidades_por_bulto = Decimal(30);
+    productos.guardar(yerba);
+    ctx->commit();
+    guardar("2", "Yerba Suave", "100", "300", std::nullopt, arcor.id);
+    guardar("3", "Yerba Otra", "100", "300");
+    guardar("4", "Sal", "100", "300", std::nullopt, arcor.id);
+    config->hardware->impresora.puerto = "Rollo";
+    config->hardware->impresora.codepage = "cp850";
+    construir(gerente);
+    pruebas::ImpresoraArchivo cola(carpeta.ruta(), {"Rollo", "Ticket"});
+    controlador->cola_impresion = &cola;
+
+    // A filter that hides every row: no dialog.
+    int dialogos = 0;
+    std::function<void(ImprimirEtiquetasDialog&)> elegir;
+    controlador->ejecutar_imprimir_etiquetas = [&](ImprimirEtiquetasDialog& d) {
+        ++dialogos;
+        elegir(d);
+        return true;
+    };
+    QTest::keyClicks(vista->busqueda(), "zzz");
+    emit vista->solicitar_imprimir_etiquetas();
+    EXPECT_EQ(dialogos, 0);
+    ASSERT_EQ(cajas().size(), 1u);
+    EXPECT_EQ(cajas()[0], (std::pair<QString, QString>{"Sin productos", "No hay productos para imprimir con los filtros actuales"}));
+
+    // A search and a brand: two labels, in screen order, three copies each on 58 mm.
+    vista->busqueda()->clear();
+    QTest::keyClicks(vista->busqueda(), "yerba");
+    tildar(vista->filtro_marca(), "Arcor");
+    vista->grilla()->sortByColumn(1, Qt::DescendingOrder);
+    ASSERT_EQ(columna(0), (QStringList{"2", "1"}));
+    elegir = [](ImprimirEtiquetasDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Imprimir etiquetas de góndola");
+        EXPECT_TRUE(d.opcion_a4()->isChecked());
+        EXPECT_FALSE(d.impresora()->isEnabled());
+        EXPECT_FALSE(d.cortar()->isEnabled());
+        EXPECT_EQ(d.impresora()->currentText(), "Rollo");
+        EXPECT_EQ(d.impresora()->count(), 2);
+        EXPECT_EQ(d.campo_copias()->value(), 1);
+        EXPECT_TRUE(d.codigo_barras()->isChecked());
+        d.opcion_58mm()->setChecked(true);
+        EXPECT_TRUE(d.impresora()->isEnabled());
+        EXPECT_EQ(d.formato(), ImprimirEtiquetasDialog::FORMATO_58MM);
+        EXPECT_EQ(d.ancho_caracteres(), 32);
+        d.impresora()->setEditText("  Rollo ");
+        d.campo_copias()->setValue(3);
+    };
+    emit vista->solicitar_imprimir_etiquetas();
+    ASSERT_EQ(cajas().size(), 2u);
+    EXPECT_EQ(cajas()[1], (std::pair<QString, QString>{"Etiquetas enviadas", "6 etiqueta(s) enviada(s) a Rollo"}));
+    ASSERT_EQ(cola.cantidad_trabajos(), 1u);
+    EXPECT_EQ(cola.trabajos()[0].impresora, "Rollo");
+    const auto impreso = pruebas::decodificar_escpos(cola.ultimo_trabajo());
+    EXPECT_EQ(impreso.cortes(), 6);
+    std::vector<std::string> nombres;
+    for (const std::string& t : impreso.textos())
+        if (t.rfind("Yerba", 0) == 0) nombres.push_back(t);
+    EXPECT_EQ(nombres, (std::vector<std::string>{"Yerba Suave", "Yerba Suave", "Yerba Suave", "Yerba Mate", "Yerba Mate",
+                                                 "Yerba Mate"}));
+
+    // A blank printer name, an unknown one: the boxes, nothing printed.
+    for (const char* nombre : {"   ", "Otra"}) {
+        elegir = [nombre](ImprimirEtiquetasDialog& d) {
+            d.opcion_80mm()->setChecked(true);
+            d.impresora()->setEditText(nombre);
+        };
+        emit vista->solicitar_imprimir_etiquetas();
+    }
+    ASSERT_EQ(cajas().size(), 4u);
+    EXPECT_EQ(cajas()[2], (std::pair<QString, QString>{"Falta la impresora", "Elegí la impresora térmica de etiquetas"}));
+    EXPECT_EQ(cajas()[3].first, "No se pudo imprimir");
+    EXPECT_EQ(cola.cantidad_trabajos(), 1u);
+
+    // A4: the preview, whatever the printer and cut choices.
+    int vistas = 0;
+    const auto anterior = ejecutar_vista_previa_etiquetas();
+    ejecutar_vista_previa_etiquetas() = [&](QPrintPreviewDialog&) { ++vistas; };
+    elegir = [](ImprimirEtiquetasDialog& d) {
+        d.impresora()->setEditText("");
+        d.cortar()->setChecked(false);
+    };
+    emit vista->solicitar_imprimir_etiquetas();
+    ejecutar_vista_previa_etiquetas() = anterior;
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(cajas().size(), 4u);
+    EXPECT_EQ(cola.cantidad_trabajos(), 1u);
 }
 
 }  // namespace

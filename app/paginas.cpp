@@ -11,6 +11,7 @@ namespace {
 
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
+    pagina_venta,
     pagina_caja,
     pagina_productos,
     pagina_clientes,
@@ -18,6 +19,7 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_compras,
     pagina_cuentas_corrientes,
     pagina_cobranzas,
+    pagina_stock,
     pagina_promociones,
     pagina_precios,
     pagina_cambio_masivo,

@@ -32,6 +32,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // (app/paginas.cpp).
 void pagina_caja(ContextoPaginas& ctx);
 
+// The counter-sale page ("Venta"): the sale view, its search field for the window's focus and
+// the product edit it asks for.
+void pagina_venta(ContextoPaginas& ctx);
+
 // The customers page ("Clientes"): the list with its form; loading a customer into the sale goes
 // to the window.
 void pagina_clientes(ContextoPaginas& ctx);
@@ -49,6 +53,10 @@ void pagina_compras(ContextoPaginas& ctx);
 // The "Productos" page: the catalogue with its filters, the product form and the spreadsheet
 // actions; links the sale's product edit (editar_producto).
 void pagina_productos(ContextoPaginas& ctx);
+
+// The "Stock" page: manual movements, stock levels with their history, and the physical
+// inventory count; F5 ("recargar") and Ctrl+F ("enfocar_busqueda").
+void pagina_stock(ContextoPaginas& ctx);
 
 // The "Cuentas corrientes" page: the customers with a balance and their statements.
 void pagina_cuentas_corrientes(ContextoPaginas& ctx);

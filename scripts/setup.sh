@@ -11,7 +11,7 @@ PAQUETES=(
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev
   libqrencode-dev libzint-dev libxlsxwriter-dev libzip-dev libssl-dev libargon2-dev
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata openssl
-  libzbar-dev
+  libzbar-dev fonts-noto-color-emoji
 )
 
 # The interface fonts come from npm font packages (setup.d/fuentes.sh).

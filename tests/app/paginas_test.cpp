@@ -12,6 +12,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "base_migrada.h"
 #include "con_aplicacion_qt.h"
@@ -21,6 +24,7 @@
 #include "services/cliente_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/producto_service.h"
+#include "services/stock_service.h"
 #include "services/compra_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
@@ -37,7 +41,7 @@
 #include "ui/views/catalogo/productos_view.h"
 #include "ui/views/catalogo/cambio_precio_masivo_view.h"
 #include "ui/views/catalogo/precios_masivos_view.h"
-#include <QTest>
+#include "ui/views/catalogo/stock_view.h"
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
@@ -45,6 +49,7 @@
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
+#include "ui/views/ventas/venta_view.h"
 
 namespace varnel {
 namespace {
@@ -340,6 +345,80 @@ TEST_F(PaginasTest, PreciosYCambioMasivoSeLlamanEntreSiYVuelvenConEsc) {
     EXPECT_EQ(masivo->tabla_afectados()->rowCount(), 1);
     QTest::keyClick(masivo->busqueda(), Qt::Key_Escape);
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
+}
+
+TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {
+    DatosProducto agua;
+    agua.codigo_interno = "1";
+    agua.nombre = "Agua";
+    agua.precio_venta = Decimal(100);
+    agua.alicuota_iva = Decimal(21);
+    Producto creado = container.producto_service->crear(agua, Decimal(3), admin);
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    auto* stock = qobject_cast<StockView*>(paginas.paginas.at(Modulo::STOCK).vista);
+    ASSERT_NE(stock, nullptr);
+    QStringList pestanas;
+    for (int i = 0; i < stock->pestanas()->count(); ++i) pestanas << stock->pestanas()->tabText(i);
+    EXPECT_EQ(pestanas, (QStringList{"Movimientos", "Existencias", "Inventario", "Transferencias"}));
+    EXPECT_EQ(stock->tabla_existencias()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 1);
+
+    container.stock_service->ajustar_manual(creado, Decimal(2), "Conteo", admin);
+    const PaginaModulo& pagina = paginas.paginas.at(Modulo::STOCK);
+    pagina.acciones.at("recargar")();
+    EXPECT_EQ(stock->tabla_movimientos()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "5");
+    EXPECT_TRUE(stock->indicador_compartido()->isHidden());
+    pagina.acciones.at("enfocar_busqueda")();
+}
+
+TEST_F(PaginasTest, VentaEsLaPaginaDeVentaYSuBusquedaSeQuedaConEscYCtrlEAntesQueLaVentana) {
+    int cancelaciones = 0;
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this, &cancelaciones](MainWindow& w) {
+        PaginasVentana p = construir_paginas(container, w, admin);
+        p.paginas[Modulo::VENTA].acciones["cancelar_venta_actual"] = [&cancelaciones] { ++cancelaciones; };
+        return p;
+    };
+    MainWindow v(std::move(d), admin);
+    auto* venta = qobject_cast<VentaView*>(v.paginas()->widget(v.indice_de(Modulo::VENTA)));
+    ASSERT_NE(venta, nullptr);
+    EXPECT_TRUE(venta->boton_editar_producto()->isVisibleTo(venta)) << "the admin may edit products";
+    v.show();
+    QApplication::setActiveWindow(&v);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::VENTA));
+    venta->set_habilitada(true);
+    venta->busqueda_input->setFocus();
+
+    QShortcut* ctrl_e = nullptr;
+    for (auto* atajo : v.findChildren<QShortcut*>()) {
+        if (atajo->key() == QKeySequence(QStringLiteral("Ctrl+E"))) ctrl_e = atajo;
+    }
+    ASSERT_NE(ctrl_e, nullptr);
+    QSignalSpy ventana_ctrl_e(ctrl_e, &QShortcut::activated);
+
+    std::vector<int64_t> editados;
+    QObject::connect(venta, &VentaView::solicitar_editar_producto, venta,
+                     [&](const Producto& p) { editados.push_back(p.id.value_or(0)); });
+    Producto sin_id;
+    sin_id.nombre = "Sin guardar";
+    venta->mostrar_sugerencias({sin_id});
+    QTest::keyClick(venta->busqueda_input, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(ventana_ctrl_e.size(), 0);
+    EXPECT_EQ(editados.size(), 1u);
+
+    QTest::keyClicks(venta->busqueda_input, QStringLiteral("coca"));
+    QTest::keyClick(venta->busqueda_input, Qt::Key_Escape);
+    EXPECT_EQ(venta->busqueda_input->text(), QString());
+    EXPECT_EQ(cancelaciones, 0) << "Esc only cleared the search";
+    QTest::keyClick(venta->busqueda_input, Qt::Key_Escape);
+    EXPECT_EQ(cancelaciones, 1) << "an empty field lets Esc reach the window";
+    QTest::keyClick(venta->busqueda_input, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(ventana_ctrl_e.size(), 1) << "no list: Ctrl+E is the window's";
 }
 
 }  // namespace

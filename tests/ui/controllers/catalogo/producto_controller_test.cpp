@@ -64,19 +64,6 @@ protected:
 
     int fila_de(const QString& codigo) const { return int(codigos().indexOf(codigo)); }
 
-    // Ticks the options of a filter by their labels, as clicks in its menu do.
-    static void tildar(FiltroMultipleBoton* filtro, const QStringList& etiquetas) {
-        for (QAction* a : filtro->menu_opciones()->actions())
-            if (etiquetas.contains(a->text())) a->trigger();
-    }
-
-    static QStringList etiquetas(FiltroMultipleBoton* filtro) {
-        QStringList t;
-        for (QAction* a : filtro->menu_opciones()->actions())
-            if (!a->isSeparator()) t << a->text();
-        return t;
-    }
-
     QColor punto(int fila) const {
         return vista->tabla()->item(fila, 4)->icon().pixmap(10, 10).toImage().pixelColor(5, 5);
     }

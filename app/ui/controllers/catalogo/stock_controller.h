@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "domain/entities/producto.h"
+#include "domain/entities/stock_movimiento.h"
+#include "domain/entities/usuario.h"
+#include "domain/repositories/producto_repository.h"
+#include "domain/tiempo/tiempo.h"
+#include "services/estado_stock_compartido.h"
+
+class QDialog;
+
+namespace varnel {
+
+class CatalogoService;
+class HistorialMovimientosStockDialog;
+class ProductoService;
+class ProveedorService;
+class StockService;
+class StockView;
+
+// Drives the "Stock" page for the signed-in user: the manual movement form and the latest
+// movements, the stock levels with their history and annulment, and the physical inventory
+// count, all through StockService; formats every row and shows every message.
+class StockController : public QObject {
+    Q_OBJECT
+public:
+    // The shared-stock status (none: the terminal does not share stock).
+    using EstadoCompartido = std::function<std::optional<EstadoStockCompartido>()>;
+    // An immediate shared-stock exchange: none when not sharing, false when it failed.
+    using SincronizarStock = std::function<std::optional<bool>()>;
+
+    // Connects the view and fills the filter options and the three tabs without any warning
+    // (a refused listing leaves its part empty). The shared-stock indicator waits for `recargar`.
+    StockController(StockView& view, StockService& stock_service, ProductoService& producto_service,
+                    IProductoRepository& producto_repo, CatalogoService& catalogo_service,
+                    ProveedorService& proveedor_service, Usuario usuario, EstadoCompartido estado_compartido = {},
+                    SincronizarStock sincronizar_stock = {}, QObject* parent = nullptr);
+
+    // F5: the indicator, the filter options, both lists with their current texts and a new
+    // inventory grid (typed counts are lost). A refusal is shown once, as "Sin permiso".
+    void recargar();
+    // Ctrl+F: the focus in the "Movimientos" filter, whichever tab is showing.
+    void enfocar_busqueda();
+
+    // Shows the history dialog modally; replaceable for tests.
+    std::function<void(QDialog&)> ejecutar_dialogo;
+    // The local current time of the shared-stock indicator; replaceable for tests.
+    std::function<FechaHoraLocal()> ahora_local;
+
+private:
+    void mostrar_estado_compartido();
+    // The filter options of "Existencias" and "Inventario" from every product (none: refused).
+    void cargar_opciones_filtros(const std::optional<std::vector<Producto>>& todos);
+    // Every product, for the unit options and the grid; none when refused, with the refusal's
+    // message in `rechazo` when given.
+    std::optional<std::vector<Producto>> todos_los_productos(QString* rechazo);
+    // Each answers false when the listing was refused (warned when `avisar`).
+    bool refrescar_movimientos(const QString& texto, bool avisar);
+    bool refrescar_existencias(const QString& texto, bool avisar);
+    void poblar_inventario(const std::vector<Producto>& todos);
+    void refrescar_listas();
+
+    void on_texto_busqueda_movimiento(const QString& texto);
+    void elegir_producto(const Producto& producto);
+    void on_buscar_producto_movimiento(const QString& texto);
+    void actualizar_preview();
+    void on_registrar_movimiento(const QString& direccion, const QString& cantidad, const QString& motivo,
+                                 const QString& observacion);
+    void on_ver_historial_producto(int64_t producto_id);
+    void on_anular_movimiento(int64_t movimiento_id);
+    void on_generar_ajustes_inventario();
+
+    StockView& view_;
+    StockService& stock_;
+    ProductoService& productos_;
+    IProductoRepository& producto_repo_;
+    CatalogoService& catalogo_;
+    ProveedorService& proveedores_;
+    Usuario usuario_;
+    EstadoCompartido estado_compartido_;
+    SincronizarStock sincronizar_stock_;
+
+    std::optional<Producto> producto_movimiento_;
+    HistorialMovimientosStockDialog* historial_ = nullptr;
+    std::optional<int64_t> historial_producto_id_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,524 @@
+#include "ui/views/catalogo/stock_view.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ui/atajos.h"
+#include "ui/busqueda.h"
+#include "ui/resources/etiquetas.h"
+#include "ui/resources/iconos.h"
+#include "ui/resources/validadores.h"
+#include "ui/views/catalogo/textos_stock.h"
+#include "ui/widgets/secciones.h"
+#include "ui/widgets/sugerencias_productos.h"
+#include "ui/widgets/vista_gestion.h"
+
+namespace varnel {
+
+namespace {
+
+const QString NINGUN_PRODUCTO = QStringLiteral("Ningún producto seleccionado");
+const QString PLACEHOLDER_BUSQUEDA = QStringLiteral("Buscar por código, nombre o código de barras...");
+const QString VERDE = QStringLiteral("#16a34a");
+const QString ROJO = QStringLiteral("#dc2626");
+// The text colour of the tables in the light style sheet.
+constexpr std::string_view COLOR_TINTA_TABLA = "#1e293b";
+
+QString q(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
+
+QFont monoespaciada() { return QFont(QStringLiteral("JetBrains Mono")); }
+
+QTableWidgetItem* celda(const QString& texto, bool mono = false, bool derecha = false) {
+    auto* c = new QTableWidgetItem(texto);
+    if (mono) c->setFont(monoespaciada());
+    if (derecha) c->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return c;
+}
+
+QString texto_total(int cantidad) {
+    return QString::number(cantidad) + (cantidad == 1 ? QStringLiteral(" producto") : QStringLiteral(" productos"));
+}
+
+QLabel* titulo_filtros(QWidget* parent) {
+    auto* titulo = new QLabel(QStringLiteral("Filtros"), parent);
+    titulo->setObjectName(QStringLiteral("TituloFiltros"));
+    return titulo;
+}
+
+QLineEdit* campo_busqueda(QWidget* parent) {
+    auto* campo = new QLineEdit(parent);
+    campo->setPlaceholderText(PLACEHOLDER_BUSQUEDA);
+    campo->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
+    return campo;
+}
+
+bool es_enter(const QKeyEvent* tecla) { return tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter; }
+
+QVariant id_o_nada(const std::optional<int64_t>& id) {
+    return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
+}
+
+bool pasa(const QList<QVariant>& tildados, const QVariant& valor) { return tildados.isEmpty() || tildados.contains(valor); }
+
+}  // namespace
+
+StockView::StockView(QWidget* parent) : QWidget(parent) {
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(24, 24, 24, 24);
+    capa->setSpacing(12);
+    indicador_ = new QLabel(this);
+    indicador_->setObjectName(QStringLiteral("IndicadorStockCompartido"));
+    indicador_->setWordWrap(true);
+    indicador_->hide();
+    capa->addWidget(indicador_);
+
+    pestanas_ = new QTabWidget(this);
+    pestanas_->addTab(crear_movimientos(), QStringLiteral("Movimientos"));
+    pestanas_->addTab(crear_existencias(), QStringLiteral("Existencias"));
+    pestanas_->addTab(crear_inventario(), QStringLiteral("Inventario"));
+    transferencias_view = new QWidget(this);
+    pestanas_->addTab(transferencias_view, QStringLiteral("Transferencias"));
+    capa->addWidget(pestanas_, 1);
+}
+
+QWidget* StockView::crear_movimientos() {
+    auto* pagina = new QWidget(this);
+    auto* capa = new QVBoxLayout(pagina);
+    capa->setSpacing(12);
+
+    auto [marco, form] = seccion(QStringLiteral("#3b82f6"), QStringLiteral("Registrar movimiento"), false, pagina);
+    auto* fila_producto = new QHBoxLayout();
+    movimiento_producto_input = new QLineEdit(marco);
+    movimiento_producto_input->setPlaceholderText(QStringLiteral("Escaneá o escribí un código / nombre de producto"));
+    producto_elegido_ = new QLabel(NINGUN_PRODUCTO, marco);
+    QFont negrita = producto_elegido_->font();
+    negrita.setBold(true);
+    producto_elegido_->setFont(negrita);
+    fila_producto->addWidget(movimiento_producto_input, 1);
+    fila_producto->addWidget(producto_elegido_, 1);
+    form->addLayout(fila_producto);
+
+    auto* fila_datos = new QHBoxLayout();
+    movimiento_tipo_combo = new QComboBox(marco);
+    movimiento_tipo_combo->addItem(QStringLiteral("Ingreso"), QStringLiteral("ingreso"));
+    movimiento_tipo_combo->addItem(QStringLiteral("Egreso"), QStringLiteral("egreso"));
+    movimiento_cantidad_input = new QLineEdit(marco);
+    movimiento_cantidad_input->setPlaceholderText(QStringLiteral("Cantidad"));
+    movimiento_cantidad_input->setValidator(validador_decimal(Decimal(0), Decimal(99999), 3, movimiento_cantidad_input));
+    movimiento_cantidad_input->setMaximumWidth(140);
+    movimiento_motivo_combo = new QComboBox(marco);
+    movimiento_motivo_combo->addItems(motivos_de_direccion(QStringLiteral("ingreso")));
+    movimiento_observacion_input = new QLineEdit(marco);
+    movimiento_observacion_input->setPlaceholderText(QStringLiteral("Observación (opcional)"));
+    registrar_ = new QPushButton(QStringLiteral("Registrar"), marco);
+    registrar_->setObjectName(QStringLiteral("BotonPrimario"));
+    fila_datos->addWidget(movimiento_tipo_combo);
+    fila_datos->addWidget(movimiento_cantidad_input);
+    fila_datos->addWidget(movimiento_motivo_combo);
+    fila_datos->addWidget(movimiento_observacion_input, 1);
+    fila_datos->addWidget(registrar_);
+    form->addLayout(fila_datos);
+    preview_ = new QLabel(marco);
+    preview_->setObjectName(QStringLiteral("DescripcionModulo"));
+    form->addWidget(preview_);
+    capa->addWidget(marco);
+
+    busqueda_input = new QLineEdit(pagina);
+    busqueda_input->setPlaceholderText(QStringLiteral("Filtrar por producto... (Enter)"));
+    busqueda_input->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
+    capa->addWidget(busqueda_input);
+    tabla_movimientos_ = tabla_de_gestion({QStringLiteral("Fecha"), QStringLiteral("Producto"), QStringLiteral("Tipo"),
+                                           QStringLiteral("Cantidad"), QStringLiteral("Concepto"), QStringLiteral("Usuario")},
+                                          1, {150, -1, 170, 110, -1, 160}, pagina);
+    tabla_movimientos_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    capa->addWidget(tabla_movimientos_, 1);
+    limpiar_con_escape(busqueda_input);
+    navegar_lista_con_flechas(busqueda_input, tabla_movimientos_);
+
+    sugerencias_ = new SugerenciasProductos(movimiento_producto_input, 6);
+    movimiento_producto_input->installEventFilter(this);
+
+    connect(busqueda_input, &QLineEdit::returnPressed, this, [this] { emit buscar(busqueda_input->text().trimmed()); });
+    connect(movimiento_producto_input, &QLineEdit::textEdited, this, &StockView::texto_busqueda_movimiento_cambiado);
+    connect(sugerencias_, &SugerenciasProductos::elegido, this, &StockView::producto_movimiento_confirmado);
+    connect(movimiento_tipo_combo, &QComboBox::currentIndexChanged, this, [this] {
+        cambiar_direccion();
+        emit ajuste_datos_cambiados();
+    });
+    connect(movimiento_cantidad_input, &QLineEdit::textChanged, this, &StockView::ajuste_datos_cambiados);
+    connect(registrar_, &QPushButton::clicked, this, [this] {
+        const QString cantidad = movimiento_cantidad_input->text().trimmed();
+        emit registrar_movimiento_stock(movimiento_tipo_combo->currentData().toString(),
+                                        cantidad.isEmpty() ? QStringLiteral("0") : cantidad,
+                                        movimiento_motivo_combo->currentText(),
+                                        movimiento_observacion_input->text().trimmed());
+    });
+    return pagina;
+}
+
+QWidget* StockView::crear_existencias() {
+    auto* pagina = new QWidget(this);
+    auto* capa = new QVBoxLayout(pagina);
+    capa->setSpacing(12);
+
+    auto* fila_indicadores = new QHBoxLayout();
+    for (std::size_t i = 0; i < ESTILOS_ESTADO_STOCK.size(); ++i) {
+        auto* contador = new QLabel(pagina);
+        contador->setProperty("card", "true");
+        contador->setMargin(8);
+        QFont f = contador->font();
+        f.setBold(true);
+        contador->setFont(f);
+        indicadores_ << contador;
+        fila_indicadores->addWidget(contador, 1);
+    }
+    capa->addLayout(fila_indicadores);
+    establecer_indicadores(0, 0, 0, 0);
+
+    capa->addWidget(titulo_filtros(pagina));
+    auto* fila_filtros = new QHBoxLayout();
+    filtro_familia_ = new FiltroMultipleBoton(QStringLiteral("Familia"), pagina);
+    filtro_proveedor_ = new FiltroMultipleBoton(QStringLiteral("Proveedor"), pagina);
+    filtro_estado_ = new FiltroMultipleBoton(QStringLiteral("Estado de stock"), pagina);
+    filtro_unidad_ = new FiltroMultipleBoton(QStringLiteral("Unidad"), pagina);
+    Opciones estados;
+    for (const EstiloEstadoStock& e : ESTILOS_ESTADO_STOCK)
+        estados.append({q(e.valor), q(e.emoji) + " " + q(ETIQUETAS_ESTADO_STOCK.etiqueta(e.valor))});
+    filtro_estado_->establecer_opciones(estados);
+    for (FiltroMultipleBoton* f : {filtro_familia_, filtro_proveedor_, filtro_estado_, filtro_unidad_}) {
+        fila_filtros->addWidget(f);
+        connect(f, &FiltroMultipleBoton::cambiado, this, &StockView::filtros_existencias_cambiados);
+    }
+    fila_filtros->addStretch(1);
+    total_existencias_ = new QLabel(pagina);
+    total_existencias_->setObjectName(QStringLiteral("TotalFiltros"));
+    fila_filtros->addWidget(total_existencias_);
+    capa->addLayout(fila_filtros);
+    establecer_total_existencias(0);
+
+    existencias_busqueda_input = campo_busqueda(pagina);
+    capa->addWidget(existencias_busqueda_input);
+    tabla_existencias_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
+                                           QStringLiteral("Stock actual"), QStringLiteral("Stock mínimo"),
+                                           QStringLiteral("Estado")},
+                                          1, {110, -1, 100, 120, 120, 170}, pagina);
+    capa->addWidget(tabla_existencias_, 1);
+    limpiar_con_escape(existencias_busqueda_input);
+    navegar_lista_con_flechas(existencias_busqueda_input, tabla_existencias_);
+
+    connect(existencias_busqueda_input, &QLineEdit::textEdited, this,
+            [this](const QString& texto) { emit buscar_existencias(texto.trimmed()); });
+    connect(tabla_existencias_, &QTableWidget::cellDoubleClicked, this, [this](int fila, int) {
+        if (const QTableWidgetItem* c = tabla_existencias_->item(fila, 0))
+            emit solicitar_historial_producto(c->data(Qt::UserRole).toLongLong());
+    });
+    return pagina;
+}
+
+QWidget* StockView::crear_inventario() {
+    auto* pagina = new QWidget(this);
+    auto* capa = new QVBoxLayout(pagina);
+    capa->setSpacing(12);
+    auto* explicacion = new QLabel(
+        QStringLiteral("Contá el stock físico de los productos que necesites — los que dejes sin tocar no se modifican."),
+        pagina);
+    explicacion->setWordWrap(true);
+    capa->addWidget(explicacion);
+    aviso_compartido_ = new QLabel(
+        QStringLiteral("Este depósito comparte el stock con otras cajas: mientras contás, las otras cajas no deberían "
+                       "vender los productos que estás contando. Al generar los ajustes se sincroniza primero con "
+                       "ellas (necesita conexión)."),
+        pagina);
+    aviso_compartido_->setWordWrap(true);
+    aviso_compartido_->setStyleSheet(QStringLiteral("color: %1;").arg(COLOR_ADVERTENCIA_STOCK));
+    aviso_compartido_->hide();
+    capa->addWidget(aviso_compartido_);
+
+    capa->addWidget(titulo_filtros(pagina));
+    auto* fila_filtros = new QHBoxLayout();
+    inv_familia_ = new FiltroMultipleBoton(QStringLiteral("Familia"), pagina);
+    inv_proveedor_ = new FiltroMultipleBoton(QStringLiteral("Proveedor"), pagina);
+    inv_unidad_ = new FiltroMultipleBoton(QStringLiteral("Unidad"), pagina);
+    for (FiltroMultipleBoton* f : {inv_familia_, inv_proveedor_, inv_unidad_}) {
+        fila_filtros->addWidget(f);
+        connect(f, &FiltroMultipleBoton::cambiado, this, &StockView::aplicar_filtros_inventario);
+    }
+    fila_filtros->addStretch(1);
+    total_inventario_ = new QLabel(texto_total(0), pagina);
+    total_inventario_->setObjectName(QStringLiteral("TotalFiltros"));
+    fila_filtros->addWidget(total_inventario_);
+    capa->addLayout(fila_filtros);
+
+    inventario_busqueda_input = campo_busqueda(pagina);
+    capa->addWidget(inventario_busqueda_input);
+    tabla_inventario_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
+                                          QStringLiteral("Sistema"), QStringLiteral("Contado"), QStringLiteral("Diferencia")},
+                                         1, {110, -1, 100, 120, 130, 120}, pagina);
+    capa->addWidget(tabla_inventario_, 1);
+    limpiar_con_escape(inventario_busqueda_input);
+    navegar_lista_con_flechas(inventario_busqueda_input, tabla_inventario_);
+
+    auto* pie = new QHBoxLayout();
+    pie->addStretch(1);
+    generar_ = new QPushButton(QStringLiteral("Generar ajustes"), pagina);
+    generar_->setObjectName(QStringLiteral("BotonPrimario"));
+    pie->addWidget(generar_);
+    capa->addLayout(pie);
+
+    connect(inventario_busqueda_input, &QLineEdit::textChanged, this, &StockView::aplicar_filtros_inventario);
+    connect(generar_, &QPushButton::clicked, this, &StockView::solicitar_generar_ajustes_inventario);
+    return pagina;
+}
+
+void StockView::mostrar_estado_compartido(const std::optional<QString>& texto, bool advertencia) {
+    indicador_->setVisible(texto.has_value());
+    aviso_compartido_->setVisible(texto.has_value());
+    indicador_->setText(texto.value_or(QString()));
+    indicador_->setStyleSheet(advertencia ? QStringLiteral("color: %1;").arg(COLOR_ADVERTENCIA_STOCK) : QString());
+}
+
+void StockView::mostrar_sugerencias_movimiento(const std::vector<Producto>& candidatos) {
+    sugerencias_->mostrar(candidatos);
+}
+
+void StockView::ocultar_sugerencias_movimiento() { sugerencias_->hide(); }
+
+void StockView::mostrar_producto_movimiento(const std::optional<QString>& nombre) {
+    producto_elegido_->setText(nombre.value_or(NINGUN_PRODUCTO));
+}
+
+void StockView::limpiar_busqueda_movimiento() {
+    movimiento_producto_input->clear();
+    sugerencias_->hide();
+}
+
+void StockView::limpiar_movimiento_stock() {
+    limpiar_busqueda_movimiento();
+    {
+        const QSignalBlocker silencio(movimiento_cantidad_input);
+        movimiento_cantidad_input->clear();
+    }
+    movimiento_observacion_input->clear();
+    movimiento_motivo_combo->setCurrentIndex(0);
+    preview_->clear();
+    mostrar_producto_movimiento(std::nullopt);
+}
+
+void StockView::establecer_preview_ajuste(const QString& texto) { preview_->setText(texto); }
+
+void StockView::cambiar_direccion() {
+    const QString elegido = movimiento_motivo_combo->currentText();
+    movimiento_motivo_combo->clear();
+    movimiento_motivo_combo->addItems(motivos_de_direccion(movimiento_tipo_combo->currentData().toString()));
+    movimiento_motivo_combo->setCurrentIndex(std::max(0, movimiento_motivo_combo->findText(elegido)));
+}
+
+bool StockView::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto != movimiento_producto_input) return QWidget::eventFilter(objeto, evento);
+    if (evento->type() == QEvent::FocusOut) sugerencias_->hide();
+    if (evento->type() != QEvent::KeyPress && evento->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(objeto, evento);
+    auto* tecla = static_cast<QKeyEvent*>(evento);
+    const bool escape = tecla->key() == Qt::Key_Escape &&
+                        (sugerencias_->isVisible() || !movimiento_producto_input->text().isEmpty());
+    if (evento->type() == QEvent::ShortcutOverride) {
+        // Esc belongs to the field while it has something to clear; the page's Esc does not act.
+        if (!escape) return QWidget::eventFilter(objeto, evento);
+        evento->accept();
+        return true;
+    }
+    if (escape) {
+        limpiar_busqueda_movimiento();
+        return true;
+    }
+    if (sugerencias_->isVisible() && (tecla->key() == Qt::Key_Down || tecla->key() == Qt::Key_Up)) {
+        sugerencias_->mover(tecla->key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (es_enter(tecla)) {
+        if (const Producto* p = sugerencias_->actual()) {
+            const Producto elegido = *p;
+            emit producto_movimiento_confirmado(elegido);
+        } else {
+            emit buscar_producto_movimiento(movimiento_producto_input->text().trimmed());
+        }
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void StockView::refrescar(const std::vector<FilaMovimientoStock>& filas) {
+    tabla_movimientos_->setUpdatesEnabled(false);
+    tabla_movimientos_->clearContents();
+    tabla_movimientos_->setRowCount(int(filas.size()));
+    for (int r = 0; r < int(filas.size()); ++r) {
+        const FilaMovimientoStock& f = filas[std::size_t(r)];
+        tabla_movimientos_->setItem(r, 0, celda(f.fecha, true));
+        tabla_movimientos_->setItem(r, 1, celda(f.producto));
+        tabla_movimientos_->setItem(r, 2, celda(f.tipo));
+        tabla_movimientos_->setItem(r, 3, celda(f.cantidad, true, true));
+        tabla_movimientos_->setItem(r, 4, celda(f.motivo));
+        tabla_movimientos_->setItem(r, 5, celda(f.usuario));
+    }
+    tabla_movimientos_->setUpdatesEnabled(true);
+}
+
+void StockView::establecer_opciones_filtros_existencias(const Opciones& familias, const Opciones& proveedores,
+                                                        const Opciones& unidades) {
+    filtro_familia_->establecer_opciones(familias);
+    filtro_proveedor_->establecer_opciones(proveedores);
+    filtro_unidad_->establecer_opciones(unidades);
+}
+
+FiltrosExistencias StockView::filtros_existencias_seleccionados() const {
+    return {filtro_familia_->seleccionados(), filtro_proveedor_->seleccionados(), filtro_estado_->seleccionados(),
+            filtro_unidad_->seleccionados()};
+}
+
+void StockView::establecer_indicadores(int normal, int bajo, int sin_stock, int negativo) {
+    const int cuentas[] = {normal, bajo, sin_stock, negativo};
+    for (int i = 0; i < int(ESTILOS_ESTADO_STOCK.size()); ++i) {
+        const EstiloEstadoStock& e = ESTILOS_ESTADO_STOCK[std::size_t(i)];
+        indicadores_[i]->setText(q(e.emoji) + " " + q(e.contador) + QString::number(cuentas[i]));
+    }
+}
+
+void StockView::establecer_total_existencias(int cantidad) { total_existencias_->setText(texto_total(cantidad)); }
+
+void StockView::refrescar_existencias(const std::vector<FilaExistencia>& filas) {
+    tabla_existencias_->setUpdatesEnabled(false);
+    tabla_existencias_->clearContents();
+    tabla_existencias_->setRowCount(int(filas.size()));
+    for (int r = 0; r < int(filas.size()); ++r) {
+        const FilaExistencia& f = filas[std::size_t(r)];
+        QTableWidgetItem* codigo = celda_con_id(f.codigo, f.producto_id);
+        codigo->setFont(monoespaciada());
+        const EstiloEstadoStock* estilo = estilo_estado_stock(f.estado.toStdString());
+        auto* estado = new QTableWidgetItem(
+            estilo ? q(estilo->emoji) + " " + q(ETIQUETAS_ESTADO_STOCK.etiqueta(estilo->valor)) : f.estado);
+        estado->setTextAlignment(Qt::AlignCenter);
+        QFont negrita = estado->font();
+        negrita.setBold(true);
+        estado->setFont(negrita);
+        // The slate of "negativo" is the tables' own ink: left to the style sheet, it follows the
+        // dark mode too.
+        if (!estilo) {
+            estado->setForeground(QColor(Qt::black));
+        } else if (estilo->color != COLOR_TINTA_TABLA) {
+            estado->setForeground(QColor(q(estilo->color)));
+        }
+        tabla_existencias_->setItem(r, 0, codigo);
+        tabla_existencias_->setItem(r, 1, celda(f.nombre));
+        tabla_existencias_->setItem(r, 2, celda(f.unidad));
+        tabla_existencias_->setItem(r, 3, celda(f.stock, true, true));
+        tabla_existencias_->setItem(r, 4, celda(f.minimo, true, true));
+        tabla_existencias_->setItem(r, 5, estado);
+    }
+    tabla_existencias_->setUpdatesEnabled(true);
+}
+
+void StockView::poblar_inventario(const std::vector<FilaInventario>& filas) {
+    tabla_inventario_->setUpdatesEnabled(false);
+    tabla_inventario_->clearContents();
+    conteos_.clear();
+    orden_inventario_.clear();
+    tabla_inventario_->setRowCount(int(filas.size()));
+    for (int r = 0; r < int(filas.size()); ++r) {
+        const FilaInventario& f = filas[std::size_t(r)];
+        tabla_inventario_->setItem(r, 0, celda(f.codigo, true));
+        tabla_inventario_->setItem(r, 1, celda(f.nombre));
+        tabla_inventario_->setItem(r, 2, celda(f.unidad));
+        tabla_inventario_->setItem(r, 3, celda(f.sistema_texto, true, true));
+        tabla_inventario_->setItem(r, COLUMNA_CONTADO, new QTableWidgetItem());
+        tabla_inventario_->setItem(r, COLUMNA_DIFERENCIA, celda(QString(), true, true));
+        auto* contado = new QLineEdit(tabla_inventario_);
+        contado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The form padding of the style sheet does not fit a table row.
+        contado->setStyleSheet(QStringLiteral("padding: 1px 6px;"));
+        contado->setValidator(validador_decimal(Decimal(0), Decimal(999999), f.es_pesable ? 3 : 0, contado));
+        tabla_inventario_->setCellWidget(r, COLUMNA_CONTADO, contado);
+        const int64_t id = f.producto_id;
+        connect(contado, &QLineEdit::textChanged, this, [this, id] { actualizar_diferencia(id); });
+        conteos_[id] = ConteoFila{contado, r, f};
+        orden_inventario_.push_back(id);
+    }
+    tabla_inventario_->setUpdatesEnabled(true);
+    total_inventario_->setText(texto_total(int(filas.size())));
+    aplicar_filtros_inventario();
+}
+
+void StockView::establecer_opciones_filtros_inventario(const Opciones& familias, const Opciones& proveedores,
+                                                       const Opciones& unidades) {
+    inv_familia_->establecer_opciones(familias);
+    inv_proveedor_->establecer_opciones(proveedores);
+    inv_unidad_->establecer_opciones(unidades);
+}
+
+std::vector<std::pair<int64_t, QString>> StockView::conteo_inventario() const {
+    std::vector<std::pair<int64_t, QString>> conteo;
+    for (const int64_t id : orden_inventario_) {
+        const QString texto = conteos_.at(id).campo->text().trimmed();
+        if (!texto.isEmpty()) conteo.emplace_back(id, texto);
+    }
+    return conteo;
+}
+
+void StockView::limpiar_conteo_inventario() {
+    for (auto& [id, fila] : conteos_) fila.campo->clear();
+}
+
+QLineEdit* StockView::campo_conteo(int64_t producto_id) const {
+    const auto it = conteos_.find(producto_id);
+    return it == conteos_.end() ? nullptr : it->second.campo;
+}
+
+void StockView::actualizar_diferencia(int64_t producto_id) {
+    const ConteoFila& fila = conteos_.at(producto_id);
+    QTableWidgetItem* diferencia = tabla_inventario_->item(fila.fila, COLUMNA_DIFERENCIA);
+    QString texto = fila.campo->text().trimmed();
+    texto.replace(QLatin1Char(','), QLatin1Char('.'));
+    // The neutral colour is the table's own text colour (the style sheet's, also in dark mode).
+    diferencia->setData(Qt::ForegroundRole, QVariant());
+    diferencia->setText(QString());
+    if (texto.isEmpty()) return;
+    const auto contado = Decimal::try_parse(texto.toStdString());
+    if (!contado) return;
+    const Decimal resto = *contado - fila.datos.sistema;
+    const QString cantidad = texto_cantidad(resto.abs(), fila.datos.es_pesable);
+    if (resto.es_cero()) {
+        diferencia->setText(texto_cantidad(Decimal(0), fila.datos.es_pesable));
+    } else if (resto.es_negativo()) {
+        diferencia->setText(QStringLiteral("-") + cantidad);
+        diferencia->setForeground(QColor(ROJO));
+    } else {
+        diferencia->setText(QStringLiteral("+") + cantidad);
+        diferencia->setForeground(QColor(VERDE));
+    }
+}
+
+void StockView::aplicar_filtros_inventario() {
+    const QString texto = inventario_busqueda_input->text().trimmed().toLower();
+    const QList<QVariant> familias = inv_familia_->seleccionados();
+    const QList<QVariant> proveedores = inv_proveedor_->seleccionados();
+    const QList<QVariant> unidades = inv_unidad_->seleccionados();
+    for (const auto& [id, fila] : conteos_) {
+        const FilaInventario& f = fila.datos;
+        const bool visible = (texto.isEmpty() || coincide_busqueda(texto, {f.codigo, f.nombre})) &&
+                             pasa(familias, id_o_nada(f.rubro_id)) && pasa(proveedores, id_o_nada(f.proveedor_id)) &&
+                             pasa(unidades, f.unidad_medida);
+        tabla_inventario_->setRowHidden(fila.fila, !visible);
+    }
+}
+
+}  // namespace varnel

@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <cstdio>
 #include <cstdlib>
 #include <spdlog/spdlog.h>
 
@@ -14,6 +13,7 @@
 #include "aplicacion_varnel.h"
 #include "container.h"
 #include "pantallas.h"
+#include "primer_cuadro.h"
 #include "ui/recuperacion_fiscal.h"
 #include "ui/relevo_hilo.h"
 #include "domain/arca/capacidades_arca.h"
@@ -151,14 +151,7 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
         codigo = d.ejecutar_interfaz(*container);
     } else {
         Pantallas pantallas(*container);
-        if (std::getenv("VARNEL_BENCH_ARRANQUE")) {
-            // Benchmark mode: report the first screen and leave.
-            QObject::connect(&pantallas, &Pantallas::primera_pantalla_mostrada, &app, [&app] {
-                std::fputs("VARNEL_PRIMERA_PANTALLA\n", stdout);
-                std::fflush(stdout);
-                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-            });
-        }
+        AvisoPrimerCuadro::instalar();
         // The pass over the fiscal operations an earlier run left open, when the client offers
         // it; it runs while the first screen is in use.
         RecuperacionFiscal* recuperacion = nullptr;

@@ -1,9 +1,5 @@
 #!/usr/bin/env bash
-# Builds Varnel in release form and measures the time to its first screen against a data base
-# of 100,000 products and 200,000 sales (generated once in the temporary folder).
+# The start-up benchmark alone: builds in Release outside the checkout (as bench/run.sh, same
+# arguments) and prints its table. Installs nothing.
 set -euo pipefail
-raiz="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$raiz/scripts/setup.sh"
-cmake -S "$raiz" -B "$raiz/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF >/dev/null
-cmake --build "$raiz/build-bench" --target bench_arranque varnel
-"$raiz/build-bench/bench/bench_arranque" "$@"
+VARNEL_BENCH_SOLO=bench_arranque exec bash "$(dirname "$0")/run.sh" "$@"

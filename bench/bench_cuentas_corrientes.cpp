@@ -1,6 +1,8 @@
 // Current-account balances on 5,000 customers and 200,000 ledger movements: the ledger service
-// beside the same reads run straight on the SQLite API in the same process.
+// beside the same statements run straight on the SQLite API, on the same file with the same
+// pragmas, interleaved; each raw side is checked once against the service's by an SQL trace.
 #include <benchmark/benchmark.h>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -8,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "carpeta_bench.h"
 #include "domain/entities/usuario.h"
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
@@ -21,7 +24,9 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
+#include "medicion.h"
 #include "services/cuenta_corriente_service.h"
+#include "traza_sql.h"
 
 namespace {
 
@@ -35,10 +40,17 @@ constexpr int MOVIMIENTOS_CLIENTE_GRANDE = 5000;
 constexpr const char* SALDOS =
     "SELECT cliente_id, ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2)"
     " FROM movimientos_cuenta_corriente GROUP BY cliente_id"
-    " HAVING ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2) <> 0";
+    " HAVING ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2) <> 0"
+    " ORDER BY MIN(id)";
 constexpr const char* SALDO =
     "SELECT ROUND(COALESCE(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 0), 2)"
     " FROM movimientos_cuenta_corriente WHERE cliente_id = ?";
+constexpr const char* CLIENTES_TODOS =
+    "SELECT id, razon_social, condicion_iva, tipo_doc, nro_doc, email, telefono, direccion, activo,"
+    " limite_credito, es_predeterminado, vende_a_cuenta_corriente, codigo, nombre_fantasia, localidad,"
+    " provincia, codigo_postal, tope_descuento, consumidor_final_sistema FROM clientes ORDER BY id";
+constexpr const char* PERMISOS_DEL_ROL =
+    "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE rp.rol_id = ?";
 
 // The data base, generated once for the whole run.
 struct Libro {
@@ -76,9 +88,7 @@ struct Libro {
         autorizador = std::make_unique<Autorizador>(*autorizacion);
         caja_service = std::make_unique<CajaService>(*cajas, *autorizador, *uow, *auditoria);
         servicio = std::make_unique<CuentaCorrienteService>(*cuentas, *clientes, *caja_service, *autorizador, *uow);
-        sqlite3_open(ruta.c_str(), &crudo);
-        sqlite3_exec(crudo, "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL",
-                     nullptr, nullptr, nullptr);
+        crudo = bench::abrir_crudo(ruta);
     }
     ~Libro() {
         sqlite3_close(crudo);
@@ -121,55 +131,71 @@ Libro& libro() {
     return l;
 }
 
-void BM_ListarClientesConSaldo_Servicio(benchmark::State& state) {
-    Libro& l = libro();
-    for (auto _ : state) benchmark::DoNotOptimize(l.servicio->listar_clientes_con_saldo(l.usuario));
+// Reads every row of `s` and resets it.
+void leer_todo(sqlite3_stmt* s) {
+    const int columnas = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < columnas; ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+    }
+    sqlite3_reset(s);
 }
 
-void BM_ListarClientesConSaldo_Crudo(benchmark::State& state) {
+// Times the service and the raw side interleaved, after checking once that both run the same
+// statements (on a second call, as every timed one is).
+template <class Servicio, class Crudo>
+void medir(benchmark::State& state, int veces, Servicio&& servicio, Crudo&& crudo) {
     Libro& l = libro();
+    servicio();
+    crudo();
+    if (!bench::mismas_sentencias(state, l.ctx->conexion().getHandle(), servicio, l.crudo, crudo)) return;
+    for (auto _ : state) {
+        bench::Muestras m_servicio, m_crudo;
+        for (int i = 0; i < veces; ++i) {
+            m_servicio.agregar(bench::cronometrar(servicio));
+            m_crudo.agregar(bench::cronometrar(crudo));
+        }
+        bench::informar(state, m_servicio, &m_crudo);
+    }
+}
+
+void BM_ListarClientesConSaldo(benchmark::State& state) {
+    Libro& l = libro();
+    sqlite3_stmt* permisos = nullptr;
     sqlite3_stmt* saldos = nullptr;
     sqlite3_stmt* clientes = nullptr;
-    sqlite3_prepare_v2(l.crudo, SALDOS, -1, &saldos, nullptr);
-    sqlite3_prepare_v2(l.crudo, "SELECT * FROM clientes", -1, &clientes, nullptr);
-    for (auto _ : state) {
-        int64_t suma = 0;
-        while (sqlite3_step(saldos) == SQLITE_ROW) suma += sqlite3_column_int64(saldos, 0);
-        sqlite3_reset(saldos);
-        const int columnas = sqlite3_column_count(clientes);
-        while (sqlite3_step(clientes) == SQLITE_ROW) {
-            for (int c = 0; c < columnas; ++c) benchmark::DoNotOptimize(sqlite3_column_text(clientes, c));
-        }
-        sqlite3_reset(clientes);
-        benchmark::DoNotOptimize(suma);
-    }
+    sqlite3_prepare_v3(l.crudo, PERMISOS_DEL_ROL, -1, SQLITE_PREPARE_PERSISTENT, &permisos, nullptr);
+    sqlite3_prepare_v3(l.crudo, SALDOS, -1, SQLITE_PREPARE_PERSISTENT, &saldos, nullptr);
+    sqlite3_prepare_v3(l.crudo, CLIENTES_TODOS, -1, SQLITE_PREPARE_PERSISTENT, &clientes, nullptr);
+    medir(
+        state, 50, [&] { benchmark::DoNotOptimize(l.servicio->listar_clientes_con_saldo(l.usuario)); },
+        [&] {
+            sqlite3_bind_int64(permisos, 1, l.usuario.rol_id);
+            leer_todo(permisos);
+            leer_todo(saldos);
+            leer_todo(clientes);
+        });
+    sqlite3_finalize(permisos);
     sqlite3_finalize(saldos);
     sqlite3_finalize(clientes);
 }
+BENCHMARK(BM_ListarClientesConSaldo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_SaldoDeClienteCon5000Movimientos_Servicio(benchmark::State& state) {
-    Libro& l = libro();
-    for (auto _ : state) benchmark::DoNotOptimize(l.servicio->saldo(1));
-}
-
-void BM_SaldoDeClienteCon5000Movimientos_Crudo(benchmark::State& state) {
+void BM_SaldoDeClienteCon5000Movimientos(benchmark::State& state) {
     Libro& l = libro();
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(l.crudo, SALDO, -1, &s, nullptr);
-    for (auto _ : state) {
-        sqlite3_bind_int64(s, 1, 1);
-        sqlite3_step(s);
-        benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
-        sqlite3_reset(s);
-    }
+    sqlite3_prepare_v3(l.crudo, SALDO, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    medir(
+        state, 1000, [&] { benchmark::DoNotOptimize(l.servicio->saldo(1)); },
+        [&] {
+            sqlite3_bind_int64(s, 1, 1);
+            sqlite3_step(s);
+            benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
+            sqlite3_reset(s);
+        });
     sqlite3_finalize(s);
 }
+BENCHMARK(BM_SaldoDeClienteCon5000Movimientos)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK(BM_ListarClientesConSaldo_Servicio)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListarClientesConSaldo_Crudo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaldoDeClienteCon5000Movimientos_Servicio)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaldoDeClienteCon5000Movimientos_Crudo)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

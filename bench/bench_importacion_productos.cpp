@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "carpeta_bench.h"
+#include "medicion.h"
 #include "infrastructure/importacion/excel_productos_reader.h"
 #include "infrastructure/importacion/excel_productos_writer.h"
 #include "infrastructure/persistence/contexto.h"
@@ -75,21 +76,6 @@ Archivo& archivo() {
     return a;
 }
 
-void BM_Leer_ExcelProductosReader(benchmark::State& state) {
-    ExcelProductosReader reader;
-    for (auto _ : state) {
-        auto filas = reader.leer(archivo().ruta);
-        benchmark::DoNotOptimize(filas);
-    }
-}
-// The machine is shared: each side is repeated and its fastest run reported as well.
-double minimo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-BENCHMARK(BM_Leer_ExcelProductosReader)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", minimo);
-
 std::string parte_cruda(zip_t* zip, const char* nombre) {
     zip_stat_t stat;
     zip_stat(zip, nombre, 0, &stat);
@@ -101,25 +87,36 @@ std::string parte_cruda(zip_t* zip, const char* nombre) {
 }
 
 // The sheet and its shared strings unpacked and parsed, nothing read out of them.
-void BM_Leer_LibzipPugixmlCrudo(benchmark::State& state) {
+void leer_crudo(const std::string& ruta) {
+    int error = 0;
+    zip_t* zip = zip_open(ruta.c_str(), ZIP_RDONLY, &error);
+    if (!zip) throw std::runtime_error("zip_open");
+    std::string hoja = parte_cruda(zip, "xl/worksheets/sheet1.xml");
+    std::string compartidas = parte_cruda(zip, "xl/sharedStrings.xml");
+    pugi::xml_document doc_hoja;
+    pugi::xml_document doc_compartidas;
+    doc_hoja.load_buffer_inplace(hoja.data(), hoja.size());
+    doc_compartidas.load_buffer_inplace(compartidas.data(), compartidas.size());
+    benchmark::DoNotOptimize(doc_hoja.first_child());
+    benchmark::DoNotOptimize(doc_compartidas.first_child());
+    zip_discard(zip);
+}
+
+// The reader beside the bare unpacking and parsing, interleaved.
+void BM_Leer(benchmark::State& state) {
+    constexpr int LECTURAS = 100;
+    ExcelProductosReader reader;
+    const std::string& ruta = archivo().ruta;
     for (auto _ : state) {
-        int error = 0;
-        zip_t* zip = zip_open(archivo().ruta.c_str(), ZIP_RDONLY, &error);
-        std::string hoja = parte_cruda(zip, "xl/worksheets/sheet1.xml");
-        std::string compartidas = parte_cruda(zip, "xl/sharedStrings.xml");
-        pugi::xml_document doc_hoja;
-        pugi::xml_document doc_compartidas;
-        doc_hoja.load_buffer_inplace(hoja.data(), hoja.size());
-        doc_compartidas.load_buffer_inplace(compartidas.data(), compartidas.size());
-        benchmark::DoNotOptimize(doc_hoja.first_child());
-        benchmark::DoNotOptimize(doc_compartidas.first_child());
-        zip_discard(zip);
+        bench::Muestras proyecto, crudo;
+        for (int i = 0; i < LECTURAS; ++i) {
+            proyecto.agregar(bench::cronometrar([&] { benchmark::DoNotOptimize(reader.leer(ruta)); }));
+            crudo.agregar(bench::cronometrar([&] { leer_crudo(ruta); }));
+        }
+        bench::informar(state, proyecto, &crudo);
     }
 }
-BENCHMARK(BM_Leer_LibzipPugixmlCrudo)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", minimo);
+BENCHMARK(BM_Leer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A fresh migrated data base with a user who may import.
 struct Base {

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "infrastructure/persistence/bootstrap.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/migrador.h"
+
 namespace varnel::bench {
 
 // A fresh temporary folder and the path of a data base file inside it; removed at the end.
@@ -25,12 +29,22 @@ struct CarpetaBench {
     CarpetaBench& operator=(const CarpetaBench&) = delete;
 };
 
-// A raw connection with the settings every data base context uses.
+// The schema, the roles with their permissions and the payment methods, as a start leaves them.
+inline void migrar_y_sembrar(Contexto& ctx) {
+    Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(ctx);
+    sembrar_roles_y_permisos_por_defecto(ctx);
+    sembrar_formas_pago_por_defecto(ctx);
+}
+
+// A raw connection with the settings every data base context uses, the same statements in the
+// same order as the engine.
 inline sqlite3* abrir_crudo(const std::string& ruta) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA busy_timeout=30000;"
-                     " PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                    nullptr);
+    for (const char* pragma : {"PRAGMA busy_timeout=30000", "PRAGMA foreign_keys=ON",
+                               "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -121,11 +121,11 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
     fs::create_directory_symlink(fs::path(VARNEL_SOURCE_DIR) / "migrations", carpeta / "migrations");
     // With no umask at all, so that the modes below are the program's own.
     const std::string comando = "umask 000 && cd '" + carpeta.ruta().string() +
-                                "' && env -u VARNEL_CONFIG QT_QPA_PLATFORM=offscreen VARNEL_BENCH_ARRANQUE=1 timeout 60 '" VARNEL_EJECUTABLE
+                                "' && env -u VARNEL_CONFIG QT_QPA_PLATFORM=offscreen VARNEL_PRIMER_CUADRO=primer_cuadro timeout 60 '" VARNEL_EJECUTABLE
                                 "' > salida.txt 2>&1";
     ASSERT_EQ(std::system(comando.c_str()), 0) << pruebas::leer_archivo(carpeta / "salida.txt");
 
-    EXPECT_NE(pruebas::leer_archivo(carpeta / "salida.txt").find("VARNEL_PRIMERA_PANTALLA"), std::string::npos);
+    EXPECT_TRUE(fs::exists(carpeta / "primer_cuadro"));  // the first window painted
     const std::string log = pruebas::leer_archivo(carpeta / "logs/tolvek.log");
     EXPECT_NE(log.find("Iniciando Varnel..."), std::string::npos) << log;
     EXPECT_NE(log.find("Varnel cerrado (código 0)"), std::string::npos) << log;

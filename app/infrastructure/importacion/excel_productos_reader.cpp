@@ -86,12 +86,15 @@ class Archivo {
         zip_file_t* archivo = zip_fopen_index(zip_, indice_u, 0);
         if (archivo == nullptr)
             no_se_pudo_abrir("no se pudo leer la parte " + nombre + ": " + zip_strerror(zip_));
+        // Unpacked straight into the buffer, which grows past the stated size only when the
+        // stated size lies; the limit holds on what is actually unpacked.
         std::string bytes;
-        if (stat.valid & ZIP_STAT_SIZE) bytes.reserve(static_cast<std::size_t>(stat.size));
-        // The stated size may lie: the limit holds on what is actually unpacked.
-        char bloque[65536];
+        std::size_t usados = 0;
+        bytes.resize((stat.valid & ZIP_STAT_SIZE) ? static_cast<std::size_t>(stat.size) + 1 : 65536);
         for (;;) {
-            const zip_int64_t leidos = zip_fread(archivo, bloque, sizeof bloque);
+            if (usados == bytes.size())
+                bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, limites_.max_bytes_parte + 1));
+            const zip_int64_t leidos = zip_fread(archivo, bytes.data() + usados, bytes.size() - usados);
             if (leidos < 0) {
                 std::string motivo =
                     "no se pudo leer la parte " + nombre + ": " + zip_file_strerror(archivo);
@@ -99,13 +102,14 @@ class Archivo {
                 no_se_pudo_abrir(motivo);
             }
             if (leidos == 0) break;
-            if (bytes.size() + static_cast<std::uint64_t>(leidos) > limites_.max_bytes_parte) {
+            usados += static_cast<std::size_t>(leidos);
+            if (usados > limites_.max_bytes_parte) {
                 zip_fclose(archivo);
                 demasiado_grande(nombre);
             }
-            bytes.append(bloque, static_cast<std::size_t>(leidos));
         }
         zip_fclose(archivo);
+        bytes.resize(usados);
         return bytes;
     }
 
@@ -283,11 +287,14 @@ void cargar_compartidas(Archivo& archivo, const std::string& nombre, Compartidas
     }
 }
 
+bool blanco(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string_view recortado(std::string_view v) {
-    constexpr std::string_view blancos = " \t\n\r\f\v";
-    const auto inicio = v.find_first_not_of(blancos);
-    if (inicio == std::string_view::npos) return {};
-    return v.substr(inicio, v.find_last_not_of(blancos) - inicio + 1);
+    std::size_t inicio = 0;
+    std::size_t fin = v.size();
+    while (inicio < fin && blanco(v[inicio])) ++inicio;
+    while (fin > inicio && blanco(v[fin - 1])) --fin;
+    return v.substr(inicio, fin - inicio);
 }
 
 // A number as the file stores it, in plain decimal text: whole numbers exactly as written and

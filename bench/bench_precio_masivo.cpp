@@ -1,11 +1,13 @@
 // The mass price change preview, paid at every keystroke of its screen, over 100,000 active
-// products: PrecioMasivoService.previsualizar beside reading the same rows straight from the
-// SQLite API, interleaved in one case.
+// products: PrecioMasivoService.previsualizar beside the same statements (the permission check and
+// the read of every active product) run straight on the SQLite API, interleaved in one case.
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "carpeta_bench.h"
@@ -23,6 +25,7 @@
 #include "productos_crudos.h"
 #include "services/autorizacion.h"
 #include "services/precio_masivo_service.h"
+#include "traza_sql.h"
 
 namespace {
 
@@ -64,15 +67,29 @@ struct Base {
     ~Base() { sqlite3_close(crudo); }
 };
 
-// Every active product, every column.
-size_t leer_crudo(sqlite3_stmt* s) {
-    size_t filas = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        ++filas;
-        bench::leer_columnas_crudas(s);
+// The permission check, then every column of every active product.
+size_t leer_crudo(sqlite3_stmt* permisos, sqlite3_stmt* productos) {
+    sqlite3_bind_int64(permisos, 1, 1);
+    while (sqlite3_step(permisos) == SQLITE_ROW) {
+        std::string codigo(reinterpret_cast<const char*>(sqlite3_column_text(permisos, 0)),
+                           static_cast<size_t>(sqlite3_column_bytes(permisos, 0)));
+        benchmark::DoNotOptimize(codigo);
     }
-    sqlite3_reset(s);
+    sqlite3_reset(permisos);
+    size_t filas = 0;
+    while (sqlite3_step(productos) == SQLITE_ROW) {
+        ++filas;
+        bench::leer_columnas_crudas(productos);
+    }
+    sqlite3_reset(productos);
     return filas;
+}
+
+sqlite3_stmt* preparar(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return s;
 }
 
 void BM_Previsualizar(benchmark::State& state) {
@@ -94,9 +111,18 @@ void BM_Previsualizar(benchmark::State& state) {
     m.aplicar_redondeo = true;
     m.redondeo_multiplo = Decimal(10);
     m.terminacion = Terminacion::TERMINA_99;
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v3(base.crudo, (std::string("SELECT ") + bench::COLUMNAS_PRODUCTO + " FROM productos WHERE activo = 1").c_str(), -1,
-                       SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    sqlite3_stmt* permisos = preparar(base.crudo,
+                                      "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id "
+                                      "WHERE rp.rol_id = ?");
+    sqlite3_stmt* s =
+        preparar(base.crudo, std::string("SELECT ") + bench::COLUMNAS_PRODUCTO + " FROM productos WHERE activo = 1");
+    const auto proyecto_una_vez = [&] { benchmark::DoNotOptimize(service.previsualizar(usuario, FiltrosPrecio{}, m)); };
+    const auto crudo_una_vez = [&] { benchmark::DoNotOptimize(leer_crudo(permisos, s)); };
+    if (!bench::mismas_sentencias(state, base.ctx->conexion().getHandle(), proyecto_una_vez, base.crudo, crudo_una_vez)) {
+        sqlite3_finalize(permisos);
+        sqlite3_finalize(s);
+        return;
+    }
     bench::Muestras proyecto;
     bench::Muestras crudo;
     size_t filas = 0;
@@ -106,8 +132,9 @@ void BM_Previsualizar(benchmark::State& state) {
             filas = r.size();
             benchmark::DoNotOptimize(r);
         }));
-        crudo.agregar(bench::cronometrar([&] { benchmark::DoNotOptimize(leer_crudo(s)); }));
+        crudo.agregar(bench::cronometrar(crudo_una_vez));
     }
+    sqlite3_finalize(permisos);
     sqlite3_finalize(s);
     state.counters["filas"] = static_cast<double>(filas);
     bench::informar(state, proyecto, &crudo);

@@ -22,6 +22,7 @@
 #include "services/precio_masivo_service.h"
 #include "services/proveedor_service.h"
 #include "services/compra_service.h"
+#include "services/configuracion_service.h"
 #include "services/catalogo_service.h"
 #include "services/importador_productos_service.h"
 #include "services/usuario_service.h"
@@ -238,6 +239,11 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     precio_masivo_service = std::make_unique<PrecioMasivoService>(
         *producto_repo, *compra_repo, *historial_precio_repo, *autorizador, *unit_of_work, *auditoria_repo,
         *rubro_repo, zona_horaria.get(), generador_uuid.get());
+    configuracion_service = std::make_unique<ConfiguracionService>(DependenciasConfiguracion{
+        .config = config,
+        .arca_client = arca_client,
+        .autorizador = autorizador.get(),
+    });
 }
 
 ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& config,
@@ -269,6 +275,7 @@ void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     precio_masivo_service.reset();
+    configuracion_service.reset();
     cliente_service.reset();
     motor_promociones_service.reset();
     facturacion_service.reset();

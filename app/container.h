@@ -79,6 +79,7 @@ struct ClientesArca;
 class MercadoPagoService;
 class MotorPromocionesService;
 class PrecioMasivoService;
+class ConfiguracionService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -183,6 +184,7 @@ public:
     std::unique_ptr<CobranzaService> cobranza_service;
     std::unique_ptr<VentaService> venta_service;
     std::unique_ptr<ReporteService> reporte_service;
+    std::unique_ptr<ConfiguracionService> configuracion_service;
     std::unique_ptr<FacturacionService> facturacion_service;
     std::unique_ptr<PrecioMasivoService> precio_masivo_service;
 

@@ -41,7 +41,8 @@ void pagina_venta(ContextoPaginas& ctx);
 void pagina_clientes(ContextoPaginas& ctx);
 
 // The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
-// methods card), "Roles" and "Usuarios"; fills titulo_pestana_actual and the tabs' reloads.
+// methods card), "Facturación" (the fiscal monitor's button), "Roles" and "Usuarios"; fills
+// titulo_pestana_actual and the tabs' reloads.
 void pagina_configuracion(ContextoPaginas& ctx);
 
 // The suppliers page ("Proveedores"): list, search, form; F5 and Ctrl+F.

@@ -2,13 +2,16 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "container.h"
+#include "domain/entities/usuario.h"
 #include "services/forma_pago_service.h"
 #include "ui/controllers/configuracion/forma_pago_controller.h"
+#include "ui/controllers/configuracion/monitor_fiscal_controller.h"
 #include "ui/main_window/main_window.h"
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/usuarios/roles_view.h"
@@ -34,12 +37,27 @@ QWidget* pestana_parametros(FormasPagoView*& formas_pago) {
     return area;
 }
 
+// The "Facturación" tab: for now only the fiscal monitor's button.
+QWidget* pestana_facturacion(ConfiguracionService& servicio, const Usuario& usuario) {
+    auto* pestana = new QWidget();
+    auto* bloques = new QVBoxLayout(pestana);
+    bloques->setContentsMargins(24, 24, 24, 24);
+    auto* monitor = new QPushButton(QStringLiteral("Monitor fiscal ARCA"), pestana);
+    bloques->addWidget(monitor, 0, Qt::AlignLeft);
+    bloques->addStretch(1);
+    QObject::connect(monitor, &QPushButton::clicked, pestana,
+                     [&servicio, usuario, pestana] { abrir_monitor_fiscal(servicio, usuario, pestana); });
+    return pestana;
+}
+
 }  // namespace
 
 void pagina_configuracion(ContextoPaginas& ctx) {
     auto* pestanas = new QTabWidget();
     FormasPagoView* formas_pago = nullptr;
     pestanas->addTab(pestana_parametros(formas_pago), QStringLiteral("Parámetros"));
+    pestanas->addTab(pestana_facturacion(*ctx.container.configuracion_service, ctx.usuario),
+                     QStringLiteral("Facturación"));
     auto* roles = new RolesView();
     auto* usuarios = new UsuariosView();
     pestanas->addTab(roles, QStringLiteral("Roles"));

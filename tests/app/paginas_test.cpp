@@ -27,6 +27,7 @@
 #include "services/stock_service.h"
 #include "services/compra_service.h"
 #include "services/cuenta_corriente_service.h"
+#include "services/configuracion_service.h"
 #include "services/forma_pago_service.h"
 #include "services/proveedor_service.h"
 #include "services/rol_service.h"
@@ -46,6 +47,7 @@
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/facturacion/monitor_fiscal_dialog.h"
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
@@ -189,9 +191,9 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     ASSERT_NE(pestanas, nullptr);
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
-    EXPECT_EQ(titulos, (QStringList{"Parámetros", "Roles", "Usuarios"}));
+    EXPECT_EQ(titulos, (QStringList{"Parámetros", "Facturación", "Roles", "Usuarios"}));
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Parámetros");
-    pestanas->setCurrentIndex(2);
+    pestanas->setCurrentIndex(3);
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
     EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 3u);
 
@@ -201,6 +203,52 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+// The invoicing tab's button: refused in a warning while invoicing is off, else the monitor
+// over the fiscal register of the data base, with the environment and tax id as context.
+TEST_F(PaginasTest, ElBotonDelMonitorFiscalAbreElMonitorOAvisaPorQueNo) {
+    MensajesGuionadosInstalados mensajes;
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    ASSERT_NE(pestanas, nullptr);
+    QPushButton* boton = nullptr;
+    for (auto* b : pestanas->widget(1)->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Monitor fiscal ARCA")) boton = b;
+    }
+    ASSERT_NE(boton, nullptr);
+
+    boton->click();
+    ASSERT_EQ(mensajes.guion.mostrados.size(), 1u);
+    EXPECT_EQ(mensajes.guion.mostrados[0].tipo, MensajesGuionados::Tipo::ADVERTENCIA);
+    EXPECT_EQ(mensajes.guion.mostrados[0].titulo, QStringLiteral("Monitor fiscal"));
+    EXPECT_EQ(mensajes.guion.mostrados[0].texto, QStringLiteral("La facturación ARCA no está habilitada"));
+
+    FacturacionConfig facturacion = container.config->copia(&AppConfig::facturacion);
+    facturacion.habilitada = true;
+    facturacion.ambiente = "homologacion";
+    container.config->reemplazar(&AppConfig::facturacion, facturacion);
+    EmpresaConfig empresa = container.config->copia(&AppConfig::empresa);
+    empresa.cuit = "20-12345678-9";
+    container.config->reemplazar(&AppConfig::empresa, empresa);
+    QStringList visto;
+    QTimer::singleShot(0, [&visto] {
+        auto* monitor = qobject_cast<MonitorFiscalDialog*>(QApplication::activeModalWidget());
+        if (!monitor) return;
+        visto << monitor->windowTitle();
+        for (auto* l : monitor->findChildren<QLabel*>()) visto << l->text();
+        visto << QString::number(monitor->tabla()->rowCount());
+        for (auto* b : monitor->findChildren<QPushButton*>()) visto << b->text();
+        monitor->reject();
+    });
+    boton->click();
+    EXPECT_EQ(mensajes.guion.mostrados.size(), 1u);
+    EXPECT_EQ(visto, (QStringList{"Monitor fiscal ARCA", "HOMOLOGACION · CUIT 20-12345678-9",
+                                  "La consulta recupera autorizaciones; no emite nuevos comprobantes.", "0",
+                                  "Consultar operación seleccionada en ARCA",
+                                  "Verificar en ARCA y liberar la serie trabada", "Ver comprobante / Imprimir / PDF",
+                                  "Bonificación (NC)", "Cargo proporcional (ND)"}));
 }
 
 TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {

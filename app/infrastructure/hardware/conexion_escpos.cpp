@@ -1,6 +1,5 @@
 #include "infrastructure/hardware/conexion_escpos.h"
 
-#include <qrencode.h>
 #include <unicode/ucnv.h>
 
 #include <QImage>
@@ -15,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "domain/exceptions/errores.h"
+#include "infrastructure/hardware/imagen_qr.h"
 #include "infrastructure/hardware/utf8.h"
 
 namespace varnel {
@@ -243,26 +243,8 @@ void ConexionEscpos::image(const QImage& original, bool centrar) {
 }
 
 void ConexionEscpos::qr_raster(std::string_view datos, int modulo, bool centrar) {
-    constexpr int ZONA = 4;
-    const std::string texto(datos);
-    QRcode* codigo = QRcode_encodeData(static_cast<int>(texto.size()),
-                                       reinterpret_cast<const unsigned char*>(texto.data()), 0,
-                                       QR_ECLEVEL_M);
-    if (!codigo) throw ImpresoraNoDisponibleError("No se pudo generar el código QR");
-    const int lado = codigo->width;
-    const int puntos = (lado + 2 * ZONA) * modulo;
-    QImage imagen(puntos, puntos, QImage::Format_Grayscale8);
-    imagen.fill(255);
-    for (int y = 0; y < lado; ++y) {
-        for (int x = 0; x < lado; ++x) {
-            if (!(codigo->data[y * lado + x] & 0x01)) continue;
-            for (int dy = 0; dy < modulo; ++dy) {
-                uchar* fila = imagen.scanLine((y + ZONA) * modulo + dy);
-                std::fill_n(fila + (x + ZONA) * modulo, modulo, uchar{0});
-            }
-        }
-    }
-    QRcode_free(codigo);
+    const QImage imagen = imagen_qr(datos, modulo);
+    if (imagen.isNull()) throw ImpresoraNoDisponibleError("No se pudo generar el código QR");
     image(imagen, centrar);
 }
 

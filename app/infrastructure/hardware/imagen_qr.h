@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include <QImage>
+
+namespace varnel {
+
+// The QR code of `datos` (error correction M) as a grey image: `modulo` pixels per module and a
+// quiet zone of four modules, black on white. A null image when the data cannot be encoded.
+QImage imagen_qr(std::string_view datos, int modulo);
+
+}  // namespace varnel

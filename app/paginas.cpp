@@ -13,6 +13,7 @@ namespace {
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_venta,
     pagina_caja,
+    pagina_ventas,
     pagina_productos,
     pagina_clientes,
     pagina_proveedores,

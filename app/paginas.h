@@ -36,6 +36,10 @@ void pagina_caja(ContextoPaginas& ctx);
 // the product edit it asks for.
 void pagina_venta(ContextoPaginas& ctx);
 
+// The sales list ("Ventas"): the stored sales of a period with their detail, annulment,
+// conversion to an invoice and the issue of invoices left without CAE; "recargar" searches again.
+void pagina_ventas(ContextoPaginas& ctx);
+
 // The customers page ("Clientes"): the list with its form; loading a customer into the sale goes
 // to the window.
 void pagina_clientes(ContextoPaginas& ctx);

@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QDateEdit>
+#include <QTimeZone>
 
 #include "base_migrada.h"
 #include "con_aplicacion_qt.h"
@@ -52,6 +54,10 @@
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
 #include "ui/views/ventas/venta_view.h"
+#include "ui/views/ventas/ventas_view.h"
+#include "ui/views/ventas/detalle_venta_dialog.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/fecha/fecha.h"
 
 namespace varnel {
 namespace {
@@ -467,6 +473,30 @@ TEST_F(PaginasTest, VentaEsLaPaginaDeVentaYSuBusquedaSeQuedaConEscYCtrlEAntesQue
     EXPECT_EQ(cancelaciones, 1) << "an empty field lets Esc reach the window";
     QTest::keyClick(venta->busqueda_input, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(ventana_ctrl_e.size(), 1) << "no list: Ctrl+E is the window's";
+}
+
+TEST_F(PaginasTest, VentasNoBuscaAlConstruirseYSuRecargaListaLasVentasDelPeriodo) {
+    fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
+    const Venta venta = container.venta_repo->guardar(
+        Venta{.punto_venta = 1, .usuario_id = *admin.id, .estado = EstadoVenta::CONFIRMADA});
+    container.session->preparar("UPDATE ventas SET fecha = '2026-03-06 15:00:00.000000' WHERE id = ?")
+        .vincular(1, *venta.id)
+        .ejecutar();
+    container.unit_of_work->commit();
+
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::VENTAS);
+    auto* ventas = qobject_cast<VentasView*>(pagina.vista);
+    ASSERT_NE(ventas, nullptr);
+    EXPECT_EQ(ventas->tabla()->rowCount(), 0);
+    ventas->desde()->setDate(QDate(2026, 3, 6));
+    ventas->hasta()->setDate(QDate(2026, 3, 6));
+    pagina.acciones.at("recargar")();
+    ASSERT_EQ(ventas->tabla()->rowCount(), 1);
+    EXPECT_EQ(ventas->tabla()->item(0, 2)->text(), numero_comprobante(1, venta.numero));
+    EXPECT_EQ(ventas->tabla()->item(0, 0)->text(), "06/03/2026 12:00");
+    fijar_zona_local(QTimeZone());
 }
 
 }  // namespace

@@ -22,7 +22,14 @@ void pagina_caja(ContextoPaginas& ctx) {
                          .impresora = *c.impresora,
                          .usuario_repo = *c.usuario_repo,
                          .auditoria_repo = c.auditoria_repo.get(),
-                         .config = c.config},
+                         .config = c.config,
+                         .venta_service = c.venta_service.get(),
+                         .facturacion_service = c.facturacion_service.get(),
+                         .cliente_repo = c.cliente_repo.get(),
+                         .rubro_repo = c.rubro_repo.get(),
+                         .promocion_aplicacion_repo = c.promocion_aplicacion_repo.get(),
+                         .promocion_repo = c.promocion_repo.get(),
+                         .zona = c.zona_horaria.get()},
         ctx.usuario, c.config->copia(&AppConfig::empresa).punto_venta_default, vista);
     QObject::connect(controlador, &CajaController::caja_cambiada, &ctx.ventana, &MainWindow::on_caja_cambiada);
 

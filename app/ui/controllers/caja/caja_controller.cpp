@@ -16,6 +16,7 @@
 #include "ui/resources/etiquetas.h"
 #include "ui/textos_fecha.h"
 #include "ui/views/caja/movimiento_caja_dialog.h"
+#include "ui/views/ventas/detalle_venta_dialog.h"
 
 namespace varnel {
 
@@ -66,11 +67,18 @@ CajaController::CajaController(CajaView& view, DependenciasCaja dependencias, Us
     : QObject(parent),
       ejecutar_movimiento([](MovimientoCajaDialog& d) { return d.exec() == QDialog::Accepted; }),
       confirmar_diferencia([&view](const QString& t, const QString& i) { return preguntar_diferencia(&view, t, i); }),
+      ejecutar_detalle_medio_pago([](DetalleMedioPagoDialog& d) { d.exec(); }),
+      ejecutar_detalle_venta([](DetalleVentaDialog& d) { d.exec(); }),
       view_(view),
       deps_(std::move(dependencias)),
       usuario_(std::move(usuario)),
       punto_venta_(punto_venta) {
     view_.poblar_denominaciones(deps_.arqueo_service.listar_billetes_activos());
+    std::vector<std::pair<QString, QString>> informes;
+    for (const InformeCierre& i : INFORMES_CIERRE)
+        informes.emplace_back(QString::fromUtf8(i.id.data(), qsizetype(i.id.size())),
+                              QString::fromUtf8(i.titulo.data(), qsizetype(i.titulo.size())));
+    view_.poblar_informes_cierre(informes);
     connect(&view_, &CajaView::solicitar_abrir, this, &CajaController::abrir);
     connect(&view_, &CajaView::solicitar_cerrar, this, &CajaController::cerrar);
     connect(&view_, &CajaView::solicitar_aprobar_cierre, this, &CajaController::aprobar);
@@ -78,6 +86,9 @@ CajaController::CajaController(CajaView& view, DependenciasCaja dependencias, Us
     connect(&view_, &CajaView::solicitar_anular_movimiento, this, [this](qint64 id) { anular_movimiento(id); });
     connect(&view_, &CajaView::historial_caja_seleccionada, this, [this](qint64 id) { mostrar_detalle_historial(id); });
     connect(&view_, &CajaView::solicitar_reimprimir_cierre, this, [this](qint64 id) { reimprimir(id); });
+    connect(&view_, &CajaView::solicitar_informe_cierre, this, &CajaController::mostrar_informe);
+    connect(&view_, &CajaView::solicitar_imprimir_informe_cierre, this, &CajaController::imprimir_informe);
+    connect(&view_, &CajaView::solicitar_detalle_medio_pago, this, &CajaController::abrir_detalle_medio_pago);
     recargar();
 }
 
@@ -474,6 +485,144 @@ void CajaController::imprimir_cierre(const Caja& caja, const std::vector<ConteoD
                                     .auditoria_repo = deps_.auditoria_repo,
                                     .reloj = deps_.reloj};
     varnel::imprimir_cierre(caja, conteo, retiro, usuario_.nombre_completo, fuentes);
+}
+
+// ---- closing reports ----
+
+FuentesInformesCierre CajaController::fuentes_informes() const {
+    return FuentesInformesCierre{.venta_repo = deps_.venta_repo,
+                                 .forma_pago_repo = deps_.forma_pago_repo,
+                                 .rubro_repo = deps_.rubro_repo,
+                                 .zona = deps_.zona,
+                                 .auditoria_repo = deps_.auditoria_repo,
+                                 .promocion_aplicacion_repo = deps_.promocion_aplicacion_repo,
+                                 .promocion_repo = deps_.promocion_repo,
+                                 .reloj = deps_.reloj};
+}
+
+std::optional<Caja> CajaController::caja_de_informes() const {
+    const std::optional<int64_t> id = view_.caja_informe_actual();
+    if (!id) return caja_;
+    if (caja_ && caja_->id() == id) return caja_;
+    const auto it = historial_.find(*id);
+    if (it == historial_.end()) return std::nullopt;
+    return it->second;
+}
+
+void CajaController::mostrar_informe(const QString& informe) {
+    const InformeArmado armado = filas_informe_cierre(informe.toStdString(), caja_de_informes(), fuentes_informes());
+    std::vector<std::array<QString, 3>> filas;
+    for (const FilaInforme& f : armado.filas) filas.push_back({texto(f.nombre), texto(f.cantidad), texto(f.total)});
+    view_.mostrar_tabla_informe(filas);
+}
+
+void CajaController::imprimir_informe(const QString& informe) {
+    const std::optional<Caja> caja = caja_de_informes();
+    if (!caja) return;
+    const InformeArmado armado = filas_informe_cierre(informe.toStdString(), caja, fuentes_informes());
+    deps_.impresora.imprimir_informe_cierre(*caja, armado.titulo, armado.filas, usuario_.nombre_completo);
+}
+
+// ---- payment breakdown and sale detail ----
+
+std::pair<std::vector<FilaDetalleMedioPago>, Dinero> CajaController::filas_y_total_medio_pago(const std::string& bucket) {
+    std::map<int64_t, std::string> bucket_de_forma;
+    for (const FormaPago& f : deps_.forma_pago_repo.listar())
+        if (f.id) bucket_de_forma.emplace(*f.id, bucket_por_tipo(f.tipo));
+    std::map<int64_t, std::optional<Cliente>> clientes;
+    const auto cliente_de = [&](const Venta& v) -> std::optional<Cliente> {
+        if (!v.cliente_id || !deps_.cliente_repo) return std::nullopt;
+        auto it = clientes.find(*v.cliente_id);
+        if (it == clientes.end()) it = clientes.emplace(*v.cliente_id, deps_.cliente_repo->obtener_por_id(*v.cliente_id)).first;
+        return it->second;
+    };
+
+    std::vector<FilaDetalleMedioPago> filas;
+    Dinero total;
+    const auto agregar = [&](const Venta& v, bool anulada) {
+        const QString hora = v.fecha ? hora_minutos(a_local(*v.fecha)) : QStringLiteral("—");
+        const QString venta_texto = texto(prefijo_comprobante(v, cliente_de(v)));
+        for (const Pago& p : v.pagos) {
+            const auto forma = bucket_de_forma.find(p.forma_pago_id);
+            if (forma == bucket_de_forma.end() || forma->second != bucket) continue;
+            filas.push_back({hora, v.id.value_or(0), venta_texto, v.numero, p.monto, anulada});
+            if (!anulada) total = total + p.monto;
+        }
+    };
+    if (const auto it = ventas_por_bucket_.find(bucket); it != ventas_por_bucket_.end())
+        for (const Venta& v : it->second) agregar(v, false);
+    if (caja_ && caja_->id()) {
+        for (const Venta& v : deps_.venta_repo.listar_por_caja(*caja_->id()))
+            if (v.estado == EstadoVenta::ANULADA) agregar(v, true);
+    }
+    std::stable_sort(filas.begin(), filas.end(),
+                     [](const FilaDetalleMedioPago& a, const FilaDetalleMedioPago& b) { return a.hora < b.hora; });
+    return {std::move(filas), total};
+}
+
+void CajaController::abrir_detalle_medio_pago(const QString& bucket) {
+    QString titulo = bucket;
+    for (const MedioPagoCaja& medio : MEDIOS_PAGO)
+        if (medio.id == bucket.toStdString()) titulo = QString::fromUtf8(medio.etiqueta.data(), qsizetype(medio.etiqueta.size()));
+    auto [filas, total] = filas_y_total_medio_pago(bucket.toStdString());
+    DetalleMedioPagoDialog dialogo(titulo, filas, total, &view_);
+    connect(&dialogo, &DetalleMedioPagoDialog::solicitar_detalle_venta, this, [this](qint64 id) { ver_detalle(id); });
+    detalle_abierto_ = &dialogo;
+    bucket_abierto_ = bucket.toStdString();
+    // Forgotten however the dialog ends, an exception included.
+    struct Olvidar {
+        CajaController& c;
+        ~Olvidar() {
+            c.detalle_abierto_ = nullptr;
+            c.bucket_abierto_.clear();
+        }
+    } olvidar{*this};
+    ejecutar_detalle_medio_pago(dialogo);
+}
+
+void CajaController::ver_detalle(int64_t venta_id) {
+    const std::optional<Venta> venta = deps_.venta_repo.obtener_por_id(venta_id);
+    if (!venta) {
+        mensajes().advertencia(&view_, QStringLiteral("No encontrada"), QStringLiteral("La venta %1 no existe").arg(venta_id));
+        return;
+    }
+    std::optional<Cliente> cliente;
+    if (venta->cliente_id && deps_.cliente_repo) cliente = deps_.cliente_repo->obtener_por_id(*venta->cliente_id);
+    const QString nombre = cliente ? texto(cliente->razon_social) : QStringLiteral("Consumidor Final");
+    const QString identificador = texto(prefijo_comprobante(*venta, cliente));
+    DetalleVentaDialog dialogo(*venta, nombre, identificador, deps_.forma_pago_repo.listar(), &view_);
+    connect(&dialogo, &DetalleVentaDialog::solicitar_anular, this,
+            [this, &dialogo, &venta, identificador] { anular_venta(dialogo, *venta, identificador); });
+    connect(&dialogo, &DetalleVentaDialog::solicitar_reimprimir, this, [this, &venta] { reimprimir_venta(*venta); });
+    ejecutar_detalle_venta(dialogo);
+}
+
+void CajaController::reimprimir_venta(const Venta& venta) {
+    if (!deps_.facturacion_service) return;
+    try {
+        deps_.facturacion_service->reimprimir(usuario_, venta);
+    } catch (const DomainError& e) {
+        avisar(&view_, QStringLiteral("Sin permiso"), e);
+    }
+}
+
+void CajaController::anular_venta(DetalleVentaDialog& detalle, const Venta& venta, const QString& identificador) {
+    if (!deps_.venta_service) return;
+    const auto [motivo, aceptado] = mensajes().pedir_motivo(
+        &view_, QStringLiteral("Anular venta"), QStringLiteral("Motivo de anulación de la venta ") + identificador + ":");
+    if (!aceptado || motivo.trimmed().isEmpty()) return;
+    try {
+        deps_.venta_service->anular_venta(venta, motivo.trimmed().toStdString(), usuario_, caja_);
+    } catch (const DomainError& e) {
+        return avisar(&view_, QStringLiteral("No se pudo anular la venta"), e);
+    }
+    detalle.accept();
+    mensajes().informacion(&view_, QStringLiteral("Venta anulada"), QStringLiteral("Venta ") + identificador + " anulada.");
+    recargar();
+    if (detalle_abierto_) {
+        auto [filas, total] = filas_y_total_medio_pago(bucket_abierto_);
+        detalle_abierto_->refrescar(filas, total);
+    }
 }
 
 }  // namespace varnel

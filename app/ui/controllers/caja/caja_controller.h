@@ -18,16 +18,26 @@
 #include "domain/entities/venta.h"
 #include "domain/hardware/impresora.h"
 #include "domain/repositories/auditoria_repository.h"
+#include "domain/repositories/cliente_repository.h"
 #include "domain/repositories/forma_pago_repository.h"
+#include "domain/repositories/promocion_aplicacion_repository.h"
+#include "domain/repositories/promocion_repository.h"
+#include "domain/repositories/rubro_repository.h"
 #include "domain/repositories/usuario_repository.h"
 #include "domain/repositories/venta_repository.h"
 #include "domain/tiempo/tiempo.h"
+#include "domain/tiempo/zona_horaria.h"
 #include "services/arqueo_service.h"
 #include "services/caja_service.h"
+#include "services/facturacion_service.h"
+#include "services/informes_cierre.h"
+#include "services/venta_service.h"
 #include "ui/views/caja/caja_view.h"
+#include "ui/views/caja/detalle_medio_pago_dialog.h"
 
 namespace varnel {
 
+class DetalleVentaDialog;
 class MovimientoCajaDialog;
 
 // What the cash screen's controller works with.
@@ -41,6 +51,14 @@ struct DependenciasCaja {
     IAuditoriaRepository* auditoria_repo = nullptr;
     std::shared_ptr<AppConfig> config;
     const IReloj* reloj = nullptr;  // none: the system clock
+    // The closing reports, the payment breakdown and the sale detail.
+    VentaService* venta_service = nullptr;
+    FacturacionService* facturacion_service = nullptr;
+    IClienteRepository* cliente_repo = nullptr;
+    IRubroRepository* rubro_repo = nullptr;
+    IPromocionAplicacionRepository* promocion_aplicacion_repo = nullptr;
+    IPromocionRepository* promocion_repo = nullptr;
+    const IZonaHoraria* zona = nullptr;
 };
 
 // The bucket id of a payment method's type: "efectivo", "tarjetas", "transferencias", "otros".
@@ -74,6 +92,17 @@ public:
     std::function<bool(MovimientoCajaDialog&)> ejecutar_movimiento;
     // The difference question (text, informative text); true for "Aceptar". Replaceable for tests.
     std::function<bool(const QString&, const QString&)> confirmar_diferencia;
+    // Run the payment breakdown and the sale detail modally. Replaceable for tests.
+    std::function<void(DetalleMedioPagoDialog&)> ejecutar_detalle_medio_pago;
+    std::function<void(DetalleVentaDialog&)> ejecutar_detalle_venta;
+
+    // The register the reports dialog reads: its choice, else the shown register.
+    std::optional<Caja> caja_de_informes() const;
+    // The breakdown of one bucket of the shown register: confirmed payments, then the annulled
+    // sales' payments flagged and outside the total; sorted by time.
+    std::pair<std::vector<FilaDetalleMedioPago>, Dinero> filas_y_total_medio_pago(const std::string& bucket);
+    // The breakdown that is open, if any.
+    DetalleMedioPagoDialog* detalle_medio_pago_abierto() const { return detalle_abierto_; }
 
 signals:
     void caja_cambiada(const std::optional<Caja>& caja);
@@ -92,6 +121,14 @@ private:
     void nuevo_movimiento();
     void anular_movimiento(int64_t movimiento_id);
     void reimprimir(int64_t caja_id);
+
+    FuentesInformesCierre fuentes_informes() const;
+    void mostrar_informe(const QString& informe);
+    void imprimir_informe(const QString& informe);
+    void abrir_detalle_medio_pago(const QString& bucket);
+    void ver_detalle(int64_t venta_id);
+    void reimprimir_venta(const Venta& venta);
+    void anular_venta(DetalleVentaDialog& detalle, const Venta& venta, const QString& identificador);
     // The automatic opening of the next register: the new register, or the refusal's text.
     struct AperturaAutomatica {
         std::optional<Caja> caja;
@@ -112,6 +149,8 @@ private:
     std::optional<Caja> caja_;
     std::map<int64_t, Caja> historial_;
     std::map<std::string, std::vector<Venta>> ventas_por_bucket_;
+    DetalleMedioPagoDialog* detalle_abierto_ = nullptr;
+    std::string bucket_abierto_;
 };
 
 }  // namespace varnel

@@ -33,6 +33,14 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
     PaginasVentana paginas;
     ContextoPaginas ctx{container, ventana, usuario, paginas};
     for (const FuncionPagina pagina : FUNCIONES_PAGINA) pagina(ctx);
+    // A collected sale reloads the cash page, which announces its register again.
+    if (paginas.enlaces.venta_al_confirmar) {
+        const auto caja = paginas.paginas.find(Modulo::CAJA);
+        if (caja != paginas.paginas.end()) {
+            const auto recargar = caja->second.acciones.find("recargar");
+            if (recargar != caja->second.acciones.end()) paginas.enlaces.venta_al_confirmar(recargar->second);
+        }
+    }
     // The header's dark-mode switch: permission check, flip, save and the new look at once.
     if (!paginas.enlaces.alternar_modo_oscuro) {
         paginas.enlaces.alternar_modo_oscuro = [&container, usuario] { alternar_modo_oscuro(container, usuario); };

@@ -53,7 +53,12 @@
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/usuarios/roles_view.h"
 #include "ui/views/usuarios/usuarios_view.h"
+#include "ui/controllers/ventas/venta_controller.h"
+#include "ui/views/ventas/celdas_carrito.h"
+#include "ui/widgets/tabla_carrito.h"
+#include "ui/views/ventas/cobro_dialog.h"
 #include "ui/views/ventas/venta_view.h"
+#include <QComboBox>
 #include "ui/views/ventas/ventas_view.h"
 #include "ui/views/ventas/detalle_venta_dialog.h"
 #include "infrastructure/persistence/contexto.h"
@@ -473,6 +478,73 @@ TEST_F(PaginasTest, VentaEsLaPaginaDeVentaYSuBusquedaSeQuedaConEscYCtrlEAntesQue
     EXPECT_EQ(cancelaciones, 1) << "an empty field lets Esc reach the window";
     QTest::keyClick(venta->busqueda_input, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(ventana_ctrl_e.size(), 1) << "no list: Ctrl+E is the window's";
+}
+
+TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
+    DatosProducto agua;
+    agua.codigo_interno = "1";
+    agua.nombre = "Agua";
+    agua.precio_venta = Decimal(100);
+    agua.alicuota_iva = Decimal(21);
+    agua.codigo_barras = "7790001000019";
+    const Producto creado = container.producto_service->crear(agua, Decimal(10), admin);
+    container.config->ticket->modo_impresion = "no_imprimir";
+    const Caja caja = container.caja_service->abrir_caja(Dinero("1000"), admin);
+    DependenciasVentana d = dependencias_ventana(container);
+    d.hay_conexion = [] { return true; };
+    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+    d.construir_paginas = [this](MainWindow& w) { return construir_paginas(container, w, admin); };
+    MainWindow v(std::move(d), admin);
+    auto* venta = qobject_cast<VentaView*>(v.paginas()->widget(v.indice_de(Modulo::VENTA)));
+    ASSERT_NE(venta, nullptr);
+    auto* controlador = venta->findChild<VentaController*>();
+    ASSERT_NE(controlador, nullptr);
+    ASSERT_TRUE(controlador->caja()) << "the cash page announced its register at start";
+    EXPECT_TRUE(venta->habilitada());
+    v.show();
+    QApplication::setActiveWindow(&v);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::VENTA));
+
+    QTest::keyClicks(venta->busqueda_input, QStringLiteral("7790001000019"));
+    QTest::keyClick(venta->busqueda_input, Qt::Key_Return);
+    ASSERT_EQ(venta->carrito_tabla->rowCount(), 1);
+    auto* stepper = venta->carrito_tabla->findChild<_StepperCantidad*>();
+    ASSERT_NE(stepper, nullptr);
+    stepper->boton_mas()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(controlador->pestanas().at(0).venta->items.at(0).cantidad, Decimal(2));
+
+    // F12 through the window's shortcut: the real payment dialog, $ 50 by card and the rest in
+    // cash.
+    bool pagado = false;
+    controlador->ejecutar_cobro = [&](CobroDialog& dialogo) {
+        dialogo.combo_forma()->setCurrentIndex(dialogo.combo_forma()->findText("Tarjeta"));
+        dialogo.campo_monto()->setText("50");
+        dialogo.boton_agregar()->click();
+        dialogo.combo_forma()->setCurrentIndex(dialogo.combo_forma()->findText("Efectivo"));
+        dialogo.campo_monto()->setText("150");
+        dialogo.boton_agregar()->click();
+        pagado = dialogo.pagos().size() == 2;
+        return true;
+    };
+    QTest::keyClick(&v, Qt::Key_F12);
+    EXPECT_TRUE(pagado);
+    ASSERT_TRUE(controlador->ultima_venta());
+    const auto guardada = container.venta_repo->obtener_por_id(*controlador->ultima_venta()->id);
+    ASSERT_TRUE(guardada);
+    EXPECT_EQ(guardada->estado, EstadoVenta::CONFIRMADA);
+    EXPECT_EQ(guardada->pagos.size(), 2u);
+    EXPECT_EQ(container.producto_repo->obtener_por_id(*creado.id)->stock_actual, Decimal(8));
+    const auto movimientos = container.caja_service->obtener_por_id(*caja.id())->movimientos();
+    EXPECT_TRUE(std::any_of(movimientos.begin(), movimientos.end(), [&](const MovimientoCaja& m) {
+        return m.venta_id == guardada->id && m.monto == Dinero("150.00");
+    }));
+    // The tab was renewed, and the cash page, reloaded, announced the same register: kept.
+    EXPECT_FALSE(controlador->pestanas().at(0).venta);
+    auto* caja_vista = qobject_cast<CajaView*>(v.paginas()->widget(v.indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja_vista, nullptr);
+    EXPECT_EQ(controlador->caja()->id(), caja.id());
 }
 
 TEST_F(PaginasTest, VentasNoBuscaAlConstruirseYSuRecargaListaLasVentasDelPeriodo) {

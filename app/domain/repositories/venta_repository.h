@@ -66,6 +66,8 @@ class IVentaRepository {
     // Deletes an order in "borrador" with its lines and payments; anything else is left alone.
     virtual void eliminar_comanda(int64_t venta_id) = 0;
     virtual Venta guardar(const Venta& venta) = 0;
+    // Whether any stored sale has a payment with this reference (a provider's payment id).
+    virtual bool existe_pago_con_referencia(const std::string& referencia) = 0;
     // Changes only the voucher type and the customer of a stored sale.
     virtual Venta actualizar_comprobante(int64_t venta_id, TipoComprobante tipo_comprobante,
                                          std::optional<int64_t> cliente_id) = 0;

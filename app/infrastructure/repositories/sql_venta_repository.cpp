@@ -219,6 +219,12 @@ void SqlVentaRepository::eliminar_comanda(int64_t venta_id) {
     ctx_.preparar("DELETE FROM ventas WHERE id = ?").vincular(1, venta_id).ejecutar();
 }
 
+bool SqlVentaRepository::existe_pago_con_referencia(const std::string& referencia) {
+    auto s = ctx_.preparar("SELECT 1 FROM venta_pagos WHERE referencia = ? LIMIT 1");
+    s.vincular(1, referencia);
+    return s.siguiente();
+}
+
 int64_t SqlVentaRepository::insertar(const Venta& v) {
     // Computed first: an invalid discount or VAT rate refuses the save before any write.
     const NetoIva neto_iva = v.calcular_neto_y_iva();

@@ -36,6 +36,7 @@ class SqlVentaRepository : public IVentaRepository {
     std::optional<Venta> obtener_comanda_abierta(int mesa_numero) override;
     std::vector<Venta> listar_comandas_abiertas() override;
     void eliminar_comanda(int64_t venta_id) override;
+    bool existe_pago_con_referencia(const std::string& referencia) override;
     Venta guardar(const Venta& venta) override;
     Venta actualizar_comprobante(int64_t venta_id, TipoComprobante tipo_comprobante,
                                  std::optional<int64_t> cliente_id) override;

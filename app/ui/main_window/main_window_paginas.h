@@ -36,6 +36,8 @@ struct EnlacesPaginas {
     std::function<void(const Cliente&)> venta_asignar_cliente;
     std::function<void()> venta_refrescar_sugerencias;
     std::function<QLineEdit*()> venta_caja_busqueda;
+    // Runs the given reaction after every collected sale.
+    std::function<void(std::function<void()>)> venta_al_confirmar;
 
     // Opens the product form modally (product id, parent).
     std::function<void(int64_t, QWidget*)> editar_producto;

@@ -346,5 +346,18 @@ TEST_F(SqlVentaRepositoryTest, ProductsAreReadOncePerCallAndMissingOnesLeaveThei
     EXPECT_EQ(ventas[0].items.size(), 2u);
 }
 
+TEST_F(SqlVentaRepositoryTest, APaymentIsFoundByItsReferenceAsATextValue) {
+    Venta v = venta();
+    v.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero("100.00"), .referencia = "123456789"},
+               Pago{.forma_pago_id = 1, .monto = Dinero("35.00")}};
+    repo.guardar(v);
+    ctx->commit();
+    EXPECT_TRUE(repo.existe_pago_con_referencia("123456789"));
+    // Bound, never spliced: quotes and wildcards are just characters of the reference.
+    for (const char* otra : {"12345678", "1234567890", "' OR '1'='1", "%", ""}) {
+        EXPECT_FALSE(repo.existe_pago_con_referencia(otra)) << otra;
+    }
+}
+
 }  // namespace
 }  // namespace varnel

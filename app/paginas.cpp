@@ -22,6 +22,8 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_cobranzas,
     pagina_stock,
     pagina_promociones,
+    pagina_precios,
+    pagina_cambio_masivo,
     pagina_configuracion,
 };
 

@@ -19,6 +19,7 @@
 #include "services/rol_service.h"
 #include "services/stock_service.h"
 #include "services/producto_service.h"
+#include "services/precio_masivo_service.h"
 #include "services/proveedor_service.h"
 #include "services/compra_service.h"
 #include "services/configuracion_service.h"
@@ -235,6 +236,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
                                                      *unit_of_work, *auditoria_repo);
+    precio_masivo_service = std::make_unique<PrecioMasivoService>(
+        *producto_repo, *compra_repo, *historial_precio_repo, *autorizador, *unit_of_work, *auditoria_repo,
+        *rubro_repo, zona_horaria.get(), generador_uuid.get());
     configuracion_service = std::make_unique<ConfiguracionService>(DependenciasConfiguracion{
         .config = config,
         .arca_client = arca_client,
@@ -270,6 +274,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    precio_masivo_service.reset();
     configuracion_service.reset();
     cliente_service.reset();
     motor_promociones_service.reset();

@@ -78,6 +78,7 @@ class ClientesArcaSegunConfig;
 struct ClientesArca;
 class MercadoPagoService;
 class MotorPromocionesService;
+class PrecioMasivoService;
 class ConfiguracionService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
@@ -185,6 +186,7 @@ public:
     std::unique_ptr<ReporteService> reporte_service;
     std::unique_ptr<ConfiguracionService> configuracion_service;
     std::unique_ptr<FacturacionService> facturacion_service;
+    std::unique_ptr<PrecioMasivoService> precio_masivo_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

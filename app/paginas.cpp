@@ -23,6 +23,8 @@ const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_stock,
     pagina_promociones,
     pagina_reportes,
+    pagina_precios,
+    pagina_cambio_masivo,
     pagina_configuracion,
 };
 

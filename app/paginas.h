@@ -77,6 +77,14 @@ void pagina_promociones(ContextoPaginas& ctx);
 // summary; "recargar" generates the tab shown again (F5 and entry).
 void pagina_reportes(ContextoPaginas& ctx);
 
+// The price list ("Precios"): the active catalogue with margins, the quick price edit and the
+// export; its mass change button shows the mass change page.
+void pagina_precios(ContextoPaginas& ctx);
+
+// The mass price change page (no sidebar row): "recargar" and "restablecer"; its return goes to
+// the price list.
+void pagina_cambio_masivo(ContextoPaginas& ctx);
+
 // For the settings page: builds the controllers of its "Usuarios" and "Roles" tabs (each owned
 // by its view) and links the window's reload of those tabs.
 void enlazar_pestanas_usuarios_y_roles(ContextoPaginas& ctx, UsuariosView& usuarios, RolesView& roles);

@@ -22,6 +22,7 @@
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "medicion.h"
+#include "productos_crudos.h"
 
 namespace {
 
@@ -138,12 +139,7 @@ Catalogo& catalogo(int productos) {
     return *c;
 }
 
-constexpr const char* COLUMNAS =
-    "id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
-    "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
-    "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
-    "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
-    "comandera_id, tope_descuento";
+constexpr const char* COLUMNAS = bench::COLUMNAS_PRODUCTO;
 
 // The weighted rule as one statement, the words as LIKE '%word%': the rows of the best weight
 // (at most `limite`) with every product column read, as SQLite alone answers the search.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <initializer_list>
+#include <utility>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,19 +10,27 @@
 
 namespace varnel {
 
-// Puts `vista` as `modulo`'s page with the "recargar" (F5) and "enfocar_busqueda" (Ctrl+F) of
-// its controller, which the view owns.
+// Puts `vista` as `modulo`'s page with the named operations of its controller, which the view
+// owns; an operation does nothing once the controller is gone.
 template <class Controlador>
-void pagina_con_busqueda(ContextoPaginas& ctx, Modulo modulo, QWidget* vista, Controlador* controlador) {
+void pagina_con_acciones(ContextoPaginas& ctx, Modulo modulo, QWidget* vista, Controlador* controlador,
+                         std::initializer_list<std::pair<const char*, void (Controlador::*)()>> acciones) {
     QPointer<Controlador> c = controlador;
     PaginaModulo& pagina = ctx.paginas.paginas[modulo];
     pagina.vista = vista;
-    pagina.acciones["recargar"] = [c] {
-        if (c) c->recargar();
-    };
-    pagina.acciones["enfocar_busqueda"] = [c] {
-        if (c) c->enfocar_busqueda();
-    };
+    for (const auto& [nombre, operacion] : acciones) {
+        pagina.acciones[nombre] = [c, operacion = operacion] {
+            if (c) (c.data()->*operacion)();
+        };
+    }
+}
+
+// The page with the "recargar" (F5) and "enfocar_busqueda" (Ctrl+F) of its controller.
+template <class Controlador>
+void pagina_con_busqueda(ContextoPaginas& ctx, Modulo modulo, QWidget* vista, Controlador* controlador) {
+    pagina_con_acciones<Controlador>(ctx, modulo, vista, controlador,
+                                     {{"recargar", &Controlador::recargar},
+                                      {"enfocar_busqueda", &Controlador::enfocar_busqueda}});
 }
 
 }  // namespace varnel

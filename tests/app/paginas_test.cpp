@@ -42,6 +42,8 @@
 #include "ui/views/compras/proveedores_view.h"
 #include "ui/views/caja/caja_view.h"
 #include "ui/views/catalogo/productos_view.h"
+#include "ui/views/catalogo/cambio_precio_masivo_view.h"
+#include "ui/views/catalogo/precios_masivos_view.h"
 #include "ui/views/catalogo/stock_view.h"
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
@@ -77,6 +79,25 @@ protected:
         DependenciasVentana d = dependencias_ventana(container);
         d.hay_conexion = [] { return true; };
         d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+        return std::make_unique<MainWindow>(std::move(d), admin);
+    }
+
+    // One product, "Agua", with 3 in stock.
+    void crear_agua() {
+        DatosProducto agua;
+        agua.codigo_interno = "1";
+        agua.nombre = "Agua";
+        agua.precio_venta = Decimal(100);
+        agua.alicuota_iva = Decimal(21);
+        container.producto_service->crear(agua, Decimal(3), admin);
+    }
+
+    // The window with every page built by the page functions.
+    std::unique_ptr<MainWindow> con_paginas() {
+        DependenciasVentana d = dependencias_ventana(container);
+        d.hay_conexion = [] { return true; };
+        d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
+        d.construir_paginas = [this](MainWindow& w) { return construir_paginas(container, w, admin); };
         return std::make_unique<MainWindow>(std::move(d), admin);
     }
 
@@ -116,10 +137,8 @@ TEST_F(PaginasTest, LasPestanasDeUsuariosYRolesCarganSusListasYSeRecarganPorSuTi
 
 // The footer's user-and-register line.
 QString pie_de(const MainWindow& ventana) {
-    for (auto* l : ventana.findChildren<QLabel*>()) {
-        if (l->text().startsWith("Usuario: ")) return l->text();
-    }
-    return QString();
+    const auto* l = ventana.findChild<QLabel*>(QStringLiteral("LineaEstado"));
+    return l ? l->text() : QString();
 }
 
 TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) {
@@ -368,12 +387,7 @@ TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervi
 }
 
 TEST_F(PaginasTest, ProductosTieneSusAccionesElEnlaceDeEdicionYCargaEnVentaAlActivarUnaFila) {
-    DatosProducto agua;
-    agua.codigo_interno = "1";
-    agua.nombre = "Agua";
-    agua.precio_venta = Decimal(100);
-    agua.alicuota_iva = Decimal(21);
-    container.producto_service->crear(agua, Decimal(3), admin);
+    crear_agua();
     {
         auto v = ventana();
         PaginasVentana paginas = construidas(*v);
@@ -382,17 +396,32 @@ TEST_F(PaginasTest, ProductosTieneSusAccionesElEnlaceDeEdicionYCargaEnVentaAlAct
             EXPECT_TRUE(acciones.count(accion)) << accion;
         EXPECT_TRUE(paginas.enlaces.editar_producto);
     }
-    DependenciasVentana d = dependencias_ventana(container);
-    d.hay_conexion = [] { return true; };
-    d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
-    d.construir_paginas = [this](MainWindow& w) { return construir_paginas(container, w, admin); };
-    MainWindow v(std::move(d), admin);
+    auto ventana_completa = con_paginas();
+    MainWindow& v = *ventana_completa;
     auto* productos = v.findChild<ProductosView*>();
     ASSERT_NE(productos, nullptr);
     ASSERT_EQ(productos->tabla()->rowCount(), 1);
     v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRODUCTOS));
     emit productos->tabla()->itemActivated(productos->tabla()->item(0, 1));
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::VENTA));
+}
+
+TEST_F(PaginasTest, PreciosYCambioMasivoSeLlamanEntreSiYVuelvenConEsc) {
+    crear_agua();
+    auto ventana_completa = con_paginas();
+    MainWindow& v = *ventana_completa;
+    auto* precios = v.findChild<PreciosMasivosView*>();
+    auto* masivo = v.findChild<CambioPrecioMasivoView*>();
+    ASSERT_NE(precios, nullptr);
+    ASSERT_NE(masivo, nullptr);
+    EXPECT_EQ(precios->grilla()->rowCount(), 1);
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRECIOS));
+    EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
+    emit precios->solicitar_cambio_masivo();
+    EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::CAMBIO_MASIVO));
+    EXPECT_EQ(masivo->tabla_afectados()->rowCount(), 1);
+    QTest::keyClick(masivo->busqueda(), Qt::Key_Escape);
+    EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
 }
 
 TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {

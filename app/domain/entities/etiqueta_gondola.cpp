@@ -16,6 +16,17 @@ std::optional<Dinero> EtiquetaGondola::precio_por_unidad() const {
                   precio_venta.moneda());
 }
 
+std::vector<EtiquetaGondola> construir_etiquetas(const std::vector<Producto>& productos) {
+    std::vector<EtiquetaGondola> etiquetas;
+    etiquetas.reserve(productos.size());
+    for (const Producto& p : productos) {
+        if (!p.id) continue;
+        etiquetas.push_back(EtiquetaGondola{*p.id, p.codigo_interno, p.nombre, p.precio_venta, p.codigo_barras,
+                                            p.unidad_medida, p.unidades_por_bulto});
+    }
+    return etiquetas;
+}
+
 std::string texto_unidades_bulto(const Decimal& unidades) {
     std::string texto = unidades.cuantizar(2, Redondeo::MitadPar).normalizado().to_string();
     if (const auto punto = texto.find('.'); punto != std::string::npos) texto[punto] = ',';

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain/value_objects/decimal.h"
 #include "domain/value_objects/dinero.h"
@@ -28,6 +29,11 @@ struct EtiquetaGondola {
 
     friend bool operator==(const EtiquetaGondola&, const EtiquetaGondola&) = default;
 };
+
+struct Producto;
+
+// One label per product, in the order given; a product without id is skipped.
+std::vector<EtiquetaGondola> construir_etiquetas(const std::vector<Producto>& productos);
 
 // Texts shared by the label layouts.
 

@@ -242,6 +242,15 @@ Decimal Decimal::desde_coeficiente(int128 coeficiente, int escala) {
 Decimal Decimal::desde_real(double valor, int escala) {
     validar_decimales(escala);
     if (!std::isfinite(valor)) throw std::invalid_argument("Valor real no finito");
+    // Fast path: a whole number of units of the scale that reads back as the same double is the
+    // value's shortest text padded to the scale (below 2^52 units, two such numbers lie more than
+    // an ulp apart, so no other one reads back as it).
+    if (escala <= 15) {
+        const double potencia = static_cast<double>(static_cast<int64_t>(POT10[static_cast<std::size_t>(escala)]));
+        const double escalado = std::nearbyint(valor * potencia);
+        if (std::fabs(escalado) < 4503599627370496.0 && escalado / potencia == valor)
+            return desde_coeficiente(static_cast<int128>(static_cast<int64_t>(escalado)), escala);
+    }
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, valor);
     const auto partes = leer_partes(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));

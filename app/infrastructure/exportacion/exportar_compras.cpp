@@ -38,6 +38,12 @@ struct Libro {
     }
 };
 
+std::filesystem::path ruta_parcial(const std::filesystem::path& ruta) {
+    std::filesystem::path temporal = ruta;
+    temporal += ".parcial";
+    return temporal;
+}
+
 }  // namespace
 
 std::string afecta_stock_texto(const Compra& compra) {
@@ -46,14 +52,32 @@ std::string afecta_stock_texto(const Compra& compra) {
     return compra.afecta_stock && con_producto ? "Sí" : "No";
 }
 
-void exportar_compras(const std::filesystem::path& ruta, const std::vector<std::pair<Compra, std::string>>& compras) {
-    std::filesystem::path temporal = ruta;
-    temporal += ".parcial";
+lxw_workbook* nuevo_libro_parcial(const std::filesystem::path& ruta) {
     std::error_code ignorado;
-    std::filesystem::remove(temporal, ignorado);
+    std::filesystem::remove(ruta_parcial(ruta), ignorado);
+    lxw_workbook* libro = workbook_new(ruta_parcial(ruta).string().c_str());
+    if (!libro) throw ErrorExportacion("No se pudo crear el archivo " + ruta.string());
+    return libro;
+}
 
-    Libro libro{workbook_new(temporal.string().c_str())};
-    if (!libro.libro) throw ErrorExportacion("No se pudo crear el archivo " + ruta.string());
+void cerrar_en_su_lugar(lxw_workbook* libro, const std::filesystem::path& ruta) {
+    const std::filesystem::path temporal = ruta_parcial(ruta);
+    std::error_code ignorado;
+    const lxw_error error = workbook_close(libro);
+    if (error != LXW_NO_ERROR) {
+        std::filesystem::remove(temporal, ignorado);
+        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + lxw_strerror(error));
+    }
+    std::error_code fallo;
+    std::filesystem::rename(temporal, ruta, fallo);
+    if (fallo) {
+        std::filesystem::remove(temporal, ignorado);
+        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + fallo.message());
+    }
+}
+
+void exportar_compras(const std::filesystem::path& ruta, const std::vector<std::pair<Compra, std::string>>& compras) {
+    Libro libro{nuevo_libro_parcial(ruta)};
     lxw_worksheet* hoja = workbook_add_worksheet(libro.libro, "Compras");
     lxw_format* negrita = workbook_add_format(libro.libro);
     format_set_bold(negrita);
@@ -98,17 +122,7 @@ void exportar_compras(const std::filesystem::path& ruta, const std::vector<std::
     worksheet_freeze_panes(hoja, 1, 0);
 
     libro.cerrado = true;
-    const lxw_error error = workbook_close(libro.libro);
-    if (error != LXW_NO_ERROR) {
-        std::filesystem::remove(temporal, ignorado);
-        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + lxw_strerror(error));
-    }
-    std::error_code fallo;
-    std::filesystem::rename(temporal, ruta, fallo);
-    if (fallo) {
-        std::filesystem::remove(temporal, ignorado);
-        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + fallo.message());
-    }
+    cerrar_en_su_lugar(libro.libro, ruta);
 }
 
 }  // namespace varnel

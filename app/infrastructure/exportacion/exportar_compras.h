@@ -10,6 +10,8 @@
 
 #include "domain/entities/compra.h"
 
+struct lxw_workbook;
+
 namespace varnel {
 
 // The spreadsheet's header row.
@@ -22,6 +24,13 @@ class ErrorExportacion : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A new workbook written beside `ruta` (any leftover of an earlier attempt removed), to be
+// renamed into place by cerrar_en_su_lugar; ErrorExportacion when it cannot be created.
+lxw_workbook* nuevo_libro_parcial(const std::filesystem::path& ruta);
+// Closes `libro` and renames it onto `ruta`; on failure removes the partial file and throws
+// ErrorExportacion with the reason.
+void cerrar_en_su_lugar(lxw_workbook* libro, const std::filesystem::path& ruta);
 
 // "Sí" when the purchase affects stock and has a product line, else "No".
 std::string afecta_stock_texto(const Compra& compra);

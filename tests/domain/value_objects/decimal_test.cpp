@@ -361,6 +361,10 @@ TEST(Decimal, DesdeRealRedondeaSuTextoMasCorto) {
         {0.30000000000000004, 2, "0.30"},
         {-0.0, 2, "0.00"},
         {123456789.125, 2, "123456789.13"},
+        {0.125, 2, "0.13"},  // an exact tie still rounds half up
+        {9999999999.99, 2, "9999999999.99"},
+        {-1234.5, 3, "-1234.500"},
+        {45035996273704.95, 2, "45035996273704.95"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.resultado);

@@ -348,7 +348,9 @@ void VentaController::on_texto_busqueda(const QString& texto) {
         return;
     }
     try {
-        view_.mostrar_sugerencias(productos_.buscar_para_venta(resto.toStdString()));
+        // Only the rows the list shows.
+        view_.mostrar_sugerencias(productos_.buscar_para_venta(
+            resto.toStdString(), static_cast<std::size_t>(VentaView::MAX_SUGERENCIAS)));
     } catch (const std::exception& e) {
         spdlog::warn("Falló la búsqueda de productos: {}", e.what());
         view_.mostrar_sugerencias({});

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "domain/value_objects/cantidad.h"
 #include "domain/value_objects/decimal.h"
 #include "ui/resources/iconos.h"
 #include "ui/resources/validadores.h"
@@ -589,7 +590,8 @@ void VentaView::mostrar_sugerencias(const std::vector<Producto>& candidatos) {
         auto* precio = celda_fija(QString::fromStdString(p.precio_venta.to_string()));
         precio->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sugerencias_->setItem(fila, 2, precio);
-        auto* stock = celda_fija(QString::fromStdString(p.stock_actual.to_string()));
+        // Without trailing zeros: "30.000" would read as thirty thousand.
+        auto* stock = celda_fija(QString::fromStdString(texto_cantidad(p.stock_actual)));
         stock->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sugerencias_->setItem(fila, 3, stock);
     }

@@ -1,9 +1,6 @@
 #include "ui/controllers/compras/compra_controller.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
-
-#include <pugixml.hpp>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +23,7 @@
 #include "support/base_usuarios.h"
 #include "support/carpeta_temporal.h"
 #include "support/datos_catalogo.h"
+#include "support/libro_xlsx.h"
 #include "support/mensajes_guionados.h"
 #include "ui/views/compras/compra_form_dialog.h"
 #include "ui/views/compras/compra_resumen_dialog.h"
@@ -36,29 +34,8 @@ namespace {
 
 using namespace std::chrono;
 
-// One entry of a zip file, or "" when missing.
-std::string entrada_zip(const std::filesystem::path& archivo, const char* nombre) {
-    int error = 0;
-    zip_t* zip = zip_open(archivo.string().c_str(), ZIP_RDONLY, &error);
-    if (!zip) return "";
-    std::string contenido;
-    zip_stat_t estado;
-    if (zip_stat(zip, nombre, 0, &estado) == 0) {
-        if (zip_file_t* f = zip_fopen(zip, nombre, 0)) {
-            contenido.resize(estado.size);
-            zip_fread(f, contenido.data(), estado.size);
-            zip_fclose(f);
-        }
-    }
-    zip_close(zip);
-    return contenido;
-}
-
-pugi::xml_document xml(const std::string& texto) {
-    pugi::xml_document d;
-    d.load_string(texto.c_str());
-    return d;
-}
+using pruebas::entrada_zip;
+using pruebas::xml;
 
 class CompraControllerTest : public ::testing::Test, public pruebas::BaseUsuarios {
 protected:

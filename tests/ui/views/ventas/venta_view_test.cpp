@@ -414,7 +414,7 @@ TEST_F(VentaViewTest, SugerenciasOchoFilasSeisVisiblesFlechasEnCirculo) {
     EXPECT_EQ(lista->rowCount(), 8);
     EXPECT_EQ(lista->currentRow(), 0);
     EXPECT_EQ(lista->item(0, 2)->text(), QStringLiteral("$ 1.001,00"));
-    EXPECT_EQ(lista->item(0, 3)->text(), QStringLiteral("12.500"));
+    EXPECT_EQ(lista->item(0, 3)->text(), QStringLiteral("12.5"));
     EXPECT_EQ(lista->height(), lista->horizontalHeader()->height() + 6 * 30 + 4);
     EXPECT_EQ(lista->geometry().topLeft(), v.busqueda_input->mapToGlobal(QPoint(0, v.busqueda_input->height())));
     EXPECT_GE(lista->width(), v.busqueda_input->width());

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "domain/config/app_config.h"
+#include "domain/entities/producto.h"
+#include "domain/entities/usuario.h"
+#include "domain/repositories/historial_precio_repository.h"
+#include "domain/repositories/producto_repository.h"
+#include "domain/value_objects/decimal.h"
+
+namespace varnel {
+
+class CatalogoService;
+class EditarPrecioProductoDialog;
+class IColaImpresion;
+class ImprimirEtiquetasDialog;
+class PrecioMasivoService;
+class PreciosMasivosView;
+class ProductoService;
+class ProveedorService;
+
+// "$ 1.234": whole pesos, halves to even, "." between thousands.
+QString texto_precio_entero(const Decimal& monto);
+// The margin over cost in percent, none for a cost of 0.
+std::optional<Decimal> margen_sobre_costo(const Decimal& costo, const Decimal& venta);
+// "57,4%" (one decimal, halves to even), "—" without a margin.
+QString texto_margen(const std::optional<Decimal>& margen);
+
+// Drives the "Precios" page: the whole active catalogue with its margins and last change, the
+// quick price edit and the export of the visible rows.
+class PreciosMasivosController : public QObject {
+    Q_OBJECT
+public:
+    PreciosMasivosController(PreciosMasivosView& view, PrecioMasivoService& precio_masivo_service,
+                             CatalogoService& catalogo_service, ProductoService& producto_service,
+                             IProductoRepository& producto_repo, IHistorialPrecioRepository& historial_precio_repo,
+                             ProveedorService& proveedor_service, Usuario usuario, std::shared_ptr<AppConfig> config,
+                             QObject* parent = nullptr);
+
+    // F5: the filter options (a refused supplier list reaches the caller) and the grid.
+    void recargar();
+    // Entering the page: the view reset and the grid refilled.
+    void restablecer();
+
+    // The products of the last load, by id.
+    const std::map<int64_t, Producto>& productos() const { return productos_; }
+
+    // Runs the quick edit dialog modally; replaceable for tests.
+    std::function<bool(EditarPrecioProductoDialog&)> ejecutar_editar;
+    // Runs the label print dialog modally; replaceable for tests.
+    std::function<bool(ImprimirEtiquetasDialog&)> ejecutar_imprimir_etiquetas;
+    // The spooler that lists the printers and takes the roll jobs (the system's by default).
+    const IColaImpresion* cola_impresion;
+
+private:
+    void cargar_opciones(bool propagar_rechazo);
+    void refrescar_grilla();
+    void editar_precio(int64_t producto_id);
+    void exportar();
+    void imprimir_etiquetas();
+
+    PreciosMasivosView& view_;
+    PrecioMasivoService& precio_masivo_;
+    CatalogoService& catalogo_;
+    ProductoService& producto_service_;
+    IProductoRepository& producto_repo_;
+    IHistorialPrecioRepository& historial_;
+    ProveedorService& proveedores_;
+    Usuario usuario_;
+    std::shared_ptr<AppConfig> config_;
+    std::map<int64_t, Producto> productos_;
+};
+
+}  // namespace varnel

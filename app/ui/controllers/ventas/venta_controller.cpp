@@ -192,7 +192,10 @@ void VentaController::set_caja(const std::optional<Caja>& caja) {
             pestanas_.push_back(pestana_nueva());
             activo_ = 0;
         }
-        spdlog::info("Venta: caja {}", id_nuevo ? std::to_string(*id_nuevo) : std::string("ninguna"));
+        // The register's own text: GCC 12 mistakes a read of the copied optional for an
+        // uninitialised one at -O3.
+        spdlog::info("Venta: caja {}", caja_ && caja_->id() ? std::to_string(caja_->id().value())
+                                                            : std::string("ninguna"));
         refrescar_pestanas();
     }
     view_.set_habilitada(caja_.has_value());

@@ -629,18 +629,22 @@ void CobroDialog::actualizar_panel() {
                                          ((seleccionada->coeficiente - Decimal(1)) * Decimal(100)).normalizado().to_string()))
                                    : QString());
     const FormaPago* forma = forma_seleccionada();
-    std::optional<CuotaFormaPago> cuota = seleccionada;
+    // The plan as two plain values (an optional copy here trips GCC 12's -O3 uninitialised alarm).
+    int n = seleccionada ? seleccionada->cantidad_cuotas : 1;
+    Decimal coeficiente = seleccionada ? seleccionada->coeficiente : Decimal(1);
     Dinero venta(*leido);
     bool linea_agregada = false;
     const int fila = tabla_->currentRow();
     if (leido->es_cero() && fila >= 0 && fila < static_cast<int>(lineas_.size())) {
         const Pago& p = lineas_[static_cast<size_t>(fila)];
         forma = forma_por_id(p.forma_pago_id);
-        cuota.reset();
+        n = 1;
+        coeficiente = Decimal(1);
         if (forma && p.cuotas) {
             for (const CuotaFormaPago& c : forma->cuotas) {
                 if (c.cantidad_cuotas == *p.cuotas) {
-                    cuota = c;
+                    n = c.cantidad_cuotas;
+                    coeficiente = c.coeficiente;
                     break;
                 }
             }
@@ -648,7 +652,7 @@ void CobroDialog::actualizar_panel() {
         venta = p.monto;
         linea_agregada = true;
     }
-    const Dinero final_ = venta.multiplicar(cuota ? cuota->coeficiente : Decimal(1));
+    const Dinero final_ = venta.multiplicar(coeficiente);
     const Dinero interes = final_ - venta;
     const bool posnet = forma && (forma->tipo == tipo_forma_pago::TARJETA || forma->tipo_aplicacion == TipoAplicacionPago::CREDITO);
     titulo_panel_->setText(posnet ? QStringLiteral("INGRESAR EN EL POSNET") : QStringLiteral("IMPORTE DEL PAGO"));
@@ -657,7 +661,6 @@ void CobroDialog::actualizar_panel() {
     interes_panel_->setText(QStringLiteral("Interés\n") + dinero(interes));
     ayuda_panel_->setText(interes.monto().signo() > 0 ? QStringLiteral("Monto final con interés")
                                                       : QStringLiteral("Sin interés adicional"));
-    const int n = cuota ? cuota->cantidad_cuotas : 1;
     QString texto = linea_agregada ? QStringLiteral("Pago agregado · ") : QString();
     texto += n > 1 ? QStringLiteral("%1 cuotas · Total a ingresar: %2").arg(n).arg(dinero(final_)) : QStringLiteral("1 pago");
     cuotas_panel_->setText(texto);

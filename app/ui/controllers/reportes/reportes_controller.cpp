@@ -16,6 +16,7 @@
 #include "infrastructure/fecha/fecha.h"
 #include "log/log.h"
 #include "services/cierre_caja.h"
+#include "ui/controllers/ventas/anular_desde_detalle.h"
 #include "ui/mensajes.h"
 #include "ui/resources/etiquetas.h"
 #include "ui/textos_fecha.h"
@@ -338,31 +339,9 @@ void ReportesController::anular(int64_t venta_id, DetalleVentaDialog& detalle) {
                                QStringLiteral("La venta %1 no existe").arg(venta_id));
         return;
     }
-    const auto caja = caja_service_.obtener_caja_abierta();
-    const QString ident = comprobante(*venta);
-    const QString efecto =
-        caja ? QStringLiteral("El stock se revierte automáticamente y, si el pago fue en efectivo, se registra un egreso "
-                              "por el monto cobrado en la caja abierta actual.")
-             : QStringLiteral("El stock se revierte automáticamente, pero como no hay una caja abierta en este momento, "
-                              "el importe cobrado NO se descuenta solo de ninguna caja — si corresponde devolver dinero, "
-                              "hacé el ajuste a mano.");
-    if (!mensajes().pregunta(&detalle, QStringLiteral("Anular comprobante"),
-                             QStringLiteral("Vas a anular el comprobante ") + ident + QStringLiteral(".\n\n") + efecto +
-                                 QStringLiteral("\n\nEsta acción no se puede deshacer. ¿Continuar?"),
-                             false))
-        return;
-    const auto [motivo, aceptado] = mensajes().pedir_motivo(
-        &detalle, QStringLiteral("Anular comprobante"), QStringLiteral("Motivo de anulación de ") + ident + QLatin1Char(':'));
-    if (!aceptado || motivo.trimmed().isEmpty()) return;
-    try {
-        venta_service_.anular_venta(*venta, motivo.toStdString(), usuario_, caja);
-    } catch (const DomainError& e) {
-        mensajes().advertencia(&detalle, QStringLiteral("No se pudo anular el comprobante"), mensaje(e));
-        return;
-    }
-    detalle.accept();
-    mensajes().informacion(&view_, QStringLiteral("Comprobante anulado"), ident + QStringLiteral(" anulado."));
-    recargar();
+    if (anular_ticket_desde_detalle(venta_service_, caja_service_, *venta, comprobante(*venta), usuario_, detalle,
+                                    &view_))
+        recargar();
 }
 
 void ReportesController::abrir_resumen_caja(qint64 caja_id) {

@@ -10,6 +10,7 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
 #include "log/log.h"
+#include "ui/controllers/ventas/anular_desde_detalle.h"
 #include "ui/mensajes.h"
 #include "ui/resources/etiquetas.h"
 #include "ui/textos_fecha.h"
@@ -235,30 +236,9 @@ void VentasController::anular(int64_t venta_id, DetalleVentaDialog& detalle) {
         nota(venta_id, detalle, "anular");
         return;
     }
-    const auto caja = d_.caja_service.obtener_caja_abierta();
-    const QString ident = identificador(*venta, std::nullopt);
-    const QString efecto =
-        caja ? QStringLiteral("El stock se revierte automáticamente y, si el pago fue en efectivo, se registra un egreso "
-                              "por el monto cobrado en la caja abierta actual.")
-             : QStringLiteral("El stock se revierte automáticamente, pero como no hay una caja abierta en este momento, "
-                              "el importe cobrado NO se descuenta solo de ninguna caja — si corresponde devolver dinero, "
-                              "hacé el ajuste a mano.");
-    const QString pregunta = QStringLiteral("Vas a anular el comprobante ") + ident + QStringLiteral(".\n\n") + efecto +
-                             QStringLiteral("\n\nEsta acción no se puede deshacer. ¿Continuar?");
-    if (!mensajes().pregunta(&detalle, QStringLiteral("Anular comprobante"), pregunta, false)) return;
-    const auto [motivo, aceptado] = mensajes().pedir_motivo(&detalle, QStringLiteral("Anular comprobante"),
-                                                            QStringLiteral("Motivo de anulación de ") + ident +
-                                                                QLatin1Char(':'));
-    if (!aceptado || motivo.trimmed().isEmpty()) return;
-    try {
-        d_.venta_service.anular_venta(*venta, motivo.toStdString(), usuario_, caja);
-    } catch (const DomainError& e) {
-        mensajes().advertencia(&detalle, QStringLiteral("No se pudo anular el comprobante"), mensaje(e));
-        return;
-    }
-    detalle.accept();
-    mensajes().informacion(&view_, QStringLiteral("Comprobante anulado"), ident + QStringLiteral(" anulado."));
-    recargar();
+    if (anular_ticket_desde_detalle(d_.venta_service, d_.caja_service, *venta, identificador(*venta, std::nullopt), usuario_, detalle,
+                                    &view_))
+        recargar();
 }
 
 void VentasController::convertir_a_factura(qint64 venta_id) {

@@ -97,7 +97,7 @@ bool SqlStockMovimientoRepository::tiene_anulacion(int64_t movimiento_id) {
 }
 
 std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_recientes(int limite) {
-    auto s = ctx_.preparar(std::string(SELECCION) + "ORDER BY m.fecha DESC LIMIT ?");
+    auto s = ctx_.preparar(std::string(SELECCION) + "ORDER BY m.fecha DESC, m.id DESC LIMIT ?");
     s.vincular(1, limite);
     return leer_todos(s);
 }
@@ -105,7 +105,7 @@ std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_recientes(int 
 std::vector<StockMovimiento> SqlStockMovimientoRepository::listar_por_producto(int64_t producto_id,
                                                                                int limite) {
     auto s = ctx_.preparar(std::string(SELECCION) +
-                           "WHERE m.producto_id = ? ORDER BY m.fecha DESC LIMIT ?");
+                           "WHERE m.producto_id = ? ORDER BY m.fecha DESC, m.id DESC LIMIT ?");
     s.vincular_todos(producto_id, limite);
     return leer_todos(s);
 }

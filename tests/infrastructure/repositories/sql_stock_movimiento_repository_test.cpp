@@ -109,6 +109,19 @@ TEST_F(SqlStockMovimientoRepositoryTest, ListadosMasNuevosPrimeroYConTope) {
     EXPECT_EQ(repo.obtener_por_id(99999), std::nullopt);
 }
 
+TEST_F(SqlStockMovimientoRepositoryTest, MovimientosDelMismoInstanteSalenElUltimoPrimero) {
+    // One batch shares its timestamp: the order is still the order of registration.
+    for (int i = 1; i <= 3; ++i) {
+        repo.registrar(producto_id, TipoMovimientoStock::AJUSTE_POSITIVO, Decimal(i), usuario_id,
+                       std::nullopt, std::nullopt);
+    }
+    for (const auto& lista : {repo.listar_recientes(), repo.listar_por_producto(producto_id)}) {
+        ASSERT_EQ(lista.size(), 3u);
+        EXPECT_EQ(lista[0].cantidad, Decimal(3));
+        EXPECT_EQ(lista[2].cantidad, Decimal(1));
+    }
+}
+
 TEST_F(SqlStockMovimientoRepositoryTest, ProductoConMasDeQuinientosDevuelveLosMasNuevos) {
     for (int i = 0; i < 600; ++i) {
         base.reloj().avanzar(1s);

@@ -70,4 +70,10 @@ void ajustar_combo_a_pantallas_chicas(QComboBox& combo, int caracteres) {
     QObject::connect(combo.model(), &QAbstractItemModel::rowsInserted, &combo, [c] { ajustar_ancho_desplegable(*c); });
 }
 
+QComboBox* combo_filtro(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    ajustar_combo_a_pantallas_chicas(*combo);
+    return combo;
+}
+
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include "domain/entities/venta.h"
 
 class QComboBox;
+class QWidget;
 
 namespace varnel {
 
@@ -39,5 +40,8 @@ std::vector<Venta> filtrar_por_mozo(const std::vector<Venta>& ventas, const QStr
 // Lets a filter list ask for the width of `caracteres` characters instead of its longest entry,
 // grow when the row has room and keep a fixed height; its drop-down shows every entry whole.
 void ajustar_combo_a_pantallas_chicas(QComboBox& combo, int caracteres = 12);
+
+// A new filter list, already fitted for small screens.
+QComboBox* combo_filtro(QWidget* parent);
 
 }  // namespace varnel

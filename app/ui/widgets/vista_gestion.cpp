@@ -1,5 +1,7 @@
 #include "ui/widgets/vista_gestion.h"
 
+#include <QDateEdit>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,6 +103,19 @@ BotonesDeEstado pie_editar_baja_reactivar(QVBoxLayout* tarjeta, QWidget* parent)
     acciones->addStretch(1);
     tarjeta->addLayout(acciones);
     return b;
+}
+
+QDateEdit* campo_fecha(const QDate& fecha, QWidget* parent) {
+    auto* campo = new QDateEdit(fecha, parent);
+    campo->setCalendarPopup(true);
+    campo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return campo;
+}
+
+std::optional<Decimal> clave_fecha_hora(const QString& texto) {
+    const QDateTime momento = QDateTime::fromString(texto, QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (!momento.isValid()) return std::nullopt;
+    return Decimal(static_cast<int64_t>(momento.toString(QStringLiteral("yyyyMMddHHmm")).toLongLong()));
 }
 
 QDialogButtonBox* botones_guardar_cancelar(QWidget* parent) {

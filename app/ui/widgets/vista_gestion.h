@@ -5,8 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include <QDate>
 #include <QString>
 
+#include "domain/value_objects/decimal.h"
+
+class QDateEdit;
 class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +54,12 @@ struct BotonesDeEstado {
     QPushButton* reactivar;
 };
 BotonesDeEstado pie_editar_baja_reactivar(QVBoxLayout* tarjeta, QWidget* parent);
+
+// A date field with its calendar, shown as "dd/MM/yyyy".
+QDateEdit* campo_fecha(const QDate& fecha, QWidget* parent);
+
+// The sort key of a cell showing "dd/MM/yyyy HH:mm"; none when the text is not such a time.
+std::optional<Decimal> clave_fecha_hora(const QString& texto);
 
 // OK and Cancel, OK carrying the "save" icon in "#475569".
 QDialogButtonBox* botones_guardar_cancelar(QWidget* parent);

@@ -21,10 +21,8 @@ namespace {
 
 constexpr int ANCHO_MINIMO_COLUMNA = 110;
 
-QDateEdit* campo_fecha(const QDate& fecha, QWidget* parent) {
-    auto* campo = new QDateEdit(fecha, parent);
-    campo->setCalendarPopup(true);
-    campo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+QDateEdit* campo_fecha_filtro(const QDate& fecha, QWidget* parent) {
+    auto* campo = campo_fecha(fecha, parent);
     campo->setMinimumWidth(140);
     campo->setEnabled(false);
     return campo;
@@ -52,8 +50,8 @@ ComprasView::ComprasView(QWidget* parent) : QWidget(parent) {
     filtro_proveedor_ = new FiltroMultipleBoton(QStringLiteral("Proveedor"), this);
     filtrar_fechas_ = new QCheckBox(QStringLiteral("Filtrar fechas"), this);
     const QDate hoy = QDate::currentDate();
-    desde_ = campo_fecha(QDate(hoy.year(), hoy.month(), 1), this);
-    hasta_ = campo_fecha(hoy, this);
+    desde_ = campo_fecha_filtro(QDate(hoy.year(), hoy.month(), 1), this);
+    hasta_ = campo_fecha_filtro(hoy, this);
     contador_ = new QLabel(this);
     contador_->setObjectName(QStringLiteral("Etiqueta"));
     filtros->addWidget(filtro_estado_);

@@ -87,19 +87,6 @@ const DefinicionReporte& definicion(int indice) { return definiciones().at(stati
 
 bool contiene(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-QDateEdit* campo_fecha(QWidget* parent) {
-    auto* campo = new QDateEdit(QDate::currentDate(), parent);
-    campo->setCalendarPopup(true);
-    campo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return campo;
-}
-
-QComboBox* combo_filtro(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
-    ajustar_combo_a_pantallas_chicas(*combo);
-    return combo;
-}
-
 // The sort key of a numeric cell: money read back from its form, any other text a plain decimal.
 Decimal clave_numerica(const QString& texto) {
     if (texto.contains(QLatin1Char('$'))) return leer_celda_dinero(texto);
@@ -108,13 +95,6 @@ Decimal clave_numerica(const QString& texto) {
     } catch (const std::exception&) {
         return Decimal(0);
     }
-}
-
-// A time cell sorts by the time it shows; any other text by itself.
-std::optional<Decimal> clave_fecha(const QString& texto) {
-    const QDateTime momento = QDateTime::fromString(texto, QStringLiteral("dd/MM/yyyy HH:mm"));
-    if (!momento.isValid()) return std::nullopt;
-    return Decimal(static_cast<int64_t>(momento.toString(QStringLiteral("yyyyMMddHHmm")).toLongLong()));
 }
 
 }  // namespace
@@ -156,8 +136,8 @@ ReportesView::ReportesView(QWidget* parent) : QWidget(parent) {
         capa->setSpacing(12);
 
         auto* fechas = new QHBoxLayout();
-        desde_[k] = campo_fecha(tarjeta);
-        hasta_[k] = campo_fecha(tarjeta);
+        desde_[k] = campo_fecha(QDate::currentDate(), tarjeta);
+        hasta_[k] = campo_fecha(QDate::currentDate(), tarjeta);
         generar_[k] = new QPushButton(QStringLiteral("Generar"), tarjeta);
         generar_[k]->setObjectName(QStringLiteral("BotonPrimario"));
         exportar_[k] = new QPushButton(QStringLiteral("Exportar CSV"), tarjeta);
@@ -277,7 +257,7 @@ void ReportesView::refrescar(int indice, const std::vector<QStringList>& filas,
                 celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 celda->setFont(def.destacada == c ? destacada : mono);
             } else if (contiene(def.fechas, c)) {
-                celda = new CeldaTabla(texto, clave_fecha(texto));
+                celda = new CeldaTabla(texto, clave_fecha_hora(texto));
             } else {
                 celda = new CeldaTabla(texto, std::nullopt);
             }

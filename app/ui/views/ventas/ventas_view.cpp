@@ -28,27 +28,6 @@ const QString TOOLTIP_CONVERTIR = QStringLiteral("Solo se puede convertir a fact
 
 QString q(std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); }
 
-QDateEdit* campo_fecha(QWidget* parent) {
-    auto* campo = new QDateEdit(QDate::currentDate(), parent);
-    campo->setCalendarPopup(true);
-    campo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return campo;
-}
-
-QComboBox* combo_filtro(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
-    ajustar_combo_a_pantallas_chicas(*combo);
-    return combo;
-}
-
-CeldaTabla* celda_fecha(const QString& texto) {
-    const QDateTime momento = QDateTime::fromString(texto, QStringLiteral("dd/MM/yyyy HH:mm"));
-    std::optional<Decimal> clave;
-    if (momento.isValid())
-        clave = Decimal(static_cast<int64_t>(momento.toString(QStringLiteral("yyyyMMddHHmm")).toLongLong()));
-    return new CeldaTabla(texto, clave);
-}
-
 QLabel* etiqueta_px(const QString& texto, int px, bool negrita, QWidget* parent) {
     auto* l = new QLabel(texto, parent);
     QFont f = l->font();
@@ -82,8 +61,8 @@ VentasView::VentasView(QWidget* parent) : QWidget(parent) {
     izquierda->setSpacing(12);
 
     auto* fechas = new QHBoxLayout();
-    desde_ = campo_fecha(tarjeta);
-    hasta_ = campo_fecha(tarjeta);
+    desde_ = campo_fecha(QDate::currentDate(), tarjeta);
+    hasta_ = campo_fecha(QDate::currentDate(), tarjeta);
     buscar_ = new QPushButton(QStringLiteral("Buscar"), tarjeta);
     buscar_->setObjectName(QStringLiteral("BotonPrimario"));
     fechas->addWidget(new QLabel(QStringLiteral("Desde"), tarjeta));
@@ -208,7 +187,7 @@ void VentasView::refrescar(const std::vector<FilaVenta>& filas, const std::vecto
     for (int r = 0; r < static_cast<int>(filas.size()); ++r) {
         const auto i = static_cast<std::size_t>(r);
         const FilaVenta& f = filas[i];
-        CeldaTabla* fecha = celda_fecha(f.fecha);
+        auto* fecha = new CeldaTabla(f.fecha, clave_fecha_hora(f.fecha));
         fecha->setData(Qt::UserRole, QVariant::fromValue<qint64>(i < ids.size() ? ids[i] : 0));
         fecha->setData(ROL_CONVERTIBLE, i < convertibles.size() && convertibles[i]);
         fecha->setData(ROL_SIN_CAE, i < sin_cae.size() && sin_cae[i]);

@@ -1,11 +1,18 @@
-// Collecting an 8-line cash sale through the sale service (header, eight lines, payment, eight
-// stock moves with their ledger rows, the cash movement and the commit) beside the same writes
-// on the raw SQLite API in one transaction, interleaved in one case on two files of their own.
+// Collecting an 8-line cash sale through the sale service (permission, payment method, header,
+// eight lines, payment, the lines' products, eight stock moves with their ledger rows, the cash
+// movement and the commit) beside raw SQLite on the same file, interleaved in one case:
+// - BM_CobrarVentaDeOchoLineas: the raw side runs exactly the service's statements;
+// - BM_CobrarVentaDeOchoLineasContraEscrituras: the raw side runs only the writes among them,
+//   the reads left out.
+// Both raw sides are checked once against the service by an SQL trace. The raw connection comes
+// from the same engine, so it has the same pragmas and its commits never checkpoint either.
 #include <benchmark/benchmark.h>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,11 +20,10 @@
 
 #include "carpeta_bench.h"
 #include "medicion.h"
+#include "traza_sql.h"
 #include "domain/config/app_config.h"
-#include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
-#include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
 #include "infrastructure/repositories/sql_auditoria_repository.h"
@@ -39,33 +45,77 @@
 namespace {
 
 using namespace varnel;
+using bench::cronometrar;
+using bench::Muestras;
 
 constexpr int LINEAS = 8;
-// A register is closed and a new one opened after this many sales, as at the end of a shift.
+constexpr int VENTAS_MEDIDAS = 5000;
+// A register is closed and a new one opened after this many sales of the service, as at the end
+// of a shift.
 constexpr int VENTAS_POR_CAJA = 200;
 
-// A migrated file with the start-up seeds, an administrator, LINEAS products and an open register.
+// The statements of a collected cash sale, in the order the service runs them.
+constexpr const char* PERMISO_DEL_ROL =
+    "SELECT 1 FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE p.codigo = ? AND rp.rol_id = ?";
+constexpr const char* FORMA_DE_PAGO =
+    "SELECT f.id, f.nombre, f.tipo, f.activa, f.tipo_aplicacion, c.id, c.cantidad_cuotas, c.coeficiente"
+    " FROM formas_pago f LEFT JOIN formas_pago_cuotas c ON c.forma_pago_id = f.id WHERE f.id = ?"
+    " ORDER BY f.id, c.cantidad_cuotas, c.id";
+constexpr const char* INSERTAR_VENTA =
+    "INSERT INTO ventas (numero, tipo_comprobante, punto_venta, usuario_id, cliente_id,"
+    " caja_id, fecha, subtotal, descuento, impuestos, total, condicion_venta, estado,"
+    " motivo_anulacion, mesa_numero, abierta_en, mozo_id, nota_mesa, creado_en,"
+    " actualizado_en) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* NUMERAR_VENTA = "UPDATE ventas SET numero = id WHERE id = ?";
+constexpr const char* INSERTAR_LINEA =
+    "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario,"
+    " descuento_pct, alicuota_iva, subtotal, nota, agregado_en, cantidad_enviada,"
+    " mesa_origen, incluido_en_menu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* INSERTAR_PAGO =
+    "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto, referencia, cuotas,"
+    " coeficiente_aplicado) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* LEER_PRODUCTO =
+    "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2,"
+    " codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual,"
+    " stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, es_menu,"
+    " menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, comandera_id,"
+    " tope_descuento FROM productos  WHERE id = ?";
+constexpr const char* DESCONTAR_STOCK =
+    "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
+    "WHERE id = ?3 AND ABS(ROUND(stock_actual + ?1, 3)) <= ?4 RETURNING stock_actual";
+constexpr const char* INSERTAR_MOVIMIENTO =
+    "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
+    "fecha, usuario_id, stock_anterior, stock_resultante) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "RETURNING id, origen, (SELECT nombre FROM productos WHERE id = producto_id), "
+    "coalesce((SELECT nombre_completo FROM usuarios WHERE id = usuario_id), terminal_origen, '')";
+constexpr const char* CAJA_ABIERTA = "UPDATE cajas SET estado = ?1 WHERE id = ?2 AND estado = ?1";
+constexpr const char* INSERTAR_MOVIMIENTO_CAJA =
+    "INSERT INTO movimientos_caja (caja_id, tipo, concepto, monto, fecha, usuario_id,"
+    " venta_id, anulado_de_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+// A migrated file with the start-up seeds, an administrator and LINEAS products.
 struct Archivo : bench::CarpetaBench {
     int64_t admin_id = 0;
+    int64_t rol_id = 0;
     int64_t efectivo_id = 0;
     std::vector<int64_t> productos;
 
     Archivo() {
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
-        Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
-        sembrar_roles_y_permisos_por_defecto(*ctx);
-        sembrar_formas_pago_por_defecto(*ctx);
+        bench::migrar_y_sembrar(*ctx);
         ctx->ejecutar_script(
             "INSERT INTO usuarios (username, password_hash, nombre_completo, rol_id, activo, tope_descuento,"
             " creado_en, actualizado_en) SELECT 'admin', 'x', 'Admin', id, 1, 0, '2024-01-01 00:00:00.000000',"
             " '2024-01-01 00:00:00.000000' FROM roles WHERE nombre = 'Administrador';");
         admin_id = ctx->ultimo_id();
-        {
-            auto s = ctx->preparar("SELECT id FROM formas_pago WHERE tipo = 'efectivo' ORDER BY id LIMIT 1");
+        auto primero = [&](const char* sql) {
+            auto s = ctx->preparar(sql);
             s.siguiente();
-            efectivo_id = s.entero(0);
-        }
+            return s.entero(0);
+        };
+        rol_id = primero("SELECT rol_id FROM usuarios WHERE username = 'admin'");
+        efectivo_id = primero("SELECT id FROM formas_pago WHERE tipo = 'efectivo' ORDER BY id LIMIT 1");
         SqlProductoRepository repo(*ctx);
         for (int i = 0; i < LINEAS; ++i) {
             Producto p;
@@ -79,9 +129,9 @@ struct Archivo : bench::CarpetaBench {
     }
 };
 
-// The sale service on its own file, with the register it collects into.
+// The sale service on the file, with the register it collects into.
 struct LadoServicio {
-    Archivo archivo;
+    const Archivo& archivo;
     SessionFactory factory{crear_engine(archivo.ruta)};
     std::unique_ptr<Contexto> ctx = factory.crear();
     SqlProductoRepository productos{*ctx};
@@ -113,174 +163,229 @@ struct LadoServicio {
     Usuario admin = *usuarios.obtener_por_id(archivo.admin_id);
     Caja caja = caja_service.abrir_caja(Dinero("1000"), admin);
     Venta carrito;
+    Venta venta;  // the cart as the counter hands it over, copied before each timed call
     std::vector<Pago> pagos{Pago{.forma_pago_id = archivo.efectivo_id, .monto = Dinero("20000")}};
     int cobradas = 0;
 
-    LadoServicio() {
+    explicit LadoServicio(const Archivo& a) : archivo(a) {
         carrito = service.iniciar_venta(admin, caja, 1);
         for (int64_t id : archivo.productos)
             service.agregar_item(carrito, *productos.obtener_por_id(id), Decimal(1), admin);
+        venta = carrito;
     }
 
-    void cobrar() {
-        Venta venta = carrito;
-        benchmark::DoNotOptimize(service.cobrar(venta, caja, admin, pagos));
-    }
+    sqlite3* db() { return ctx->conexion().getHandle(); }
 
-    // Outside the timed part: the register is closed and a new one opened now and then.
-    void cambiar_caja_si_toca() {
-        if (++cobradas % VENTAS_POR_CAJA != 0) return;
-        Caja abierta = *caja_service.obtener_por_id(*caja.id());
-        caja_service.cerrar_caja(abierta, abierta.calcular_monto_esperado(), admin);
-        caja = caja_service.abrir_caja(Dinero("1000"), admin);
-        carrito.caja_id = caja.id();
-    }
-};
+    void cobrar() { benchmark::DoNotOptimize(service.cobrar(venta, caja, admin, pagos)); }
 
-using bench::abrir_crudo;
-
-struct Sentencias {
-    sqlite3* db;
-    std::vector<sqlite3_stmt*> todas;
-    sqlite3_stmt* preparar(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        todas.push_back(s);
-        return s;
-    }
-    ~Sentencias() {
-        for (sqlite3_stmt* s : todas) sqlite3_finalize(s);
+    // Outside the timed part: the next cart, and now and then a new register.
+    void preparar_siguiente() {
+        if (++cobradas % VENTAS_POR_CAJA == 0) {
+            Caja abierta = *caja_service.obtener_por_id(*caja.id());
+            caja_service.cerrar_caja(abierta, abierta.calcular_monto_esperado(), admin);
+            caja = caja_service.abrir_caja(Dinero("1000"), admin);
+            carrito.caja_id = caja.id();
+        }
+        venta = carrito;
     }
 };
 
-bool paso(sqlite3_stmt* s) {
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    return rc == SQLITE_DONE;
+// The present moment in the stored form ("YYYY-MM-DD HH:MM:SS.ffffff", UTC).
+std::string ahora_texto() {
+    const auto t = std::chrono::system_clock::now();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    const std::time_t s = static_cast<std::time_t>(us / 1000000);
+    std::tm utc{};
+    gmtime_r(&s, &utc);
+    char texto[80];
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<long long>(us % 1000000));
+    return texto;
 }
 
-// The same writes on the raw SQLite API, with SQLite's own settings otherwise (its automatic
-// checkpoint runs on the committing connection).
-struct LadoCrudo {
-    Archivo archivo;
-    sqlite3* db = abrir_crudo(archivo.ruta);
-    int64_t caja_id = 0;
-    Sentencias st{db, {}};
-    sqlite3_stmt* venta = nullptr;
-    sqlite3_stmt* numero = nullptr;
-    sqlite3_stmt* linea = nullptr;
-    sqlite3_stmt* pago = nullptr;
-    sqlite3_stmt* stock = nullptr;
-    sqlite3_stmt* movimiento = nullptr;
-    sqlite3_stmt* caja = nullptr;
-    sqlite3_stmt* estado_caja = nullptr;
+struct Nulo {};
 
-    LadoCrudo() {
-        sqlite3_exec(db,
-                     "INSERT INTO cajas (usuario_apertura_id, monto_inicial, estado, fecha_apertura) VALUES "
-                     "(1, 1000, 'abierta', '2024-01-01 00:00:00.000000')",
-                     nullptr, nullptr, nullptr);
-        caja_id = sqlite3_last_insert_rowid(db);
-        venta = st.preparar(
-            "INSERT INTO ventas (numero, tipo_comprobante, punto_venta, usuario_id, caja_id, fecha, subtotal,"
-            " descuento, impuestos, total, condicion_venta, estado, creado_en, actualizado_en) VALUES"
-            " (0, 'ticket', 1, ?, ?, ?, ?, 0, ?, ?, 'contado', 'confirmada', ?, ?)");
-        numero = st.preparar("UPDATE ventas SET numero = id WHERE id = ?");
-        linea = st.preparar(
-            "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario, descuento_pct, alicuota_iva,"
-            " subtotal, agregado_en, cantidad_enviada, incluido_en_menu) VALUES (?, ?, 1, 1250.50, 0, 21, 1250.50, ?,"
-            " 0, 0)");
-        pago = st.preparar("INSERT INTO venta_pagos (venta_id, forma_pago_id, monto) VALUES (?, ?, ?)");
-        stock = st.preparar(
-            "UPDATE productos SET stock_actual = ROUND(stock_actual - 1, 3), actualizado_en = ? WHERE id = ?"
-            " RETURNING stock_actual");
-        movimiento = st.preparar(
-            "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, usuario_id, stock_anterior, stock_resultante,"
-            " motivo, referencia_id, fecha) VALUES (?, 'venta', 1, ?, ?, ?, ?, ?, ?)");
-        caja = st.preparar(
-            "INSERT INTO movimientos_caja (caja_id, tipo, concepto, monto, fecha, usuario_id, venta_id) VALUES"
-            " (?, 'venta', ?, ?, ?, ?, ?)");
-        estado_caja = st.preparar("UPDATE cajas SET estado = 'abierta' WHERE id = ?");
+void ligar(sqlite3_stmt* s, int i, Nulo) { sqlite3_bind_null(s, i); }
+void ligar(sqlite3_stmt* s, int i, int v) { sqlite3_bind_int64(s, i, v); }
+void ligar(sqlite3_stmt* s, int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+void ligar(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
+void ligar(sqlite3_stmt* s, int i, const char* v) { sqlite3_bind_text(s, i, v, -1, SQLITE_STATIC); }
+void ligar(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+template <class... A>
+void ligar_todos(sqlite3_stmt* s, const A&... valores) {
+    int i = 0;
+    (ligar(s, ++i, valores), ...);
+}
+
+// Every column of the current row, each by its stored type.
+void leer_columnas(sqlite3_stmt* s) {
+    for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
+                break;
+            default: break;
+        }
+    }
+}
+
+// The same sale on the raw SQLite API, on a connection of the same engine.
+class LadoCrudo {
+  public:
+    LadoCrudo(LadoServicio& servicio, bool con_lecturas)
+        : servicio_(servicio), con_lecturas_(con_lecturas), ctx_(servicio.factory.crear()),
+          db_(ctx_->conexion().getHandle()) {
+        for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEA,
+                                INSERTAR_PAGO, LEER_PRODUCTO, DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
+                                CAJA_ABIERTA, INSERTAR_MOVIMIENTO_CAJA}) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(db_));
+            sentencias_.push_back(s);
+        }
     }
     ~LadoCrudo() {
-        for (sqlite3_stmt* s : st.todas) sqlite3_finalize(s);
-        st.todas.clear();
-        sqlite3_close(db);
+        for (sqlite3_stmt* s : sentencias_) sqlite3_finalize(s);
     }
+    LadoCrudo(const LadoCrudo&) = delete;
+    LadoCrudo& operator=(const LadoCrudo&) = delete;
 
-    void cobrar(benchmark::State& state) {
-        const char* ahora = "2024-01-01 12:00:00.000000";
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_int64(venta, 1, archivo.admin_id);
-        sqlite3_bind_int64(venta, 2, caja_id);
-        sqlite3_bind_text(venta, 3, ahora, -1, SQLITE_STATIC);
-        sqlite3_bind_double(venta, 4, 8268.10);
-        sqlite3_bind_double(venta, 5, 1735.90);
-        sqlite3_bind_double(venta, 6, 10004.00);
-        sqlite3_bind_text(venta, 7, ahora, -1, SQLITE_STATIC);
-        sqlite3_bind_text(venta, 8, ahora, -1, SQLITE_STATIC);
-        if (!paso(venta)) state.SkipWithError("venta");
-        const int64_t id = sqlite3_last_insert_rowid(db);
-        sqlite3_bind_int64(numero, 1, id);
-        paso(numero);
-        const std::string motivo = "Venta #" + std::to_string(id);
-        for (int64_t producto : archivo.productos) {
-            sqlite3_bind_int64(linea, 1, id);
-            sqlite3_bind_int64(linea, 2, producto);
-            sqlite3_bind_text(linea, 3, ahora, -1, SQLITE_STATIC);
-            paso(linea);
+    sqlite3* db() const { return db_; }
+
+    void cobrar() {
+        const Archivo& a = servicio_.archivo;
+        const int64_t caja = *servicio_.caja.id();
+        const std::string ahora = ahora_texto();
+        if (con_lecturas_) {
+            ligar_todos(st(PERMISO), "ventas.cobrar", a.rol_id);
+            filas(st(PERMISO));
+            ligar_todos(st(FORMA), a.efectivo_id);
+            filas(st(FORMA));
         }
-        sqlite3_bind_int64(pago, 1, id);
-        sqlite3_bind_int64(pago, 2, archivo.efectivo_id);
-        sqlite3_bind_double(pago, 3, 10004.00);
-        paso(pago);
-        for (int64_t producto : archivo.productos) {
-            sqlite3_bind_text(stock, 1, ahora, -1, SQLITE_STATIC);
-            sqlite3_bind_int64(stock, 2, producto);
-            double despues = 0;
-            if (sqlite3_step(stock) == SQLITE_ROW) despues = sqlite3_column_double(stock, 0);
-            while (sqlite3_step(stock) == SQLITE_ROW) {
+        exec("BEGIN IMMEDIATE");
+        ligar_todos(st(VENTA), int64_t{0}, "ticket", 1, a.admin_id, Nulo{}, caja, ahora, 8268.10, 0.0, 1735.90,
+                    10004.00, "contado", "confirmada", Nulo{}, Nulo{}, Nulo{}, Nulo{}, Nulo{}, ahora, ahora);
+        filas(st(VENTA));
+        const int64_t id = sqlite3_last_insert_rowid(db_);
+        ligar_todos(st(NUMERO), id);
+        filas(st(NUMERO));
+        for (int64_t producto : a.productos) {
+            ligar_todos(st(LINEA), id, producto, 1.0, 1250.50, 0.0, 21.0, 1250.50, Nulo{}, ahora, 0.0, Nulo{},
+                        int64_t{0});
+            filas(st(LINEA));
+        }
+        ligar_todos(st(PAGO), id, a.efectivo_id, 10004.00, Nulo{}, Nulo{}, Nulo{});
+        filas(st(PAGO));
+        if (con_lecturas_) {
+            for (int64_t producto : a.productos) {
+                ligar_todos(st(PRODUCTO), producto);
+                filas(st(PRODUCTO));
             }
-            sqlite3_reset(stock);
-            sqlite3_bind_int64(movimiento, 1, producto);
-            sqlite3_bind_int64(movimiento, 2, archivo.admin_id);
-            sqlite3_bind_double(movimiento, 3, despues + 1);
-            sqlite3_bind_double(movimiento, 4, despues);
-            sqlite3_bind_text(movimiento, 5, motivo.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(movimiento, 6, id);
-            sqlite3_bind_text(movimiento, 7, ahora, -1, SQLITE_STATIC);
-            if (!paso(movimiento)) state.SkipWithError("movimiento");
+        }
+        const std::string motivo = "Venta #" + std::to_string(id);
+        for (int64_t producto : a.productos) {
+            ligar_todos(st(STOCK), -1.0, ahora, producto, 999999999.999);
+            if (sqlite3_step(st(STOCK)) != SQLITE_ROW) throw std::runtime_error("sin stock");
+            const double resultante = sqlite3_column_double(st(STOCK), 0);
+            filas(st(STOCK));
+            ligar_todos(st(MOVIMIENTO), producto, "venta", 1.0, motivo, id, ahora, a.admin_id, resultante + 1,
+                        resultante);
+            filas(st(MOVIMIENTO));
         }
         const std::string concepto = motivo + " — Efectivo";
-        sqlite3_bind_int64(caja, 1, caja_id);
-        sqlite3_bind_text(caja, 2, concepto.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(caja, 3, 10004.00);
-        sqlite3_bind_text(caja, 4, ahora, -1, SQLITE_STATIC);
-        sqlite3_bind_int64(caja, 5, archivo.admin_id);
-        sqlite3_bind_int64(caja, 6, id);
-        if (!paso(caja)) state.SkipWithError("caja");
-        sqlite3_bind_int64(estado_caja, 1, caja_id);
-        paso(estado_caja);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        ligar_todos(st(ESTADO_CAJA), "abierta", caja);
+        filas(st(ESTADO_CAJA));
+        if (sqlite3_changes(db_) != 1) throw std::runtime_error("caja cerrada");
+        ligar_todos(st(CAJA), caja, "venta", concepto, 10004.00, ahora, a.admin_id, id, Nulo{});
+        filas(st(CAJA));
+        exec("COMMIT");
     }
+
+  private:
+    enum Indice { PERMISO, FORMA, VENTA, NUMERO, LINEA, PAGO, PRODUCTO, STOCK, MOVIMIENTO, ESTADO_CAJA, CAJA };
+    sqlite3_stmt* st(Indice i) const { return sentencias_[i]; }
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    // Steps to the end, reading every row, then resets.
+    void filas(sqlite3_stmt* s) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) leer_columnas(s);
+        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+
+    LadoServicio& servicio_;
+    bool con_lecturas_;
+    std::unique_ptr<Contexto> ctx_;
+    sqlite3* db_;
+    std::vector<sqlite3_stmt*> sentencias_;
 };
 
-void BM_CobrarVentaDeOchoLineas(benchmark::State& state) {
-    LadoServicio servicio;
-    LadoCrudo crudo;
-    bench::Muestras proyecto, raw;
-    for (auto _ : state) {
-        proyecto.agregar(bench::cronometrar([&] { servicio.cobrar(); }));
-        raw.agregar(bench::cronometrar([&] { crudo.cobrar(state); }));
-        servicio.cambiar_caja_si_toca();
+bool es_lectura(const std::string& sql) { return sql.starts_with("SELECT"); }
+
+// Traces one sale of each side; the raw side must run the service's statements, or only its
+// writes when it leaves the reads out.
+bool comprobar_sentencias(benchmark::State& state, LadoServicio& servicio, LadoCrudo& crudo, bool con_lecturas) {
+    bench::TrazaSql traza_servicio, traza_crudo;
+    traza_servicio.seguir(servicio.db());
+    servicio.cobrar();
+    bench::TrazaSql::dejar(servicio.db());
+    servicio.preparar_siguiente();
+    traza_crudo.seguir(crudo.db());
+    crudo.cobrar();
+    bench::TrazaSql::dejar(crudo.db());
+    std::vector<std::string> esperadas;
+    for (const std::string& sql : traza_servicio.sentencias())
+        if (con_lecturas || !es_lectura(sql)) esperadas.push_back(sql);
+    const std::string diferencia = bench::diferencia_sql(esperadas, traza_crudo.sentencias());
+    if (!diferencia.empty()) {
+        state.SkipWithError(diferencia.c_str());
+        return false;
     }
-    bench::informar(state, proyecto, &raw);
+    state.counters["sentencias"] = static_cast<double>(traza_servicio.sentencias().size());
+    state.counters["sentencias_crudas"] = static_cast<double>(traza_crudo.sentencias().size());
+    return true;
 }
+
+void medir(benchmark::State& state, bool con_lecturas) {
+    Archivo archivo;
+    LadoServicio servicio(archivo);
+    LadoCrudo crudo(servicio, con_lecturas);
+    if (!comprobar_sentencias(state, servicio, crudo, con_lecturas)) return;
+    for (auto _ : state) {
+        Muestras m_servicio, m_crudo;
+        for (int n = 0; n < VENTAS_MEDIDAS; ++n) {
+            // Alternated, so that neither side always runs right after the other's commit.
+            if (n % 2 == 0) {
+                m_servicio.agregar(cronometrar([&] { servicio.cobrar(); }));
+                m_crudo.agregar(cronometrar([&] { crudo.cobrar(); }));
+            } else {
+                m_crudo.agregar(cronometrar([&] { crudo.cobrar(); }));
+                m_servicio.agregar(cronometrar([&] { servicio.cobrar(); }));
+            }
+            servicio.preparar_siguiente();
+        }
+        bench::informar(state, m_servicio, &m_crudo);
+    }
+}
+
+void BM_CobrarVentaDeOchoLineas(benchmark::State& state) { medir(state, true); }
+void BM_CobrarVentaDeOchoLineasContraEscrituras(benchmark::State& state) { medir(state, false); }
 
 }  // namespace
 
-BENCHMARK(BM_CobrarVentaDeOchoLineas)->Iterations(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CobrarVentaDeOchoLineas)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CobrarVentaDeOchoLineasContraEscrituras)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

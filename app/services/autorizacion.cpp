@@ -22,8 +22,8 @@ std::string primera_en_minuscula(const std::string& texto) {
 Autorizador::Autorizador(IAutorizacionRepository& autorizacion_repo) : repo_(autorizacion_repo) {}
 
 void Autorizador::requiere(const Usuario& usuario, std::string_view permiso) {
+    if (repo_.rol_tiene_permiso(usuario.rol_id, permiso)) return;
     const std::string codigo(permiso);
-    if (repo_.permisos_de_rol(usuario.rol_id).contains(codigo)) return;
     if (elevador && !elevacion_suspendida() &&
         !repo_.permisos_ocultos_de_rol(usuario.rol_id).contains(codigo) && elevador(usuario, codigo)) {
         return;

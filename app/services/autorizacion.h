@@ -11,7 +11,7 @@
 namespace varnel {
 
 // The one permission checker: role grants first, then (unless hidden or suspended) the
-// elevation hook, else PermisoDenegadoError. The role's sets are read at every check.
+// elevation hook, else PermisoDenegadoError. The stored grants are consulted at every check.
 class Autorizador {
 public:
     // Asked with the acting user and the missing code; true grants the check.

@@ -12,6 +12,8 @@ namespace varnel {
 namespace {
 
 constexpr const char* CONCEPTO_RETIRO_AUTOMATICO = "Retiro automático de cierre de caja";
+constexpr const char* MENSAJE_CAJA_NO_ABIERTA =
+    "No se pueden registrar movimientos en una caja que no está abierta";
 
 }  // namespace
 
@@ -69,6 +71,21 @@ Caja CajaService::registrar_movimiento(Caja& caja, TipoMovimientoCaja tipo, cons
         caja = antes;
         throw;
     }
+}
+
+MovimientoCaja CajaService::agregar_movimiento(const Caja& caja, TipoMovimientoCaja tipo,
+                                              const Dinero& monto, const std::string& concepto,
+                                              const Usuario& usuario,
+                                              std::optional<int64_t> venta_id) {
+    if (!caja.id()) throw CajaCerradaError(MENSAJE_CAJA_NO_ABIERTA);
+    std::optional<MovimientoCaja> guardado =
+        cajas_.agregar_movimiento(*caja.id(), MovimientoCaja{.tipo = tipo,
+                                                          .monto = monto,
+                                                          .concepto = concepto,
+                                                          .usuario_id = usuario.id.value(),
+                                                          .venta_id = venta_id});
+    if (!guardado) throw CajaCerradaError(MENSAJE_CAJA_NO_ABIERTA);
+    return *std::move(guardado);
 }
 
 Caja CajaService::registrar_movimiento_manual(Caja& caja, TipoMovimientoCaja tipo,

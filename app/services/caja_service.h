@@ -50,6 +50,13 @@ public:
     Caja registrar_movimiento(Caja& caja, TipoMovimientoCaja tipo, const Dinero& monto,
                               const std::string& concepto, const Usuario& usuario,
                               std::optional<int64_t> venta_id = std::nullopt);
+    // Like registrar_movimiento for a caller that does not go on with the register: writes
+    // only the movement, checking in the same statement that the stored register is still
+    // open, whatever the passed record says (CajaCerradaError otherwise). Returns the stored
+    // movement; `caja` is not changed.
+    MovimientoCaja agregar_movimiento(const Caja& caja, TipoMovimientoCaja tipo, const Dinero& monto,
+                                      const std::string& concepto, const Usuario& usuario,
+                                      std::optional<int64_t> venta_id = std::nullopt);
     // `tipo` "ingreso" or "egreso".
     Caja registrar_movimiento_manual(Caja& caja, TipoMovimientoCaja tipo, const Dinero& monto,
                                      const std::string& concepto, const Usuario& usuario);

@@ -9,7 +9,6 @@
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 #include "log/log.h"
-#include "services/caja_vigente.h"
 
 namespace varnel {
 
@@ -413,13 +412,11 @@ ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, 
                 stock_.descontar_por_venta(linea.producto, linea.producto.cantidad_en_stock(linea.cantidad), id,
                                            usuario, true, numero);
             }
-            std::optional<Caja> vigente;
             for (const Pago& p : guardada.pagos) {
                 const std::optional<FormaPago>& forma = forma_de(formas, formas_pago_, p.forma_pago_id);
                 if (es_de_tipo(forma, tipo_forma_pago::EFECTIVO)) {
-                    if (!vigente) vigente = caja_vigente(caja_, caja);
-                    vigente = caja_.registrar_movimiento(*vigente, TipoMovimientoCaja::VENTA, p.monto,
-                                                         numero + " — " + forma->nombre, usuario, id);
+                    caja_.agregar_movimiento(caja, TipoMovimientoCaja::VENTA, p.monto, numero + " — " + forma->nombre,
+                                             usuario, id);
                 } else if (es_de_tipo(forma, tipo_forma_pago::CUENTA_CORRIENTE)) {
                     cuentas_.registrar_cargo(guardada.cliente_id.value(), p.monto, numero, usuario, id);
                 }
@@ -460,12 +457,9 @@ Venta VentaService::anular_venta(const Venta& venta, const std::string& motivo, 
         }
         FormasPorId formas;
         if (caja && caja->estado() == EstadoCaja::ABIERTA) {
-            std::optional<Caja> vigente;
             for (const Pago& p : guardada.pagos) {
-                if (!es_de_tipo(forma_de(formas, formas_pago_, p.forma_pago_id), tipo_forma_pago::EFECTIVO)) continue;
-                if (!vigente) vigente = caja_vigente(caja_, *caja);
-                vigente = caja_.registrar_movimiento(*vigente, TipoMovimientoCaja::EGRESO, p.monto, concepto, usuario,
-                                                     id);
+                if (es_de_tipo(forma_de(formas, formas_pago_, p.forma_pago_id), tipo_forma_pago::EFECTIVO))
+                    caja_.agregar_movimiento(*caja, TipoMovimientoCaja::EGRESO, p.monto, concepto, usuario, id);
             }
         }
         for (const Pago& p : guardada.pagos) {

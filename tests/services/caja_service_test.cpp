@@ -90,6 +90,33 @@ TEST_F(CajaServiceTest, RegistrarMovimientoSeUneALaTransaccionDelLlamador) {
     EXPECT_TRUE(pedidos_supervisor.empty());
 }
 
+TEST_F(CajaServiceTest, AgregarMovimientoMiraLaCajaGuardadaYSeUneALaTransaccionDelLlamador) {
+    Caja caja = abrir();
+    const MovimientoCaja m =
+        caja_service.agregar_movimiento(caja, TipoMovimientoCaja::INGRESO, Dinero("40"), "Cobranza", cajero);
+    EXPECT_TRUE(m.id.has_value());
+    EXPECT_EQ(m.usuario_id, *cajero.id);
+    EXPECT_TRUE(caja.movimientos().empty());
+    EXPECT_TRUE(ctx->en_transaccion());
+    ctx->rollback();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM movimientos_caja"), 0);
+    EXPECT_TRUE(pedidos_supervisor.empty());
+
+    // The record passed still says open; the stored register decides.
+    Caja guardada = *caja_service.obtener_por_id(*caja.id());
+    caja_service.cerrar_caja(guardada, Dinero("1000"), admin);
+    ASSERT_EQ(caja.estado(), EstadoCaja::ABIERTA);
+    const Caja sin_id(std::nullopt, Dinero("0"), *admin.id);
+    for (const Caja* c : {static_cast<const Caja*>(&caja), &sin_id}) {
+        EXPECT_EQ(mensaje_de<CajaCerradaError>([&] {
+                      caja_service.agregar_movimiento(*c, TipoMovimientoCaja::VENTA, Dinero("10"), "Venta", admin);
+                  }),
+                  NO_ABIERTA);
+    }
+    ctx->rollback();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM movimientos_caja"), 0);
+}
+
 TEST_F(CajaServiceTest, MovimientoManualRevisaPermisoMotivoYMontoEnEseOrden) {
     Caja caja = abrir();
     // The cashier's role lacks the permission; the supervisor declines.

@@ -26,6 +26,12 @@ class ICajaRepository {
     // Inserts a new register or stores its close; appends its new movements. Returns the
     // register read back. Never commits.
     virtual Caja guardar(const Caja& caja) = 0;
+    // What guardar does for an open register that gained one movement, without reading the
+    // register back: writes its state only while the stored register is still "abierta" (the
+    // check), then appends the movement. Returns the stored movement (id and time filled in),
+    // or none when the register is missing or not open (nothing written). Never commits.
+    virtual std::optional<MovimientoCaja> agregar_movimiento(int64_t caja_id,
+                                                             const MovimientoCaja& movimiento) = 0;
 };
 
 }  // namespace varnel

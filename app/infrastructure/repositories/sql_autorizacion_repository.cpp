@@ -28,4 +28,12 @@ std::set<std::string> leer_permisos_ocultos_de_rol(Contexto& ctx, int64_t rol_id
                         rol_id);
 }
 
+bool rol_tiene_permiso(Contexto& ctx, int64_t rol_id, std::string_view permiso) {
+    auto s = ctx.preparar(
+        "SELECT 1 FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id "
+        "WHERE p.codigo = ? AND rp.rol_id = ?");
+    s.vincular_todos(permiso, rol_id);
+    return s.siguiente();
+}
+
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -118,6 +119,29 @@ void SqlCajaRepository::insertar_movimientos_nuevos(int64_t caja_id, const Caja&
                             m.usuario_id, m.venta_id, m.anulado_de_id)
             .ejecutar();
     }
+}
+
+std::optional<MovimientoCaja> SqlCajaRepository::agregar_movimiento(int64_t caja_id,
+                                                                    const MovimientoCaja& m) {
+    // The header of an open register is its state: written only while it is still open, which
+    // is the check. Then the movement, as guardar appends it.
+    const bool abierta =
+        ctx_.preparar("UPDATE cajas SET estado = ?1 WHERE id = ?2 AND estado = ?1")
+            .vincular_todos(EstadoCaja::ABIERTA, caja_id)
+            .ejecutar() == 1;
+    if (!abierta) return std::nullopt;
+    const InstanteUtc ahora = ctx_.ahora_utc();
+    ctx_.preparar(
+            "INSERT INTO movimientos_caja (caja_id, tipo, concepto, monto, fecha, usuario_id,"
+            " venta_id, anulado_de_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .vincular_todos(caja_id, m.tipo, m.concepto, m.monto.monto(), ahora, m.usuario_id,
+                        m.venta_id, m.anulado_de_id)
+        .ejecutar();
+    MovimientoCaja guardado = m;
+    guardado.id = ctx_.ultimo_id();
+    guardado.fecha = ahora;
+    guardado.monto = almacenado::dinero(m.monto);
+    return guardado;
 }
 
 Caja SqlCajaRepository::guardar(const Caja& caja) {

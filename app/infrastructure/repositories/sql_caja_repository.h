@@ -18,6 +18,8 @@ class SqlCajaRepository : public ICajaRepository {
                                          std::chrono::year_month_day hasta) override;
     std::vector<Caja> listar_recientes(int limite = 50) override;
     Caja guardar(const Caja& caja) override;
+    std::optional<MovimientoCaja> agregar_movimiento(int64_t caja_id,
+                                                     const MovimientoCaja& movimiento) override;
 
   private:
     // Every register row of `s`, each with its movements in ascending id.

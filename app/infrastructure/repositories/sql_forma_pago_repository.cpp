@@ -8,49 +8,47 @@ namespace varnel {
 
 namespace {
 
+// Each method with its plans in one query: a method without plans gives one row of NULLs.
 constexpr const char* COLUMNAS =
-    "SELECT id, nombre, tipo, activa, tipo_aplicacion FROM formas_pago";
+    "SELECT f.id, f.nombre, f.tipo, f.activa, f.tipo_aplicacion, c.id, c.cantidad_cuotas,"
+    " c.coeficiente FROM formas_pago f LEFT JOIN formas_pago_cuotas c ON c.forma_pago_id = f.id";
 
 }  // namespace
 
 std::vector<FormaPago> SqlFormaPagoRepository::leer(const char* condicion,
                                                     std::optional<int64_t> id) {
+    auto s = ctx_.preparar(std::string(COLUMNAS) + condicion +
+                           " ORDER BY f.id, c.cantidad_cuotas, c.id");
+    if (id) s.vincular(1, *id);
     std::vector<FormaPago> formas;
-    {
-        auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
-        if (id) s.vincular(1, *id);
-        formas = leer_filas(s, [](const Sentencia& f) {
-            return FormaPago{.id = f.entero(0),
-                             .nombre = f.texto(1),
-                             .tipo = f.texto(2),
-                             .activa = f.bandera(3),
-                             .tipo_aplicacion = f.enumerado<TipoAplicacionPago>(4)};
-        });
-    }
-    for (FormaPago& forma : formas) {
-        auto s = ctx_.preparar(
-            "SELECT id, cantidad_cuotas, coeficiente FROM formas_pago_cuotas"
-            " WHERE forma_pago_id = ? ORDER BY cantidad_cuotas, id");
-        s.vincular(1, *forma.id);
-        forma.cuotas = leer_filas(s, [](const Sentencia& f) {
-            return CuotaFormaPago{.id = f.entero(0),
-                                  .cantidad_cuotas = static_cast<int>(f.entero(1)),
-                                  .coeficiente = f.decimal(2, 4)};
-        });
+    while (s.siguiente()) {
+        const int64_t forma_id = s.entero(0);
+        if (formas.empty() || formas.back().id != forma_id) {
+            formas.push_back(FormaPago{.id = forma_id,
+                                       .nombre = s.texto(1),
+                                       .tipo = s.texto(2),
+                                       .activa = s.bandera(3),
+                                       .tipo_aplicacion = s.enumerado<TipoAplicacionPago>(4)});
+        }
+        if (!s.es_nulo(5)) {
+            formas.back().cuotas.push_back(CuotaFormaPago{.id = s.entero(5),
+                                                          .cantidad_cuotas = static_cast<int>(s.entero(6)),
+                                                          .coeficiente = s.decimal(7, 4)});
+        }
     }
     return formas;
 }
 
 std::vector<FormaPago> SqlFormaPagoRepository::listar() {
-    return leer(" ORDER BY id", std::nullopt);
+    return leer("", std::nullopt);
 }
 
 std::vector<FormaPago> SqlFormaPagoRepository::listar_activas() {
-    return leer(" WHERE activa = 1 ORDER BY id", std::nullopt);
+    return leer(" WHERE f.activa = 1", std::nullopt);
 }
 
 std::optional<FormaPago> SqlFormaPagoRepository::obtener_por_id(int64_t forma_pago_id) {
-    return primero(leer(" WHERE id = ?", forma_pago_id));
+    return primero(leer(" WHERE f.id = ?", forma_pago_id));
 }
 
 void SqlFormaPagoRepository::reemplazar_cuotas(int64_t forma_pago_id,

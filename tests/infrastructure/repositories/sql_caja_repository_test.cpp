@@ -224,6 +224,46 @@ TEST_F(SqlCajaRepositoryTest, UnaReferenciaAUnaVentaInexistenteFallaAlEscribir) 
     EXPECT_THROW(repo.guardar(caja), ErrorIntegridad);
 }
 
+TEST_F(SqlCajaRepositoryTest, AgregarMovimientoDevuelveLoQueUnaLecturaDaYSoloEnUnaCajaAbierta) {
+    Caja caja = abrir("1000.00");
+    caja.registrar_movimiento(mov(TipoMovimientoCaja::INGRESO, "10.00", usuario, "Fondo"));
+    caja = repo.guardar(caja);
+
+    const auto agregado =
+        repo.agregar_movimiento(*caja.id(), mov(TipoMovimientoCaja::EGRESO, "1234.5", supervisor, "Proveedor"));
+    ASSERT_TRUE(agregado);
+    const Caja leida = *repo.obtener_por_id(*caja.id());
+    ASSERT_EQ(leida.movimientos().size(), 2u);
+    const MovimientoCaja& guardado = leida.movimientos().back();
+    EXPECT_EQ(agregado->id, guardado.id);
+    EXPECT_EQ(agregado->fecha, guardado.fecha);
+    EXPECT_EQ(agregado->monto, guardado.monto);
+    EXPECT_EQ(agregado->monto.monto().to_string(), "1234.50");
+    EXPECT_EQ(agregado->tipo, guardado.tipo);
+    EXPECT_EQ(agregado->concepto, guardado.concepto);
+    EXPECT_EQ(agregado->usuario_id, guardado.usuario_id);
+    EXPECT_EQ(agregado->venta_id, guardado.venta_id);
+    EXPECT_EQ(agregado->anulado_de_id, guardado.anulado_de_id);
+    EXPECT_EQ(leida.estado(), EstadoCaja::ABIERTA);
+    EXPECT_EQ(leida.fecha_apertura(), caja.fecha_apertura());
+    EXPECT_FALSE(leida.fecha_cierre());
+
+    // A register that is no longer open, or none at all, takes nothing.
+    Caja cerrada = cerrada_en(sys_days{2024y / 3 / 15} + 20h);
+    Caja pendiente = abrir();
+    pendiente.cerrar(Dinero("0"), usuario);
+    pendiente = repo.guardar(pendiente);
+    ASSERT_EQ(pendiente.estado(), EstadoCaja::PENDIENTE_APROBACION);
+    const int64_t movimientos = contar("movimientos_caja");
+    for (const int64_t id : {*cerrada.id(), *pendiente.id(), int64_t{999}}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(repo.agregar_movimiento(id, mov(TipoMovimientoCaja::VENTA, "5", usuario)));
+    }
+    EXPECT_EQ(contar("movimientos_caja"), movimientos);
+    EXPECT_EQ(repo.obtener_por_id(*cerrada.id())->estado(), EstadoCaja::CERRADA);
+    EXPECT_EQ(repo.obtener_por_id(*pendiente.id())->estado(), EstadoCaja::PENDIENTE_APROBACION);
+}
+
 class SqlArqueoYDenominacionesTest : public SqlCajaRepositoryTest {
   protected:
     SqlArqueoYDenominacionesTest() : denominaciones(*ctx), arqueo(*ctx) {

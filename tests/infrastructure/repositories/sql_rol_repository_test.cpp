@@ -94,6 +94,25 @@ TEST_F(SqlRolRepositoryTest, AsignarReemplazaElConjuntoEIgnoraCodigosDesconocido
     EXPECT_EQ(roles.permisos_ocultos_de(rol).size(), 2u);
 }
 
+TEST_F(SqlRolRepositoryTest, UnPermisoDelRolSeConsultaComoSuConjunto) {
+    const int64_t cajero = roles.crear("Cajero", std::nullopt).id;
+    const int64_t otro = roles.crear("Encargado", std::nullopt).id;
+    roles.asignar_permisos(cajero, {p::VENTAS_COBRAR, p::CAJA_ABRIR});
+    roles.asignar_permisos_ocultos(cajero, {p::REPORTES_VER});
+    roles.asignar_permisos(otro, {p::CLIENTES_VER, p::REPORTES_VER});
+    for (const int64_t rol : {cajero, otro, int64_t{99}}) {
+        const Codigos concedidos = autorizacion.permisos_de_rol(rol);
+        for (const auto& e : p::CATALOGO) {
+            const std::string codigo(e.codigo);
+            SCOPED_TRACE(std::to_string(rol) + " " + codigo);
+            EXPECT_EQ(autorizacion.rol_tiene_permiso(rol, codigo), concedidos.contains(codigo));
+        }
+        EXPECT_FALSE(autorizacion.rol_tiene_permiso(rol, "ventas.inventado"));
+    }
+    EXPECT_TRUE(autorizacion.rol_tiene_permiso(cajero, p::VENTAS_COBRAR));
+    EXPECT_FALSE(autorizacion.rol_tiene_permiso(cajero, p::REPORTES_VER));
+}
+
 TEST_F(SqlRolRepositoryTest, AsignarAUnRolInexistenteNoDejaNadaAMedias) {
     const int64_t rol = roles.crear("Cajero", std::nullopt).id;
     roles.asignar_permisos(rol, {p::VENTAS_VER});

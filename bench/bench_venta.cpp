@@ -67,13 +67,22 @@ constexpr const char* INSERTAR_VENTA =
     " motivo_anulacion, mesa_numero, abierta_en, mozo_id, nota_mesa, creado_en,"
     " actualizado_en) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* NUMERAR_VENTA = "UPDATE ventas SET numero = id WHERE id = ?";
-constexpr const char* INSERTAR_LINEA =
+// "VALUES (?, ...), ... RETURNING id": `filas` rows of `columnas` parameters.
+std::string valores(int columnas, int filas) {
+    std::string fila = "(?";
+    for (int c = 1; c < columnas; ++c) fila += ", ?";
+    fila += ")";
+    std::string sql = " VALUES " + fila;
+    for (int f = 1; f < filas; ++f) sql += ", " + fila;
+    return sql + " RETURNING id";
+}
+const std::string INSERTAR_LINEAS =
     "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario,"
     " descuento_pct, alicuota_iva, subtotal, nota, agregado_en, cantidad_enviada,"
-    " mesa_origen, incluido_en_menu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* INSERTAR_PAGO =
+    " mesa_origen, incluido_en_menu)" + valores(12, LINEAS);
+const std::string INSERTAR_PAGO =
     "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto, referencia, cuotas,"
-    " coeficiente_aplicado) VALUES (?, ?, ?, ?, ?, ?)";
+    " coeficiente_aplicado)" + valores(6, 1);
 constexpr const char* LEER_PRODUCTO =
     "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2,"
     " codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual,"
@@ -216,9 +225,14 @@ void ligar(sqlite3_stmt* s, int i, const std::string& v) {
 }
 
 template <class... A>
-void ligar_todos(sqlite3_stmt* s, const A&... valores) {
-    int i = 0;
+void ligar_desde(sqlite3_stmt* s, int desde, const A&... valores) {
+    int i = desde - 1;
     (ligar(s, ++i, valores), ...);
+}
+
+template <class... A>
+void ligar_todos(sqlite3_stmt* s, const A&... valores) {
+    ligar_desde(s, 1, valores...);
 }
 
 // Every column of the current row, each by its stored type.
@@ -242,8 +256,8 @@ class LadoCrudo {
     LadoCrudo(LadoServicio& servicio, bool con_lecturas)
         : servicio_(servicio), con_lecturas_(con_lecturas), ctx_(servicio.factory.crear()),
           db_(ctx_->conexion().getHandle()) {
-        for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEA,
-                                INSERTAR_PAGO, LEER_PRODUCTO, DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
+        for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEAS.c_str(),
+                                INSERTAR_PAGO.c_str(), LEER_PRODUCTO, DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
                                 CAJA_ABIERTA, INSERTAR_MOVIMIENTO_CAJA}) {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
@@ -276,11 +290,13 @@ class LadoCrudo {
         const int64_t id = sqlite3_last_insert_rowid(db_);
         ligar_todos(st(NUMERO), id);
         filas(st(NUMERO));
+        int desde = 1;
         for (int64_t producto : a.productos) {
-            ligar_todos(st(LINEA), id, producto, 1.0, 1250.50, 0.0, 21.0, 1250.50, Nulo{}, ahora, 0.0, Nulo{},
-                        int64_t{0});
-            filas(st(LINEA));
+            ligar_desde(st(LINEAS), desde, id, producto, 1.0, 1250.50, 0.0, 21.0, 1250.50, Nulo{}, ahora, 0.0,
+                        Nulo{}, int64_t{0});
+            desde += 12;
         }
+        filas(st(LINEAS));
         ligar_todos(st(PAGO), id, a.efectivo_id, 10004.00, Nulo{}, Nulo{}, Nulo{});
         filas(st(PAGO));
         if (con_lecturas_) {
@@ -309,7 +325,7 @@ class LadoCrudo {
     }
 
   private:
-    enum Indice { PERMISO, FORMA, VENTA, NUMERO, LINEA, PAGO, PRODUCTO, STOCK, MOVIMIENTO, ESTADO_CAJA, CAJA };
+    enum Indice { PERMISO, FORMA, VENTA, NUMERO, LINEAS, PAGO, PRODUCTO, STOCK, MOVIMIENTO, ESTADO_CAJA, CAJA };
     sqlite3_stmt* st(Indice i) const { return sentencias_[i]; }
 
     void exec(const char* sql) {

@@ -69,7 +69,12 @@ public:
     // Binds the values in order to parameters 1..N.
     template <class... A>
     Sentencia& vincular_todos(const A&... valores) {
-        int i = 0;
+        return vincular_desde(1, valores...);
+    }
+    // Binds the values in order to parameters desde..desde+N-1 (one row of several).
+    template <class... A>
+    Sentencia& vincular_desde(int desde, const A&... valores) {
+        int i = desde - 1;
         (vincular(++i, valores), ...);
         return *this;
     }

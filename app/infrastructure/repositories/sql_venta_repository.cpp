@@ -5,6 +5,7 @@
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/insercion_en_lote.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/repositories/valores_almacenados.h"
@@ -328,26 +329,26 @@ Venta SqlVentaRepository::reescribir(int64_t venta_id, const Venta& v, bool fech
 
 SqlVentaRepository::IdsEscritos SqlVentaRepository::escribir_lineas_y_pagos(int64_t venta_id, const Venta& v) {
     IdsEscritos escritos;
-    for (const VentaDetalle& d : v.items) {
-        ctx_.preparar(
-                "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario,"
-                " descuento_pct, alicuota_iva, subtotal, nota, agregado_en, cantidad_enviada,"
-                " mesa_origen, incluido_en_menu) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .vincular_todos(venta_id, d.producto.id, d.cantidad, d.precio_unitario.monto(),
-                            d.descuento_pct, d.alicuota_iva, d.subtotal().monto(), d.nota,
-                            d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu)
-            .ejecutar();
-        escritos.lineas.push_back(ctx_.ultimo_id());
-    }
-    for (const Pago& p : v.pagos) {
-        ctx_.preparar(
-                "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto, referencia, cuotas,"
-                " coeficiente_aplicado) VALUES (?, ?, ?, ?, ?, ?)")
-            .vincular_todos(venta_id, p.forma_pago_id, p.monto.monto(), p.referencia, p.cuotas,
-                            p.coeficiente_aplicado)
-            .ejecutar();
-        escritos.pagos.push_back(ctx_.ultimo_id());
-    }
+    escritos.lineas = insertar_en_lote(
+        ctx_,
+        "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario,"
+        " descuento_pct, alicuota_iva, subtotal, nota, agregado_en, cantidad_enviada,"
+        " mesa_origen, incluido_en_menu)",
+        12, v.items.size(), [&](Sentencia& s, int desde, std::size_t i) {
+            const VentaDetalle& d = v.items[i];
+            s.vincular_desde(desde, venta_id, d.producto.id, d.cantidad, d.precio_unitario.monto(),
+                             d.descuento_pct, d.alicuota_iva, d.subtotal().monto(), d.nota,
+                             d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu);
+        });
+    escritos.pagos = insertar_en_lote(
+        ctx_,
+        "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto, referencia, cuotas,"
+        " coeficiente_aplicado)",
+        6, v.pagos.size(), [&](Sentencia& s, int desde, std::size_t i) {
+            const Pago& p = v.pagos[i];
+            s.vincular_desde(desde, venta_id, p.forma_pago_id, p.monto.monto(), p.referencia,
+                             p.cuotas, p.coeficiente_aplicado);
+        });
     return escritos;
 }
 

@@ -9,6 +9,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/sync/pendientes_store.h"
 #include "support/base_temporal.h"
 
@@ -265,6 +266,33 @@ TEST_F(SqlVentaRepositoryTest, WhatASaveReturnsIsWhatAReadGives) {
     mostrador.items[1].precio_unitario = Dinero("0.1");
     const Venta guardada = repo.guardar(mostrador);
     EXPECT_EQ(campos(guardada), campos(*repo.obtener_por_id(*guardada.id)));
+}
+
+TEST_F(SqlVentaRepositoryTest, LongListsOfLinesAndPaymentsKeepTheirOrderAndIds) {
+    // More lines and payments than one statement writes; a rewrite replaces them in order.
+    Venta v = comanda(9);
+    v.items.clear();
+    for (int i = 0; i < 19; ++i) v.items.push_back(linea(1 + i % 2, std::to_string(i + 1).c_str()));
+    for (int i = 0; i < 9; ++i) v.pagos.push_back(Pago{.forma_pago_id = 1, .monto = Dinero(i + 1)});
+    for (int paso = 0; paso < 2; ++paso) {
+        SCOPED_TRACE(paso);
+        const Venta guardada = repo.guardar(v);
+        const Venta leida = *repo.obtener_por_id(*guardada.id);
+        EXPECT_EQ(campos(guardada), campos(leida));
+        ASSERT_EQ(leida.items.size(), v.items.size());
+        ASSERT_EQ(leida.pagos.size(), v.pagos.size());
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            EXPECT_EQ(leida.items[i].id, guardada.items[i].id);
+            EXPECT_EQ(leida.items[i].cantidad, almacenado::decimal(v.items[i].cantidad, 3));
+        }
+        for (std::size_t i = 0; i < v.pagos.size(); ++i) {
+            EXPECT_EQ(leida.pagos[i].id, guardada.pagos[i].id);
+            EXPECT_EQ(leida.pagos[i].monto, v.pagos[i].monto);
+        }
+        v = guardada;
+        v.items.erase(v.items.begin() + 3);
+        v.pagos.pop_back();
+    }
 }
 
 TEST_F(SqlVentaRepositoryTest, InvalidBreakdownRefusesTheSaveBeforeAnyWrite) {

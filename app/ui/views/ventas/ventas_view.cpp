@@ -90,7 +90,7 @@ VentasView::VentasView(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Cliente"), QStringLiteral("Estado"), QStringLiteral("Total")},
                               3, {}, tarjeta);
     auto* cabecera = tabla_->horizontalHeader();
-    const std::array<std::pair<int, int>, 5> anchos{{{0, 150}, {1, 70}, {2, 160}, {4, 130}, {5, 160}}};
+    const std::array<std::pair<int, int>, 5> anchos{{{0, 135}, {1, 60}, {2, 140}, {4, 110}, {5, 120}}};
     for (const auto& [columna, ancho] : anchos) {
         cabecera->setSectionResizeMode(columna, QHeaderView::Interactive);
         tabla_->setColumnWidth(columna, ancho);

@@ -90,7 +90,7 @@ VentasView::VentasView(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Cliente"), QStringLiteral("Estado"), QStringLiteral("Total")},
                               3, {}, tarjeta);
     auto* cabecera = tabla_->horizontalHeader();
-    const std::array<std::pair<int, int>, 5> anchos{{{0, 135}, {1, 60}, {2, 140}, {4, 110}, {5, 120}}};
+    const std::array<std::pair<int, int>, 5> anchos{{{0, 150}, {1, 70}, {2, 160}, {4, 130}, {5, 160}}};
     for (const auto& [columna, ancho] : anchos) {
         cabecera->setSectionResizeMode(columna, QHeaderView::Interactive);
         tabla_->setColumnWidth(columna, ancho);
@@ -137,9 +137,7 @@ VentasView::VentasView(QWidget* parent) : QWidget(parent) {
             arriba->addWidget(t.titulo);
             arriba->addStretch(1);
             arriba->addWidget(t.insignia);
-            auto* regla = new QFrame(card);
-            regla->setFixedHeight(1);
-            regla->setStyleSheet(QStringLiteral("background-color: #e2e8f0;"));
+            auto* regla = regla_horizontal(card);
             t.valor = etiqueta_px(QStringLiteral("—"), 22, true, card);
             t.comparacion = etiqueta_px(QString(), 11, false, card);
             t.comparacion->setObjectName(QStringLiteral("Etiqueta"));

@@ -21,20 +21,19 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -119,20 +118,19 @@ Arranque arrancar(const fs::path& carpeta, const std::string& programa,
     Arranque resultado;
     bool pintado = false;
     int estado = 0;
-    rusage uso{};
     pid_t terminado = 0;
     while (reloj::now() - inicio < ESPERA_MAXIMA) {
         if (!pintado && fs::exists(aviso)) {
             resultado.ms = std::chrono::duration<double, std::milli>(reloj::now() - inicio).count();
             pintado = true;
         }
-        terminado = wait4(pid, &estado, WNOHANG, &uso);
+        terminado = waitpid(pid, &estado, WNOHANG);
         if (terminado == pid) break;
         std::this_thread::sleep_for(std::chrono::microseconds(pintado ? 1000 : 100));
     }
     if (terminado != pid) {
         kill(pid, SIGKILL);
-        wait4(pid, &estado, 0, &uso);
+        waitpid(pid, &estado, 0);
         throw std::runtime_error(programa + " no terminó a tiempo");
     }
     if (!pintado && fs::exists(aviso)) {

@@ -10,8 +10,9 @@
 namespace varnel {
 
 namespace {
-// A truncating checkpoint waits at most this long for readers: meanwhile it holds writers off.
-constexpr int ESPERA_TRUNCAR_MS = 100;
+// A truncating or restarting checkpoint waits at most this long for readers and writers;
+// meanwhile it holds writers off.
+constexpr int ESPERA_BLOQUEANTE_MS = 100;
 }  // namespace
 
 CheckpointerWal::CheckpointerWal(AbrirConexion abrir, OpcionesCheckpoint opciones)
@@ -49,8 +50,16 @@ bool CheckpointerWal::checkpoint(int modo) {
     try {
         const auto conexion = abrir_();
         sqlite3* db = conexion->getHandle();
-        if (modo == SQLITE_CHECKPOINT_TRUNCATE) sqlite3_busy_timeout(db, ESPERA_TRUNCAR_MS);
-        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, modo, &en_log, nullptr);
+        if (modo == SQLITE_CHECKPOINT_TRUNCATE) sqlite3_busy_timeout(db, ESPERA_BLOQUEANTE_MS);
+        int rc = sqlite3_wal_checkpoint_v2(db, nullptr, modo, &en_log, nullptr);
+        if (rc == SQLITE_OK && modo == SQLITE_CHECKPOINT_PASSIVE && en_log >= opciones_.paginas_maximas) {
+            // Only what came in during the passive copy is left to copy while writers wait.
+            sqlite3_busy_timeout(db, ESPERA_BLOQUEANTE_MS);
+            if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK) {
+                ++reinicios_;
+                en_log = 0;
+            }
+        }
         if (rc != SQLITE_OK) {
             if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
                 log_warning("No se pudo pasar el registro WAL a la base: {}", sqlite3_errmsg(db));

@@ -24,10 +24,15 @@ struct OpcionesCheckpoint {
     std::chrono::milliseconds intervalo{1000};
     // After this long without a commit, a truncating checkpoint empties the log file.
     std::chrono::milliseconds inactividad{5000};
+    // SQLite writes the log from its start again only after a checkpoint that caught up with
+    // every commit, which commits that never pause do not allow: once a passive checkpoint
+    // leaves the log this long, a restarting one holds the next commit off while it copies
+    // what is left, so that commit starts the log over.
+    int paginas_maximas = 10000;
 };
 
 // Moves the write-ahead log into the data base file on a thread of its own, so that no commit
-// of the engine's connections ever runs a checkpoint. Each connection reports its commits
+// of the engine's connections ever runs a checkpoint, and keeps the log bounded. Each connection reports its commits
 // through its WAL hook (which also turns its automatic checkpoint off). The worker holds a
 // connection only while it checkpoints, so the last connection to close still empties and
 // removes the log as SQLite does.
@@ -50,10 +55,12 @@ public:
 
     int64_t pasivos() const { return pasivos_; }
     int64_t truncados() const { return truncados_; }
+    int64_t reinicios() const { return reinicios_; }
 
 private:
     static int al_confirmar(void* yo, sqlite3* db, const char* base, int paginas);
     void bucle();
+    // Passive (restarting too when the log is past its bound) or truncating.
     bool checkpoint(int modo);
 
     AbrirConexion abrir_;
@@ -72,6 +79,7 @@ private:
 
     std::atomic<int64_t> pasivos_{0};
     std::atomic<int64_t> truncados_{0};
+    std::atomic<int64_t> reinicios_{0};
     std::thread hilo_;
 };
 

@@ -33,6 +33,11 @@ int64_t Engine::checkpoints_truncados() const {
     return checkpoints_ ? checkpoints_->truncados() : 0;
 }
 
+int64_t Engine::checkpoints_reiniciados() const {
+    std::lock_guard lock(mutex_checkpoints_);
+    return checkpoints_ ? checkpoints_->reinicios() : 0;
+}
+
 std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
     auto db = conectar();

@@ -50,6 +50,7 @@ public:
     // Checkpoints run by the worker so far (for tests and diagnostics).
     int64_t checkpoints_pasivos() const;
     int64_t checkpoints_truncados() const;
+    int64_t checkpoints_reiniciados() const;
 
     int contextos_abiertos() const { return contextos_abiertos_; }
 

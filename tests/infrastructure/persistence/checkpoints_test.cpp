@@ -126,6 +126,31 @@ TEST(Checkpoints, ElTrabajadorCopiaPorTamanoYVaciaElRegistroCuandoNoHayCommits) 
     EXPECT_EQ(s.entero(0), 200);
 }
 
+TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {
+    Archivo archivo;
+    OpcionesEngine opciones;
+    opciones.checkpoint = {.paginas = 20, .intervalo = 1ms, .inactividad = std::chrono::hours(1), .paginas_maximas = 200};
+    auto engine = crear_engine(archivo.ruta(), opciones);
+    SessionFactory factory(engine);
+    auto ctx = factory.crear();
+    ctx->ejecutar_script("CREATE TABLE notas (id INTEGER PRIMARY KEY, texto TEXT NOT NULL)");
+    ctx->commit();
+    // Two contexts commit back to back, as a busy counter and the waiters' server may.
+    auto otro = factory.crear();
+    uintmax_t mayor = 0;
+    for (int i = 0; i < 1500; ++i) {
+        Contexto& c = i % 2 ? *otro : *ctx;
+        c.preparar("INSERT INTO notas (texto) VALUES (?)").vincular(1, std::string(12000, 'a' + i % 26)).ejecutar();
+        c.commit();
+        mayor = std::max(mayor, tamano_wal(archivo.ruta()));
+    }
+    // About 4 pages a commit: 6,000 pages if the log never started over.
+    EXPECT_LT(mayor, 2000u * 4096u);
+    auto s = ctx->preparar("SELECT count(*) FROM notas");
+    ASSERT_TRUE(s.siguiente());
+    EXPECT_EQ(s.entero(0), 1500);
+}
+
 TEST(Checkpoints, UnProcesoMatadoMientrasCorrenLosCheckpointsNoPierdeVentasConfirmadas) {
     Archivo archivo;
     int tubo[2];

@@ -398,7 +398,10 @@ ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, 
         if (const std::optional<Venta> guardada = ventas_.obtener_por_id(*venta.id)) verificar_cobrable(guardada->estado);
     }
 
-    const Venta antes = venta;
+    // What the collection changes in the caller's sale, restored on failure.
+    std::vector<Pago> pagos_antes = venta.pagos;
+    const CondicionVenta condicion_antes = venta.condicion_venta;
+    const EstadoVenta estado_antes = venta.estado;
     try {
         return en_transaccion(uow_, [&] {
             venta.pagos = std::move(guardados);
@@ -425,7 +428,9 @@ ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, 
             return ResultadoCobro{std::move(guardada), vuelto};
         });
     } catch (...) {
-        venta = antes;
+        venta.pagos = std::move(pagos_antes);
+        venta.condicion_venta = condicion_antes;
+        venta.estado = estado_antes;
         throw;
     }
 }

@@ -8,10 +8,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -219,26 +217,18 @@ constexpr const char* PROVEEDORES_ACTIVOS =
 constexpr const char* INSERTAR_RUBRO =
     "INSERT INTO rubros (nombre, padre_id, codigo, activo, comandera_id, creado_en, "
     "actualizado_en) VALUES (?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* LEER_RUBRO =
-    "SELECT id, nombre, padre_id, codigo, activo, comandera_id FROM rubros  WHERE id = ?";
 constexpr const char* INSERTAR_MARCA =
     "INSERT INTO marcas (nombre, codigo, activo, creado_en, actualizado_en) VALUES (?, ?, ?, ?, ?)";
-constexpr const char* LEER_MARCA = "SELECT id, nombre, codigo, activo FROM marcas  WHERE id = ?";
 constexpr const char* INSERTAR_PROVEEDOR =
     "INSERT INTO proveedores (codigo, razon_social, cuit, condicion_iva, tipo, telefono, "
     "direccion, activo, creado_en, actualizado_en) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* LEER_PROVEEDOR =
-    "SELECT id, codigo, razon_social, cuit, condicion_iva, tipo, telefono, direccion, activo "
-    "FROM proveedores WHERE id = ?";
-#define VARNEL_COLUMNAS_PRODUCTO                                                                 \
-    "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, "            \
-    "codigo_barras_2, codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, "         \
-    "es_favorito, stock_actual, stock_minimo, activo, disponible_mozos, descripcion, es_combo, " \
-    "excluido_de_promociones, es_menu, menu_productos, rubro_id, marca_id, proveedor_id, "       \
+constexpr const char* PRODUCTO_POR_CODIGO =
+    "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, "
+    "codigo_barras_2, codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, "
+    "es_favorito, stock_actual, stock_minimo, activo, disponible_mozos, descripcion, es_combo, "
+    "excluido_de_promociones, es_menu, menu_productos, rubro_id, marca_id, proveedor_id, "
     "precio_costo, comanda_destino, comandera_id, tope_descuento FROM productos "
-constexpr const char* PRODUCTO_POR_CODIGO = VARNEL_COLUMNAS_PRODUCTO "WHERE codigo_interno = ?";
-constexpr const char* LEER_PRODUCTO = VARNEL_COLUMNAS_PRODUCTO " WHERE id = ?";
-#undef VARNEL_COLUMNAS_PRODUCTO
+    "WHERE codigo_interno = ?";
 constexpr const char* INSERTAR_PRODUCTO =
     "INSERT INTO productos (codigo_barras, codigo_barras_2, codigo_barras_3, codigo_interno, "
     "nombre, descripcion, rubro_id, marca_id, proveedor_id, comanda_destino, comandera_id, "
@@ -247,22 +237,10 @@ constexpr const char* INSERTAR_PRODUCTO =
     "activo, disponible_mozos, tope_descuento, stock_actual, creado_en, actualizado_en) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// The present moment as the layers store it ("YYYY-MM-DD HH:MM:SS.ffffff", UTC).
-std::string instante_utc() {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    std::tm utc{};
-    gmtime_r(&t.tv_sec, &utc);
-    char texto[40];
-    const auto n = std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &utc);
-    std::snprintf(texto + n, sizeof texto - n, ".%06ld", t.tv_nsec / 1000);
-    return texto;
-}
-
 // The import on the raw SQLite API, from the rows as already read: the same statements with the
 // same values (the permission check, the active rubros, brands and suppliers into maps, then per
-// row the creations it needs, each read back, the product look-up by code, its insert read back
-// and the commit of the row's transaction). Every selected column is read.
+// row the creations it needs, the product look-up by code, its insert and the commit of the
+// row's transaction). Every selected column is read.
 class ImportacionCruda {
   public:
     explicit ImportacionCruda(const std::string& ruta) : db_(bench::abrir_crudo(ruta)) {
@@ -306,7 +284,7 @@ class ImportacionCruda {
 
         int creados = 0;
         for (const auto& f : filas) {
-            const std::string ahora = instante_utc();
+            const std::string ahora = bench::ahora_almacenado();
             // The transaction starts at the row's first write, as the layers start it.
             bool en_transaccion = false;
             auto escribir = [&] {
@@ -314,15 +292,15 @@ class ImportacionCruda {
                 en_transaccion = true;
             };
             auto buscar_o_crear = [&](auto& mapa, const auto& clave, const char* insertar,
-                                      const char* leer, auto&& vincular) -> int64_t {
+                                      auto&& vincular) -> int64_t {
                 if (const auto it = mapa.find(clave); it != mapa.end()) return it->second;
                 escribir();
                 sqlite3_stmt* s = preparada(insertar);
                 vincular(s);
-                return mapa[clave] = insertar_y_releer(s, leer);
+                return mapa[clave] = insertado(s);
             };
             auto rubro_de = [&](const std::string& nombre, int64_t padre) {
-                return buscar_o_crear(rubros, std::pair{padre, nombre}, INSERTAR_RUBRO, LEER_RUBRO,
+                return buscar_o_crear(rubros, std::pair{padre, nombre}, INSERTAR_RUBRO,
                                       [&](sqlite3_stmt* s) {
                                           texto(s, 1, nombre);
                                           if (padre) sqlite3_bind_int64(s, 2, padre);
@@ -334,14 +312,14 @@ class ImportacionCruda {
             const int64_t familia = rubro_de(*f.familia, 0);
             const int64_t rubro = rubro_de(*f.rubro, familia);
             const int64_t marca =
-                buscar_o_crear(marcas, *f.marca, INSERTAR_MARCA, LEER_MARCA, [&](sqlite3_stmt* s) {
+                buscar_o_crear(marcas, *f.marca, INSERTAR_MARCA, [&](sqlite3_stmt* s) {
                     texto(s, 1, *f.marca);
                     sqlite3_bind_int64(s, 3, 1);
                     texto(s, 4, ahora);
                     texto(s, 5, ahora);
                 });
             const int64_t proveedor = buscar_o_crear(
-                proveedores, *f.proveedor, INSERTAR_PROVEEDOR, LEER_PROVEEDOR, [&](sqlite3_stmt* s) {
+                proveedores, *f.proveedor, INSERTAR_PROVEEDOR, [&](sqlite3_stmt* s) {
                     texto(s, 2, *f.proveedor);
                     sqlite3_bind_text(s, 4, "responsable_inscripto", -1, SQLITE_STATIC);
                     sqlite3_bind_text(s, 5, "productos", -1, SQLITE_STATIC);
@@ -381,7 +359,7 @@ class ImportacionCruda {
             sqlite3_bind_double(insertar, 27, 0);
             texto(insertar, 28, ahora);
             texto(insertar, 29, ahora);
-            insertar_y_releer(insertar, LEER_PRODUCTO);
+            insertado(insertar);
             exec("COMMIT");
             ++creados;
         }
@@ -437,19 +415,11 @@ class ImportacionCruda {
         }
         terminar(s);
     }
-    // Runs the insert and reads its row back by the new id.
-    int64_t insertar_y_releer(sqlite3_stmt* insertar, const char* sql_leer) {
+    // Runs the insert; answers the new id.
+    int64_t insertado(sqlite3_stmt* insertar) {
         if (sqlite3_step(insertar) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
         terminar(insertar);
-        const int64_t id = sqlite3_last_insert_rowid(db_);
-        sqlite3_stmt* leer = preparada(sql_leer);
-        sqlite3_bind_int64(leer, 1, id);
-        if (sqlite3_step(leer) != SQLITE_ROW) throw std::runtime_error("fila no releída");
-        leer_columnas(leer);
-        while (sqlite3_step(leer) == SQLITE_ROW) {
-        }
-        terminar(leer);
-        return id;
+        return sqlite3_last_insert_rowid(db_);
     }
 
     sqlite3* db_;

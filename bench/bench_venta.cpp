@@ -10,9 +10,6 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -199,20 +196,6 @@ struct LadoServicio {
     }
 };
 
-// The present moment in the stored form ("YYYY-MM-DD HH:MM:SS.ffffff", UTC).
-std::string ahora_texto() {
-    const auto t = std::chrono::system_clock::now();
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-    const std::time_t s = static_cast<std::time_t>(us / 1000000);
-    std::tm utc{};
-    gmtime_r(&s, &utc);
-    char texto[80];
-    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<long long>(us % 1000000));
-    return texto;
-}
-
 struct Nulo {};
 
 void ligar(sqlite3_stmt* s, int i, Nulo) { sqlite3_bind_null(s, i); }
@@ -276,7 +259,7 @@ class LadoCrudo {
     void cobrar() {
         const Archivo& a = servicio_.archivo;
         const int64_t caja = *servicio_.caja.id();
-        const std::string ahora = ahora_texto();
+        const std::string ahora = bench::ahora_almacenado();
         if (con_lecturas_) {
             ligar_todos(st(PERMISO), "ventas.cobrar", a.rol_id);
             filas(st(PERMISO));

@@ -18,8 +18,9 @@ class Database;
 namespace varnel {
 
 struct OpcionesCheckpoint {
-    // A passive checkpoint runs once the log holds this many pages not yet copied.
-    int paginas = 1000;
+    // A passive checkpoint runs once the log holds this many pages not yet copied. Each one
+    // syncs the file, which slows the commits running beside it: not too often.
+    int paginas = 4000;
     // While commits come, a passive checkpoint runs at least this often.
     std::chrono::milliseconds intervalo{1000};
     // After this long without a commit, a truncating checkpoint empties the log file.
@@ -28,7 +29,7 @@ struct OpcionesCheckpoint {
     // every commit, which commits that never pause do not allow: once a passive checkpoint
     // leaves the log this long, a restarting one holds the next commit off while it copies
     // what is left, so that commit starts the log over.
-    int paginas_maximas = 10000;
+    int paginas_maximas = 20000;
 };
 
 // Moves the write-ahead log into the data base file on a thread of its own, so that no commit

@@ -193,7 +193,22 @@ std::optional<size_t> caracteres_utf8(std::string_view t) {
 
 // The words the index can answer for, each as a quoted phrase (so nothing typed is read as
 // query syntax): three characters or more and no LIKE wildcard. Every one of them is required
-// by the name rule, so the rows it finds are a superset of the rule's. None: the rule scans.
+// by the name rule, so the rows it finds are a superset of the rule's. Each phrase is the word's
+// first CARACTERES_POR_FRASE characters: a name holding the word holds them, and two trigrams
+// find about the same rows as the whole word at a fraction of the cost of matching all of its
+// trigrams at consecutive positions. None: the rule scans.
+constexpr size_t CARACTERES_POR_FRASE = 4;
+
+// The bytes of the first `n` characters of a well-formed UTF-8 text.
+size_t bytes_de_los_primeros(std::string_view t, size_t n) {
+    size_t i = 0;
+    for (; i < t.size() && n > 0; --n) {
+        ++i;
+        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xc0) == 0x80) ++i;
+    }
+    return i;
+}
+
 std::optional<std::string> consulta_trigramas(std::string_view texto) {
     std::string consulta;
     size_t usadas = 0;
@@ -205,7 +220,7 @@ std::optional<std::string> consulta_trigramas(std::string_view texto) {
             continue;
         if (!consulta.empty()) consulta += ' ';
         consulta += '"';
-        for (char c : palabra) {
+        for (char c : std::string_view(palabra).substr(0, bytes_de_los_primeros(palabra, CARACTERES_POR_FRASE))) {
             if (c == '"') consulta += '"';
             consulta += c;
         }

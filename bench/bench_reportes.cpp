@@ -84,6 +84,16 @@ struct Archivo : bench::CarpetaBench {
     int64_t admin = 0;
 
     Archivo() {
+        sembrar();
+        // A year of sales was written long before the report: its pages are in the file, not in
+        // the write-ahead log.
+        sqlite3* db = bench::abrir_crudo_como_engine(ruta);
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) throw std::runtime_error("checkpoint");
+    }
+
+    void sembrar() {
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
         bench::migrar_y_sembrar(*ctx);

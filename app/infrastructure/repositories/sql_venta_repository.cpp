@@ -221,8 +221,8 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
             if (producto == productos.end())
                 producto = productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
             if (!producto->second) continue;  // product no longer stored: line left out
-            VentaDetalle& linea = venta->items.emplace_back(VentaDetalle{.producto = *producto->second});
-            completar_linea(s, linea);
+            // Built in place from the product, the line's largest part.
+            completar_linea(s, venta->items.emplace_back(*producto->second));
         }
     }
     en_orden.reiniciar();

@@ -288,6 +288,62 @@ TEST_F(ReporteServiceTest, MasVendidosConCantidadesIgualesConservanElOrdenEnQueS
     EXPECT_EQ(mas[2].producto_id, 4);
 }
 
+TEST_F(ReporteServiceTest, MasVendidosRedondeanCadaLineaYDesempatanPorLaPrimeraVezVistaDesdeLoMasNuevo) {
+    producto(6, "Alfajor", "10.01", "5.00");
+    ctx->commit();
+    // 0.5 x 10.01 = 5.005 -> 5.01, less 10% = 4.509 -> 4.51 on each line: three lines make 13.53
+    // (rounding their sum instead would give 13.52).
+    const auto alfajor = [&] { return linea(6, "0.5", false, "10"); };
+    vender(local(2024y / 5 / 9, 23h + 59min + 59s), {linea(1, "9")});  // day before
+    vender(local(2024y / 5 / 10, 9h), {alfajor()});
+    vender(local(2024y / 5 / 10, 10h), {alfajor(), linea(2, "1", true)});
+    vender(local(2024y / 5 / 10, 12h), {linea(1, "9")}, true);  // annulled
+    vender(local(2024y / 5 / 10, 23h + 59min), {linea(4), alfajor()});
+    vender(local(2024y / 5 / 10, 23h + 59min), {linea(5)});  // same instant, later id: met first
+    vender(local(2024y / 5 / 11, 0h), {linea(1, "9")});      // next day
+
+    struct Fila {
+        int64_t id;
+        const char* nombre;
+        const char* cantidad;
+        const char* monto;
+    };
+    struct Caso {
+        year_month_day desde, hasta;
+        std::vector<Fila> filas;
+    };
+    // Ties at 1 keep the order first met walking newest first: Té, Agua, medialuna.
+    const Caso casos[] = {
+        {2024y / 5 / 10,
+         2024y / 5 / 10,
+         {{6, "Alfajor", "1.500", "13.53"},
+          {5, "Té", "1.000", "80.00"},
+          {4, "Agua", "1.000", "200.00"},
+          {2, "medialuna", "1.000", "0.00"}}},
+        {2024y / 5 / 9,
+         2024y / 5 / 11,
+         {{1, "Café", "18.000", "1800.00"},
+          {6, "Alfajor", "1.500", "13.53"},
+          {5, "Té", "1.000", "80.00"},
+          {4, "Agua", "1.000", "200.00"},
+          {2, "medialuna", "1.000", "0.00"}}},
+        {2024y / 5 / 11, 2024y / 5 / 11, {{1, "Café", "9.000", "900.00"}}},
+        {2024y / 5 / 12, 2024y / 5 / 12, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(texto(c.desde) + " .. " + texto(c.hasta));
+        const auto mas = reportes.productos_mas_vendidos(admin, c.desde, c.hasta);
+        ASSERT_EQ(mas.size(), c.filas.size());
+        for (std::size_t i = 0; i < mas.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(mas[i].producto_id, c.filas[i].id);
+            EXPECT_EQ(mas[i].producto_nombre, c.filas[i].nombre);
+            EXPECT_EQ(mas[i].cantidad_total.to_string(), c.filas[i].cantidad);
+            EXPECT_EQ(mas[i].monto_total, Dinero(c.filas[i].monto));
+        }
+    }
+}
+
 TEST_F(ReporteServiceTest, CierresListanLaCajaAbiertaPrimeroYLuegoLasCerradasDelPeriodo) {
     base.reloj().fijar(local(2024y / 5 / 1, 8h));
     Caja a = caja_service.abrir_caja(Dinero("1000"), admin);

@@ -126,6 +126,11 @@ TEST(ArranqueBinario, ArrancaEnUnaCarpetaNuevaCreaLaBaseYElLog) {
     ASSERT_EQ(std::system(comando.c_str()), 0) << pruebas::leer_archivo(carpeta / "salida.txt");
 
     EXPECT_TRUE(fs::exists(carpeta / "primer_cuadro"));  // the first window painted
+    // ... with the resident memory at that moment, the file complete under its name.
+    const std::string aviso = pruebas::leer_archivo(carpeta / "primer_cuadro");
+    EXPECT_TRUE(aviso.starts_with("VmRSS: ") && std::strtol(aviso.c_str() + 7, nullptr, 10) > 0) << aviso;
+    EXPECT_TRUE(aviso.ends_with("\n")) << aviso;
+    EXPECT_FALSE(fs::exists(carpeta / "primer_cuadro.parcial"));
     const std::string log = pruebas::leer_archivo(carpeta / "logs/tolvek.log");
     EXPECT_NE(log.find("Iniciando Varnel..."), std::string::npos) << log;
     EXPECT_NE(log.find("Varnel cerrado (código 0)"), std::string::npos) << log;

@@ -154,7 +154,7 @@ Tema obtener_tema(const QString& id_o_color) {
 
 QString aplicar_modo_oscuro(const QString& hoja) {
     static const QRegularExpression declaracion(QStringLiteral(
-        "\\b(alternate-background-color|background-color|background|"
+        "\\b(alternate-background-color|background-color|background|gridline-color|"
         "border-top|border-bottom|border-left|border-right|border-color|border|color)"
         ":\\s*([^;]*);"));
     QString salida;

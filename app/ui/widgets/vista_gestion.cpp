@@ -112,6 +112,14 @@ QDateEdit* campo_fecha(const QDate& fecha, QWidget* parent) {
     return campo;
 }
 
+QFrame* regla_horizontal(QWidget* parent) {
+    auto* regla = new QFrame(parent);
+    regla->setObjectName(QStringLiteral("Regla"));
+    regla->setFrameShape(QFrame::NoFrame);
+    regla->setFixedHeight(1);
+    return regla;
+}
+
 std::optional<Decimal> clave_fecha_hora(const QString& texto) {
     const QDateTime momento = QDateTime::fromString(texto, QStringLiteral("dd/MM/yyyy HH:mm"));
     if (!momento.isValid()) return std::nullopt;

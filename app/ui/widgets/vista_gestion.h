@@ -12,6 +12,7 @@
 
 class QDateEdit;
 class QDialogButtonBox;
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -60,6 +61,9 @@ QDateEdit* campo_fecha(const QDate& fecha, QWidget* parent);
 
 // The sort key of a cell showing "dd/MM/yyyy HH:mm"; none when the text is not such a time.
 std::optional<Decimal> clave_fecha_hora(const QString& texto);
+
+// A one-pixel horizontal rule; its colour comes from the style sheet, so it follows dark mode.
+QFrame* regla_horizontal(QWidget* parent);
 
 // OK and Cancel, OK carrying the "save" icon in "#475569".
 QDialogButtonBox* botones_guardar_cancelar(QWidget* parent);

@@ -22,13 +22,13 @@
 #include "ui/resources/sombra_modal.h"
 #include "ui/resources/validadores.h"
 #include "ui/views/compras/fechas_compra.h"
+#include "ui/widgets/sugerencias_productos.h"
 
 namespace varnel {
 
 namespace {
 
-constexpr int MAXIMO_SUGERENCIAS = 5;
-constexpr int ALTO_FILA_SUGERENCIA = 28;
+constexpr std::size_t MAXIMO_SUGERENCIAS = 5;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -164,19 +164,7 @@ CompraFormDialog::CompraFormDialog(std::vector<Proveedor> proveedores, IProducto
     }
 
     // Suggestions: a pop-up under the product field that never takes the focus.
-    sugerencias_ = new QTableWidget(0, 3, this);
-    sugerencias_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
-    sugerencias_->setAttribute(Qt::WA_ShowWithoutActivating);
-    sugerencias_->setFocusPolicy(Qt::NoFocus);
-    sugerencias_->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Stock")});
-    sugerencias_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sugerencias_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sugerencias_->setSelectionMode(QAbstractItemView::SingleSelection);
-    sugerencias_->verticalHeader()->setVisible(false);
-    sugerencias_->verticalHeader()->setDefaultSectionSize(ALTO_FILA_SUGERENCIA);
-    sugerencias_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    sugerencias_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    sugerencias_->hide();
+    sugerencias_ = new SugerenciasProductos(producto_input_, MAXIMO_SUGERENCIAS);
 
     for (QObject* o : {static_cast<QObject*>(proveedor_), static_cast<QObject*>(tipo_),
                        static_cast<QObject*>(tipo_->lineEdit()),
@@ -191,9 +179,8 @@ CompraFormDialog::CompraFormDialog(std::vector<Proveedor> proveedores, IProducto
         encontrado_->clear();
         buscar_sugerencias(t);
     });
-    connect(sugerencias_, &QTableWidget::cellClicked, this, [this](int fila, int) {
-        if (fila >= 0 && fila < static_cast<int>(sugeridos_.size())) tomar_producto(sugeridos_[fila]);
-    });
+    connect(sugerencias_, &SugerenciasProductos::elegido, this,
+            [this](const Producto& producto) { tomar_producto(Producto(producto)); });
     connect(agregar_, &QPushButton::clicked, this, &CompraFormDialog::agregar_linea);
     connect(quitar_, &QPushButton::clicked, this, &CompraFormDialog::quitar_linea);
     connect(descuento_, &QLineEdit::textChanged, this, [this] { iva_automatico(); });
@@ -292,18 +279,16 @@ bool CompraFormDialog::eventFilter(QObject* objeto, QEvent* evento) {
     auto* tecla = static_cast<QKeyEvent*>(evento);
     if (objeto == producto_input_ && sugerencias_->isVisible()) {
         switch (tecla->key()) {
-            case Qt::Key_Down: mover_sugerencia(1); return true;
-            case Qt::Key_Up: mover_sugerencia(-1); return true;
+            case Qt::Key_Down: sugerencias_->mover(1); return true;
+            case Qt::Key_Up: sugerencias_->mover(-1); return true;
             case Qt::Key_Escape: ocultar_sugerencias(); return true;
             case Qt::Key_Return:
-            case Qt::Key_Enter: {
-                const int fila = sugerencias_->currentRow();
-                if (fila >= 0 && fila < static_cast<int>(sugeridos_.size())) {
-                    tomar_producto(sugeridos_[static_cast<std::size_t>(fila)]);
+            case Qt::Key_Enter:
+                if (const Producto* elegido = sugerencias_->actual()) {
+                    tomar_producto(Producto(*elegido));
                     return true;
                 }
                 break;
-            }
             default: break;
         }
     }
@@ -339,33 +324,11 @@ void CompraFormDialog::done(int resultado) {
 void CompraFormDialog::buscar_sugerencias(const QString& texto) {
     const QString limpio = texto.trimmed();
     if (modo_servicios_ || limpio.isEmpty()) return ocultar_sugerencias();
-    sugeridos_ = productos_.buscar_para_venta(limpio.toStdString());
-    if (sugeridos_.size() > MAXIMO_SUGERENCIAS) sugeridos_.resize(MAXIMO_SUGERENCIAS);
-    if (sugeridos_.empty()) return ocultar_sugerencias();
-    sugerencias_->setRowCount(static_cast<int>(sugeridos_.size()));
-    for (int r = 0; r < static_cast<int>(sugeridos_.size()); ++r) {
-        const Producto& p = sugeridos_[static_cast<std::size_t>(r)];
-        sugerencias_->setItem(r, 0, new QTableWidgetItem(q(p.codigo_interno)));
-        sugerencias_->setItem(r, 1, new QTableWidgetItem(q(p.nombre)));
-        sugerencias_->setItem(r, 2, a_la_derecha(q(p.stock_actual.to_string())));
-    }
-    sugerencias_->setCurrentCell(0, 0);
-    const int alto = sugerencias_->horizontalHeader()->height() +
-                     ALTO_FILA_SUGERENCIA * static_cast<int>(sugeridos_.size()) + 4;
-    sugerencias_->setFixedSize(std::max(producto_input_->width(), 420), alto);
-    sugerencias_->move(producto_input_->mapToGlobal(QPoint(0, producto_input_->height())));
-    sugerencias_->show();
+    sugerencias_->mostrar(productos_.buscar_para_venta(limpio.toStdString(), MAXIMO_SUGERENCIAS));
 }
 
 void CompraFormDialog::ocultar_sugerencias() {
     if (sugerencias_) sugerencias_->hide();
-}
-
-void CompraFormDialog::mover_sugerencia(int paso) {
-    const int n = sugerencias_->rowCount();
-    if (n == 0) return;
-    const int fila = ((sugerencias_->currentRow() + paso) % n + n) % n;
-    sugerencias_->setCurrentCell(fila, 0);
 }
 
 void CompraFormDialog::buscar_producto() {

@@ -11,6 +11,7 @@
 #include "domain/entities/proveedor.h"
 #include "domain/repositories/producto_repository.h"
 #include "services/compra_service.h"
+#include "ui/widgets/sugerencias_productos.h"
 
 class QCheckBox;
 class QComboBox;
@@ -67,7 +68,6 @@ private:
     void proveedor_elegido(int indice, bool preguntar, bool conservar_tipo);
     void buscar_sugerencias(const QString& texto);
     void ocultar_sugerencias();
-    void mover_sugerencia(int paso);
     void buscar_producto();
     void tomar_producto(const Producto& producto);
     void agregar_linea();
@@ -82,7 +82,6 @@ private:
     IProductoRepository& productos_;
     std::vector<Linea> lineas_;
     std::optional<Producto> encontrado_producto_;
-    std::vector<Producto> sugeridos_;
     bool iva_manual_ = false;
     bool modo_servicios_ = false;
     int indice_anterior_ = -1;
@@ -106,7 +105,7 @@ private:
     QLabel* total_;
     QPushButton* grabar_;
     QPushButton* cancelar_;
-    QTableWidget* sugerencias_;
+    SugerenciasProductos* sugerencias_;
 };
 
 }  // namespace varnel

@@ -11,6 +11,7 @@
 #include "ui/resources/etiquetas.h"
 #include "ui/resources/sombra_modal.h"
 #include "ui/textos_fecha.h"
+#include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
 
@@ -84,11 +85,7 @@ ResumenCajaDialog::ResumenCajaDialog(const ResumenCierreCaja& resumen, QWidget* 
                    valor(QStringLiteral("- ") + q(resumen.total_egresos.to_string()), 13, false, this));
     capa->addLayout(montos);
 
-    auto* linea = new QFrame(this);
-    linea->setFrameShape(QFrame::HLine);
-    linea->setFixedHeight(1);
-    linea->setStyleSheet(QStringLiteral("background-color: #cbd5e1; border: none;"));
-    capa->addWidget(linea);
+    capa->addWidget(regla_horizontal(this));
 
     auto* cierre = formulario();
     cierre->addRow(QStringLiteral("Total esperado en caja"),

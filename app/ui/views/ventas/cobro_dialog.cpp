@@ -25,6 +25,7 @@
 #include "ui/resources/validadores.h"
 #include "ui/views/ventas/escuchar_transferencia_dialog.h"
 #include "ui/views/ventas/mercado_pago_qr_dialog.h"
+#include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
 
@@ -256,10 +257,7 @@ void CobroDialog::construir() {
     ayuda_panel_ = new QLabel(panel);
     ayuda_panel_->setWordWrap(true);
     capa_panel->addWidget(ayuda_panel_);
-    auto* regla = new QFrame(panel);
-    regla->setFrameShape(QFrame::HLine);
-    regla->setFrameShadow(QFrame::Sunken);
-    capa_panel->addWidget(regla);
+    capa_panel->addWidget(regla_horizontal(panel));
     auto* fila_detalle = new QHBoxLayout();
     venta_panel_ = new QLabel(panel);
     interes_panel_ = new QLabel(panel);

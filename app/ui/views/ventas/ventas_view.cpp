@@ -137,9 +137,7 @@ VentasView::VentasView(QWidget* parent) : QWidget(parent) {
             arriba->addWidget(t.titulo);
             arriba->addStretch(1);
             arriba->addWidget(t.insignia);
-            auto* regla = new QFrame(card);
-            regla->setFixedHeight(1);
-            regla->setStyleSheet(QStringLiteral("background-color: #e2e8f0;"));
+            auto* regla = regla_horizontal(card);
             t.valor = etiqueta_px(QStringLiteral("—"), 22, true, card);
             t.comparacion = etiqueta_px(QString(), 11, false, card);
             t.comparacion->setObjectName(QStringLiteral("Etiqueta"));

@@ -55,7 +55,8 @@ constexpr const char* PERMISOS =
 constexpr const char* CABECERAS =
     "SELECT id, numero, tipo_comprobante, punto_venta, usuario_id, caja_id, cliente_id,"
     " condicion_venta, estado, descuento, fecha, motivo_anulacion, mesa_numero, abierta_en,"
-    " mozo_id, nota_mesa FROM ventas WHERE estado IN ('confirmada') AND fecha >= ? AND fecha <= ?"
+    " mozo_id, nota_mesa, (SELECT COUNT(*) FROM venta_detalle d WHERE d.venta_id = ventas.id)"
+    " FROM ventas WHERE estado IN ('confirmada') AND fecha >= ? AND fecha <= ?"
     " ORDER BY fecha DESC, id DESC";
 constexpr const char* LINEAS =
     "SELECT d.venta_id, d.id, d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct,"

@@ -196,10 +196,18 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
     const auto [inicio, fin] = rango_utc(desde, hasta);
     std::vector<Venta> ventas;
     {
-        auto s = ctx_.preparar(std::string(CABECERA) + "estado IN " + estados +
+        // The header with its number of lines, so that each sale's lines fill a list of their size.
+        std::string sql = CABECERA;
+        sql.replace(sql.find(" FROM ventas WHERE "), std::string_view(" FROM").size(),
+                    ", (SELECT COUNT(*) FROM venta_detalle d WHERE d.venta_id = ventas.id) FROM");
+        auto s = ctx_.preparar(sql + "estado IN " + estados +
                                " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
         s.vincular_todos(inicio, fin);
-        ventas = leer_filas(s, cabecera_de);
+        ventas = leer_filas(s, [](const Sentencia& f) {
+            Venta v = cabecera_de(f);
+            v.items.reserve(static_cast<std::size_t>(f.entero(16)));
+            return v;
+        });
     }
     if (ventas.empty()) return ventas;
 

@@ -344,6 +344,21 @@ TEST_F(ReporteServiceTest, MasVendidosRedondeanCadaLineaYDesempatanPorLaPrimeraV
     }
 }
 
+TEST_F(ReporteServiceTest, MasVendidosLeenCadaLineaALaEscalaDeSuColumnaAunqueSeGuardeDistinto) {
+    const int64_t id = vender(local(2024y / 5 / 10, 9h), {linea(1), linea(1), linea(1, "2")});
+    // Stored as reals just off their scale: they read as 1.000 and 100.00 like the first line.
+    ctx->preparar(
+           "UPDATE venta_detalle SET cantidad = 0.9999999, precio_unitario = 99.999999"
+           " WHERE id = (SELECT MAX(id) FROM venta_detalle WHERE venta_id = ? AND cantidad = 1)")
+        .vincular(1, id)
+        .ejecutar();
+    ctx->commit();
+    const auto mas = reportes.productos_mas_vendidos(admin, 2024y / 5 / 10, 2024y / 5 / 10);
+    ASSERT_EQ(mas.size(), 1u);
+    EXPECT_EQ(mas[0].cantidad_total.to_string(), "4.000");
+    EXPECT_EQ(mas[0].monto_total, Dinero("400.00"));
+}
+
 TEST_F(ReporteServiceTest, CierresListanLaCajaAbiertaPrimeroYLuegoLasCerradasDelPeriodo) {
     base.reloj().fijar(local(2024y / 5 / 1, 8h));
     Caja a = caja_service.abrir_caja(Dinero("1000"), admin);

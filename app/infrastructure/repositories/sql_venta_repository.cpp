@@ -1,5 +1,10 @@
 #include "infrastructure/repositories/sql_venta_repository.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -255,23 +260,89 @@ std::vector<Venta> SqlVentaRepository::listar_por_periodo_todas(std::chrono::yea
 
 namespace {
 
-// What makes two sold lines equal for the best-seller figures, as read at the columns' scales.
+// What makes two sold lines equal for the best-seller figures: the product, the menu flag and the
+// stored quantity, price and discount. Stored values are compared as SQLite holds them (an integer
+// or the bits of a real), so equal keys read as equal decimals; other storage is compared by the
+// decimal read.
 struct ClaveLinea {
-    int64_t producto_id;
-    int128 cantidad, precio_unitario, descuento_pct;
-    bool incluido_en_menu;
+    int64_t producto_id = 0;
+    std::array<int128, 3> valores{};
+    std::array<int, 3> tipos{};
+    bool incluido_en_menu = false;
     bool operator==(const ClaveLinea&) const = default;
 };
 
-struct HashClaveLinea {
-    std::size_t operator()(const ClaveLinea& c) const {
-        std::size_t h = std::hash<int64_t>{}(c.producto_id);
-        for (const int128 v : {c.cantidad, c.precio_unitario, c.descuento_pct})
-            h = h * 1000003u ^ std::hash<int64_t>{}(static_cast<int64_t>(v)) ^
-                (std::hash<int64_t>{}(static_cast<int64_t>(v >> 64)) << 1);
-        return h * 2u + (c.incluido_en_menu ? 1u : 0u);
+// Open-addressing index from a line key to its group: one probe of one array per line, which
+// keeps a walk of a million lines off the allocator and off pointer chains.
+class IndiceGrupos {
+  public:
+    // The group of `clave` and false; or, for a new key, `nuevo` recorded as its group and true.
+    std::pair<std::size_t, bool> buscar_o_agregar(const ClaveLinea& clave, std::size_t nuevo) {
+        if ((usadas_ + 1) * 2 > ranuras_.size()) crecer();
+        const std::size_t mascara = ranuras_.size() - 1;
+        for (std::size_t i = hash(clave) & mascara;; i = (i + 1) & mascara) {
+            Ranura& r = ranuras_[i];
+            if (r.grupo == VACIA) {
+                r = Ranura{clave, nuevo};
+                ++usadas_;
+                return {nuevo, true};
+            }
+            if (r.clave == clave) return {r.grupo, false};
+        }
     }
+
+  private:
+    static constexpr std::size_t VACIA = static_cast<std::size_t>(-1);
+    struct Ranura {
+        ClaveLinea clave{};
+        std::size_t grupo = VACIA;
+    };
+
+    static std::size_t hash(const ClaveLinea& c) {
+        uint64_t h = static_cast<uint64_t>(c.producto_id) ^ (c.incluido_en_menu ? 0x5bd1e995u : 0u);
+        for (std::size_t i = 0; i < c.valores.size(); ++i) {
+            const auto v = static_cast<uint128>(c.valores[i]);
+            h = (h ^ static_cast<uint64_t>(v) ^ (static_cast<uint64_t>(v >> 64) << 7) ^
+                 static_cast<uint64_t>(c.tipos[i])) *
+                0x9E3779B97F4A7C15ull;
+            h ^= h >> 32;
+        }
+        // Final mix of MurmurHash3, so that the low bits pick the slot well.
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+    void crecer() {
+        std::vector<Ranura> viejas = std::move(ranuras_);
+        ranuras_.assign(std::max<std::size_t>(1024, viejas.size() * 2), Ranura{});
+        usadas_ = 0;
+        for (const Ranura& r : viejas)
+            if (r.grupo != VACIA) buscar_o_agregar(r.clave, r.grupo);
+    }
+
+    std::vector<Ranura> ranuras_;
+    std::size_t usadas_ = 0;
 };
+
+// The stored value of column `c` for the key; `escala` reads it as a decimal when it is not a
+// number SQLite holds natively.
+void clave_de(const Sentencia& s, int c, int escala, int128& valor, int& tipo) {
+    sqlite3_stmt* nativa = s.nativa();
+    tipo = sqlite3_column_type(nativa, c);
+    if (tipo == SQLITE_INTEGER) {
+        valor = sqlite3_column_int64(nativa, c);
+    } else if (tipo == SQLITE_FLOAT) {
+        const double real = sqlite3_column_double(nativa, c);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &real, sizeof bits);
+        valor = static_cast<int128>(bits);
+    } else {
+        valor = s.decimal(c, escala).coeficiente();
+    }
+}
 
 }  // namespace
 
@@ -286,25 +357,26 @@ std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_
             " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?"
             " ORDER BY v.fecha DESC, v.id DESC, d.id");
         s.vincular_todos(inicio, fin);
-        std::unordered_map<ClaveLinea, std::size_t, HashClaveLinea> indice;
+        // Equal lines are counted on their stored values; only the first of each is read as
+        // decimals.
+        constexpr int ESCALAS[] = {3, 2, 2};
+        IndiceGrupos indice;
+        ClaveLinea clave;
         while (s.siguiente()) {
-            const int64_t producto_id = s.entero(0);
-            const Decimal cantidad = s.decimal(1, 3);
-            const Decimal precio = s.decimal(2, 2);
-            const Decimal descuento = s.decimal(3, 2);
-            const bool en_menu = s.bandera(4);
-            const auto [it, nueva] = indice.try_emplace(
-                ClaveLinea{producto_id, cantidad.coeficiente(), precio.coeficiente(),
-                           descuento.coeficiente(), en_menu},
-                lineas.size());
+            clave.producto_id = s.entero(0);
+            for (int i = 0; i < 3; ++i)
+                clave_de(s, i + 1, ESCALAS[i], clave.valores[static_cast<std::size_t>(i)],
+                         clave.tipos[static_cast<std::size_t>(i)]);
+            clave.incluido_en_menu = s.bandera(4);
+            const auto [grupo, nueva] = indice.buscar_o_agregar(clave, lineas.size());
             if (nueva)
-                lineas.push_back(LineaVendida{.producto_id = producto_id,
-                                              .cantidad = cantidad,
-                                              .precio_unitario = Dinero(precio),
-                                              .descuento_pct = descuento,
-                                              .incluido_en_menu = en_menu});
+                lineas.push_back(LineaVendida{.producto_id = clave.producto_id,
+                                              .cantidad = s.decimal(1, 3),
+                                              .precio_unitario = s.dinero(2),
+                                              .descuento_pct = s.decimal(3, 2),
+                                              .incluido_en_menu = clave.incluido_en_menu});
             else
-                ++lineas[it->second].veces;
+                ++lineas[grupo].veces;
         }
     }
     if (lineas.empty()) return lineas;

@@ -150,20 +150,6 @@ void venta_proyecto(Contexto& ctx, SqlUnitOfWork& uow, const Archivo& a, const I
     uow.commit();
 }
 
-// The present moment in the stored form of the layers ("YYYY-MM-DD HH:MM:SS.ffffff", UTC).
-std::string ahora_texto() {
-    const auto t = std::chrono::system_clock::now();
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-    const std::time_t s = static_cast<std::time_t>(us / 1000000);
-    std::tm utc{};
-    gmtime_r(&s, &utc);
-    char texto[80];
-    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<long long>(us % 1000000));
-    return texto;
-}
-
 class Crudo {
   public:
     explicit Crudo(const std::string& ruta) : db_(abrir_crudo(ruta)) {}
@@ -222,7 +208,7 @@ struct VentaCruda {
           caja(c.preparar(INSERTAR_MOVIMIENTO_CAJA)) {}
 
     void operator()(const Archivo& a, const Importes& i) {
-        const std::string ahora = ahora_texto();
+        const std::string ahora = bench::ahora_almacenado();
         c.exec("BEGIN IMMEDIATE");
         sqlite3_bind_int64(venta, 1, 0);
         sqlite3_bind_text(venta, 2, "ticket", -1, SQLITE_TRANSIENT);

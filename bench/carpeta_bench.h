@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -63,6 +66,20 @@ inline sqlite3* abrir_crudo_como_engine(const std::string& ruta) {
     for (const std::string& pragma : pragmas) sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     return db;
+}
+
+// The present moment in the form the layers store it ("YYYY-MM-DD HH:MM:SS.ffffff", UTC).
+inline std::string ahora_almacenado() {
+    const auto t = std::chrono::system_clock::now();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    const std::time_t s = static_cast<std::time_t>(us / 1000000);
+    std::tm utc{};
+    gmtime_r(&s, &utc);
+    char texto[80];
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<long long>(us % 1000000));
+    return texto;
 }
 
 }  // namespace varnel::bench

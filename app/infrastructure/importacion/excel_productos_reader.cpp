@@ -136,9 +136,12 @@ struct Xml {
 };
 
 void parsear(Xml& xml, const std::string& nombre) {
+    // An element's leading text is kept in the element itself (a cell's value needs no node of
+    // its own); a blank text alone in an element is kept, as it may be a run of a shared string.
     const auto resultado = xml.doc.load_buffer_inplace(
         xml.bytes.data(), xml.bytes.size(),
-        pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single);
+        pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single |
+            pugi::parse_embed_pcdata);
     if (!resultado) {
         no_se_pudo_abrir("la parte " + nombre + " no es XML válido (" + resultado.description() +
                          ", posición " + std::to_string(resultado.offset) + ")");
@@ -166,21 +169,21 @@ bool es(const pugi::xml_node& nodo, const char* local) {
     return dos_puntos != nullptr && iguales(dos_puntos + 1, local);
 }
 
+// Text nodes have no name, so only elements match.
 pugi::xml_node hijo(const pugi::xml_node& padre, const char* local) {
     for (auto n = padre.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && es(n, local)) return n;
+        if (es(n, local)) return n;
     }
     return {};
 }
 
 pugi::xml_node raiz(const Xml& xml) { return xml.doc.document_element(); }
 
-// The element's text (its first text child in the usual case, without a second look-up).
+// The element's text: the text kept in the element in the usual case, else its first text or
+// CDATA child.
 const char* texto_de(const pugi::xml_node& nodo) {
-    const auto primero = nodo.first_child();
-    if (primero && primero.type() == pugi::node_pcdata && !primero.next_sibling())
-        return primero.value();
-    return nodo.text().get();
+    const char* valor = nodo.value();
+    return *valor != '\0' ? valor : nodo.text().get();
 }
 
 // A relationship id attribute ("r:id" under whatever prefix).
@@ -276,11 +279,10 @@ void cargar_compartidas(Archivo& archivo, const std::string& nombre, Compartidas
     c.xml.bytes = std::move(*bytes);
     parsear(c.xml, nombre);
     for (auto si = raiz(c.xml).first_child(); si; si = si.next_sibling()) {
-        if (si.type() != pugi::node_element || !es(si, "si")) continue;
+        if (!es(si, "si")) continue;
         const auto primero = si.first_child();
-        if (primero && !primero.next_sibling() && primero.type() == pugi::node_element &&
-            es(primero, "t")) {
-            c.textos.emplace_back(primero.text().get());
+        if (primero && !primero.next_sibling() && es(primero, "t")) {
+            c.textos.emplace_back(texto_de(primero));
         } else {
             c.textos.emplace_back(c.propios.emplace_back(texto_de_item(si)));
         }
@@ -297,10 +299,58 @@ std::string_view recortado(std::string_view v) {
     return v.substr(inicio, fin - inicio);
 }
 
+// A fraction stored in plain positional form ("-0012.50"), split into its digits: none for any
+// other form or past 15 significant digits. Up to 15 digits the text, without its leading zeros
+// and the trailing zeros of its decimals, is the shortest one of the double it stores.
+struct FraccionSimple {
+    std::string_view enteras;    // no leading zeros: empty for a value below 1
+    std::string_view decimales;  // no trailing zeros
+    bool negativo = false;
+};
+
+bool cifra(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<FraccionSimple> fraccion_simple(std::string_view crudo) {
+    constexpr std::size_t MAX_CIFRAS = 15;
+    FraccionSimple f;
+    if (!crudo.empty() && crudo[0] == '-') {
+        f.negativo = true;
+        crudo.remove_prefix(1);
+    }
+    const auto punto = crudo.find('.');
+    if (punto == std::string_view::npos) return std::nullopt;
+    std::string_view enteras = crudo.substr(0, punto);
+    std::string_view decimales = crudo.substr(punto + 1);
+    if (enteras.empty() && decimales.empty()) return std::nullopt;
+    if (!std::all_of(enteras.begin(), enteras.end(), cifra) ||
+        !std::all_of(decimales.begin(), decimales.end(), cifra))
+        return std::nullopt;
+    while (!enteras.empty() && enteras.front() == '0') enteras.remove_prefix(1);
+    while (!decimales.empty() && decimales.back() == '0') decimales.remove_suffix(1);
+    const std::size_t ceros = enteras.empty() ? decimales.find_first_not_of('0') : 0;
+    const std::size_t cifras =
+        enteras.size() + decimales.size() - (ceros == std::string_view::npos ? decimales.size() : ceros);
+    if (cifras > MAX_CIFRAS || decimales.size() > static_cast<std::size_t>(Decimal::MAX_ESCALA))
+        return std::nullopt;
+    f.enteras = enteras;
+    f.decimales = decimales;
+    return f;
+}
+
 // A number as the file stores it, in plain decimal text: whole numbers exactly as written and
 // without a point, fractions by the shortest text that reads back as the same stored double.
 std::string texto_de_numero(std::string_view valor) {
     const std::string_view crudo = recortado(valor);
+    if (const auto f = fraccion_simple(crudo)) {
+        if (f->enteras.empty() && f->decimales.empty()) return "0";
+        std::string r = f->negativo ? "-" : "";
+        r += f->enteras.empty() ? std::string_view("0") : f->enteras;
+        if (!f->decimales.empty()) {
+            r += '.';
+            r += f->decimales;
+        }
+        return r;
+    }
     if (crudo.find_first_of(".eE") == std::string_view::npos) {
         std::string_view v = crudo;
         const bool negativo = !v.empty() && v[0] == '-';
@@ -356,6 +406,13 @@ std::string texto_de_numero(std::string_view valor) {
 // The decimal of a stored number, as the decimal reading of texto_de_numero's text.
 std::optional<Decimal> decimal_de_numero(std::string_view valor) {
     const std::string_view crudo = recortado(valor);
+    if (const auto f = fraccion_simple(crudo)) {
+        int64_t coeficiente = 0;
+        for (const auto parte : {f->enteras, f->decimales})
+            for (const char c : parte) coeficiente = coeficiente * 10 + (c - '0');
+        return Decimal::desde_coeficiente(f->negativo ? -coeficiente : coeficiente,
+                                          static_cast<int>(f->decimales.size()));
+    }
     if (crudo.find_first_of(".eE+") == std::string_view::npos) {
         int64_t entero = 0;
         const auto [fin, error] =
@@ -554,7 +611,7 @@ std::array<int, COLUMNAS_PLANTILLA.size()> columnas_de_encabezado(const pugi::xm
     std::vector<std::pair<int, std::string>> encabezados;
     int columna = -1;
     for (auto c = fila.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || !es(c, "c")) continue;
+        if (!es(c, "c")) continue;
         if (const auto texto = _texto(celdas.leer(c, columna)))
             encabezados.emplace_back(columna, *texto);
     }
@@ -616,7 +673,7 @@ std::vector<FilaProductoExcel> ExcelProductosReader::leer(const std::string& rut
 
     // Rows as stored, numbered by their "r" (or one past the previous row).
     auto fila_siguiente = [](pugi::xml_node f) {
-        while (f && (f.type() != pugi::node_element || !es(f, "row"))) f = f.next_sibling();
+        while (f && !es(f, "row")) f = f.next_sibling();
         return f;
     };
     const auto primera = fila_siguiente(datos.first_child());
@@ -655,7 +712,7 @@ std::vector<FilaProductoExcel> ExcelProductosReader::leer(const std::string& rut
         bool con_valor = false;
         int columna = -1;
         for (auto c = fila.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element || !es(c, "c")) continue;
+            if (!es(c, "c")) continue;
             const Valor valor = lector.leer(c, columna);
             if (valor.texto.empty()) continue;
             con_valor = true;

@@ -54,6 +54,19 @@ T releido(std::optional<T>&& registro, std::string_view entidad, int64_t id,
     return std::move(*registro);
 }
 
+// Inserts (no id, -> the new id) or updates (-> `id`, RegistroInexistente when no row has it)
+// one record; uniqueness failures are mapped by `reglas`.
+template <class FInsertar, class FActualizar>
+int64_t escribir_registro(Contexto& ctx, std::string_view entidad, std::optional<int64_t> id,
+                          FInsertar& insertar, FActualizar& actualizar,
+                          const std::vector<ReglaUnicidad>& reglas) {
+    return con_unicidad(ctx, reglas, [&]() -> int64_t {
+        if (!id) return insertar(ctx);
+        if (!actualizar(ctx, *id)) throw RegistroInexistente(entidad, *id);
+        return *id;
+    });
+}
+
 // The shape of every `guardar`: without an id, `insertar(ctx)` writes the row and returns its
 // new id; with one, `actualizar(ctx, id)` writes it and returns false when no row has that id
 // (-> RegistroInexistente "<entidad> <id> no existe"). Then `leer(ctx, id)` (-> std::optional<R>)
@@ -62,12 +75,17 @@ template <class FInsertar, class FActualizar, class FLeer>
 auto guardar_y_releer(Contexto& ctx, std::string_view entidad, std::optional<int64_t> id,
                       FInsertar&& insertar, FActualizar&& actualizar, FLeer&& leer,
                       const std::vector<ReglaUnicidad>& reglas = {}) {
-    int64_t guardado = con_unicidad(ctx, reglas, [&]() -> int64_t {
-        if (!id) return insertar(ctx);
-        if (!actualizar(ctx, *id)) throw RegistroInexistente(entidad, *id);
-        return *id;
-    });
+    const int64_t guardado = escribir_registro(ctx, entidad, id, insertar, actualizar, reglas);
     return releido(leer(ctx, guardado), entidad, guardado);
+}
+
+// guardar_y_releer for records whose stored form the code knows: `como_guardado(id)` builds the
+// record as reading it back would give it, without reading it.
+template <class FInsertar, class FActualizar, class FGuardado>
+auto guardar_conocido(Contexto& ctx, std::string_view entidad, std::optional<int64_t> id,
+                      FInsertar&& insertar, FActualizar&& actualizar, FGuardado&& como_guardado,
+                      const std::vector<ReglaUnicidad>& reglas = {}) {
+    return como_guardado(escribir_registro(ctx, entidad, id, insertar, actualizar, reglas));
 }
 
 }  // namespace varnel

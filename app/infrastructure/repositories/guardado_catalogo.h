@@ -15,17 +15,17 @@
 
 namespace varnel {
 
-// guardar_y_releer for the catalogue tables, where every constraint failure (a dangling
+// guardar_conocido for the catalogue tables, where every constraint failure (a dangling
 // reference too, not only a duplicate) rolls the whole context back and is reported as
 // RegistroDuplicadoError: by `reglas` for uniqueness, with `mensaje_otro` for anything else.
-template <class FInsertar, class FActualizar, class FLeer>
+template <class FInsertar, class FActualizar, class FGuardado>
 auto guardar_catalogo(Contexto& ctx, std::string_view entidad, std::optional<int64_t> id,
-                      FInsertar&& insertar, FActualizar&& actualizar, FLeer&& leer,
+                      FInsertar&& insertar, FActualizar&& actualizar, FGuardado&& como_guardado,
                       const std::vector<ReglaUnicidad>& reglas, const std::string& mensaje_otro) {
     try {
-        return guardar_y_releer(ctx, entidad, id, std::forward<FInsertar>(insertar),
-                                std::forward<FActualizar>(actualizar), std::forward<FLeer>(leer),
-                                reglas);
+        return guardar_conocido(ctx, entidad, id, std::forward<FInsertar>(insertar),
+                                std::forward<FActualizar>(actualizar),
+                                std::forward<FGuardado>(como_guardado), reglas);
     } catch (const ErrorIntegridad& e) {
         ctx.rollback();
         throw RegistroDuplicadoError(mensaje_otro, std::make_exception_ptr(e));

@@ -5,6 +5,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -24,7 +25,7 @@ DetalleArqueo detalle_de_fila(const Sentencia& s) {
 }  // namespace
 
 DetalleArqueo SqlArqueoDetalleRepository::registrar(const DetalleArqueo& detalle) {
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Detalle de arqueo", std::nullopt,
         [&](Contexto& ctx) {
             ctx.preparar(
@@ -36,7 +37,12 @@ DetalleArqueo SqlArqueoDetalleRepository::registrar(const DetalleArqueo& detalle
             return ctx.ultimo_id();
         },
         [](Contexto&, int64_t) { return false; },  // append-only: never updated
-        [](Contexto& ctx, int64_t id) { return leer_por_id(ctx, COLUMNAS, id, detalle_de_fila); });
+        [&](int64_t id) {
+            DetalleArqueo guardado = detalle;
+            guardado.id = id;
+            guardado.subtotal = almacenado::dinero(detalle.subtotal);
+            return guardado;
+        });
 }
 
 std::vector<DetalleArqueo> SqlArqueoDetalleRepository::listar_por_caja(int64_t caja_id) {

@@ -1,8 +1,8 @@
 #include "infrastructure/repositories/sql_auditoria_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -19,12 +19,14 @@ RegistroAuditoria leer_registro(const Sentencia& s) {
 RegistroAuditoria SqlAuditoriaRepository::registrar(int64_t usuario_id, const std::string& accion,
                                                     const std::string& entidad, int64_t entidad_id,
                                                     const std::optional<DetalleAuditoria>& detalle) {
+    const InstanteUtc ahora = ctx_.ahora_utc();
+    const std::optional<std::string> json = detalle_json(detalle);
     ctx_.preparar("INSERT INTO auditoria (usuario_id, accion, entidad, entidad_id, detalle_json, fecha) "
                   "VALUES (?, ?, ?, ?, ?, ?)")
-        .vincular_todos(usuario_id, accion, entidad, entidad_id, detalle_json(detalle), ctx_.ahora_utc())
+        .vincular_todos(usuario_id, accion, entidad, entidad_id, json, ahora)
         .ejecutar();
-    const int64_t id = ctx_.ultimo_id();
-    return releido(leer_por_id(ctx_, COLUMNAS, id, leer_registro), "Registro de auditoría", id);
+    return RegistroAuditoria{ctx_.ultimo_id(), usuario_id, accion, entidad, entidad_id, ahora,
+                             almacenado::texto(json)};
 }
 
 std::vector<RegistroAuditoria> SqlAuditoriaRepository::listar_por_accion(const std::string& accion,

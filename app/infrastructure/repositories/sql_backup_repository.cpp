@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -21,13 +21,13 @@ BackupLogEntry leer_entrada(const Sentencia& s) {
 BackupLogEntry SqlBackupRepository::registrar(const std::string& ruta, int64_t tamano_bytes,
                                               const std::string& tipo, const std::string& estado,
                                               const std::optional<std::string>& detalle_error) {
+    const InstanteUtc ahora = ctx_.ahora_utc();
     ctx_.preparar("INSERT INTO backups_log (fecha, ruta, tamano_bytes, tipo, estado, detalle_error) "
                   "VALUES (?, ?, ?, ?, ?, ?)")
-        .vincular_todos(ctx_.ahora_utc(), ruta, tamano_bytes, tipo, estado, detalle_error)
+        .vincular_todos(ahora, ruta, tamano_bytes, tipo, estado, detalle_error)
         .ejecutar();
-    const int64_t id = ctx_.ultimo_id();
-    return releido(leer_por_id(ctx_, COLUMNAS, id, leer_entrada), "Registro de copia de seguridad",
-                   id);
+    return BackupLogEntry{ctx_.ultimo_id(), ahora, ruta, tamano_bytes, tipo, estado,
+                          almacenado::texto(detalle_error)};
 }
 
 std::vector<BackupLogEntry> SqlBackupRepository::listar_recientes(int limite) {

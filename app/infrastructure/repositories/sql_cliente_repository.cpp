@@ -4,6 +4,7 @@
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -65,6 +66,18 @@ void vincular_campos(Sentencia& s, const Cliente& c) {
                      c.vende_a_cuenta_corriente, c.codigo, c.nombre_fantasia, c.localidad,
                      c.provincia, c.codigo_postal, c.tope_descuento,
                      c.es_consumidor_final_sistema());
+}
+
+// `c` as reading row `id` back would give it.
+Cliente como_guardado(Cliente c, int64_t id) {
+    c.id = id;
+    c.consumidor_final_sistema = c.es_consumidor_final_sistema();
+    for (auto* texto : {&c.nro_doc, &c.email, &c.telefono, &c.direccion, &c.codigo, &c.nombre_fantasia,
+                        &c.localidad, &c.provincia, &c.codigo_postal})
+        *texto = almacenado::texto(*texto);
+    c.limite_credito = almacenado::decimal(c.limite_credito, 2);
+    c.tope_descuento = almacenado::decimal(c.tope_descuento, 2);
+    return c;
 }
 
 const std::string& sql_insertar() {
@@ -135,7 +148,7 @@ std::string SqlClienteRepository::proximo_codigo() {
 
 Cliente SqlClienteRepository::guardar(const Cliente& cliente) {
     const std::string mensaje_predeterminado = "Ya hay otro cliente marcado como predeterminado";
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Cliente", cliente.id,
         [&](Contexto& ctx) {
             auto s = ctx.preparar(sql_insertar());
@@ -151,7 +164,7 @@ Cliente SqlClienteRepository::guardar(const Cliente& cliente) {
             s.vincular(CANTIDAD_CAMPOS + 1, ctx.ahora_utc()).vincular(CANTIDAD_CAMPOS + 2, id);
             return s.ejecutar() == 1;
         },
-        [&](Contexto&, int64_t id) { return obtener_por_id(id); },
+        [&](int64_t id) { return como_guardado(cliente, id); },
         {{"idx_clientes_predeterminado_unico", mensaje_predeterminado},
          {"clientes.es_predeterminado", mensaje_predeterminado},
          {"clientes.codigo",

@@ -5,6 +5,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -37,26 +38,37 @@ std::vector<ComprobantePendienteCobranza> SqlCobranzaRepository::listar_comproba
 }
 
 Cobranza SqlCobranzaRepository::registrar(const Cobranza& cobranza) {
+    const InstanteUtc ahora = ctx_.ahora_utc();
     ctx_.preparar(
             "INSERT INTO cobranzas (numero, cliente_id, usuario_id, fecha) VALUES (?, ?, ?, ?)")
-        .vincular_todos(cobranza.numero, cobranza.cliente_id, cobranza.usuario_id, ctx_.ahora_utc())
+        .vincular_todos(cobranza.numero, cobranza.cliente_id, cobranza.usuario_id, ahora)
         .ejecutar();
     const int64_t id = ctx_.ultimo_id();
+    // What was written, as reading it back would give it.
+    Cobranza guardada = cobranza;
+    guardada.id = id;
+    guardada.numero = id;
+    guardada.fecha = ahora;
     ctx_.preparar("UPDATE cobranzas SET numero = id WHERE id = ?").vincular(1, id).ejecutar();
-    for (const auto& p : cobranza.pagos) {
+    for (auto& p : guardada.pagos) {
         ctx_.preparar(
                 "INSERT INTO cobranza_pagos (cobranza_id, forma_pago_id, monto, referencia)"
                 " VALUES (?, ?, ?, ?)")
             .vincular_todos(id, p.forma_pago_id, p.monto.monto(), p.referencia)
             .ejecutar();
+        p.id = ctx_.ultimo_id();
+        p.monto = almacenado::dinero(p.monto);
+        p.referencia = almacenado::texto(p.referencia);
     }
-    for (const auto& a : cobranza.aplicaciones) {
+    for (auto& a : guardada.aplicaciones) {
         ctx_.preparar(
                 "INSERT INTO cobranza_aplicaciones (cobranza_id, venta_id, monto) VALUES (?, ?, ?)")
             .vincular_todos(id, a.venta_id, a.monto.monto())
             .ejecutar();
+        a.id = ctx_.ultimo_id();
+        a.monto = almacenado::dinero(a.monto);
     }
-    return leer(id);
+    return guardada;
 }
 
 Cobranza SqlCobranzaRepository::leer(int64_t cobranza_id) {

@@ -17,10 +17,10 @@ class SqlCobranzaRepository : public ICobranzaRepository {
     Cobranza registrar(const Cobranza& cobranza) override;
     std::unordered_map<int64_t, std::vector<int64_t>> listar_aplicaciones_de_cliente(
         int64_t cliente_id) override;
-
-  private:
+    // One stored collection with its lines, as registered.
     Cobranza leer(int64_t cobranza_id);
 
+  private:
     Contexto& ctx_;
 };
 

@@ -6,6 +6,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -69,23 +70,30 @@ int64_t SqlComandaRepository::proximo_numero(int64_t venta_id) {
     return s.entero(0);
 }
 
-void SqlComandaRepository::reemplazar_items(int64_t comanda_id,
-                                            const std::vector<ComandaDetalle>& items) {
+std::vector<ComandaDetalle> SqlComandaRepository::reemplazar_items(
+    int64_t comanda_id, const std::vector<ComandaDetalle>& items) {
     ctx_.preparar("DELETE FROM comanda_detalle WHERE comanda_id = ?")
         .vincular(1, comanda_id)
         .ejecutar();
-    for (const ComandaDetalle& item : items) {
+    // The lines as reading them back would give them.
+    std::vector<ComandaDetalle> guardados = items;
+    for (ComandaDetalle& item : guardados) {
         ctx_.preparar(
                 "INSERT INTO comanda_detalle (comanda_id, producto_id, producto_nombre, cantidad,"
                 " nota) VALUES (?, ?, ?, ?, ?)")
             .vincular_todos(comanda_id, item.producto_id, item.producto_nombre, item.cantidad,
                             item.nota)
             .ejecutar();
+        item.id = ctx_.ultimo_id();
+        item.cantidad = almacenado::decimal(item.cantidad, 3);
+        item.nota = almacenado::texto(item.nota);
     }
+    return guardados;
 }
 
 Comanda SqlComandaRepository::guardar(const Comanda& c) {
-    return guardar_y_releer(
+    std::vector<ComandaDetalle> items;
+    return guardar_conocido(
         ctx_, "Comanda", c.id,
         [&](Contexto& ctx) {
             ctx.preparar(
@@ -97,7 +105,7 @@ Comanda SqlComandaRepository::guardar(const Comanda& c) {
                                 c.impresa_en, c.reintentos)
                 .ejecutar();
             const int64_t id = ctx.ultimo_id();
-            reemplazar_items(id, c.items);
+            items = reemplazar_items(id, c.items);
             return id;
         },
         [&](Contexto& ctx, int64_t id) {
@@ -112,10 +120,15 @@ Comanda SqlComandaRepository::guardar(const Comanda& c) {
                                     c.comanda_origen_id, c.creada_en, c.impresa_en, c.reintentos,
                                     id)
                     .ejecutar() == 1;
-            if (existe) reemplazar_items(id, c.items);
+            if (existe) items = reemplazar_items(id, c.items);
             return existe;
         },
-        [&](Contexto&, int64_t id) { return obtener_por_id(id); });
+        [&](int64_t id) {
+            Comanda guardada = c;
+            guardada.id = id;
+            guardada.items = std::move(items);
+            return guardada;
+        });
 }
 
 }  // namespace varnel

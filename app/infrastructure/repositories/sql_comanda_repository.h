@@ -23,7 +23,7 @@ public:
 
 private:
     std::vector<Comanda> leer(const char* condicion, int64_t id);
-    void reemplazar_items(int64_t comanda_id, const std::vector<ComandaDetalle>& items);
+    std::vector<ComandaDetalle> reemplazar_items(int64_t comanda_id, const std::vector<ComandaDetalle>& items);
 
     Contexto& ctx_;
 };

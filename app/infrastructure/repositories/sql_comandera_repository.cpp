@@ -6,6 +6,7 @@
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -64,7 +65,7 @@ Comandera SqlComanderaRepository::guardar(const Comandera& c) {
             .vincular_todos(ctx.ahora_utc(), id)
             .ejecutar();
     };
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Comandera", c.id,
         [&](Contexto& ctx) {
             const InstanteUtc ahora = ctx.ahora_utc();
@@ -91,7 +92,13 @@ Comandera SqlComanderaRepository::guardar(const Comandera& c) {
             if (existe) general_unica(ctx, id);
             return existe;
         },
-        [&](Contexto&, int64_t id) { return obtener_por_id(id); }, reglas);
+        [&](int64_t id) {
+            Comandera guardada = c;
+            guardada.id = id;
+            guardada.descripcion = almacenado::texto(c.descripcion);
+            return guardada;
+        },
+        reglas);
 }
 
 }  // namespace varnel

@@ -4,8 +4,8 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/sync/pendientes_store.h"
 
@@ -15,9 +15,10 @@ namespace {
 
 constexpr const char* ENTIDAD_PENDIENTE = "compras";
 
-constexpr const char* COLUMNAS =
-    "SELECT id, proveedor_id, nro_comprobante, tipo_comprobante, usuario_id, fecha, estado, "
-    "motivo_anulacion, afecta_stock, descuento, impuestos FROM compras ";
+// The header columns read by leer_cabecera.
+constexpr const char* CABECERA =
+    "id, proveedor_id, nro_comprobante, tipo_comprobante, usuario_id, fecha, estado, "
+    "motivo_anulacion, afecta_stock, descuento, impuestos";
 
 Compra leer_cabecera(const Sentencia& s) {
     Compra c;
@@ -46,7 +47,7 @@ template <class... A>
 std::vector<Compra> SqlCompraRepository::leer(const std::string& resto, const A&... parametros) {
     std::vector<Compra> compras;
     {
-        auto s = ctx_.preparar(COLUMNAS + resto);
+        auto s = ctx_.preparar(std::string("SELECT ") + CABECERA + " FROM compras " + resto);
         s.vincular_todos(parametros...);
         compras = leer_filas(s, leer_cabecera);
     }
@@ -91,7 +92,10 @@ std::vector<CompraDetalle> SqlCompraRepository::leer_lineas(int64_t compra_id) {
     return lineas;
 }
 
-void SqlCompraRepository::insertar_lineas(int64_t compra_id, const Compra& compra) {
+std::vector<CompraDetalle> SqlCompraRepository::insertar_lineas(int64_t compra_id, const Compra& compra) {
+    // The lines as leer_lineas would give them: only their products are read.
+    std::map<int64_t, std::optional<Producto>> leidos;
+    std::vector<CompraDetalle> lineas;
     for (const auto& item : compra.items) {
         std::optional<int64_t> producto_id;
         if (item.producto) producto_id = item.producto->id;
@@ -101,7 +105,19 @@ void SqlCompraRepository::insertar_lineas(int64_t compra_id, const Compra& compr
             .vincular_todos(compra_id, producto_id, item.concepto, item.cantidad,
                             item.precio_unitario.monto(), item.subtotal().monto())
             .ejecutar();
+        CompraDetalle linea{std::nullopt, almacenado::decimal(item.cantidad, 3),
+                            almacenado::dinero(item.precio_unitario), ctx_.ultimo_id(), std::nullopt};
+        if (producto_id) {
+            auto [it, nuevo] = leidos.try_emplace(*producto_id);
+            if (nuevo) it->second = productos_->obtener_por_id(*producto_id);
+            if (!it->second) continue;
+            linea.producto = it->second;
+        } else {
+            linea.concepto = almacenado::texto(item.concepto);
+        }
+        lineas.push_back(std::move(linea));
     }
+    return lineas;
 }
 
 std::optional<Compra> SqlCompraRepository::obtener_por_id(int64_t compra_id) {
@@ -114,7 +130,16 @@ std::vector<Compra> SqlCompraRepository::listar_recientes(int limite) {
 
 Compra SqlCompraRepository::guardar(const Compra& c) {
     const auto ahora = ctx_.ahora_utc();
-    int64_t id = 0;
+    // The header as written; a new purchase has no annulment reason.
+    auto escrita = [&](int64_t id, std::optional<std::string> motivo, int64_t usuario_id) {
+        Compra g = c;
+        g.id = id;
+        g.usuario_id = usuario_id;
+        g.motivo_anulacion = almacenado::texto(motivo);
+        g.descuento = almacenado::dinero(c.descuento);
+        g.impuestos = almacenado::dinero(c.impuestos);
+        return g;
+    };
     if (!c.id) {
         ctx_.preparar(
                 "INSERT INTO compras (proveedor_id, nro_comprobante, tipo_comprobante, fecha, "
@@ -124,32 +149,42 @@ Compra SqlCompraRepository::guardar(const Compra& c) {
                             c.calcular_total().monto(), c.usuario_id, c.estado, c.afecta_stock,
                             c.descuento.monto(), c.impuestos.monto(), ahora, ahora)
             .ejecutar();
-        id = ctx_.ultimo_id();
-        insertar_lineas(id, c);
-    } else {
-        id = *c.id;
-        const int cambiadas =
-            ctx_.preparar(
-                    "UPDATE compras SET estado = ?, motivo_anulacion = ?, actualizado_en = ? "
-                    "WHERE id = ?")
-                .vincular_todos(c.estado, c.motivo_anulacion, ahora, id)
-                .ejecutar();
-        if (cambiadas != 1) throw RegistroInexistente("Compra", id);
-        pendientes_store::marcar(ctx_, ENTIDAD_PENDIENTE, id);
-        if (c.estado == EstadoCompra::BORRADOR) {
-            ctx_.preparar(
-                    "UPDATE compras SET proveedor_id = ?, nro_comprobante = ?, "
-                    "tipo_comprobante = ?, fecha = ?, total = ?, afecta_stock = ?, "
-                    "descuento = ?, impuestos = ? WHERE id = ?")
-                .vincular_todos(c.proveedor_id, c.nro_comprobante, c.tipo_comprobante, c.fecha,
-                                c.calcular_total().monto(), c.afecta_stock, c.descuento.monto(),
-                                c.impuestos.monto(), id)
-                .ejecutar();
-            ctx_.preparar("DELETE FROM compra_detalle WHERE compra_id = ?").vincular(1, id).ejecutar();
-            insertar_lineas(id, c);
-        }
+        const int64_t id = ctx_.ultimo_id();
+        Compra guardada = escrita(id, std::nullopt, c.usuario_id);
+        guardada.items = insertar_lineas(id, c);
+        return guardada;
     }
-    return releido(obtener_por_id(id), "Compra", id, " después de guardarla");
+    const int64_t id = *c.id;
+    // The columns this update leaves as stored come back with it.
+    std::optional<Compra> guardada;
+    {
+        auto s = ctx_.preparar(
+            std::string("UPDATE compras SET estado = ?, motivo_anulacion = ?, actualizado_en = ? "
+                        "WHERE id = ? RETURNING ") +
+            CABECERA);
+        s.vincular_todos(c.estado, c.motivo_anulacion, ahora, id);
+        guardada = leer_fila(s, leer_cabecera);
+        if (guardada) s.ejecutar();
+    }
+    if (!guardada) throw RegistroInexistente("Compra", id);
+    pendientes_store::marcar(ctx_, ENTIDAD_PENDIENTE, id);
+    if (c.estado == EstadoCompra::BORRADOR) {
+        ctx_.preparar(
+                "UPDATE compras SET proveedor_id = ?, nro_comprobante = ?, "
+                "tipo_comprobante = ?, fecha = ?, total = ?, afecta_stock = ?, "
+                "descuento = ?, impuestos = ? WHERE id = ?")
+            .vincular_todos(c.proveedor_id, c.nro_comprobante, c.tipo_comprobante, c.fecha,
+                            c.calcular_total().monto(), c.afecta_stock, c.descuento.monto(),
+                            c.impuestos.monto(), id)
+            .ejecutar();
+        ctx_.preparar("DELETE FROM compra_detalle WHERE compra_id = ?").vincular(1, id).ejecutar();
+        Compra reescrita = escrita(id, c.motivo_anulacion, guardada->usuario_id);
+        reescrita.items = insertar_lineas(id, c);
+        return reescrita;
+    }
+    // Past the draft the lines stay as they were stored.
+    guardada->items = leer_lineas(id);
+    return std::move(*guardada);
 }
 
 void SqlCompraRepository::eliminar(int64_t compra_id) {

@@ -28,7 +28,7 @@ private:
     template <class... A>
     std::vector<Compra> leer(const std::string& resto, const A&... parametros);
     std::vector<CompraDetalle> leer_lineas(int64_t compra_id);
-    void insertar_lineas(int64_t compra_id, const Compra& compra);
+    std::vector<CompraDetalle> insertar_lineas(int64_t compra_id, const Compra& compra);
 
     Contexto& ctx_;
     std::unique_ptr<SqlProductoRepository> productos_;

@@ -5,6 +5,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -45,21 +46,26 @@ std::vector<MovimientoCuentaCorriente> SqlCuentaCorrienteRepository::listar_movi
 
 MovimientoCuentaCorriente SqlCuentaCorrienteRepository::registrar(
     const MovimientoCuentaCorriente& m) {
-    return guardar_y_releer(
+    const InstanteUtc ahora = ctx_.ahora_utc();
+    return guardar_conocido(
         ctx_, "Movimiento de cuenta corriente", std::nullopt,
         [&](Contexto& ctx) {
             ctx.preparar(
                    "INSERT INTO movimientos_cuenta_corriente (cliente_id, tipo, monto, concepto,"
                    " fecha, usuario_id, venta_id, forma_pago_id, cobranza_id)"
                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .vincular_todos(m.cliente_id, m.tipo, m.monto.monto(), m.concepto, ctx.ahora_utc(),
+                .vincular_todos(m.cliente_id, m.tipo, m.monto.monto(), m.concepto, ahora,
                                 m.usuario_id, m.venta_id, m.forma_pago_id, m.cobranza_id)
                 .ejecutar();
             return ctx.ultimo_id();
         },
         [](Contexto&, int64_t) { return false; },  // append-only: never updated
-        [](Contexto& ctx, int64_t id) {
-            return leer_por_id(ctx, COLUMNAS, id, movimiento_de_fila);
+        [&](int64_t id) {
+            MovimientoCuentaCorriente guardado = m;
+            guardado.id = id;
+            guardado.monto = almacenado::dinero(m.monto);
+            guardado.fecha = ahora;
+            return guardado;
         });
 }
 

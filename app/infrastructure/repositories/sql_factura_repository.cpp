@@ -6,35 +6,37 @@
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
 namespace {
 
-constexpr const char* COLUMNAS =
-    "SELECT id, venta_id, tipo_comprobante, punto_venta, numero, estado, modo, cae,"
-    " cae_vencimiento FROM facturas";
+// The columns read by factura_de_fila.
+constexpr const char* CAMPOS =
+    "id, venta_id, tipo_comprobante, punto_venta, numero, estado, modo, cae, cae_vencimiento";
+
+Factura factura_de_fila(const Sentencia& f) {
+    return Factura{.id = f.entero(0),
+                   .venta_id = f.entero(1),
+                   .tipo_comprobante = f.enumerado<TipoComprobante>(2),
+                   .punto_venta = f.entero(3),
+                   .numero = f.entero(4),
+                   .estado = f.enumerado<EstadoFactura>(5),
+                   .modo = f.es_nulo(6) || f.texto(6).empty()
+                               ? std::nullopt
+                               : std::optional(f.enumerado<ModoAutorizacion>(6)),
+                   .cae = f.texto_opcional(7),
+                   .cae_vencimiento = f.fecha_opcional(8)};
+}
 
 }  // namespace
 
 std::optional<Factura> SqlFacturaRepository::leer(const char* condicion, int64_t valor) {
-    auto s = ctx_.preparar(std::string(COLUMNAS) + condicion);
+    auto s = ctx_.preparar(std::string("SELECT ") + CAMPOS + " FROM facturas" + condicion);
     s.vincular(1, valor);
-    return leer_fila(s, [](const Sentencia& f) {
-        return Factura{.id = f.entero(0),
-                       .venta_id = f.entero(1),
-                       .tipo_comprobante = f.enumerado<TipoComprobante>(2),
-                       .punto_venta = f.entero(3),
-                       .numero = f.entero(4),
-                       .estado = f.enumerado<EstadoFactura>(5),
-                       .modo = f.es_nulo(6) || f.texto(6).empty()
-                                   ? std::nullopt
-                                   : std::optional(f.enumerado<ModoAutorizacion>(6)),
-                       .cae = f.texto_opcional(7),
-                       .cae_vencimiento = f.fecha_opcional(8)};
-    });
+    return leer_fila(s, factura_de_fila);
 }
 
 std::optional<Factura> SqlFacturaRepository::obtener_por_venta_id(int64_t venta_id) {
@@ -53,10 +55,9 @@ std::map<int64_t, int64_t> SqlFacturaRepository::numeros_por_periodo(std::chrono
     return numeros;
 }
 
-// Not through guardar_y_releer: a second invoice for one sale must reach the caller as the
+// Not through guardar_conocido: a second invoice for one sale must reach the caller as the
 // data base's own uniqueness failure, with the context left for the caller to roll back.
 Factura SqlFacturaRepository::guardar(const Factura& f) {
-    int64_t id = 0;
     if (!f.id) {
         // A missing mode is bound as NULL: the required column refuses an unauthorised invoice.
         ctx_.preparar(
@@ -66,18 +67,22 @@ Factura SqlFacturaRepository::guardar(const Factura& f) {
             .vincular_todos(f.venta_id, f.tipo_comprobante, f.punto_venta, f.numero, f.cae,
                             f.cae_vencimiento, f.modo, f.estado, ctx_.ahora_utc())
             .ejecutar();
-        id = ctx_.ultimo_id();
-    } else {
-        // Sale, type, point of sale and number never change.
-        id = *f.id;
-        if (ctx_.preparar(
-                    "UPDATE facturas SET cae = ?, cae_vencimiento = ?, modo = ?, estado = ?"
-                    " WHERE id = ?")
-                .vincular_todos(f.cae, f.cae_vencimiento, f.modo, f.estado, id)
-                .ejecutar() != 1)
-            throw RegistroInexistente("Factura", id);
+        Factura guardada = f;
+        guardada.id = ctx_.ultimo_id();
+        guardada.cae = almacenado::texto(f.cae);
+        return guardada;
     }
-    return releido(leer(" WHERE id = ?", id), "Factura", id, " después de guardarla");
+    // Sale, type, point of sale and number never change: the statement returns them as stored.
+    const int64_t id = *f.id;
+    auto s = ctx_.preparar(
+        std::string("UPDATE facturas SET cae = ?, cae_vencimiento = ?, modo = ?, estado = ?"
+                    " WHERE id = ? RETURNING ") +
+        CAMPOS);
+    s.vincular_todos(f.cae, f.cae_vencimiento, f.modo, f.estado, id);
+    std::optional<Factura> guardada = leer_fila(s, factura_de_fila);
+    if (!guardada) throw RegistroInexistente("Factura", id);
+    s.ejecutar();
+    return std::move(*guardada);
 }
 
 int64_t SqlFacturaRepository::siguiente_numero(int64_t punto_venta,

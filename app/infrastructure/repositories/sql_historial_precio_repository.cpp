@@ -2,8 +2,8 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/sentencia.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -35,13 +35,23 @@ HistorialPrecio SqlHistorialPrecioRepository::registrar(int64_t producto_id, Tip
                                                         OrigenHistorialPrecio origen,
                                                         int64_t usuario_id,
                                                         std::optional<std::string> lote_id) {
+    const InstanteUtc ahora = ctx_.ahora_utc();
     ctx_.preparar("INSERT INTO historial_precios (producto_id, tipo, precio_anterior, precio_nuevo, "
                   "origen, lote_id, usuario_id, fecha) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         .vincular_todos(producto_id, tipo, precio_anterior, precio_nuevo, origen, lote_id,
-                        usuario_id, ctx_.ahora_utc())
+                        usuario_id, ahora)
         .ejecutar();
-    const int64_t id = ctx_.ultimo_id();
-    return releido(leer_por_id(ctx_, SELECCION, id, leer_historial), "Historial de precio", id);
+    HistorialPrecio h;
+    h.id = ctx_.ultimo_id();
+    h.producto_id = producto_id;
+    h.tipo = tipo;
+    h.precio_anterior = almacenado::decimal(precio_anterior, 2);
+    h.precio_nuevo = almacenado::decimal(precio_nuevo, 2);
+    h.origen = origen;
+    h.usuario_id = usuario_id;
+    h.fecha = ahora;
+    h.lote_id = almacenado::texto(lote_id);
+    return h;
 }
 
 std::set<int64_t> SqlHistorialPrecioRepository::listar_producto_ids_con_cambio(

@@ -4,6 +4,7 @@
 #include "infrastructure/persistence/sentencia.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado_catalogo.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -47,7 +48,7 @@ Marca SqlMarcaRepository::guardar(const Marca& marca) {
                        .vincular_todos(marca.nombre, marca.codigo, marca.activo, ctx.ahora_utc(), id)
                        .ejecutar() > 0;
         },
-        [](Contexto& ctx, int64_t id) { return leer_por_id(ctx, SELECCION, id, leer_marca); },
+        [&](int64_t id) { return Marca{id, marca.nombre, almacenado::texto(marca.codigo), marca.activo}; },
         {{"marcas.codigo", por_codigo}, {"marcas.nombre", por_nombre}}, por_nombre);
 }
 

@@ -7,6 +7,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -48,7 +49,7 @@ std::optional<Mozo> SqlMozoRepository::obtener_por_codigo(std::string_view codig
 }
 
 Mozo SqlMozoRepository::guardar(const Mozo& m) {
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Mozo", m.id,
         [&](Contexto& ctx) {
             const InstanteUtc ahora = ctx.ahora_utc();
@@ -66,7 +67,11 @@ Mozo SqlMozoRepository::guardar(const Mozo& m) {
                        .vincular_todos(m.nombre, m.codigo_hash, m.activo, ctx.ahora_utc(), id)
                        .ejecutar() == 1;
         },
-        [&](Contexto&, int64_t id) { return obtener_por_id(id); });
+        [&](int64_t id) {
+            Mozo guardado = m;
+            guardado.id = id;
+            return guardado;
+        });
 }
 
 }  // namespace varnel

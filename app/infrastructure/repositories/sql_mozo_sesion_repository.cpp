@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/security/sha256.h"
 
@@ -43,10 +42,13 @@ MozoSesion SqlMozoSesionRepository::crear(int64_t mozo_id, std::string_view disp
             " VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)")
         .vincular_todos(token_hash, mozo_id, dispositivo, ahora, ahora, expira_en, ahora, ahora)
         .ejecutar();
-    const int64_t id = ctx_.ultimo_id();
-    auto s = ctx_.preparar(std::string(COLUMNAS) + " WHERE id = ?");
-    s.vincular(1, id);
-    return releido(primero(leer(s)), "Sesión", id, " después de crearla");
+    return MozoSesion{.id = ctx_.ultimo_id(),
+                      .mozo_id = mozo_id,
+                      .dispositivo = std::string(dispositivo),
+                      .creada_en = ahora,
+                      .ultimo_uso_en = ahora,
+                      .expira_en = expira_en,
+                      .revocada = false};
 }
 
 std::optional<MozoSesion> SqlMozoSesionRepository::obtener_por_token_hash(

@@ -13,6 +13,7 @@
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado_catalogo.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -131,7 +132,25 @@ constexpr std::string_view ACTUALIZAR =
     "alicuota_iva = ?, unidad_medida = ?, unidades_por_bulto = ?, es_pesable = ?, es_favorito = ?, "
     "es_combo = ?, excluido_de_promociones = ?, es_menu = ?, menu_productos = ?, "
     "stock_minimo = ?, activo = ?, disponible_mozos = ?, tope_descuento = ?, actualizado_en = ? "
-    "WHERE id = ?";
+    "WHERE id = ? RETURNING stock_actual";
+
+// `p` as reading row `id` back would give it, with the stored `stock`.
+Producto como_guardado(Producto p, int64_t id, const Decimal& stock) {
+    p.id = id;
+    p.precio_venta = almacenado::dinero(p.precio_venta);
+    p.alicuota_iva = almacenado::decimal(p.alicuota_iva, 2);
+    p.codigo_barras = almacenado::texto(p.codigo_barras);
+    p.codigo_barras_2 = almacenado::texto(p.codigo_barras_2);
+    p.codigo_barras_3 = almacenado::texto(p.codigo_barras_3);
+    p.unidades_por_bulto = almacenado::decimal(p.unidades_por_bulto, 3);
+    p.stock_actual = stock;
+    p.stock_minimo = almacenado::decimal(p.stock_minimo, 3);
+    p.descripcion = almacenado::texto(p.descripcion);
+    if (!codificar_menu(p)) p.menu_productos_ids.clear();
+    p.precio_costo = almacenado::dinero(p.precio_costo);
+    p.tope_descuento = almacenado::decimal(p.tope_descuento, 2);
+    return p;
+}
 
 // Weighted search: each rule finds its candidates on its own, the exact ones through the unique
 // indexes, so the name condition is the only full scan; a product keeps its highest weight.
@@ -481,6 +500,7 @@ Producto SqlProductoRepository::guardar(const Producto& producto) {
                                                {"productos.codigo_barras_2", mensaje},
                                                {"productos.codigo_barras_3", mensaje},
                                                {"productos.codigo_interno", mensaje}};
+    Decimal stock;
     return guardar_catalogo(
         ctx_, "Producto", producto.id,
         [&](Contexto& ctx) {
@@ -491,15 +511,20 @@ Producto SqlProductoRepository::guardar(const Producto& producto) {
                 .vincular(COLUMNAS_ESCRITAS + 2, ahora)
                 .vincular(COLUMNAS_ESCRITAS + 3, ahora);
             s.ejecutar();
+            stock = almacenado::decimal(producto.stock_actual, 3);
             return ctx.ultimo_id();
         },
         [&](Contexto& ctx, int64_t id) {
+            // An edit leaves the stock as it is stored: the statement returns it.
             auto s = ctx.preparar(ACTUALIZAR);
             vincular_columnas(s, producto);
             s.vincular(COLUMNAS_ESCRITAS + 1, ctx.ahora_utc()).vincular(COLUMNAS_ESCRITAS + 2, id);
-            return s.ejecutar() > 0;
+            if (!s.siguiente()) return false;
+            stock = s.decimal(0, 3);
+            s.ejecutar();
+            return true;
         },
-        [this](Contexto&, int64_t id) { return obtener_por_id(id); }, reglas, mensaje);
+        [&](int64_t id) { return como_guardado(producto, id, stock); }, reglas, mensaje);
 }
 
 std::optional<Decimal> SqlProductoRepository::mover_stock(int64_t producto_id, const Decimal& delta,

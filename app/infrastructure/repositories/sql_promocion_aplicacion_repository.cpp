@@ -1,8 +1,8 @@
 #include "infrastructure/repositories/sql_promocion_aplicacion_repository.h"
 
 #include "infrastructure/persistence/contexto.h"
-#include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -46,9 +46,13 @@ PromocionAplicacion SqlPromocionAplicacionRepository::registrar(const PromocionA
                         a.aplicada_automaticamente, a.cambiada_manualmente, a.excluida,
                         a.supervisor_usuario_id, a.motivo)
         .ejecutar();
-    const int64_t id = ctx_.ultimo_id();
-    return releido(leer_por_id(ctx_, COLUMNAS, id, aplicacion_de_fila), "Aplicación de promoción",
-                   id, " después de guardarla");
+    PromocionAplicacion guardada = a;
+    guardada.id = ctx_.ultimo_id();
+    guardada.valor_descuento = almacenado::decimal(a.valor_descuento, 2);
+    guardada.monto_base = almacenado::decimal(a.monto_base, 2);
+    guardada.monto_descuento = almacenado::decimal(a.monto_descuento, 2);
+    guardada.motivo = almacenado::texto(a.motivo);
+    return guardada;
 }
 
 std::vector<PromocionAplicacion> SqlPromocionAplicacionRepository::listar_por_venta(

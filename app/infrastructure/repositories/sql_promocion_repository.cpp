@@ -3,6 +3,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -133,7 +134,7 @@ Promocion SqlPromocionRepository::guardar(const Promocion& p) {
         s.vincular(11, p.no_acumulable).vincular(12, p.redondeo_modo).vincular(13, p.redondeo_a);
         s.vincular(14, p.prioridad).vincular(15, ahora);
     };
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Promoción", p.id,
         [&](Contexto& ctx) {
             auto s = ctx.preparar(
@@ -159,7 +160,15 @@ Promocion SqlPromocionRepository::guardar(const Promocion& p) {
             escribir_condiciones(id, p);
             return true;
         },
-        [this](Contexto&, int64_t id) { return obtener_por_id(id); });
+        [&](int64_t id) {
+            Promocion guardada = p;
+            guardada.id = id;
+            guardada.descripcion = almacenado::texto(p.descripcion);
+            guardada.valor_descuento = almacenado::decimal(p.valor_descuento, 2);
+            guardada.cantidad_minima = almacenado::decimal(p.cantidad_minima, 3);
+            guardada.redondeo_a = almacenado::decimal(p.redondeo_a, 2);
+            return guardada;
+        });
 }
 
 void SqlPromocionRepository::eliminar(int64_t promocion_id) {

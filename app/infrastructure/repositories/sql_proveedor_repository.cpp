@@ -4,6 +4,7 @@
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -56,7 +57,7 @@ std::string SqlProveedorRepository::proximo_codigo() {
 
 Proveedor SqlProveedorRepository::guardar(const Proveedor& p) {
     const auto ahora = ctx_.ahora_utc();
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Proveedor", p.id,
         [&](Contexto& ctx) {
             ctx.preparar(
@@ -77,7 +78,16 @@ Proveedor SqlProveedorRepository::guardar(const Proveedor& p) {
                                        p.telefono, p.direccion, p.activo, ahora, id)
                        .ejecutar() == 1;
         },
-        [this](Contexto&, int64_t id) { return obtener_por_id(id); },
+        [&](int64_t id) {
+            Proveedor guardado = p;
+            guardado.id = id;
+            guardado.codigo = almacenado::texto(p.codigo);
+            guardado.cuit = almacenado::texto(p.cuit);
+            if (guardado.tipo.empty()) guardado.tipo = "productos";
+            guardado.telefono = almacenado::texto(p.telefono);
+            guardado.direccion = almacenado::texto(p.direccion);
+            return guardado;
+        },
         {{"proveedores.codigo",
           "Ya existe un proveedor con el código '" + p.codigo.value_or("") + "'"},
          {"proveedores.cuit", "Ya existe un proveedor con el CUIT '" + p.cuit.value_or("") + "'"}});

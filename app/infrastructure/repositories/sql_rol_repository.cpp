@@ -4,6 +4,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/identificador_sql.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/repositories/sql_autorizacion_repository.h"
 
 namespace varnel {
@@ -65,7 +66,7 @@ Rol SqlRolRepository::crear(const std::string& nombre, const std::optional<std::
     ctx_.preparar("INSERT INTO roles (nombre, descripcion, creado_en, actualizado_en) VALUES (?, ?, ?, ?)")
         .vincular_todos(nombre, descripcion, ahora, ahora)
         .ejecutar();
-    return *obtener(ctx_.ultimo_id());
+    return Rol{ctx_.ultimo_id(), nombre, almacenado::texto(descripcion)};
 }
 
 Rol SqlRolRepository::actualizar(int64_t rol_id, const std::string& nombre,
@@ -75,7 +76,7 @@ Rol SqlRolRepository::actualizar(int64_t rol_id, const std::string& nombre,
             .vincular_todos(nombre, descripcion, ctx_.ahora_utc(), rol_id)
             .ejecutar();
     if (cambios == 0) rol_inexistente(rol_id);
-    return *obtener(rol_id);
+    return Rol{rol_id, nombre, almacenado::texto(descripcion)};
 }
 
 void SqlRolRepository::eliminar(int64_t rol_id) {

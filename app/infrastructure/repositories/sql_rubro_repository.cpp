@@ -4,6 +4,7 @@
 #include "infrastructure/persistence/sentencia.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado_catalogo.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -50,7 +51,10 @@ Rubro SqlRubroRepository::guardar(const Rubro& rubro) {
                                        rubro.comandera_id, ctx.ahora_utc(), id)
                        .ejecutar() > 0;
         },
-        [](Contexto& ctx, int64_t id) { return leer_por_id(ctx, SELECCION, id, leer_rubro); },
+        [&](int64_t id) {
+            return Rubro{id, rubro.nombre, rubro.padre_id, almacenado::texto(rubro.codigo), rubro.activo,
+                         rubro.comandera_id};
+        },
         {{"rubros.codigo", mensaje}}, mensaje);
 }
 

@@ -4,6 +4,7 @@
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
+#include "infrastructure/repositories/valores_almacenados.h"
 
 namespace varnel {
 
@@ -52,7 +53,7 @@ std::vector<Usuario> SqlUsuarioRepository::buscar_por_texto(std::string_view tex
 
 Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
     const Decimal tope = u.tope_descuento.cuantizar(2);
-    return guardar_y_releer(
+    return guardar_conocido(
         ctx_, "Usuario", u.id,
         [&](Contexto& ctx) {
             const InstanteUtc ahora = ctx.ahora_utc();
@@ -72,7 +73,13 @@ Usuario SqlUsuarioRepository::guardar(const Usuario& u) {
                                        tope, u.codigo_supervisor_hash, ctx.ahora_utc(), id)
                        .ejecutar() == 1;
         },
-        [this](Contexto&, int64_t id) { return obtener_por_id(id); },
+        [&](int64_t id) {
+            Usuario guardado = u;
+            guardado.id = id;
+            guardado.tope_descuento = almacenado::decimal(tope, 2);
+            guardado.codigo_supervisor_hash = almacenado::texto(u.codigo_supervisor_hash);
+            return guardado;
+        },
         {{"usuarios.username", "Ya existe un usuario con el nombre de usuario '" + u.username + "'"}});
 }
 

@@ -225,11 +225,17 @@ std::vector<CasoLectura> casos() {
                             num("F2", "0.10000000000000001") + "</row>" + R"(<row r="3">)" +
                             num("A3", "1.5E+20") + is("B3", "Grande") + num("C3", "1.0") +
                             num("D3", "2.5E-3") + num("E3", "123456789012345678901234") +
-                            num("F3", "-0.0") + "</row>"}));
+                            num("F3", "-0.0") + "</row>" + R"(<row r="4">)" +
+                            num("A4", "0012.50") + is("B4", "Fracciones") +
+                            num("C4", "123456789012.345") + num("D4", "1234567890123.4567") +
+                            num("E4", "-000.250") +
+                            num("F4", "0.1000000000000000055511151231257827") + "</row>"}));
          },
          {"2 cod=1 nom=Coca cb=7790895000782 costo=1200.5 precio=1890 smin=0.1",
           "3 cod=150000000000000000000 nom=Grande cb=123456789012345678901234 costo=1 "
-          "precio=0.0025"},
+          "precio=0.0025",
+          "4 cod=12.5 nom=Fracciones cb=-0.25 costo=123456789012.345 precio=1234567890123.4568 "
+          "smin=0.1"},
          ""},
         {"textos compartidos con formato, en línea, fórmulas y lógicos",
          [](const S& r) {
@@ -241,7 +247,8 @@ std::vector<CasoLectura> casos() {
                  R"(<c r="C2"><f>1+1</f><v>2</v></c><c r="D2" t="str"><f>"1"&amp;"0"</f><v>10</v></c>)"
                  R"(<c r="E2" t="b"><v>1</v></c><c r="F2" t="inlineStr"><is><r><t>Coca</t></r><r><t xml:space="preserve">-Cola </t></r></is></c></row>)"
                  R"(<row r="3"><c r="A3" t="inlineStr"><is><t>X</t></is></c><c r="B3" t="s"><v>8</v></c>)"
-                 R"(<c r="C3"><f>A1*2</f></c><c r="D3" t="e"><v>#N/A</v></c><c r="E3" t="b"><v>0</v></c></row>)";
+                 R"(<c r="C3"><f>A1*2</f></c><c r="D3" t="e"><v>#N/A</v></c><c r="E3" t="b"><v>0</v></c>)"
+                 R"(<c r="F3" t="s"><v>9</v></c></row>)";
              zip_con(
                  r,
                  partes_de(
@@ -249,9 +256,10 @@ std::vector<CasoLectura> casos() {
                      {"<t>*Codigo</t>", "<r><t>*Desc</t></r><r><rPr><b/></rPr><t>ripcion</t></r>",
                       "<t>*Costo</t>", "<t>*Precio de Venta</t>", "<t>Pesable</t>", "<t>Marca</t>",
                       "<t>S-1</t><rPh sb=\"0\" eb=\"1\"><t>fonetico</t></rPh>",
-                      "<t>Caf&#233; &amp; t&#xE9;</t>", "<t xml:space=\"preserve\">  </t>"}));
+                      "<t>Caf&#233; &amp; t&#xE9;</t>", "<t xml:space=\"preserve\">  </t>",
+                      "<t><![CDATA[A&B <1>]]></t>"}));
          },
-         {"2 cod=S-1 nom=Café & té mar=Coca-Cola costo=2 precio=10", "3 cod=X"},
+         {"2 cod=S-1 nom=Café & té mar=Coca-Cola costo=2 precio=10", "3 cod=X mar=A&B <1>"},
          ""},
         {"celdas sin referencia siguen a la anterior; una fila corta lee vacío lo que falta",
          [](const S& r) {

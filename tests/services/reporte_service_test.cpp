@@ -345,18 +345,26 @@ TEST_F(ReporteServiceTest, MasVendidosRedondeanCadaLineaYDesempatanPorLaPrimeraV
 }
 
 TEST_F(ReporteServiceTest, MasVendidosLeenCadaLineaALaEscalaDeSuColumnaAunqueSeGuardeDistinto) {
-    const int64_t id = vender(local(2024y / 5 / 10, 9h), {linea(1), linea(1), linea(1, "2")});
+    producto(3000000, "Vino", "10.00", "4.00");  // an id far past the others
+    ctx->commit();
+    const int64_t id = vender(local(2024y / 5 / 10, 9h),
+                              {linea(3000000), linea(1), linea(1), linea(3000000), linea(1, "2")});
     // Stored as reals just off their scale: they read as 1.000 and 100.00 like the first line.
     ctx->preparar(
            "UPDATE venta_detalle SET cantidad = 0.9999999, precio_unitario = 99.999999"
-           " WHERE id = (SELECT MAX(id) FROM venta_detalle WHERE venta_id = ? AND cantidad = 1)")
+           " WHERE id = (SELECT MAX(id) FROM venta_detalle"
+           " WHERE venta_id = ? AND producto_id = 1 AND cantidad = 1)")
         .vincular(1, id)
         .ejecutar();
     ctx->commit();
     const auto mas = reportes.productos_mas_vendidos(admin, 2024y / 5 / 10, 2024y / 5 / 10);
-    ASSERT_EQ(mas.size(), 1u);
+    ASSERT_EQ(mas.size(), 2u);
+    EXPECT_EQ(mas[0].producto_id, 1);
     EXPECT_EQ(mas[0].cantidad_total.to_string(), "4.000");
     EXPECT_EQ(mas[0].monto_total, Dinero("400.00"));
+    EXPECT_EQ(mas[1].producto_id, 3000000);
+    EXPECT_EQ(mas[1].cantidad_total.to_string(), "2.000");
+    EXPECT_EQ(mas[1].monto_total, Dinero("20.00"));
 }
 
 TEST_F(ReporteServiceTest, CierresListanLaCajaAbiertaPrimeroYLuegoLasCerradasDelPeriodo) {

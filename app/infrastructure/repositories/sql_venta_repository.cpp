@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -260,89 +262,78 @@ std::vector<Venta> SqlVentaRepository::listar_por_periodo_todas(std::chrono::yea
 
 namespace {
 
-// What makes two sold lines equal for the best-seller figures: the product, the menu flag and the
-// stored quantity, price and discount. Stored values are compared as SQLite holds them (an integer
-// or the bits of a real), so equal keys read as equal decimals; other storage is compared by the
-// decimal read.
+// Equal sold lines of the best-seller figures: same product, menu flag and stored quantity, price
+// and discount. Values are compared as SQLite holds them (an integer, or the bits of a real), so
+// equal keys read as equal decimals; a line holding anything else is never merged.
 struct ClaveLinea {
-    int64_t producto_id = 0;
-    std::array<int128, 3> valores{};
-    std::array<int, 3> tipos{};
-    bool incluido_en_menu = false;
+    std::array<uint64_t, 3> valores{};
+    uint32_t marca = 0;  // the three storage types and the menu flag
     bool operator==(const ClaveLinea&) const = default;
 };
 
-// Open-addressing index from a line key to its group: one probe of one array per line, which
-// keeps a walk of a million lines off the allocator and off pointer chains.
+// The key of columns 1 to 3 and 4 (flag) of a sold-line row; none for storage other than numbers.
+std::optional<ClaveLinea> clave_de(const Sentencia& s) {
+    sqlite3_stmt* nativa = s.nativa();
+    ClaveLinea clave;
+    for (int i = 0; i < 3; ++i) {
+        const int tipo = sqlite3_column_type(nativa, i + 1);
+        uint64_t bits = 0;
+        if (tipo == SQLITE_INTEGER) {
+            bits = static_cast<uint64_t>(sqlite3_column_int64(nativa, i + 1));
+        } else if (tipo == SQLITE_FLOAT) {
+            const double real = sqlite3_column_double(nativa, i + 1);
+            std::memcpy(&bits, &real, sizeof bits);
+        } else {
+            return std::nullopt;
+        }
+        clave.valores[static_cast<std::size_t>(i)] = bits;
+        clave.marca = clave.marca * 8u + static_cast<uint32_t>(tipo);
+    }
+    clave.marca = clave.marca * 2u + (s.bandera(4) ? 1u : 0u);
+    return clave;
+}
+
+// The groups of equal lines met so far, chained per product: products are found by id in a plain
+// array (ids are row ids, mostly small), then a product's few groups are compared in turn, so a
+// walk of a million lines stays in a small, contiguous memory.
 class IndiceGrupos {
   public:
-    // The group of `clave` and false; or, for a new key, `nuevo` recorded as its group and true.
-    std::pair<std::size_t, bool> buscar_o_agregar(const ClaveLinea& clave, std::size_t nuevo) {
-        if ((usadas_ + 1) * 2 > ranuras_.size()) crecer();
-        const std::size_t mascara = ranuras_.size() - 1;
-        for (std::size_t i = hash(clave) & mascara;; i = (i + 1) & mascara) {
-            Ranura& r = ranuras_[i];
-            if (r.grupo == VACIA) {
-                r = Ranura{clave, nuevo};
-                ++usadas_;
-                return {nuevo, true};
-            }
-            if (r.clave == clave) return {r.grupo, false};
+    // The group of the product's `clave` and false; or, for a new one, `nuevo` recorded as its
+    // group and true.
+    std::pair<std::size_t, bool> buscar_o_agregar(int64_t producto_id, const ClaveLinea& clave,
+                                                  std::size_t nuevo) {
+        int32_t* enlace = &primero_de(producto_id);
+        while (*enlace != NINGUNO) {
+            Grupo& g = grupos_[static_cast<std::size_t>(*enlace)];
+            if (g.clave == clave) return {g.indice, false};
+            enlace = &g.siguiente;
         }
+        *enlace = static_cast<int32_t>(grupos_.size());
+        grupos_.push_back(Grupo{clave, NINGUNO, nuevo});
+        return {nuevo, true};
     }
 
   private:
-    static constexpr std::size_t VACIA = static_cast<std::size_t>(-1);
-    struct Ranura {
-        ClaveLinea clave{};
-        std::size_t grupo = VACIA;
+    static constexpr int32_t NINGUNO = -1;
+    static constexpr int64_t MAX_DENSO = int64_t{1} << 20;
+    struct Grupo {
+        ClaveLinea clave;
+        int32_t siguiente;
+        std::size_t indice;
     };
 
-    static std::size_t hash(const ClaveLinea& c) {
-        uint64_t h = static_cast<uint64_t>(c.producto_id) ^ (c.incluido_en_menu ? 0x5bd1e995u : 0u);
-        for (std::size_t i = 0; i < c.valores.size(); ++i) {
-            const auto v = static_cast<uint128>(c.valores[i]);
-            h = (h ^ static_cast<uint64_t>(v) ^ (static_cast<uint64_t>(v >> 64) << 7) ^
-                 static_cast<uint64_t>(c.tipos[i])) *
-                0x9E3779B97F4A7C15ull;
-            h ^= h >> 32;
-        }
-        // Final mix of MurmurHash3, so that the low bits pick the slot well.
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        h *= 0xc4ceb9fe1a85ec53ull;
-        h ^= h >> 33;
-        return static_cast<std::size_t>(h);
-    }
-    void crecer() {
-        std::vector<Ranura> viejas = std::move(ranuras_);
-        ranuras_.assign(std::max<std::size_t>(1024, viejas.size() * 2), Ranura{});
-        usadas_ = 0;
-        for (const Ranura& r : viejas)
-            if (r.grupo != VACIA) buscar_o_agregar(r.clave, r.grupo);
+    int32_t& primero_de(int64_t producto_id) {
+        if (producto_id < 0 || producto_id >= MAX_DENSO)
+            return otros_.try_emplace(producto_id, NINGUNO).first->second;
+        const auto i = static_cast<std::size_t>(producto_id);
+        if (i >= densos_.size()) densos_.resize(std::max(i + 1, densos_.size() * 2), NINGUNO);
+        return densos_[i];
     }
 
-    std::vector<Ranura> ranuras_;
-    std::size_t usadas_ = 0;
+    std::vector<int32_t> densos_;
+    std::unordered_map<int64_t, int32_t> otros_;
+    std::vector<Grupo> grupos_;
 };
-
-// The stored value of column `c` for the key; `escala` reads it as a decimal when it is not a
-// number SQLite holds natively.
-void clave_de(const Sentencia& s, int c, int escala, int128& valor, int& tipo) {
-    sqlite3_stmt* nativa = s.nativa();
-    tipo = sqlite3_column_type(nativa, c);
-    if (tipo == SQLITE_INTEGER) {
-        valor = sqlite3_column_int64(nativa, c);
-    } else if (tipo == SQLITE_FLOAT) {
-        const double real = sqlite3_column_double(nativa, c);
-        uint64_t bits = 0;
-        std::memcpy(&bits, &real, sizeof bits);
-        valor = static_cast<int128>(bits);
-    } else {
-        valor = s.decimal(c, escala).coeficiente();
-    }
-}
 
 }  // namespace
 
@@ -359,24 +350,22 @@ std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_
         s.vincular_todos(inicio, fin);
         // Equal lines are counted on their stored values; only the first of each is read as
         // decimals.
-        constexpr int ESCALAS[] = {3, 2, 2};
         IndiceGrupos indice;
-        ClaveLinea clave;
         while (s.siguiente()) {
-            clave.producto_id = s.entero(0);
-            for (int i = 0; i < 3; ++i)
-                clave_de(s, i + 1, ESCALAS[i], clave.valores[static_cast<std::size_t>(i)],
-                         clave.tipos[static_cast<std::size_t>(i)]);
-            clave.incluido_en_menu = s.bandera(4);
-            const auto [grupo, nueva] = indice.buscar_o_agregar(clave, lineas.size());
-            if (nueva)
-                lineas.push_back(LineaVendida{.producto_id = clave.producto_id,
-                                              .cantidad = s.decimal(1, 3),
-                                              .precio_unitario = s.dinero(2),
-                                              .descuento_pct = s.decimal(3, 2),
-                                              .incluido_en_menu = clave.incluido_en_menu});
-            else
-                ++lineas[grupo].veces;
+            const int64_t producto_id = s.entero(0);
+            const std::optional<ClaveLinea> clave = clave_de(s);
+            if (clave) {
+                const auto [grupo, nuevo] = indice.buscar_o_agregar(producto_id, *clave, lineas.size());
+                if (!nuevo) {
+                    ++lineas[grupo].veces;
+                    continue;
+                }
+            }
+            lineas.push_back(LineaVendida{.producto_id = producto_id,
+                                          .cantidad = s.decimal(1, 3),
+                                          .precio_unitario = s.dinero(2),
+                                          .descuento_pct = s.decimal(3, 2),
+                                          .incluido_en_menu = s.bandera(4)});
         }
     }
     if (lineas.empty()) return lineas;

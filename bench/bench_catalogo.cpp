@@ -1,28 +1,39 @@
-// The sale screen's product search on 10,000, 100,000 and 1,000,000 generated products with
-// Spanish names (accents, capitals, common and rare words, 1-2 letter and two-word queries).
-// Each measure times the repository beside raw SQL that answers the same rows (the weighted rule
-// as one statement on the SQLite API), interleaved in one case:
-//   Sugerencias/<n>/<consulta>  the first 8 rows, as the sale screen's suggestions ask them
-//   MejorNivel/<n>/<consulta>   the whole best level, for words of three letters or more
+// The product searches on 10,000, 100,000 and 1,000,000 generated products with Spanish names
+// (accents, capitals, common and rare words, 1-2 letter and two-word queries). Each measure times
+// the repository beside raw SQLite running the same statements with the same values on the same
+// file (checked once per case by an SQL trace), interleaved, 1,000 samples a side:
+//   Sugerencias/<n>/<consulta>  the first 8 rows of the sale search, as the sale screen asks them
+//   MejorNivel/<n>/<consulta>   the whole best level of the sale search, words of three letters or more
+//   Catalogo/<n>/<consulta>     the weighted search at every level (words of three letters or more);
+//                               beside it, the plain LIKE scan of the words (escaneo_like_*)
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "carpeta_bench.h"
+#include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "medicion.h"
 #include "productos_crudos.h"
+#include "traza_sql.h"
 
 namespace {
 
@@ -79,7 +90,21 @@ std::string nombre_de(std::mt19937& azar) {
     return n;
 }
 
-// One generated file per size, made once per run.
+// A raw connection opened as the engine opens its own: the same flags, the statements its
+// opening ran (traced), the same planner setting and search functions.
+sqlite3* abrir_como_engine(const std::string& ruta, const std::vector<std::string>& pragmas) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    for (const auto& p : pragmas)
+        if (sqlite3_exec(db, p.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
+    registrar_funciones_busqueda(db);
+    return db;
+}
+
+// One generated file per size, made once per run (its folder is removed at the end).
 struct Catalogo {
     bench::CarpetaBench carpeta;
     std::unique_ptr<SessionFactory> factory;
@@ -89,14 +114,22 @@ struct Catalogo {
 
     explicit Catalogo(int productos) {
         factory = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
-        ctx = factory->crear();
-        Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*ctx);
-        ctx->commit();
-        // Raw side: the contexts' settings, and like them no per-call mutex.
-        sqlite3_open_v2(carpeta.ruta.c_str(), &crudo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(crudo, "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL",
-                     nullptr, nullptr, nullptr);
+        {
+            auto migracion = factory->crear();
+            Migrador(VARNEL_SOURCE_DIR "/migrations").migrar(*migracion);
+            migracion->commit();
+        }
         generar(productos);
+        std::vector<std::string> pragmas;
+        {
+            bench::TrazaSql apertura;
+            apertura.seguir_conexiones_nuevas();
+            ctx = factory->crear();
+            bench::TrazaSql::dejar(ctx->conexion().getHandle());
+            for (const auto& s : apertura.sentencias())
+                if (s.rfind("PRAGMA", 0) == 0) pragmas.push_back(s);
+        }
+        crudo = abrir_como_engine(carpeta.ruta, pragmas);
         repo = std::make_unique<SqlProductoRepository>(*ctx);
     }
     ~Catalogo() {
@@ -106,11 +139,14 @@ struct Catalogo {
         factory.reset();
     }
 
+    // On a connection of its own, closed before the measures.
     void generar(int productos) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(carpeta.ruta.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         std::mt19937 azar(42);
-        sqlite3_exec(crudo, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(crudo,
+        sqlite3_prepare_v2(db,
                            "INSERT INTO productos (codigo_interno, nombre, precio_venta, precio_costo, codigo_barras, "
                            "stock_actual, creado_en, actualizado_en) VALUES (?, ?, ?, ?, ?, 100, "
                            "'2024-03-15 12:00:00.000000', '2024-03-15 12:00:00.000000')",
@@ -124,11 +160,12 @@ struct Catalogo {
             sqlite3_bind_double(s, 3, static_cast<double>(100 + azar() % 900000) / 100);
             sqlite3_bind_double(s, 4, static_cast<double>(50 + azar() % 500000) / 100);
             sqlite3_bind_text(s, 5, barras.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(crudo));
+            if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
             sqlite3_reset(s);
         }
         sqlite3_finalize(s);
-        sqlite3_exec(crudo, "COMMIT; ANALYZE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     }
 };
 
@@ -139,98 +176,166 @@ Catalogo& catalogo(int productos) {
     return *c;
 }
 
-constexpr const char* COLUMNAS = bench::COLUMNAS_PRODUCTO;
-
-// The weighted rule as one statement, the words as LIKE '%word%': the rows of the best weight
-// (at most `limite`) with every product column read, as SQLite alone answers the search.
-class BusquedaCruda {
+// The repository's statements on the SQLite API: prepared once per text, as the context keeps
+// them, every column of every row read.
+class Crudo {
 public:
-    BusquedaCruda(sqlite3* db, const std::string& texto) : db_(db) {
-        std::vector<std::string> palabras;
-        for (size_t p = 0; p < texto.size();) {
-            const size_t fin = std::min(texto.find(' ', p), texto.size());
-            if (fin > p) palabras.push_back("%" + texto.substr(p, fin - p) + "%");
-            p = fin + 1;
-        }
-        std::string todas;
-        for (size_t i = 0; i < palabras.size(); ++i) todas += (i ? " AND " : "") + std::string("nombre LIKE ?");
-        const std::string sql =
-            std::string("SELECT ") + COLUMNAS +
-            ", CASE WHEN codigo_barras = ?1 OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 THEN 100 "
-            "WHEN lower(codigo_interno) = lower(?1) THEN 90 WHEN nombre LIKE ?1 THEN 70 "
-            "WHEN nombre LIKE ?1 || '%' THEN 50 ELSE 30 END AS peso FROM productos WHERE codigo_barras = ?1 "
-            "OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 OR lower(codigo_interno) = lower(?1) OR (" +
-            todas + ") ORDER BY peso DESC, nombre, id";
-        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        texto_ = texto;
-        palabras_ = palabras;
+    explicit Crudo(sqlite3* db) : db_(db) {}
+    ~Crudo() {
+        for (auto& [sql, s] : preparadas_) sqlite3_finalize(s);
     }
-    ~BusquedaCruda() { sqlite3_finalize(s_); }
+    Crudo(const Crudo&) = delete;
+    Crudo& operator=(const Crudo&) = delete;
 
-    size_t correr(size_t limite) {
-        sqlite3_bind_text(s_, 1, texto_.c_str(), -1, SQLITE_STATIC);
-        for (size_t i = 0; i < palabras_.size(); ++i)
-            sqlite3_bind_text(s_, static_cast<int>(i) + 2, palabras_[i].c_str(), -1, SQLITE_STATIC);
-        size_t filas = 0;
-        int mejor = -1;
-        const int columna_peso = sqlite3_column_count(s_) - 1;
-        while (filas < limite && sqlite3_step(s_) == SQLITE_ROW) {
-            const int peso = sqlite3_column_int(s_, columna_peso);
-            if (mejor < 0) mejor = peso;
-            if (peso != mejor) break;
-            for (int c = 0; c < columna_peso; ++c) {
-                if (sqlite3_column_type(s_, c) == SQLITE_TEXT)
-                    benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s_, c))));
-                else
-                    benchmark::DoNotOptimize(sqlite3_column_double(s_, c));
+    // The sale search: the first level with rows, each statement's rows sorted by name and id.
+    size_t venta(const std::string& texto, std::optional<size_t> limite) {
+        const std::string buscado = recortar(texto);
+        if (buscado.empty() || limite == size_t{0}) return 0;
+        const int64_t tope = limite ? static_cast<int64_t>(*limite) : -1;
+        for (const auto& nivel : niveles_para_venta(buscado)) {
+            std::vector<std::pair<std::string, int64_t>> filas;
+            for (const auto& consulta : nivel) {
+                sqlite3_stmt* s = preparada(consulta.sql);
+                int i = 0;
+                for (const auto& valor : consulta.valores) {
+                    ++i;
+                    if (valor) sqlite3_bind_text(s, i, valor->data(), static_cast<int>(valor->size()), SQLITE_STATIC);
+                    else sqlite3_bind_null(s, i);
+                }
+                sqlite3_bind_int64(s, i + 1, tope);
+                const size_t desde = filas.size();
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                    bench::leer_columnas_crudas(s);
+                    filas.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+                                                   static_cast<size_t>(sqlite3_column_bytes(s, 2))),
+                                       sqlite3_column_int64(s, 0));
+                }
+                sqlite3_reset(s);
+                std::sort(filas.begin() + static_cast<std::ptrdiff_t>(desde), filas.end());
+                if (limite && filas.size() >= *limite) break;
             }
+            if (limite && filas.size() > *limite) filas.resize(*limite);
+            if (!filas.empty()) return filas.size();
+        }
+        return 0;
+    }
+
+    // The catalogue search's statements.
+    size_t catalogo(const std::string& texto) {
+        std::vector<std::tuple<int64_t, std::string, int64_t>> filas;
+        for (const auto& consulta : consultas_para_catalogo(recortar(texto))) {
+            sqlite3_stmt* s = preparada(consulta.sql);
+            int i = 0;
+            for (const auto& valor : consulta.valores)
+                sqlite3_bind_text(s, ++i, valor->data(), static_cast<int>(valor->size()), SQLITE_STATIC);
+            const int peso = sqlite3_column_count(s) - 1;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                bench::leer_columnas_crudas(s);
+                filas.emplace_back(-sqlite3_column_int64(s, peso),
+                                   std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+                                               static_cast<size_t>(sqlite3_column_bytes(s, 2))),
+                                   sqlite3_column_int64(s, 0));
+            }
+            sqlite3_reset(s);
+        }
+        // By weight (highest first), name and id, as the search sorts them.
+        std::sort(filas.begin(), filas.end());
+        return filas.size();
+    }
+
+    // Every word as LIKE '%word%' over the whole table, every column read: the search without
+    // any index.
+    size_t escaneo_like(const std::string& texto) {
+        std::vector<std::string> patrones;
+        std::string sql = std::string("SELECT ") + bench::COLUMNAS_PRODUCTO + " FROM productos WHERE 1";
+        for (const auto& palabra : palabras_de(texto)) {
+            patrones.push_back("%" + palabra + "%");
+            sql += " AND nombre LIKE ?";
+        }
+        sqlite3_stmt* s = preparada(sql);
+        for (size_t i = 0; i < patrones.size(); ++i)
+            sqlite3_bind_text(s, static_cast<int>(i) + 1, patrones[i].c_str(), -1, SQLITE_TRANSIENT);
+        size_t filas = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            bench::leer_columnas_crudas(s);
             ++filas;
         }
-        sqlite3_reset(s_);
+        sqlite3_reset(s);
         return filas;
     }
 
+    sqlite3* db() const { return db_; }
+
 private:
+    sqlite3_stmt* preparada(const std::string& sql) {
+        auto& s = preparadas_[sql];
+        if (!s && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return s;
+    }
+
     sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
-    std::string texto_;
-    std::vector<std::string> palabras_;
+    std::map<std::string, sqlite3_stmt*> preparadas_;
 };
 
-// state.range(0): products; range(1): query; range(2): 1 for suggestions, 0 for the whole level.
+enum class Medida : int64_t { sugerencias, mejor_nivel, catalogo };
+
+// state.range(0): products; range(1): query; range(2): the measure.
 void BM_Busqueda(benchmark::State& state) {
     const int productos = static_cast<int>(state.range(0));
     const Consulta consulta = CONSULTAS[static_cast<size_t>(state.range(1))];
-    const bool sugerencias = state.range(2) == 1;
+    const auto medida = static_cast<Medida>(state.range(2));
     Catalogo& c = catalogo(productos);
-    BusquedaCruda crudo(c.crudo, consulta.texto);
-    // The raw scan reads every name; it is sampled less often on the larger files.
-    const int cada = productos >= 1000000 ? 40 : productos >= 100000 ? 8 : 1;
-    bench::Muestras proyecto, raw;
+    Crudo crudo(c.crudo);
+    const std::string texto = consulta.texto;
     size_t filas = 0, filas_crudo = 0;
+    auto proyecto = [&] {
+        switch (medida) {
+            case Medida::sugerencias: filas = c.repo->buscar_para_venta(texto, SUGERENCIAS).size(); break;
+            case Medida::mejor_nivel: filas = c.repo->buscar_para_venta(texto).size(); break;
+            case Medida::catalogo: filas = c.repo->buscar_para_catalogo(texto).size(); break;
+        }
+    };
+    auto cruda = [&] {
+        switch (medida) {
+            case Medida::sugerencias: filas_crudo = crudo.venta(texto, SUGERENCIAS); break;
+            case Medida::mejor_nivel: filas_crudo = crudo.venta(texto, std::nullopt); break;
+            case Medida::catalogo: filas_crudo = crudo.catalogo(texto); break;
+        }
+    };
+    // Both sides warm, then traced once.
+    proyecto();
+    cruda();
+    if (!bench::mismas_sentencias(state, c.ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    bench::Muestras m_proyecto, m_crudo, m_escaneo;
+    // The scan reads every row; it is sampled less often on the larger files.
+    const int cada = productos >= 1000000 ? 100 : productos >= 100000 ? 20 : 2;
     int i = 0;
     for (auto _ : state) {
-        proyecto.agregar(bench::cronometrar([&] {
-            filas = sugerencias ? c.repo->buscar_para_venta(consulta.texto, SUGERENCIAS).size()
-                                : c.repo->buscar_para_venta(consulta.texto).size();
-        }));
-        if (i++ % cada == 0)
-            raw.agregar(bench::cronometrar([&] { filas_crudo = crudo.correr(sugerencias ? SUGERENCIAS : SIZE_MAX); }));
+        m_proyecto.agregar(bench::cronometrar(proyecto));
+        m_crudo.agregar(bench::cronometrar(cruda));
+        if (medida == Medida::catalogo && i++ % cada == 0)
+            m_escaneo.agregar(bench::cronometrar([&] { benchmark::DoNotOptimize(crudo.escaneo_like(texto)); }));
     }
-    if (filas != filas_crudo) state.SkipWithError("the raw search answers other rows");
+    if (filas != filas_crudo) state.SkipWithError("the raw side answers another number of rows");
     state.counters["filas"] = static_cast<double>(filas);
-    bench::informar(state, proyecto, &raw);
-    state.SetLabel(std::string(sugerencias ? "Sugerencias/" : "MejorNivel/") + std::to_string(productos) + "/" +
-                   consulta.nombre);
+    bench::informar(state, m_proyecto, &m_crudo);
+    if (!m_escaneo.vacia()) {
+        bench::informar_lado(state, "escaneo_like_", m_escaneo);
+        state.counters["escaneo_like_muestras"] = static_cast<double>(m_escaneo.cuenta());
+    }
+    const char* nombre = medida == Medida::sugerencias ? "Sugerencias/" : medida == Medida::mejor_nivel ? "MejorNivel/" : "Catalogo/";
+    state.SetLabel(nombre + std::to_string(productos) + "/" + consulta.nombre);
 }
 
 void casos(benchmark::internal::Benchmark* b) {
     for (int64_t productos : {10000, 100000, 1000000})
         for (int64_t q = 0; q < static_cast<int64_t>(CONSULTAS.size()); ++q) {
-            b->Args({productos, q, 1});
+            b->Args({productos, q, static_cast<int64_t>(Medida::sugerencias)});
             const std::string texto = CONSULTAS[static_cast<size_t>(q)].texto;
-            if (texto.size() >= 3) b->Args({productos, q, 0});
+            if (texto.size() < 3) continue;
+            b->Args({productos, q, static_cast<int64_t>(Medida::mejor_nivel)});
+            if (productos <= 100000) b->Args({productos, q, static_cast<int64_t>(Medida::catalogo)});
         }
 }
 

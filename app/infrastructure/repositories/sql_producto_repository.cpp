@@ -22,13 +22,14 @@ namespace {
 // The largest stock a NUMERIC(12,3) column holds.
 constexpr const char* MAXIMO_STOCK = "999999999.999";
 
-// Column order read by leer_producto.
+// Column order read by leer_producto; the catalogue search adds the weight after them.
 constexpr std::string_view COLUMNAS =
     "id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
     "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
     "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
     "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
     "comandera_id, tope_descuento";
+constexpr int PESO = 28;
 
 std::string seleccion(std::string_view resto) {
     std::string sql = "SELECT ";
@@ -152,23 +153,23 @@ Producto como_guardado(Producto p, int64_t id, const Decimal& stock) {
     return p;
 }
 
-// Weighted search: each rule finds its candidates on its own, the exact ones through the unique
-// indexes, so the name condition is the only full scan; a product keeps its highest weight.
-// ?1 is the trimmed text; the all-words condition binds from ?2. A code equal to the text
-// ignoring case (A-Z) sorts between its upper- and lower-case forms, a range of the index.
-constexpr std::string_view CANDIDATOS_EXACTOS =
-    "SELECT id AS candidato, 100 AS peso FROM productos WHERE codigo_barras = ?1 "
-    "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_2 = ?1 "
-    "UNION ALL SELECT id, 100 FROM productos WHERE codigo_barras_3 = ?1 "
-    "UNION ALL SELECT id, 90 FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
-    "AND lower(codigo_interno) = lower(?1)";
-// The text goes to SQLite's LIKE while it fits, else to its C++ twin.
-constexpr std::string_view CANDIDATOS_POR_NOMBRE =
-    " UNION ALL SELECT id, CASE WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 "
-    "ELSE 30 END FROM productos WHERE ";
-constexpr std::string_view CANDIDATOS_POR_NOMBRE_LARGO =
-    " UNION ALL SELECT id, CASE WHEN varnel_like(?1, nombre) THEN 70 "
-    "WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END FROM productos WHERE ";
+// Weighted search over every level: the weight is that of the first rule a product meets, as one
+// expression on its row. ?1 is the trimmed text; the all-words condition binds from ?2. The text
+// goes to SQLite's LIKE while it fits, else to its C++ twin.
+constexpr std::string_view PESO_EXACTO =
+    "CASE WHEN codigo_barras = ?1 OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 THEN 100 "
+    "WHEN lower(codigo_interno) = lower(?1) THEN 90 ";
+constexpr std::string_view PESO_POR_NOMBRE = "WHEN nombre LIKE ?1 THEN 70 WHEN nombre LIKE ?1 || '%' THEN 50 ELSE 30 END";
+constexpr std::string_view PESO_POR_NOMBRE_LARGO =
+    "WHEN varnel_like(?1, nombre) THEN 70 WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END";
+// The products whose barcode or code equals the text, through the unique indexes. A code equal to
+// the text ignoring case (A-Z) sorts between its upper- and lower-case forms, a range of the index.
+constexpr std::string_view IDS_EXACTOS =
+    "id IN (SELECT id FROM productos WHERE codigo_barras = ?1 "
+    "UNION ALL SELECT id FROM productos WHERE codigo_barras_2 = ?1 "
+    "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1 "
+    "UNION ALL SELECT id FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
+    "AND lower(codigo_interno) = lower(?1))";
 
 // Pre-filter of the name rule on the trigram index; the rule itself re-checks every candidate.
 constexpr std::string_view FILTRO_TRIGRAMAS =
@@ -192,7 +193,22 @@ std::optional<size_t> caracteres_utf8(std::string_view t) {
 
 // The words the index can answer for, each as a quoted phrase (so nothing typed is read as
 // query syntax): three characters or more and no LIKE wildcard. Every one of them is required
-// by the name rule, so the rows it finds are a superset of the rule's. None: the rule scans.
+// by the name rule, so the rows it finds are a superset of the rule's. Each phrase is the word's
+// first CARACTERES_POR_FRASE characters: a name holding the word holds them, and two trigrams
+// find about the same rows as the whole word at a fraction of the cost of matching all of its
+// trigrams at consecutive positions. None: the rule scans.
+constexpr size_t CARACTERES_POR_FRASE = 4;
+
+// The bytes of the first `n` characters of a well-formed UTF-8 text.
+size_t bytes_de_los_primeros(std::string_view t, size_t n) {
+    size_t i = 0;
+    for (; i < t.size() && n > 0; --n) {
+        ++i;
+        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xc0) == 0x80) ++i;
+    }
+    return i;
+}
+
 std::optional<std::string> consulta_trigramas(std::string_view texto) {
     std::string consulta;
     size_t usadas = 0;
@@ -204,7 +220,7 @@ std::optional<std::string> consulta_trigramas(std::string_view texto) {
             continue;
         if (!consulta.empty()) consulta += ' ';
         consulta += '"';
-        for (char c : palabra) {
+        for (char c : std::string_view(palabra).substr(0, bytes_de_los_primeros(palabra, CARACTERES_POR_FRASE))) {
             if (c == '"') consulta += '"';
             consulta += c;
         }
@@ -329,24 +345,64 @@ std::vector<Producto> SqlProductoRepository::buscar_por_texto(const std::string&
     return leer_todos(s);
 }
 
-std::vector<Producto> SqlProductoRepository::busqueda_catalogo(const std::string& texto) {
-    const std::string buscado = recortar(texto);
+namespace {
+
+// Sorts the products from `desde` on by weight (highest first, when given: one per product from
+// `desde`), then name (bytes), then id.
+void ordenar_por_nombre(std::vector<Producto>& productos, size_t desde, const std::vector<int64_t>* pesos = nullptr) {
+    if (productos.size() - desde < 2) return;
+    std::vector<size_t> orden(productos.size() - desde);
+    for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
+    std::sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
+        if (pesos && (*pesos)[a] != (*pesos)[b]) return (*pesos)[a] > (*pesos)[b];
+        const Producto& pa = productos[desde + a];
+        const Producto& pb = productos[desde + b];
+        const int c = pa.nombre.compare(pb.nombre);
+        return c != 0 ? c < 0 : pa.id < pb.id;
+    });
+    std::vector<Producto> ordenados;
+    ordenados.reserve(orden.size());
+    for (size_t i : orden) ordenados.push_back(std::move(productos[desde + i]));
+    std::move(ordenados.begin(), ordenados.end(), productos.begin() + static_cast<std::ptrdiff_t>(desde));
+}
+
+}  // namespace
+
+NivelBusqueda consultas_para_catalogo(const std::string& buscado) {
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
     const auto trigramas = consulta_trigramas(buscado);
-    std::string sql = "SELECT ";
-    sql += COLUMNAS;
-    sql += ", peso FROM productos JOIN (SELECT candidato, max(peso) AS peso FROM (";
-    sql += CANDIDATOS_EXACTOS;
-    sql += cabe_en_like(buscado + "%") ? CANDIDATOS_POR_NOMBRE : CANDIDATOS_POR_NOMBRE_LARGO;
-    sql += cond.sql;
-    if (trigramas) sql += FILTRO_TRIGRAMAS;
-    sql += ") GROUP BY candidato) ON candidato = productos.id ORDER BY peso DESC, nombre, productos.id";
-    auto s = ctx_.preparar(sql);
-    s.vincular(1, buscado);
-    s.vincular_textos(2, cond.valores);
-    if (trigramas) s.vincular(static_cast<int>(cond.valores.size()) + 2, *trigramas);
-    return leer_todos(s);
+    const std::string peso = std::string(PESO_EXACTO) +
+                             std::string(cabe_en_like(buscado + "%") ? PESO_POR_NOMBRE : PESO_POR_NOMBRE_LARGO);
+    std::vector<std::optional<std::string>> valores{buscado};
+    valores.insert(valores.end(), cond.valores.begin(), cond.valores.end());
+    // The names that hold every word, each row read once (on the trigram index when a word
+    // allows it); then the exact barcodes and codes whose names do not.
+    NivelBusqueda consultas;
+    consultas.push_back({"SELECT " + std::string(COLUMNAS) + ", " + peso + " FROM productos WHERE " + cond.sql +
+                             (trigramas ? std::string(FILTRO_TRIGRAMAS) : ""),
+                         valores});
+    if (trigramas) consultas.back().valores.emplace_back(*trigramas);
+    consultas.push_back({"SELECT " + std::string(COLUMNAS) + ", " + peso + " FROM productos WHERE " +
+                             std::string(IDS_EXACTOS) + " AND NOT (" + cond.sql + ")",
+                         std::move(valores)});
+    return consultas;
+}
+
+std::vector<Producto> SqlProductoRepository::busqueda_catalogo(const std::string& texto) {
+    std::vector<Producto> productos;
+    std::vector<int64_t> pesos;
+    for (const auto& consulta : consultas_para_catalogo(recortar(texto))) {
+        auto s = ctx_.preparar(consulta.sql);
+        int i = 0;
+        for (const auto& valor : consulta.valores) s.vincular(++i, *valor);
+        while (s.siguiente()) {
+            productos.push_back(leer_producto(s));
+            pesos.push_back(s.entero(PESO));
+        }
+    }
+    ordenar_por_nombre(productos, 0, &pesos);
+    return productos;
 }
 
 std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string& texto) {
@@ -360,94 +416,78 @@ std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string
 // The levels in weight order, each on its own index; the first with rows is the answer. Once the
 // barcodes and codes found nothing, a product's weight comes from its name alone, and a name
 // that matches the text (or the text followed by anything) holds every word of it.
-std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& texto, std::optional<size_t> limite) {
-    const std::string buscado = recortar(texto);
-    if (buscado.empty() || limite == size_t{0}) return {};
-    const int64_t tope = limite ? static_cast<int64_t>(std::min<size_t>(*limite, INT64_MAX)) : -1;
-    auto leer_ordenados = [&](std::string condicion, auto&& vincular) {
-        auto s = ctx_.preparar(seleccion("WHERE " + condicion + " ORDER BY nombre, id LIMIT ?"));
-        const int siguiente = vincular(s);
-        s.vincular(siguiente, tope);
-        return leer_todos(s);
+std::vector<NivelBusqueda> niveles_para_venta(const std::string& buscado) {
+    std::vector<NivelBusqueda> niveles;
+    auto nivel = [&](std::string condicion, std::vector<std::optional<std::string>> valores) {
+        niveles.push_back({{std::move(condicion), std::move(valores)}});
     };
-
     // 100 and 90: through the unique indexes.
-    auto exactos = leer_ordenados(
-        "id IN (SELECT id FROM productos WHERE codigo_barras = ?1 UNION ALL SELECT id FROM productos "
-        "WHERE codigo_barras_2 = ?1 UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1)",
-        [&](Sentencia& s) { s.vincular(1, buscado); return 2; });
-    if (!exactos.empty()) return exactos;
-    exactos = leer_ordenados(
-        "codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)",
-        [&](Sentencia& s) { s.vincular(1, buscado); return 2; });
-    if (!exactos.empty()) return exactos;
+    nivel("id IN (SELECT id FROM productos WHERE codigo_barras = ?1 UNION ALL SELECT id FROM productos "
+          "WHERE codigo_barras_2 = ?1 UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1)",
+          {buscado});
+    nivel("codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)", {buscado});
 
     // 70 and 50 on ranges of the name index, one per case form of the text's start, in byte order.
     const auto prefijos = prefijos_de(buscado);
     const std::string like = cabe_en_like(buscado + "%") ? "nombre LIKE ?1" : "varnel_like(?1, nombre)";
-    // Runs `sql_de(rango)` on each range (or once on the whole table) until `limite` rows.
-    auto por_rangos = [&](const std::string& patron, auto&& leer) {
-        using Fila = typename std::decay_t<decltype(leer(std::string(), nullptr, std::nullopt))>::value_type;
-        std::vector<Fila> nivel;
-        if (!prefijos) return leer(like, &patron, std::nullopt);
+    auto por_rangos = [&](const std::string& patron) {
+        NivelBusqueda rangos;
+        if (!prefijos) return NivelBusqueda{{like, {patron}}};
         for (const std::string& prefijo : *prefijos) {
-            const auto techo = siguiente_prefijo(prefijo);
-            auto filas = leer(like + (techo ? " AND nombre >= ?2 AND nombre < ?3" : " AND nombre >= ?2 AND ?3 IS NULL"),
-                              &patron, std::pair(prefijo, techo));
-            for (auto& f : filas) nivel.push_back(std::move(f));
-            if (limite && nivel.size() >= *limite) break;
+            auto techo = siguiente_prefijo(prefijo);
+            rangos.push_back({like + (techo ? " AND nombre >= ?2 AND nombre < ?3" : " AND nombre >= ?2 AND ?3 IS NULL"),
+                              {patron, prefijo, std::move(techo)}});
         }
-        if (limite && nivel.size() > *limite) nivel.resize(*limite);
-        return nivel;
-    };
-    using Rango = std::optional<std::pair<std::string, std::optional<std::string>>>;
-    auto vincular_rango = [](Sentencia& s, const std::string* patron, const Rango& rango) {
-        s.vincular(1, *patron);
-        if (!rango) return 2;
-        s.vincular(2, rango->first).vincular(3, rango->second);
-        return 4;
+        return rangos;
     };
     // 70. Without wildcards, a name equal to the text is one whose A-Z folded form equals the
-    // text's: one lookup on the folded index. With them, the ranges hold the few equal names,
-    // found on the name index alone and then read by id.
-    if (buscado.find_first_of(std::string_view("%_\0", 3)) == std::string::npos) {
-        auto iguales = leer_ordenados("lower(nombre) = lower(?1)", [&](Sentencia& s) {
-            s.vincular(1, buscado);
-            return 2;
-        });
-        if (!iguales.empty()) return iguales;
-    } else {
-        const auto iguales = por_rangos(buscado, [&](const std::string& condicion, const std::string* patron,
-                                                      const Rango& rango) {
-            auto s = ctx_.preparar("SELECT id FROM productos WHERE " + condicion + " ORDER BY nombre, id LIMIT ?");
-            s.vincular(vincular_rango(s, patron, rango), tope);
-            std::vector<int64_t> ids;
-            while (s.siguiente()) ids.push_back(s.entero(0));
-            return ids;
-        });
-        if (!iguales.empty()) {
-            std::vector<Producto> nivel;
-            for (int64_t id : iguales)
-                if (auto p = obtener_por_id(id)) nivel.push_back(std::move(*p));
-            return nivel;
-        }
-    }
+    // text's: one lookup on the folded index. With them, the ranges hold the few equal names.
+    if (buscado.find_first_of(std::string_view("%_\0", 3)) == std::string::npos)
+        nivel("lower(nombre) = lower(?1)", {buscado});
+    else
+        niveles.push_back(por_rangos(buscado));
     // 50.
-    auto empiezan = por_rangos(buscado + "%", [&](const std::string& condicion, const std::string* patron,
-                                                   const Rango& rango) {
-        return leer_ordenados(condicion, [&](Sentencia& s) { return vincular_rango(s, patron, rango); });
-    });
-    if (!empiezan.empty()) return empiezan;
+    niveles.push_back(por_rangos(buscado + "%"));
 
     // 30: every word somewhere in the name, on the trigram index when a word allows it.
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
+    std::vector<std::optional<std::string>> valores(cond.valores.begin(), cond.valores.end());
     const auto trigramas = consulta_trigramas(buscado);
-    return leer_ordenados(cond.sql + (trigramas ? std::string(FILTRO_TRIGRAMAS) : ""), [&](Sentencia& s) {
-        s.vincular_textos(1, cond.valores);
-        int siguiente = static_cast<int>(cond.valores.size()) + 1;
-        if (trigramas) s.vincular(siguiente++, *trigramas);
-        return siguiente;
-    });
+    if (trigramas) valores.emplace_back(*trigramas);
+    nivel(cond.sql + (trigramas ? std::string(FILTRO_TRIGRAMAS) : ""), std::move(valores));
+
+    // Each statement finds its ids by name on the index alone, then reads their rows in id
+    // order, which walks the table once instead of seeking it row by row in name order.
+    for (auto& n : niveles)
+        for (auto& consulta : n)
+            consulta.sql = seleccion("WHERE id IN (SELECT id FROM productos WHERE " + consulta.sql +
+                                     " ORDER BY nombre, id LIMIT ?)");
+    return niveles;
+}
+
+std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& texto, std::optional<size_t> limite) {
+    const std::string buscado = recortar(texto);
+    if (buscado.empty() || limite == size_t{0}) return {};
+    const int64_t tope = limite ? static_cast<int64_t>(std::min<size_t>(*limite, INT64_MAX)) : -1;
+    for (const auto& nivel : niveles_para_venta(buscado)) {
+        std::vector<Producto> filas;
+        for (const auto& consulta : nivel) {
+            auto s = ctx_.preparar(consulta.sql);
+            int i = 0;
+            for (const auto& valor : consulta.valores) {
+                if (valor) s.vincular(++i, *valor);
+                else s.vincular(++i, std::nullopt);
+            }
+            s.vincular(i + 1, tope);
+            const size_t desde = filas.size();
+            while (s.siguiente()) filas.push_back(leer_producto(s));
+            ordenar_por_nombre(filas, desde);
+            if (limite && filas.size() >= *limite) break;
+        }
+        if (limite && filas.size() > *limite) filas.resize(*limite);
+        if (!filas.empty()) return filas;
+    }
+    return {};
 }
 
 std::vector<Producto> SqlProductoRepository::buscar_para_catalogo(const std::string& texto) {

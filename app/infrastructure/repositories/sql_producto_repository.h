@@ -2,12 +2,32 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "domain/repositories/producto_repository.h"
 
 namespace varnel {
 
 class Contexto;
+
+// One statement of the sale search: its SQL and the values bound from ?1; the row limit (-1 for
+// none) is bound after them. Its rows come in id order: the search sorts them by name, then id.
+struct ConsultaBusqueda {
+    std::string sql;
+    std::vector<std::optional<std::string>> valores;
+};
+// The statements of one weight level, whose rows in turn make it up.
+using NivelBusqueda = std::vector<ConsultaBusqueda>;
+
+// The sale search's weight levels, best first, for a trimmed non-empty text; the search answers
+// the first level with rows (up to its limit, stopping once the limit is reached).
+std::vector<NivelBusqueda> niveles_para_venta(const std::string& buscado);
+
+// The catalogue search's statements for a trimmed text (no limit bound): the product columns and
+// the weight, no product twice; the search sorts all their rows by weight (highest first), name
+// and id. None when the text has no words.
+NivelBusqueda consultas_para_catalogo(const std::string& buscado);
 
 // Products on one data base context. Stages writes, never commits.
 class SqlProductoRepository : public IProductoRepository {

@@ -1,6 +1,7 @@
 // The sale search walks its weight levels on the indexes and stops at the first level with
-// rows: on a generated catalogue it answers the rows and the order of the plain weighted scan,
-// with and without a limit, after renames and on a file prepared as a new terminal.
+// rows, and the catalogue search sorts what its indexed statements find: on a generated catalogue
+// both answer the rows and the order of the plain weighted scan (the sale search with and
+// without a limit), after renames and on a file prepared as a new terminal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +23,9 @@ namespace {
 
 using pruebas::ids_de;
 
-// The weighted rule as one scan of the table, no index: the best weight's rows, by name.
-std::vector<int64_t> por_escaneo(Contexto& ctx, const std::string& texto) {
+// The weighted rule as one scan of the table, no index: every candidate by weight and name, or
+// only the best weight's rows.
+std::vector<int64_t> por_escaneo(Contexto& ctx, const std::string& texto, bool solo_el_mejor = true) {
     const std::string buscado = recortar(texto);
     const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
     if (cond.vacia()) return {};
@@ -41,7 +43,7 @@ std::vector<int64_t> por_escaneo(Contexto& ctx, const std::string& texto) {
     int64_t mejor = -1;
     while (s.siguiente()) {
         if (mejor < 0) mejor = s.entero(1);
-        if (s.entero(1) != mejor) break;
+        if (solo_el_mejor && s.entero(1) != mejor) break;
         r.push_back(s.entero(0));
     }
     return r;
@@ -96,6 +98,7 @@ protected:
                                                     esperado.begin() + static_cast<long>(std::min(limite, esperado.size())));
                 EXPECT_EQ(ids_de(r.buscar_para_venta(q, limite)), primeros) << "limite " << limite;
             }
+            EXPECT_EQ(ids_de(r.buscar_para_catalogo(q)), por_escaneo(c, q, false));
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QPalette>
 #include <QToolTip>
 
 #include "container.h"
@@ -29,11 +28,8 @@ void aplicar_apariencia(const QString& color_principal, bool modo_oscuro) {
     QApplication::setFont(fuente);
     QToolTip::setFont(fuente);
 
-    QPalette paleta = QApplication::palette();
     const QColor enlace(QString::fromLatin1(modo_oscuro ? ENLACE_OSCURO : ENLACE_CLARO));
-    paleta.setColor(QPalette::Link, enlace);
-    paleta.setColor(QPalette::LinkVisited, enlace);
-    QApplication::setPalette(paleta);
+    QApplication::setPalette(paleta_de_modo(modo_oscuro, enlace));
 
     app->setStyleSheet(generar_stylesheet(color_principal, modo_oscuro));
 }

@@ -1,20 +1,29 @@
 // The sales reports over a year of sales holding 1,000,000 lines (125,000 sales of eight lines,
-// 5,000 products), beside the raw SQL aggregate over the same rows, interleaved in one run:
-// - ventas_por_periodo (every confirmed sale with its lines and payments) beside one pass over
-//   the same sales, lines and payments;
-// - productos_mas_vendidos beside the GROUP BY of the same lines.
-// Goal: each report under 500 ms.
+// 5,000 products), beside the same statements on the raw SQLite API, on the same file with the
+// same pragmas, interleaved in one run:
+// - ventas_por_periodo: every confirmed sale with its lines (each with its product) and payments;
+//   the raw side steps the same queries and reads every column. The release of the answer is not
+//   part of the call: it is timed apart (liberar_p50_ms).
+// - productos_mas_vendidos: the raw side steps the same queries and reads every column.
+// Each raw side is checked once against the project's by an SQL trace. Goal: each report under
+// 500 ms.
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "carpeta_bench.h"
+#include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
+#include "infrastructure/persistence/formas_almacenamiento.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/repositories/sql_autorizacion_repository.h"
 #include "infrastructure/repositories/sql_caja_repository.h"
@@ -26,6 +35,7 @@
 #include "medicion.h"
 #include "services/autorizacion.h"
 #include "services/reporte_service.h"
+#include "traza_sql.h"
 
 namespace {
 
@@ -39,26 +49,52 @@ constexpr int MUESTRAS = 10;
 constexpr year_month_day DESDE{year{2025}, month{1}, day{1}};
 constexpr year_month_day HASTA{year{2025}, month{12}, day{31}};
 
-// The year's rows lie between these instants (UTC), well inside the local calendar year.
-constexpr const char* INICIO = "2025-01-02 00:00:00.000000";
-constexpr const char* FIN = "2025-12-30 23:59:59.999999";
-
-constexpr const char* VENTAS_CRUDO =
-    "SELECT COUNT(*), SUM(v.total), SUM(d.lineas), SUM(d.monto), SUM(p.pagado) FROM ventas v"
-    " JOIN (SELECT venta_id, COUNT(*) AS lineas, SUM(subtotal) AS monto FROM venta_detalle GROUP BY venta_id) d"
-    " ON d.venta_id = v.id"
-    " JOIN (SELECT venta_id, SUM(monto) AS pagado FROM venta_pagos GROUP BY venta_id) p ON p.venta_id = v.id"
-    " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?";
-constexpr const char* PRODUCTOS_CRUDO =
-    "SELECT d.producto_id, p.nombre, SUM(d.cantidad) AS cantidad, SUM(d.subtotal) FROM ventas v"
-    " JOIN venta_detalle d ON d.venta_id = v.id JOIN productos p ON p.id = d.producto_id"
+// The statements the report service and its repositories run, in their order.
+constexpr const char* PERMISOS =
+    "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE rp.rol_id = ?";
+constexpr const char* CABECERAS =
+    "SELECT id, numero, tipo_comprobante, punto_venta, usuario_id, caja_id, cliente_id,"
+    " condicion_venta, estado, descuento, fecha, motivo_anulacion, mesa_numero, abierta_en,"
+    " mozo_id, nota_mesa, (SELECT COUNT(*) FROM venta_detalle d WHERE d.venta_id = ventas.id)"
+    " FROM ventas WHERE estado IN ('confirmada') AND fecha >= ? AND fecha <= ?"
+    " ORDER BY fecha DESC, id DESC";
+constexpr const char* LINEAS =
+    "SELECT d.venta_id, d.id, d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct,"
+    " d.alicuota_iva, d.nota, d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu"
+    " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id WHERE v.estado IN ('confirmada')"
+    " AND v.fecha >= ? AND v.fecha <= ? ORDER BY v.fecha DESC, v.id DESC, d.id";
+constexpr const char* PRODUCTO =
+    "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
+    "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
+    "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
+    "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
+    "comandera_id, tope_descuento FROM productos  WHERE id = ?";
+constexpr const char* PAGOS =
+    "SELECT p.venta_id, p.id, p.forma_pago_id, p.monto, p.referencia, p.cuotas, p.coeficiente_aplicado"
+    " FROM ventas v JOIN venta_pagos p ON p.venta_id = v.id WHERE v.estado IN ('confirmada')"
+    " AND v.fecha >= ? AND v.fecha <= ? ORDER BY v.fecha DESC, v.id DESC, p.id";
+constexpr const char* VENDIDAS =
+    "SELECT d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct, d.incluido_en_menu"
+    " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
     " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?"
-    " GROUP BY d.producto_id ORDER BY cantidad DESC";
+    " ORDER BY v.fecha DESC, v.id DESC, d.id";
+constexpr const char* NOMBRES =
+    "SELECT id, nombre FROM productos WHERE id IN (SELECT value FROM json_each(?))";
 
 struct Archivo : bench::CarpetaBench {
     int64_t admin = 0;
 
     Archivo() {
+        sembrar();
+        // A year of sales was written long before the report: its pages are in the file, not in
+        // the write-ahead log.
+        sqlite3* db = bench::abrir_crudo_como_engine(ruta);
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) throw std::runtime_error("checkpoint");
+    }
+
+    void sembrar() {
         SessionFactory factory(crear_engine(ruta));
         auto ctx = factory.crear();
         bench::migrar_y_sembrar(*ctx);
@@ -121,57 +157,157 @@ struct Reportes {
           usuario(*SqlUsuarioRepository(*ctx).obtener_por_id(admin)) {}
 };
 
-// Runs a raw aggregate to its end; answers the rows read.
-int64_t agregar_crudo(sqlite3* db, const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    sqlite3_bind_text(s, 1, INICIO, -1, SQLITE_STATIC);
-    sqlite3_bind_text(s, 2, FIN, -1, SQLITE_STATIC);
-    int64_t filas = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        ++filas;
-        benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
-        benchmark::DoNotOptimize(sqlite3_column_double(s, 3));
+// The raw side: statements prepared once on a plain connection, every column of every row read.
+class Crudo {
+  public:
+    explicit Crudo(const std::string& ruta) : db_(bench::abrir_crudo_como_engine(ruta)) {
+        const auto [inicio, fin] = rango_utc(DESDE, HASTA);
+        inicio_ = formatear_instante(inicio);
+        fin_ = formatear_instante(fin);
     }
-    sqlite3_finalize(s);
-    return filas;
+    ~Crudo() {
+        for (auto& [sql, s] : sentencias_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    Crudo(const Crudo&) = delete;
+    Crudo& operator=(const Crudo&) = delete;
+
+    sqlite3* db() const { return db_; }
+
+    // The statement, bound to the year's bounds when it takes them.
+    sqlite3_stmt* periodo(const char* sql) {
+        sqlite3_stmt* s = preparar(sql);
+        sqlite3_bind_text(s, 1, inicio_.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, fin_.c_str(), -1, SQLITE_STATIC);
+        return s;
+    }
+    sqlite3_stmt* preparar(const char* sql) {
+        auto& s = sentencias_[sql];
+        if (!s && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return s;
+    }
+    // Reads every column of the current row.
+    static void leer(sqlite3_stmt* s) {
+        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+                    benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
+                    break;
+                default: break;
+            }
+        }
+    }
+    // Steps to the end, reading every row; answers the rows.
+    static int64_t agotar(sqlite3_stmt* s) {
+        int64_t filas = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            leer(s);
+            ++filas;
+        }
+        sqlite3_reset(s);
+        return filas;
+    }
+    void permisos(int64_t rol_id) {
+        sqlite3_stmt* s = preparar(PERMISOS);
+        sqlite3_bind_int64(s, 1, rol_id);
+        agotar(s);
+    }
+
+  private:
+    sqlite3* db_;
+    std::string inicio_, fin_;
+    std::map<std::string, sqlite3_stmt*> sentencias_;
+};
+
+// The statements of ventas_por_periodo: the sales, their lines with each product read the first
+// time it is met, their payments.
+int64_t ventas_crudo(Crudo& c, int64_t rol_id) {
+    c.permisos(rol_id);
+    const int64_t ventas = Crudo::agotar(c.periodo(CABECERAS));
+    sqlite3_stmt* lineas = c.periodo(LINEAS);
+    sqlite3_stmt* producto = c.preparar(PRODUCTO);
+    std::unordered_set<int64_t> leidos;
+    while (sqlite3_step(lineas) == SQLITE_ROW) {
+        Crudo::leer(lineas);
+        const int64_t id = sqlite3_column_int64(lineas, 2);
+        if (!leidos.insert(id).second) continue;
+        sqlite3_bind_int64(producto, 1, id);
+        Crudo::agotar(producto);
+    }
+    sqlite3_reset(lineas);
+    Crudo::agotar(c.periodo(PAGOS));
+    return ventas;
 }
 
-template <class Proyecto>
-void medir(benchmark::State& state, const char* crudo_sql, Proyecto&& proyecto) {
-    Archivo archivo;
-    SessionFactory factory(crear_engine(archivo.ruta));
-    Reportes reportes(factory, archivo.admin);
-    sqlite3* db = bench::abrir_crudo(archivo.ruta);
-    state.counters["filas"] = static_cast<double>(proyecto(reportes));
-    agregar_crudo(db, crudo_sql);
-    for (auto _ : state) {
-        bench::Muestras m_proyecto, m_crudo;
-        for (int i = 0; i < MUESTRAS; ++i) {
-            m_proyecto.agregar(bench::cronometrar([&] { proyecto(reportes); }));
-            m_crudo.agregar(bench::cronometrar([&] { agregar_crudo(db, crudo_sql); }));
-        }
-        bench::informar(state, m_proyecto, &m_crudo);
+// The statements of productos_mas_vendidos: the lines sold, then the names of the products met.
+int64_t mas_vendidos_crudo(Crudo& c, int64_t rol_id) {
+    c.permisos(rol_id);
+    sqlite3_stmt* vendidas = c.periodo(VENDIDAS);
+    std::unordered_set<int64_t> vistos;
+    std::string ids = "[";
+    while (sqlite3_step(vendidas) == SQLITE_ROW) {
+        Crudo::leer(vendidas);
+        const int64_t id = sqlite3_column_int64(vendidas, 0);
+        if (!vistos.insert(id).second) continue;
+        if (ids.size() > 1) ids += ',';
+        ids += std::to_string(id);
     }
-    sqlite3_close(db);
+    sqlite3_reset(vendidas);
+    ids += ']';
+    sqlite3_stmt* nombres = c.preparar(NOMBRES);
+    sqlite3_bind_text(nombres, 1, ids.c_str(), -1, SQLITE_TRANSIENT);
+    return Crudo::agotar(nombres);
 }
 
 void BM_VentasPorPeriodo(benchmark::State& state) {
-    medir(state, VENTAS_CRUDO, [](Reportes& r) {
-        const auto ventas = r.service.ventas_por_periodo(r.usuario, DESDE, HASTA);
-        std::size_t lineas = 0;
-        for (const auto& v : ventas) lineas += v.items.size();
-        if (lineas != static_cast<std::size_t>(VENTAS) * LINEAS_POR_VENTA)
-            throw std::runtime_error("faltan líneas: " + std::to_string(lineas));
-        return static_cast<int64_t>(ventas.size());
-    });
+    Archivo archivo;
+    SessionFactory factory(crear_engine(archivo.ruta));
+    Reportes r(factory, archivo.admin);
+    Crudo crudo(archivo.ruta);
+    std::vector<Venta> ventas;
+    auto proyecto = [&] { ventas = r.service.ventas_por_periodo(r.usuario, DESDE, HASTA); };
+    auto cruda = [&] { ventas_crudo(crudo, r.usuario.rol_id); };
+    if (!bench::mismas_sentencias(state, r.ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    std::size_t lineas = 0;
+    for (const auto& v : ventas) lineas += v.items.size();
+    if (lineas != static_cast<std::size_t>(VENTAS) * LINEAS_POR_VENTA)
+        throw std::runtime_error("faltan líneas: " + std::to_string(lineas));
+    state.counters["filas"] = static_cast<double>(ventas.size());
+    for (auto _ : state) {
+        bench::Muestras m_proyecto, m_crudo, m_liberar;
+        for (int i = 0; i < MUESTRAS; ++i) {
+            m_liberar.agregar(bench::cronometrar([&] { std::vector<Venta>().swap(ventas); }));
+            m_proyecto.agregar(bench::cronometrar(proyecto));
+            m_crudo.agregar(bench::cronometrar(cruda));
+        }
+        bench::informar(state, m_proyecto, &m_crudo);
+        state.counters["liberar_p50_ms"] = m_liberar.percentil(50);
+    }
 }
 BENCHMARK(BM_VentasPorPeriodo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProductosMasVendidos(benchmark::State& state) {
-    medir(state, PRODUCTOS_CRUDO, [](Reportes& r) {
-        return static_cast<int64_t>(r.service.productos_mas_vendidos(r.usuario, DESDE, HASTA).size());
-    });
+    Archivo archivo;
+    SessionFactory factory(crear_engine(archivo.ruta));
+    Reportes r(factory, archivo.admin);
+    Crudo crudo(archivo.ruta);
+    std::size_t productos = 0;
+    auto proyecto = [&] { productos = r.service.productos_mas_vendidos(r.usuario, DESDE, HASTA).size(); };
+    auto cruda = [&] { mas_vendidos_crudo(crudo, r.usuario.rol_id); };
+    if (!bench::mismas_sentencias(state, r.ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    state.counters["filas"] = static_cast<double>(productos);
+    for (auto _ : state) {
+        bench::Muestras m_proyecto, m_crudo;
+        for (int i = 0; i < MUESTRAS; ++i) {
+            m_proyecto.agregar(bench::cronometrar(proyecto));
+            m_crudo.agregar(bench::cronometrar(cruda));
+        }
+        bench::informar(state, m_proyecto, &m_crudo);
+    }
 }
 BENCHMARK(BM_ProductosMasVendidos)->Iterations(1)->Unit(benchmark::kMillisecond);
 

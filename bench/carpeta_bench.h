@@ -12,6 +12,7 @@
 
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/migrador.h"
 
 namespace varnel::bench {
@@ -48,6 +49,22 @@ inline sqlite3* abrir_crudo(const std::string& ruta) {
     for (const char* pragma : {"PRAGMA busy_timeout=30000", "PRAGMA foreign_keys=ON",
                                "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
         sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    return db;
+}
+
+// A raw connection opened as the engine opens its own: no per-call mutex, the busy time-out
+// first, then the same pragmas and the same mapped-file size.
+inline sqlite3* abrir_crudo_como_engine(const std::string& ruta) {
+    const OpcionesEngine opciones;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    const std::string pragmas[] = {"PRAGMA busy_timeout=" + std::to_string(opciones.busy_timeout.count()),
+                                   "PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
+                                   "PRAGMA synchronous=NORMAL",
+                                   "PRAGMA mmap_size=" + std::to_string(opciones.mmap_bytes)};
+    for (const std::string& pragma : pragmas) sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     return db;
 }
 

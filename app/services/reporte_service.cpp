@@ -89,8 +89,9 @@ std::vector<ProductoMasVendido> ReporteService::productos_mas_vendidos(const Usu
                                  .cantidad_total = Decimal("0.000"),
                                  .monto_total = Dinero::cero()});
         ProductoMasVendido& p = productos[it->second];
-        p.cantidad_total = p.cantidad_total + linea.cantidad;
-        p.monto_total = p.monto_total + detalle.subtotal();
+        const Decimal veces(linea.veces);
+        p.cantidad_total = p.cantidad_total + linea.cantidad * veces;
+        p.monto_total = p.monto_total + detalle.subtotal().multiplicar(veces);
     }
     std::stable_sort(productos.begin(), productos.end(), [](const auto& a, const auto& b) {
         return a.cantidad_total > b.cantidad_total;

@@ -288,6 +288,85 @@ TEST_F(ReporteServiceTest, MasVendidosConCantidadesIgualesConservanElOrdenEnQueS
     EXPECT_EQ(mas[2].producto_id, 4);
 }
 
+TEST_F(ReporteServiceTest, MasVendidosRedondeanCadaLineaYDesempatanPorLaPrimeraVezVistaDesdeLoMasNuevo) {
+    producto(6, "Alfajor", "10.01", "5.00");
+    ctx->commit();
+    // 0.5 x 10.01 = 5.005 -> 5.01, less 10% = 4.509 -> 4.51 on each line: three lines make 13.53
+    // (rounding their sum instead would give 13.52).
+    const auto alfajor = [&] { return linea(6, "0.5", false, "10"); };
+    vender(local(2024y / 5 / 9, 23h + 59min + 59s), {linea(1, "9")});  // day before
+    vender(local(2024y / 5 / 10, 9h), {alfajor()});
+    vender(local(2024y / 5 / 10, 10h), {alfajor(), linea(2, "1", true)});
+    vender(local(2024y / 5 / 10, 12h), {linea(1, "9")}, true);  // annulled
+    vender(local(2024y / 5 / 10, 23h + 59min), {linea(4), alfajor()});
+    vender(local(2024y / 5 / 10, 23h + 59min), {linea(5)});  // same instant, later id: met first
+    vender(local(2024y / 5 / 11, 0h), {linea(1, "9")});      // next day
+
+    struct Fila {
+        int64_t id;
+        const char* nombre;
+        const char* cantidad;
+        const char* monto;
+    };
+    struct Caso {
+        year_month_day desde, hasta;
+        std::vector<Fila> filas;
+    };
+    // Ties at 1 keep the order first met walking newest first: Té, Agua, medialuna.
+    const Caso casos[] = {
+        {2024y / 5 / 10,
+         2024y / 5 / 10,
+         {{6, "Alfajor", "1.500", "13.53"},
+          {5, "Té", "1.000", "80.00"},
+          {4, "Agua", "1.000", "200.00"},
+          {2, "medialuna", "1.000", "0.00"}}},
+        {2024y / 5 / 9,
+         2024y / 5 / 11,
+         {{1, "Café", "18.000", "1800.00"},
+          {6, "Alfajor", "1.500", "13.53"},
+          {5, "Té", "1.000", "80.00"},
+          {4, "Agua", "1.000", "200.00"},
+          {2, "medialuna", "1.000", "0.00"}}},
+        {2024y / 5 / 11, 2024y / 5 / 11, {{1, "Café", "9.000", "900.00"}}},
+        {2024y / 5 / 12, 2024y / 5 / 12, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(texto(c.desde) + " .. " + texto(c.hasta));
+        const auto mas = reportes.productos_mas_vendidos(admin, c.desde, c.hasta);
+        ASSERT_EQ(mas.size(), c.filas.size());
+        for (std::size_t i = 0; i < mas.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(mas[i].producto_id, c.filas[i].id);
+            EXPECT_EQ(mas[i].producto_nombre, c.filas[i].nombre);
+            EXPECT_EQ(mas[i].cantidad_total.to_string(), c.filas[i].cantidad);
+            EXPECT_EQ(mas[i].monto_total, Dinero(c.filas[i].monto));
+        }
+    }
+}
+
+TEST_F(ReporteServiceTest, MasVendidosLeenCadaLineaALaEscalaDeSuColumnaAunqueSeGuardeDistinto) {
+    producto(3000000, "Vino", "10.00", "4.00");  // an id far past the others
+    ctx->commit();
+    const int64_t id = vender(local(2024y / 5 / 10, 9h),
+                              {linea(3000000), linea(1), linea(1), linea(3000000), linea(1, "2")});
+    // Stored as reals just off their scale: they read as 1.000 and 100.00 like the first line.
+    ctx->preparar(
+           "UPDATE venta_detalle SET cantidad = 0.9999999, precio_unitario = 99.999999"
+           " WHERE id = (SELECT MAX(id) FROM venta_detalle"
+           " WHERE venta_id = ? AND producto_id = 1 AND cantidad = 1)")
+        .vincular(1, id)
+        .ejecutar();
+    ctx->commit();
+    const auto mas = reportes.productos_mas_vendidos(admin, 2024y / 5 / 10, 2024y / 5 / 10);
+    ASSERT_EQ(mas.size(), 2u);
+    EXPECT_EQ(mas[0].producto_id, 1);
+    EXPECT_EQ(mas[0].cantidad_total.to_string(), "4.000");
+    EXPECT_EQ(mas[0].monto_total, Dinero("400.00"));
+    EXPECT_EQ(mas[1].producto_id, 3000000);
+    EXPECT_EQ(mas[1].cantidad_total.to_string(), "2.000");
+    EXPECT_EQ(mas[1].monto_total, Dinero("20.00"));
+}
+
 TEST_F(ReporteServiceTest, CierresListanLaCajaAbiertaPrimeroYLuegoLasCerradasDelPeriodo) {
     base.reloj().fijar(local(2024y / 5 / 1, 8h));
     Caja a = caja_service.abrir_caja(Dinero("1000"), admin);

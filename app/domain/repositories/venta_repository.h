@@ -21,7 +21,8 @@ struct TotalesPeriodo {
     friend bool operator==(const TotalesPeriodo&, const TotalesPeriodo&) = default;
 };
 
-// One line of a confirmed sale with the name its product has now.
+// `veces` equal lines of confirmed sales (same product, quantity, price, discount and menu
+// flag) with the name their product has now.
 struct LineaVendida {
     int64_t producto_id = 0;
     std::string producto_nombre{};
@@ -29,6 +30,7 @@ struct LineaVendida {
     Dinero precio_unitario{};
     Decimal descuento_pct{};
     bool incluido_en_menu = false;
+    int64_t veces = 1;
 };
 
 // Sum of `total` (unrounded) of the sales of one voucher type.
@@ -50,8 +52,9 @@ class IVentaRepository {
                                                   std::chrono::year_month_day hasta) = 0;
     virtual TotalesPeriodo totales_por_periodo(std::chrono::year_month_day desde,
                                                std::chrono::year_month_day hasta) = 0;
-    // Lines of the confirmed sales of the days whose product is still stored: sales newest
-    // first, each sale's lines in their order.
+    // Lines of the confirmed sales of the days whose product is still stored, equal lines
+    // answered once with their count, in the order each was first met walking the sales newest
+    // first and each sale's lines in their order.
     virtual std::vector<LineaVendida> lineas_vendidas(std::chrono::year_month_day desde,
                                                       std::chrono::year_month_day hasta) = 0;
     // Totals of the confirmed sales of that register by voucher type, ordered by its stored value.

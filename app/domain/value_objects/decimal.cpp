@@ -74,6 +74,11 @@ bool alejar(uint128 q, uint128 r, uint128 d, bool negativo, Redondeo modo) {
 // either throws here or is caught by con_signo.
 uint128 dividir_escalado(uint128 n, int k, uint128 d, bool negativo, Redondeo modo) {
     if (n == 0) return 0;
+    if (d == 1 && k >= 0 && k <= 38) {
+        // Only scaling up: exact, nothing to round, and no 128-bit division.
+        uint128 x;
+        if (!__builtin_mul_overflow(n, POT10[k], &x)) return x;
+    }
     uint128 q;
     uint128 r;
     if (k <= 0) {

@@ -1,5 +1,15 @@
 #include "infrastructure/repositories/sql_venta_repository.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "infrastructure/fecha/fecha.h"
@@ -45,6 +55,82 @@ Venta cabecera_de(const Sentencia& s) {
     return v;
 }
 
+// A line row: venta_id, id, producto_id, then the columns in the order below.
+constexpr const char* COLUMNAS_LINEA =
+    "venta_id, id, producto_id, cantidad, precio_unitario, descuento_pct, alicuota_iva, nota,"
+    " agregado_en, cantidad_enviada, mesa_origen, incluido_en_menu";
+// A payment row: venta_id, id, then the columns in the order below.
+constexpr const char* COLUMNAS_PAGO =
+    "venta_id, id, forma_pago_id, monto, referencia, cuotas, coeficiente_aplicado";
+
+// Every column of a line row but its sale and product.
+void completar_linea(const Sentencia& f, VentaDetalle& d) {
+    d.id = f.entero(1);
+    d.cantidad = f.decimal(3, 3);
+    d.precio_unitario = f.dinero(4);
+    d.descuento_pct = f.decimal(5, 2);
+    d.alicuota_iva = f.decimal(6, 2);
+    d.nota = f.texto_opcional(7);
+    d.agregado_en = f.instante_opcional(8);
+    d.cantidad_enviada = f.decimal(9, 3);
+    d.mesa_origen = f.entero_opcional(10);
+    d.incluido_en_menu = f.bandera(11);
+}
+
+// Every column of a payment row but its sale.
+Pago pago_de(const Sentencia& f) {
+    Pago p;
+    p.id = f.entero(1);
+    p.forma_pago_id = f.entero(2);
+    p.monto = f.dinero(3);
+    p.referencia = f.texto_opcional(4);
+    if (auto cuotas = f.entero_opcional(5)) p.cuotas = static_cast<int>(*cuotas);
+    p.coeficiente_aplicado = f.decimal_opcional(6, 4);
+    return p;
+}
+
+// "d.a, d.b" for the columns "a, b".
+std::string con_alias(const char* alias, std::string_view columnas) {
+    std::string r;
+    std::size_t desde = 0;
+    while (desde < columnas.size()) {
+        const std::size_t coma = columnas.find(',', desde);
+        const std::size_t fin = coma == std::string_view::npos ? columnas.size() : coma;
+        std::string_view nombre = columnas.substr(desde, fin - desde);
+        while (!nombre.empty() && nombre.front() == ' ') nombre.remove_prefix(1);
+        if (!r.empty()) r += ", ";
+        r += alias;
+        r += '.';
+        r += nombre;
+        desde = fin + 1;
+    }
+    return r;
+}
+
+// The sales of a period in their order and the rows of their children, which arrive in the same
+// order: the next sale is found by walking on; one that a concurrent change moved is looked up.
+class VentasEnOrden {
+  public:
+    explicit VentasEnOrden(std::vector<Venta>& ventas) : ventas_(ventas) {}
+
+    // The sale with that id, or null when it was not read.
+    Venta* buscar(int64_t venta_id) {
+        for (std::size_t i = actual_; i < ventas_.size() && i < actual_ + 2; ++i)
+            if (*ventas_[i].id == venta_id) return &ventas_[actual_ = i];
+        if (indice_.empty())
+            for (std::size_t i = 0; i < ventas_.size(); ++i) indice_.emplace(*ventas_[i].id, i);
+        const auto it = indice_.find(venta_id);
+        if (it == indice_.end()) return nullptr;
+        return &ventas_[actual_ = it->second];
+    }
+    void reiniciar() { actual_ = 0; }
+
+  private:
+    std::vector<Venta>& ventas_;
+    std::size_t actual_ = 0;
+    std::unordered_map<int64_t, std::size_t> indice_;
+};
+
 // Highest row id of the sale's children in `tabla` ("venta_detalle" or "venta_pagos"), 0 if none.
 int64_t mayor_id(Contexto& ctx, std::string_view tabla, int64_t venta_id) {
     const std::string sql =
@@ -74,23 +160,12 @@ std::vector<Venta> SqlVentaRepository::leer(const std::string& condicion, Vincul
     const std::string de_las_ventas = " WHERE venta_id IN (SELECT id FROM ventas WHERE " + condicion + ")";
     std::vector<std::pair<int64_t, std::pair<int64_t, VentaDetalle>>> lineas;
     {
-        auto s = ctx_.preparar(
-            "SELECT venta_id, id, producto_id, cantidad, precio_unitario, descuento_pct,"
-            " alicuota_iva, nota, agregado_en, cantidad_enviada, mesa_origen, incluido_en_menu"
-            " FROM venta_detalle" + de_las_ventas + " ORDER BY venta_id, id");
+        auto s = ctx_.preparar(std::string("SELECT ") + COLUMNAS_LINEA + " FROM venta_detalle" +
+                               de_las_ventas + " ORDER BY venta_id, id");
         vincular(s);
         lineas = leer_filas(s, [](const Sentencia& f) {
             VentaDetalle d;
-            d.id = f.entero(1);
-            d.cantidad = f.decimal(3, 3);
-            d.precio_unitario = f.dinero(4);
-            d.descuento_pct = f.decimal(5, 2);
-            d.alicuota_iva = f.decimal(6, 2);
-            d.nota = f.texto_opcional(7);
-            d.agregado_en = f.instante_opcional(8);
-            d.cantidad_enviada = f.decimal(9, 3);
-            d.mesa_origen = f.entero_opcional(10);
-            d.incluido_en_menu = f.bandera(11);
+            completar_linea(f, d);
             return std::pair(f.entero(0), std::pair(f.entero(2), std::move(d)));
         });
     }
@@ -107,20 +182,10 @@ std::vector<Venta> SqlVentaRepository::leer(const std::string& condicion, Vincul
         por_id.at(venta_id)->items.push_back(std::move(linea));
     }
 
-    auto s = ctx_.preparar(
-        "SELECT venta_id, id, forma_pago_id, monto, referencia, cuotas, coeficiente_aplicado"
-        " FROM venta_pagos" + de_las_ventas + " ORDER BY venta_id, id");
+    auto s = ctx_.preparar(std::string("SELECT ") + COLUMNAS_PAGO + " FROM venta_pagos" +
+                           de_las_ventas + " ORDER BY venta_id, id");
     vincular(s);
-    auto pagos = leer_filas(s, [](const Sentencia& f) {
-        Pago p;
-        p.id = f.entero(1);
-        p.forma_pago_id = f.entero(2);
-        p.monto = f.dinero(3);
-        p.referencia = f.texto_opcional(4);
-        if (auto cuotas = f.entero_opcional(5)) p.cuotas = static_cast<int>(*cuotas);
-        p.coeficiente_aplicado = f.decimal_opcional(6, 4);
-        return std::pair(f.entero(0), std::move(p));
-    });
+    auto pagos = leer_filas(s, [](const Sentencia& f) { return std::pair(f.entero(0), pago_de(f)); });
     for (auto& [venta_id, pago] : pagos) por_id.at(venta_id)->pagos.push_back(std::move(pago));
     return ventas;
 }
@@ -137,9 +202,53 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
                                                         std::chrono::year_month_day desde,
                                                         std::chrono::year_month_day hasta) {
     const auto [inicio, fin] = rango_utc(desde, hasta);
-    return leer(std::string("estado IN ") + estados +
-                    " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC",
-                [&](Sentencia& s) { s.vincular_todos(inicio, fin); });
+    std::vector<Venta> ventas;
+    {
+        // The header with its number of lines, so that each sale's lines fill a list of their size.
+        std::string sql = CABECERA;
+        sql.replace(sql.find(" FROM ventas WHERE "), std::string_view(" FROM").size(),
+                    ", (SELECT COUNT(*) FROM venta_detalle d WHERE d.venta_id = ventas.id) FROM");
+        auto s = ctx_.preparar(sql + "estado IN " + estados +
+                               " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
+        s.vincular_todos(inicio, fin);
+        ventas = leer_filas(s, [](const Sentencia& f) {
+            Venta v = cabecera_de(f);
+            v.items.reserve(static_cast<std::size_t>(f.entero(16)));
+            return v;
+        });
+    }
+    if (ventas.empty()) return ventas;
+
+    // Lines and payments of those sales, each in one query walked in the sales' order.
+    const std::string condicion = std::string(" WHERE v.estado IN ") + estados +
+                                  " AND v.fecha >= ? AND v.fecha <= ? ORDER BY v.fecha DESC, v.id DESC, ";
+    VentasEnOrden en_orden(ventas);
+    {
+        auto s = ctx_.preparar("SELECT " + con_alias("d", COLUMNAS_LINEA) +
+                               " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id" +
+                               condicion + "d.id");
+        s.vincular_todos(inicio, fin);
+        std::unordered_map<int64_t, std::optional<Producto>> productos;
+        while (s.siguiente()) {
+            Venta* venta = en_orden.buscar(s.entero(0));
+            if (!venta) continue;  // a sale that entered the period after its header was read
+            const int64_t producto_id = s.entero(2);
+            auto producto = productos.find(producto_id);
+            if (producto == productos.end())
+                producto = productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
+            if (!producto->second) continue;  // product no longer stored: line left out
+            // Built in place from the product, the line's largest part.
+            completar_linea(s, venta->items.emplace_back(*producto->second));
+        }
+    }
+    en_orden.reiniciar();
+    auto s = ctx_.preparar("SELECT " + con_alias("p", COLUMNAS_PAGO) +
+                           " FROM ventas v JOIN venta_pagos p ON p.venta_id = v.id" + condicion +
+                           "p.id");
+    s.vincular_todos(inicio, fin);
+    while (s.siguiente())
+        if (Venta* venta = en_orden.buscar(s.entero(0))) venta->pagos.push_back(pago_de(s));
+    return ventas;
 }
 
 std::vector<Venta> SqlVentaRepository::listar_por_periodo(std::chrono::year_month_day desde,
@@ -152,24 +261,132 @@ std::vector<Venta> SqlVentaRepository::listar_por_periodo_todas(std::chrono::yea
     return leer_por_periodo("('confirmada', 'anulada')", desde, hasta);
 }
 
+namespace {
+
+// Equal sold lines of the best-seller figures: same product, menu flag and stored quantity, price
+// and discount. Values are compared as SQLite holds them (an integer, or the bits of a real), so
+// equal keys read as equal decimals; a line holding anything else is never merged.
+struct ClaveLinea {
+    std::array<uint64_t, 3> valores{};
+    uint32_t marca = 0;  // the three storage types and the menu flag
+    bool operator==(const ClaveLinea&) const = default;
+};
+
+// The key of columns 1 to 3 and 4 (flag) of a sold-line row; none for storage other than numbers.
+std::optional<ClaveLinea> clave_de(const Sentencia& s) {
+    sqlite3_stmt* nativa = s.nativa();
+    ClaveLinea clave;
+    for (int i = 0; i < 3; ++i) {
+        const int tipo = sqlite3_column_type(nativa, i + 1);
+        uint64_t bits = 0;
+        if (tipo == SQLITE_INTEGER) {
+            bits = static_cast<uint64_t>(sqlite3_column_int64(nativa, i + 1));
+        } else if (tipo == SQLITE_FLOAT) {
+            const double real = sqlite3_column_double(nativa, i + 1);
+            std::memcpy(&bits, &real, sizeof bits);
+        } else {
+            return std::nullopt;
+        }
+        clave.valores[static_cast<std::size_t>(i)] = bits;
+        clave.marca = clave.marca * 8u + static_cast<uint32_t>(tipo);
+    }
+    clave.marca = clave.marca * 2u + (s.bandera(4) ? 1u : 0u);
+    return clave;
+}
+
+// The groups of equal lines met so far, chained per product: products are found by id in a plain
+// array (ids are row ids, mostly small), then a product's few groups are compared in turn, so a
+// walk of a million lines stays in a small, contiguous memory.
+class IndiceGrupos {
+  public:
+    // The group of the product's `clave` and false; or, for a new one, `nuevo` recorded as its
+    // group and true.
+    std::pair<std::size_t, bool> buscar_o_agregar(int64_t producto_id, const ClaveLinea& clave,
+                                                  std::size_t nuevo) {
+        int32_t* enlace = &primero_de(producto_id);
+        while (*enlace != NINGUNO) {
+            Grupo& g = grupos_[static_cast<std::size_t>(*enlace)];
+            if (g.clave == clave) return {g.indice, false};
+            enlace = &g.siguiente;
+        }
+        *enlace = static_cast<int32_t>(grupos_.size());
+        grupos_.push_back(Grupo{clave, NINGUNO, nuevo});
+        return {nuevo, true};
+    }
+
+  private:
+    static constexpr int32_t NINGUNO = -1;
+    static constexpr int64_t MAX_DENSO = int64_t{1} << 20;
+    struct Grupo {
+        ClaveLinea clave;
+        int32_t siguiente;
+        std::size_t indice;
+    };
+
+    int32_t& primero_de(int64_t producto_id) {
+        if (producto_id < 0 || producto_id >= MAX_DENSO)
+            return otros_.try_emplace(producto_id, NINGUNO).first->second;
+        const auto i = static_cast<std::size_t>(producto_id);
+        if (i >= densos_.size()) densos_.resize(std::max(i + 1, densos_.size() * 2), NINGUNO);
+        return densos_[i];
+    }
+
+    std::vector<int32_t> densos_;
+    std::unordered_map<int64_t, int32_t> otros_;
+    std::vector<Grupo> grupos_;
+};
+
+}  // namespace
+
 std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_month_day desde,
                                                              std::chrono::year_month_day hasta) {
     const auto [inicio, fin] = rango_utc(desde, hasta);
+    std::vector<LineaVendida> lineas;
+    {
+        auto s = ctx_.preparar(
+            "SELECT d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct, d.incluido_en_menu"
+            " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
+            " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?"
+            " ORDER BY v.fecha DESC, v.id DESC, d.id");
+        s.vincular_todos(inicio, fin);
+        // Equal lines are counted on their stored values; only the first of each is read as
+        // decimals.
+        IndiceGrupos indice;
+        while (s.siguiente()) {
+            const int64_t producto_id = s.entero(0);
+            const std::optional<ClaveLinea> clave = clave_de(s);
+            if (clave) {
+                const auto [grupo, nuevo] = indice.buscar_o_agregar(producto_id, *clave, lineas.size());
+                if (!nuevo) {
+                    ++lineas[grupo].veces;
+                    continue;
+                }
+            }
+            lineas.push_back(LineaVendida{.producto_id = producto_id,
+                                          .cantidad = s.decimal(1, 3),
+                                          .precio_unitario = s.dinero(2),
+                                          .descuento_pct = s.decimal(3, 2),
+                                          .incluido_en_menu = s.bandera(4)});
+        }
+    }
+    if (lineas.empty()) return lineas;
+
+    // The names of the products met, in one query; lines of a product no longer stored go.
+    std::string ids = "[";
+    std::unordered_map<int64_t, std::optional<std::string>> nombres;
+    for (const LineaVendida& l : lineas)
+        if (nombres.emplace(l.producto_id, std::nullopt).second) {
+            if (ids.size() > 1) ids += ',';
+            ids += std::to_string(l.producto_id);
+        }
+    ids += ']';
     auto s = ctx_.preparar(
-        "SELECT d.producto_id, p.nombre, d.cantidad, d.precio_unitario, d.descuento_pct,"
-        " d.incluido_en_menu FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
-        " JOIN productos p ON p.id = d.producto_id"
-        " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?"
-        " ORDER BY v.fecha DESC, v.id DESC, d.id");
-    s.vincular_todos(inicio, fin);
-    return leer_filas(s, [](const Sentencia& f) {
-        return LineaVendida{.producto_id = f.entero(0),
-                            .producto_nombre = f.texto(1),
-                            .cantidad = f.decimal(2, 3),
-                            .precio_unitario = f.dinero(3),
-                            .descuento_pct = f.decimal(4, 2),
-                            .incluido_en_menu = f.bandera(5)};
-    });
+        "SELECT id, nombre FROM productos WHERE id IN (SELECT value FROM json_each(?))");
+    s.vincular(1, ids);
+    while (s.siguiente()) nombres[s.entero(0)] = s.texto(1);
+    std::erase_if(lineas, [&](const LineaVendida& l) { return !nombres[l.producto_id]; });
+    for (LineaVendida& l : lineas) l.producto_nombre = *nombres[l.producto_id];
+    return lineas;
 }
 
 std::vector<TotalComprobante> SqlVentaRepository::totales_por_comprobante(int64_t caja_id) {

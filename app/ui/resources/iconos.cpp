@@ -2,7 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
+#include <utility>
+
+#include "ui/resources/tema.h"
 
 namespace varnel {
 
@@ -13,6 +17,41 @@ QFont fuente_iconos(int tamano) {
     f.setPixelSize(tamano);
     return f;
 }
+
+// Hands every request to the light or the dark drawing of the icon, whichever mode is active
+// when the icon is painted, so icons follow a change of mode without being rebuilt.
+class MotorSegunModo final : public QIconEngine {
+public:
+    MotorSegunModo(QIcon claro, QIcon oscuro) : claro_(std::move(claro)), oscuro_(std::move(oscuro)) {}
+
+    QIconEngine* clone() const override { return new MotorSegunModo(claro_, oscuro_); }
+    QString key() const override { return QStringLiteral("VarnelSegunModo"); }
+    bool isNull() override { return actual().isNull(); }
+
+    void paint(QPainter* pintor, const QRect& rect, QIcon::Mode modo, QIcon::State estado) override {
+        actual().paint(pintor, rect, Qt::AlignCenter, modo, estado);
+    }
+    QPixmap pixmap(const QSize& tamano, QIcon::Mode modo, QIcon::State estado) override {
+        return actual().pixmap(tamano, 1.0, modo, estado);
+    }
+    QSize actualSize(const QSize& tamano, QIcon::Mode modo, QIcon::State estado) override {
+        return actual().actualSize(tamano, modo, estado);
+    }
+    QList<QSize> availableSizes(QIcon::Mode modo, QIcon::State estado) override {
+        return actual().availableSizes(modo, estado);
+    }
+    // A picture added for one mode of the icon (a disabled grey) serves both drawings.
+    void addPixmap(const QPixmap& imagen, QIcon::Mode modo, QIcon::State estado) override {
+        claro_.addPixmap(imagen, modo, estado);
+        oscuro_.addPixmap(imagen, modo, estado);
+    }
+
+private:
+    const QIcon& actual() const { return modo_oscuro_activo() ? oscuro_ : claro_; }
+
+    QIcon claro_;
+    QIcon oscuro_;
+};
 
 }  // namespace
 
@@ -52,7 +91,10 @@ QPixmap icon_pixmap(std::string_view nombre, int tamano, const QString& color) {
 }
 
 QIcon icon(std::string_view nombre, int tamano, const QString& color) {
-    return QIcon(icon_pixmap(nombre, tamano, color));
+    QIcon claro(icon_pixmap(nombre, tamano, color));
+    const QString oscuro = color_texto_oscuro(color);
+    if (oscuro == color.toLower()) return claro;
+    return QIcon(new MotorSegunModo(std::move(claro), QIcon(icon_pixmap(nombre, tamano, oscuro))));
 }
 
 }  // namespace varnel

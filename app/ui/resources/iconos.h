@@ -44,6 +44,8 @@ QLabel* icon_label(std::string_view nombre, int tamano = 20, QWidget* parent = n
 QPixmap icon_pixmap(std::string_view nombre, int tamano = 20,
                     const QString& color = QStringLiteral("#ffffff"));
 
+// The icon in `color`; a text grey of the light palette is drawn in its dark counterpart while
+// dark mode is active.
 QIcon icon(std::string_view nombre, int tamano = 20,
            const QString& color = QStringLiteral("#ffffff"));
 

@@ -1,5 +1,6 @@
 #include "ui/resources/tema.h"
 
+#include <QGuiApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
@@ -113,7 +114,7 @@ const Mapa MAPA_FONDO = {
 const Mapa MAPA_TEXTO = {
     {"#0f172a", "#f1f5f9"}, {"#1e293b", "#e2e8f0"}, {"#334155", "#dbe5f0"},
     {"#475569", "#cbd5e1"}, {"#64748b", "#b8c5d3"}, {"#94a3b8", "#cbd5e1"},
-    {"#14532d", "#f0fdf4"}, {"#166534", "#dcfce7"},
+    {"#14532d", "#f0fdf4"}, {"#166534", "#dcfce7"}, {"#2563eb", "#60a5fa"},
 };
 const Mapa MAPA_BORDE = {
     {"#e2e8f0", "#475569"}, {"#cbd5e1", "#475569"}, {"#94a3b8", "#64748b"}, {"#ffffff", "#475569"},
@@ -172,6 +173,53 @@ QString aplicar_modo_oscuro(const QString& hoja) {
     }
     salida += hoja.mid(desde);
     return salida;
+}
+
+QString color_texto_oscuro(const QString& claro) { return mapear_colores(claro.toLower(), MAPA_TEXTO); }
+
+QPalette paleta_de_modo(bool modo_oscuro, const QColor& enlace) {
+    // The palette of the start, before any mode was applied.
+    static const QPalette inicial = QGuiApplication::palette();
+    QPalette paleta = inicial;
+    if (modo_oscuro) {
+        const auto poner = [&](QPalette::ColorRole rol, const char* color) {
+            paleta.setColor(QPalette::All, rol, QColor(QLatin1String(color)));
+        };
+        poner(QPalette::Window, "#0f172a");
+        poner(QPalette::WindowText, "#e2e8f0");
+        poner(QPalette::Base, "#1e293b");
+        poner(QPalette::AlternateBase, "#0f172a");
+        poner(QPalette::Text, "#e2e8f0");
+        poner(QPalette::PlaceholderText, "#94a3b8");
+        poner(QPalette::Button, "#1e293b");
+        poner(QPalette::ButtonText, "#e2e8f0");
+        poner(QPalette::BrightText, "#ffffff");
+        poner(QPalette::ToolTipBase, "#0f172a");
+        poner(QPalette::ToolTipText, "#f1f5f9");
+        poner(QPalette::Highlight, "#123327");
+        poner(QPalette::HighlightedText, "#f0fdf4");
+        poner(QPalette::Light, "#475569");
+        poner(QPalette::Midlight, "#334155");
+        poner(QPalette::Mid, "#334155");
+        poner(QPalette::Dark, "#0f172a");
+        poner(QPalette::Shadow, "#020617");
+        for (const auto rol : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            paleta.setColor(QPalette::Disabled, rol, QColor(QStringLiteral("#8a94a3")));
+        }
+    }
+    paleta.setColor(QPalette::Link, enlace);
+    paleta.setColor(QPalette::LinkVisited, enlace);
+    return paleta;
+}
+
+bool modo_oscuro_activo() { return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
+
+QString color_segun_modo(const QString& claro) {
+    return modo_oscuro_activo() ? color_texto_oscuro(claro) : claro;
+}
+
+QString fondo_segun_modo(const QString& claro) {
+    return modo_oscuro_activo() ? mapear_colores(claro.toLower(), MAPA_FONDO) : claro;
 }
 
 QString reemplazar_colores(QString hoja, const Tema& tema) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QString>
 #include <array>
 
@@ -39,6 +41,23 @@ QString generar_stylesheet_desde(const QString& ruta_plantilla, const QString& i
 
 // Maps the light palette of a style sheet to the dark one (colour declarations only).
 QString aplicar_modo_oscuro(const QString& hoja);
+
+// The dark counterpart of a light-palette text colour, as dark mode maps the style sheet's text
+// colours; any other colour comes back unchanged (lower case).
+QString color_texto_oscuro(const QString& claro);
+
+// The application palette of a mode, with `enlace` as the link colour. Light mode keeps every other
+// role of the palette the application started with; dark mode gives the roles that unstyled
+// widgets and code-painted parts read the dark colours of the style sheet.
+QPalette paleta_de_modo(bool modo_oscuro, const QColor& enlace);
+
+// True while the application palette is a dark one (its window colour is dark).
+bool modo_oscuro_activo();
+
+// A light-palette text or icon colour, and a light-palette background colour, as the active mode
+// paints them.
+QString color_segun_modo(const QString& claro);
+QString fondo_segun_modo(const QString& claro);
 
 // Replaces the seven colour placeholders of a template by the theme's colours.
 QString reemplazar_colores(QString hoja, const Tema& tema);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/resources/tema.h"
+
 namespace varnel {
 
 SpinnerOverlay::SpinnerOverlay(QWidget* parent, const QString& texto, const QString& color)
@@ -16,7 +18,8 @@ SpinnerOverlay::SpinnerOverlay(QWidget* parent, const QString& texto, const QStr
     if (!texto.isEmpty()) {
         leyenda_ = new QLabel(texto, this);
         leyenda_->setAlignment(Qt::AlignCenter);
-        leyenda_->setStyleSheet(QStringLiteral("font-size: 14px; color: #475569;"));
+        leyenda_->setObjectName(QStringLiteral("LeyendaSpinner"));
+        leyenda_->setStyleSheet(QStringLiteral("font-size: 14px;"));
         caja->addWidget(leyenda_, 0, Qt::AlignCenter);
     }
     parent->installEventFilter(this);
@@ -47,7 +50,7 @@ bool SpinnerOverlay::eventFilter(QObject* objeto, QEvent* evento) {
 
 void SpinnerOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(QStringLiteral("#ffffff")));
+    p.fillRect(rect(), QColor(fondo_segun_modo(QStringLiteral("#ffffff"))));
 }
 
 }  // namespace varnel

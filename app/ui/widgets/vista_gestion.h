@@ -62,6 +62,9 @@ QDateEdit* campo_fecha(const QDate& fecha, QWidget* parent);
 // The sort key of a cell showing "dd/MM/yyyy HH:mm"; none when the text is not such a time.
 std::optional<Decimal> clave_fecha_hora(const QString& texto);
 
+// Width of a column of identity documents: room for a whole "CUIT 20-12345678-9".
+inline constexpr int ANCHO_COLUMNA_DOCUMENTO = 160;
+
 // A one-pixel horizontal rule; its colour comes from the style sheet, so it follows dark mode.
 QFrame* regla_horizontal(QWidget* parent);
 

@@ -357,6 +357,58 @@ TEST_F(SqlVentaRepositoryTest, SaleConfirmedLateAtNightLandsOnItsLocalDay) {
               (TotalesPeriodo{Decimal(0), 0}));
 }
 
+TEST_F(SqlVentaRepositoryTest, APeriodGivesEachSaleAsReadingItByIdNewestFirst) {
+    // 31 May in Buenos Aires runs from 03:00 UTC that day to 02:59:59.999999 UTC on 1 June.
+    base.reloj().fijar(utc(2024y / 5 / 31, 4h));
+    Venta mesa = repo.guardar(comanda(4));  // opened first, collected last
+    base.reloj().fijar(utc(2024y / 5 / 31, 15h));
+    Venta completa = venta();
+    completa.items[0].nota = "sin sal";
+    completa.items[0].agregado_en = utc(2024y / 5 / 31, 14h);
+    completa.items[0].cantidad_enviada = Decimal("0.5");
+    completa.items[0].mesa_origen = 2;
+    completa.items[1].incluido_en_menu = true;
+    completa.items.push_back(linea(1, "0.333"));
+    completa.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero("35.00"), .referencia = "op-1", .cuotas = 3,
+                           .coeficiente_aplicado = Decimal("1.1234")},
+                      Pago{.forma_pago_id = 1, .monto = Dinero("100.00")}};
+    const int64_t primera = *repo.guardar(completa).id;
+    const int64_t misma_hora = *repo.guardar(venta()).id;  // same instant, later id
+    base.reloj().fijar(utc(2024y / 5 / 31, 16h));
+    Venta anulada = repo.guardar(venta());
+    anulada.anular("error");
+    anulada = repo.guardar(anulada);
+    base.reloj().fijar(utc(2024y / 6 / 1, 2h + 59min));  // 23:59 local
+    mesa.confirmar();
+    mesa.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero("135.00")}};
+    mesa = repo.guardar(mesa);
+    base.reloj().fijar(utc(2024y / 6 / 1, 3h));  // next local day
+    repo.guardar(venta());
+    repo.guardar(comanda(5));
+
+    struct Caso {
+        const char* nombre;
+        std::vector<Venta> ventas;
+        std::vector<int64_t> ids;
+    };
+    const auto dia = 2024y / May / 31;
+    const Caso casos[] = {
+        {"confirmadas", repo.listar_por_periodo(dia, dia), {*mesa.id, misma_hora, primera}},
+        {"todas", repo.listar_por_periodo_todas(dia, dia), {*mesa.id, *anulada.id, misma_hora, primera}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::vector<int64_t> ids;
+        for (const Venta& v : c.ventas) {
+            ids.push_back(*v.id);
+            EXPECT_EQ(campos(v), campos(*repo.obtener_por_id(*v.id)));
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(casos[0].ventas[2].items.size(), 3u);
+    EXPECT_EQ(casos[0].ventas[2].pagos.size(), 2u);
+}
+
 TEST_F(SqlVentaRepositoryTest, OpenOrderChangedByAnotherContextIsSeenFresh) {
     const Venta abierta = repo.guardar(comanda(3));
     ctx->commit();

@@ -1,5 +1,6 @@
 #include "ui/resources/iconos.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -7,6 +8,8 @@
 #include <memory>
 
 #include "ui/resources/recursos.h"
+#include "ui/resources/tema.h"
+#include "ui/resources/tinta_icono.h"
 
 namespace varnel {
 namespace {
@@ -55,6 +58,22 @@ TEST_F(Iconos, ElPixmapEsTransparenteFueraDelGlifoYDelColorPedido) {
     }
     EXPECT_GT(transparentes, 0);
     EXPECT_GT(opacos, 0);
+}
+
+QString tinta(const QIcon& i) { return tinta_icono(i).name(); }
+
+TEST_F(Iconos, UnGrisDeTextoSeAclaraMientrasRigeElModoOscuro) {
+    const QColor enlace(QStringLiteral("#15803d"));
+    const QIcon gris = icon("edit", 18, QStringLiteral("#475569"));
+    const QIcon rojo = icon("close", 18, QStringLiteral("#dc2626"));
+    EXPECT_EQ(tinta(gris), "#475569");
+    QApplication::setPalette(paleta_de_modo(true, enlace));
+    // The same icon, already set on its button, is drawn light on the dark ground.
+    EXPECT_EQ(tinta(gris), "#cbd5e1");
+    EXPECT_EQ(tinta(rojo), "#dc2626");
+    QApplication::setPalette(paleta_de_modo(false, enlace));
+    EXPECT_EQ(tinta(gris), "#475569");
+    EXPECT_EQ(tinta(rojo), "#dc2626");
 }
 
 TEST_F(Iconos, LaEtiquetaMuestraElGlifoEnLaFuenteDeIconos) {

@@ -1,5 +1,6 @@
 #include "ui/resources/tema.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QRegularExpression>
@@ -77,6 +78,8 @@ TEST(ModoOscuro, ReescribeLasDeclaracionesDeColor) {
         {"color:#0f172a;", "color: #f1f5f9;"},
         {"border: 1px solid #E2E8F0;", "border: 1px solid #475569;"},
         {"color:#22c55e;", "color: #22c55e;"},
+        {"color: #2563eb;", "color: #60a5fa;"},
+        {"background-color: #2563eb;", "background-color: #2563eb;"},
         {"background: #f1f5f9;", "background: #243247;"},
         {"alternate-background-color: #f8fafc;", "alternate-background-color: #0f172a;"},
         {"selection-background-color: #ffffff;", "selection-background-color: #1e293b;"},
@@ -103,6 +106,33 @@ TEST(ModoOscuro, ReescribeLasDeclaracionesDeColor) {
     for (const auto& c : casos) {
         EXPECT_EQ(aplicar_modo_oscuro(QString::fromUtf8(c.claro)).toStdString(), c.oscuro) << c.claro;
     }
+}
+
+TEST(ModoOscuro, LaPaletaOscuraVuelveALaDelInicio) {
+    const QPalette inicial = QGuiApplication::palette();
+    const QColor enlace(QStringLiteral("#15803d"));
+    EXPECT_FALSE(modo_oscuro_activo());
+    QApplication::setPalette(paleta_de_modo(true, QColor(QStringLiteral("#86efac"))));
+    EXPECT_TRUE(modo_oscuro_activo());
+    const QPalette oscura = QGuiApplication::palette();
+    // Unstyled widgets read light text on a dark ground.
+    EXPECT_EQ(oscura.color(QPalette::Button).name(), "#1e293b");
+    EXPECT_EQ(oscura.color(QPalette::ButtonText).name(), "#e2e8f0");
+    EXPECT_EQ(oscura.color(QPalette::Link).name(), "#86efac");
+    EXPECT_EQ(color_segun_modo(QStringLiteral("#475569")), "#cbd5e1");
+    EXPECT_EQ(fondo_segun_modo(QStringLiteral("#ffffff")), "#1e293b");
+    EXPECT_EQ(color_segun_modo(QStringLiteral("#dc2626")), "#dc2626");
+
+    QApplication::setPalette(paleta_de_modo(false, enlace));
+    EXPECT_FALSE(modo_oscuro_activo());
+    QPalette esperada = inicial;
+    esperada.setColor(QPalette::Link, enlace);
+    esperada.setColor(QPalette::LinkVisited, enlace);
+    for (const auto rol : {QPalette::Window, QPalette::Base, QPalette::Text, QPalette::Button, QPalette::Link}) {
+        EXPECT_EQ(QGuiApplication::palette().color(rol), esperada.color(rol)) << rol;
+    }
+    EXPECT_EQ(color_segun_modo(QStringLiteral("#475569")), "#475569");
+    EXPECT_EQ(fondo_segun_modo(QStringLiteral("#ffffff")), "#ffffff");
 }
 
 class Plantilla : public ::testing::Test {

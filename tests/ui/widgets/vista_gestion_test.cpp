@@ -5,21 +5,12 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include "ui/resources/tinta_icono.h"
+
 namespace varnel {
 namespace {
 
-// The colour of the icon's most opaque pixel, in the given mode.
-QColor tinta(const QPushButton& boton, QIcon::Mode modo) {
-    const QImage img = boton.icon().pixmap(QSize(18, 18), 1.0, modo).toImage();
-    QColor mejor;
-    int alfa = -1;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.alpha() > alfa) alfa = c.alpha(), mejor = c;
-        }
-    return mejor;
-}
+QColor tinta(const QPushButton& boton, QIcon::Mode modo) { return tinta_icono(boton.icon(), modo); }
 
 TEST(BotonConIcono, UnBotonRellenoLlevaElIconoBlancoYGrisAlDeshabilitarse) {
     struct Caso {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/resources/iconos.h"
 #include "ui/resources/sombra_modal.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr const char* VERDE = "#16a34a";
 constexpr const char* ROJO = "#dc2626";
 constexpr const char* AZUL = "#2563eb";
+// Count rows that always show, whatever the screen's height.
+constexpr int FILAS_ARQUEO_MINIMAS = 4;
 
 QString dinero_texto(const Dinero& d) { return QString::fromStdString(d.to_string()); }
 
@@ -106,7 +109,10 @@ QFrame* tarjeta(QWidget* parent) {
 }
 
 void pintar(QLabel* l, const char* color, bool negrita = false, int tamano = 0) {
-    QString estilo = QStringLiteral("color: %1;").arg(QLatin1String(color));
+    // The blue comes from the style sheet, whose dark mode lightens it on the dark cards.
+    const bool azul = QLatin1String(color) == QLatin1String(AZUL);
+    if (azul) l->setProperty("tono", "azul");
+    QString estilo = azul ? QString() : QStringLiteral("color: %1;").arg(QLatin1String(color));
     if (negrita) estilo += QStringLiteral(" font-weight: 700;");
     if (tamano > 0) estilo += QStringLiteral(" font-size: %1px;").arg(tamano);
     l->setStyleSheet(estilo);
@@ -526,9 +532,11 @@ void CajaView::poblar_denominaciones(const std::vector<Denominacion>& denominaci
         connect(campo, &QSpinBox::valueChanged, this, &CajaView::recalcular_totales);
         filas_arqueo_.push_back({d, campo});
     }
-    // Every note in sight, without scrolling.
+    // The table takes the column's free height and scrolls the rest of the notes: a minimum fitting all
+    // of them would make the page, and with it the main window, taller than a 768-pixel screen.
     tabla_arqueo_->setMinimumHeight(tabla_arqueo_->horizontalHeader()->sizeHint().height() +
-                                    tabla_arqueo_->verticalHeader()->defaultSectionSize() * int(denominaciones.size()) + 4);
+                                    tabla_arqueo_->verticalHeader()->defaultSectionSize() *
+                                        std::min(int(denominaciones.size()), FILAS_ARQUEO_MINIMAS) + 4);
     recalcular_totales();
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/resources/sombra_modal.h"
+#include "ui/resources/tema.h"
 
 namespace varnel {
 
@@ -68,7 +69,8 @@ PreciosMasivosPreviewDialog::PreciosMasivosPreviewDialog(const std::vector<Vista
     negrita.setBold(true);
     if (QTableWidgetItem* cabecera = tabla_->horizontalHeaderItem(3)) {
         cabecera->setFont(negrita);
-        cabecera->setForeground(QColor(QStringLiteral("#166534")));
+        // On the header's own ground, which dark mode darkens; the column's cells keep their light green.
+        cabecera->setForeground(QColor(color_segun_modo(QStringLiteral("#166534"))));
     }
     for (int f = 0; f < int(cambian.size()); ++f) {
         const VistaPreviaPrecio& v = *cambian[std::size_t(f)];

@@ -22,6 +22,7 @@ CobranzasView::CobranzasView(QWidget* parent) : QWidget(parent) {
     tabla_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Documento"),
                                QStringLiteral("Saldo")},
                               1, {-1, -1, -1, -1}, this);
+    tabla_->setColumnWidth(2, ANCHO_COLUMNA_DOCUMENTO);
     tarjeta->addWidget(tabla_, 1);
     limpiar_con_escape(busqueda_input);
     navegar_lista_con_flechas(busqueda_input, tabla_);

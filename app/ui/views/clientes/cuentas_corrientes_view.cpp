@@ -20,6 +20,7 @@ CuentasCorrientesView::CuentasCorrientesView(QWidget* parent) : QWidget(parent) 
 
     tabla_ = tabla_de_gestion({QStringLiteral("Cliente"), QStringLiteral("Documento"), QStringLiteral("Saldo")}, 0,
                               {-1, -1, -1}, this);
+    tabla_->setColumnWidth(1, ANCHO_COLUMNA_DOCUMENTO);
     tarjeta->addWidget(tabla_, 1);
     limpiar_con_escape(busqueda_input);
     navegar_lista_con_flechas(busqueda_input, tabla_);

@@ -62,7 +62,10 @@ FormasPagoView::FormasPagoView(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Acciones")},
                               0, {}, this);
     tabla_->verticalHeader()->setDefaultSectionSize(38);
-    tabla_->horizontalHeader()->setSectionResizeMode(COLUMNA_ACCIONES, QHeaderView::ResizeToContents);
+    // Every column but the name fits its title and values, so no title is cut.
+    for (int columna = 1; columna <= COLUMNA_ACCIONES; ++columna) {
+        tabla_->horizontalHeader()->setSectionResizeMode(columna, QHeaderView::ResizeToContents);
+    }
     tabla_->setMinimumHeight(160);
     tarjeta->addWidget(tabla_, 1);
 

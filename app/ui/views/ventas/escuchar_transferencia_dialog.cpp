@@ -51,8 +51,10 @@ EscucharTransferenciaDialog::EscucharTransferenciaDialog(const Dinero& monto, Me
     layout->addWidget(importe);
 
     if (!config.alias_cvu.empty()) {
-        layout->addWidget(etiqueta(QStringLiteral("Transferí al alias / CVU"),
-                                   QStringLiteral("font-size: 16px; font-weight: 600; color: #64748b;"), this));
+        auto* leyenda = etiqueta(QStringLiteral("Transferí al alias / CVU"),
+                                 QStringLiteral("font-size: 16px; font-weight: 600;"), this);
+        leyenda->setObjectName(QStringLiteral("LeyendaAliasTransferencia"));
+        layout->addWidget(leyenda);
         auto* alias = etiqueta(q(config.alias_cvu),
                                QStringLiteral("font-size: 30px; font-weight: 800; color: #0b4a6f; background: #e0f4fd;"
                                               " border: 2px solid #009ee3; border-radius: 12px; padding: 14px 18px;"),
@@ -60,8 +62,10 @@ EscucharTransferenciaDialog::EscucharTransferenciaDialog(const Dinero& monto, Me
         alias->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(alias);
     } else {
-        layout->addWidget(etiqueta(QStringLiteral("No se configuró un alias/CVU para mostrar."),
-                                   QStringLiteral("font-size: 18px; color: #475569;"), this));
+        auto* sin_alias = etiqueta(QStringLiteral("No se configuró un alias/CVU para mostrar."),
+                                   QStringLiteral("font-size: 18px;"), this);
+        sin_alias->setObjectName(QStringLiteral("SinAliasTransferencia"));
+        layout->addWidget(sin_alias);
     }
     layout->addStretch(1);
 

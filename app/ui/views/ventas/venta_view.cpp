@@ -23,6 +23,7 @@
 #include "domain/value_objects/cantidad.h"
 #include "domain/value_objects/decimal.h"
 #include "ui/resources/iconos.h"
+#include "ui/resources/tema.h"
 #include "ui/resources/validadores.h"
 #include "ui/views/ventas/boton_producto_rapido.h"
 #include "ui/views/ventas/celdas_carrito.h"
@@ -433,7 +434,7 @@ void VentaView::refrescar_carrito(const std::vector<LineaCarritoVista>& items, c
 
         auto* codigo = celda_fija(linea.codigo);
         codigo->setFont(_fuente_mono(12));
-        codigo->setForeground(QColor(GRIS_TEXTO));
+        codigo->setForeground(QColor(color_segun_modo(GRIS_TEXTO)));
         carrito_tabla->setItem(fila, COL_CODIGO, codigo);
 
         auto* producto = celda_fija(linea.nombre);
@@ -460,7 +461,7 @@ void VentaView::refrescar_carrito(const std::vector<LineaCarritoVista>& items, c
         } else {
             auto* precio = celda_fija(linea.precio_unitario);
             precio->setFont(_fuente_mono(12));
-            precio->setForeground(QColor(GRIS_TEXTO));
+            precio->setForeground(QColor(color_segun_modo(GRIS_TEXTO)));
             precio->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             carrito_tabla->setItem(fila, COL_PRECIO, precio);
         }

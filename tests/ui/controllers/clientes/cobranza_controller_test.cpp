@@ -65,6 +65,9 @@ TEST_F(CobranzaControllerTest, BuscaPorCodigoNombresYDocumentoConLosInactivosSol
     auto c = controlador();
 
     EXPECT_EQ(filas(), QStringList{"17 | Ana Gómez | DNI 30111222 | $ 1.234,56"});
+    // A whole tax id fits its column, past the cell's padding.
+    EXPECT_GE(vista.tabla()->columnWidth(2),
+              vista.tabla()->fontMetrics().horizontalAdvance(QStringLiteral("CUIT 20-30123456-7")) + 16);
     const std::pair<const char*, int> busquedas[] = {{"17", 1}, {"almacén", 1}, {"3011", 1}, {"sol", 2}, {"zzz", 0}};
     for (const auto& [texto, cantidad] : busquedas) {
         SCOPED_TRACE(texto);

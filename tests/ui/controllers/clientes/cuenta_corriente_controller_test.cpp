@@ -65,6 +65,8 @@ TEST_F(CuentaCorrienteControllerTest, ListaLosSaldosYFiltraPorRazonSocialAlPulsa
                                     "Carla Ruiz | - | $ -50,00"}));
     vista.busqueda_input->setText("gómez");
     EXPECT_EQ(filas().size(), 3);  // searching waits for Enter
+    EXPECT_GE(vista.tabla()->columnWidth(1),
+              vista.tabla()->fontMetrics().horizontalAdvance(QStringLiteral("CUIT 20-30123456-7")) + 16);
     QTest::keyClick(vista.busqueda_input, Qt::Key_Return);
     EXPECT_EQ(filas(), (QStringList{"Beto Gómez | - | $ 900,00", "Ana Gómez | DNI 30111222 | $ 100,00"}));
     buscar("  ana   GÓMEZ ");

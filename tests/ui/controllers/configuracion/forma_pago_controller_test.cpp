@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -104,6 +105,13 @@ TEST_F(FormaPagoControllerTest, LaTarjetaMuestraLasAdministradas) {
     for (int i = 0; i < vista.tabla()->columnCount(); ++i) columnas << vista.tabla()->horizontalHeaderItem(i)->text();
     EXPECT_EQ(columnas, (QStringList{"Nombre", "Tipo de aplicación", "Cuotas configuradas", "Estado", "Acciones"}));
     EXPECT_EQ(vista.tabla()->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    // No column title is cut.
+    vista.resize(900, 400);
+    vista.show();
+    QCoreApplication::processEvents();
+    for (int i = 1; i < vista.tabla()->columnCount(); ++i) {
+        EXPECT_GE(vista.tabla()->columnWidth(i), vista.tabla()->horizontalHeader()->sectionSizeHint(i)) << i;
+    }
     EXPECT_EQ(vista.tabla()->verticalHeader()->defaultSectionSize(), 38);
     EXPECT_GE(vista.tabla()->minimumHeight(), 160);
 

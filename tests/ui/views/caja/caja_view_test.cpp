@@ -1,10 +1,13 @@
 #include "ui/views/caja/caja_view.h"
 
+#include "ui/resources/tema.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +73,24 @@ TEST_F(CajaViewTest, EmpiezaCerradaYUnMontoEnBlancoSeEmiteComoCero) {
     vista.monto_inicial_input->clear();
     QTest::keyClicks(vista.monto_inicial_input, "12.345");
     EXPECT_EQ(vista.monto_inicial_input->text(), "12.34");
+}
+
+TEST_F(CajaViewTest, ConTodasLasDenominacionesLaPaginaCabeEnUnaPantallaDe768) {
+    qApp->setStyleSheet(generar_stylesheet(QStringLiteral("verde")));
+    std::vector<Denominacion> todas;
+    const int valores[] = {20000, 10000, 2000, 1000, 500, 200, 100, 50, 20, 10, 10, 5, 2, 1};
+    for (int i = 0; i < 14; ++i) todas.push_back(billete(i + 1, valores[i], i < 10 ? "billete" : "moneda"));
+    vista.poblar_denominaciones(todas);
+    vista.mostrar_abierta(resumen("0"));
+    // 768 pixels less a task bar, a title bar and the main window's header and shortcut bar.
+    EXPECT_LE(vista.minimumSizeHint().height(), 768 - 40 - 30 - 72 - 40);
+    vista.resize(1100, 560);
+    vista.show();
+    QCoreApplication::processEvents();
+    // The count scrolls instead, and keeps a few rows in sight.
+    EXPECT_EQ(vista.tabla_arqueo()->rowCount(), 14);
+    EXPECT_GE(vista.tabla_arqueo()->height(), 4 * vista.tabla_arqueo()->verticalHeader()->defaultSectionSize());
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(CajaViewTest, LaCantidadEsEnteraHasta99999SinFlechasNiRueda) {

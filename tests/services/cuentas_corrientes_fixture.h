@@ -14,6 +14,8 @@
 #include "services/cobranza_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
+#include "services/reporte_service.h"
+#include "services/venta_service.h"
 
 namespace varnel::pruebas {
 
@@ -67,6 +69,30 @@ protected:
         }
         ctx->commit();
         return id;
+    }
+
+    // The sale service's dependencies on this fixture's repositories and services, with the
+    // given stock service and configuration; no supervisor codes unless the caller adds them.
+    DependenciasVentaService dependencias_venta(StockService& stock_service, const AppConfig& config) {
+        return {.venta_repo = ventas,
+                .stock_service = stock_service,
+                .caja_service = caja_service,
+                .forma_pago_repo = formas_pago,
+                .autorizador = autorizador,
+                .unit_of_work = uow,
+                .auditoria_repo = auditoria,
+                .cliente_repo = clientes,
+                .cuenta_corriente_service = cuenta_service,
+                .config = config,
+                .reloj = &base.reloj()};
+    }
+
+    DependenciasReporteService dependencias_reporte(IFacturaRepository& facturas) {
+        return {.venta_repo = ventas,
+                .caja_repo = cajas,
+                .cliente_repo = clientes,
+                .factura_repo = facturas,
+                .autorizador = autorizador};
     }
 
     void anular(int64_t venta_id) {

@@ -125,19 +125,12 @@ protected:
     StockService stock_service{productos, movimientos_stock, autorizador, uow};
     AppConfig config;
     Argon2PasswordHasher hasher{ParametrosArgon2{1, 64, 1}};
-    VentaService service{DependenciasVentaService{.venta_repo = ventas,
-                                                  .stock_service = stock_service,
-                                                  .caja_service = caja_service,
-                                                  .forma_pago_repo = formas_pago,
-                                                  .autorizador = autorizador,
-                                                  .unit_of_work = uow,
-                                                  .auditoria_repo = auditoria,
-                                                  .cliente_repo = clientes,
-                                                  .cuenta_corriente_service = cuenta_service,
-                                                  .config = config,
-                                                  .usuario_repo = &usuarios,
-                                                  .password_hasher = &hasher,
-                                                  .reloj = &base.reloj()}};
+    VentaService service{[this] {
+        DependenciasVentaService d = dependencias_venta(stock_service, config);
+        d.usuario_repo = &usuarios;
+        d.password_hasher = &hasher;
+        return d;
+    }()};
     Caja caja{std::nullopt, Dinero("0"), 0};
     Producto cafe, medialuna;
     int productos_creados = 0;

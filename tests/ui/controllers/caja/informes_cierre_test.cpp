@@ -248,17 +248,7 @@ protected:
     ZonaHorariaLocal zona;
     ArcaDeshabilitada arca;
     StockService stock_service{productos, movimientos_stock, autorizador, uow};
-    VentaService venta_service{DependenciasVentaService{.venta_repo = ventas,
-                                                        .stock_service = stock_service,
-                                                        .caja_service = caja_service,
-                                                        .forma_pago_repo = formas_pago,
-                                                        .autorizador = autorizador,
-                                                        .unit_of_work = uow,
-                                                        .auditoria_repo = auditoria,
-                                                        .cliente_repo = clientes,
-                                                        .cuenta_corriente_service = cuenta_service,
-                                                        .config = *config,
-                                                        .reloj = &base.reloj()}};
+    VentaService venta_service{dependencias_venta(stock_service, *config)};
     FacturacionService facturacion{{.factura_repo = facturas,
                                     .arca_client = arca,
                                     .impresora = impresora,

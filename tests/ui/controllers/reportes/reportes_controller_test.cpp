@@ -120,22 +120,8 @@ protected:
     SqlStockMovimientoRepository movimientos_stock{*ctx};
     StockService stock_service{productos, movimientos_stock, autorizador, uow};
     AppConfig config;
-    VentaService venta_service{DependenciasVentaService{.venta_repo = ventas,
-                                                        .stock_service = stock_service,
-                                                        .caja_service = caja_service,
-                                                        .forma_pago_repo = formas_pago,
-                                                        .autorizador = autorizador,
-                                                        .unit_of_work = uow,
-                                                        .auditoria_repo = auditoria,
-                                                        .cliente_repo = clientes,
-                                                        .cuenta_corriente_service = cuenta_service,
-                                                        .config = config,
-                                                        .reloj = &base.reloj()}};
-    ReporteService reporte_service{DependenciasReporteService{.venta_repo = ventas,
-                                                              .caja_repo = cajas,
-                                                              .cliente_repo = clientes,
-                                                              .factura_repo = facturas,
-                                                              .autorizador = autorizador}};
+    VentaService venta_service{dependencias_venta(stock_service, config)};
+    ReporteService reporte_service{dependencias_reporte(facturas)};
     ArcaDeshabilitada arca;
     FacturacionService facturacion_service{DependenciasFacturacionService{.factura_repo = facturas,
                                                                           .arca_client = arca,

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include <QDate>
 #include <QString>
 
 #include "domain/tiempo/tiempo.h"
@@ -25,5 +26,16 @@ QString fecha_hora_texto(FechaHoraLocal momento, bool con_anio = true);
 
 // "5 de marzo de 2025".
 QString fecha_larga(std::chrono::year_month_day fecha);
+
+// A calendar date as a QDate and back.
+inline QDate a_qdate(std::chrono::year_month_day f) {
+    return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
+                 static_cast<int>(static_cast<unsigned>(f.day())));
+}
+
+inline std::chrono::year_month_day a_fecha(const QDate& d) {
+    return std::chrono::year{d.year()} / std::chrono::month{static_cast<unsigned>(d.month())} /
+           std::chrono::day{static_cast<unsigned>(d.day())};
+}
 
 }  // namespace varnel

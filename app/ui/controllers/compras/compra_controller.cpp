@@ -13,10 +13,10 @@
 #include "ui/busqueda.h"
 #include "ui/mensajes.h"
 #include "ui/resources/etiquetas.h"
+#include "ui/textos_fecha.h"
 #include "ui/views/compras/compra_form_dialog.h"
 #include "ui/views/compras/compra_resumen_dialog.h"
 #include "ui/views/compras/compras_view.h"
-#include "ui/views/compras/fechas_compra.h"
 
 namespace varnel {
 

@@ -9,6 +9,7 @@
 #include "services/catalogo_service.h"
 #include "services/motor_promociones_service.h"
 #include "ui/mensajes.h"
+#include "ui/textos_fecha.h"
 #include "ui/views/promociones/promocion_form_dialog.h"
 #include "ui/views/promociones/promociones_view.h"
 
@@ -31,11 +32,7 @@ QString marca_estado(EstadoPromocion estado) {
     return {};
 }
 
-std::chrono::year_month_day hoy_local() {
-    const QDate d = QDate::currentDate();
-    return std::chrono::year{d.year()} / std::chrono::month{static_cast<unsigned>(d.month())} /
-           std::chrono::day{static_cast<unsigned>(d.day())};
-}
+std::chrono::year_month_day hoy_local() { return a_fecha(QDate::currentDate()); }
 
 }  // namespace
 

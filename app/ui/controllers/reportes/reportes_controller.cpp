@@ -35,11 +35,6 @@ QString q(const std::string& t) { return QString::fromStdString(t); }
 QString dinero(const Dinero& d) { return q(d.to_string()); }
 QString mensaje(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-std::chrono::year_month_day fecha(const QDate& d) {
-    return std::chrono::year{d.year()} / std::chrono::month{static_cast<unsigned>(d.month())} /
-           std::chrono::day{static_cast<unsigned>(d.day())};
-}
-
 QString momento(const std::optional<InstanteUtc>& instante) {
     return instante ? fecha_hora_texto(a_local(*instante)) : QString();
 }
@@ -178,7 +173,7 @@ QString ReportesController::nombres_formas_pago(const Venta& venta) const {
 ReportesController::Generado ReportesController::ventas(const QDate& desde, const QDate& hasta) {
     std::vector<Venta> lista = view_.solo_caja_abierta(REPORTE_VENTAS)
                                    ? reporte_service_.ventas_caja_abierta(usuario_)
-                                   : reporte_service_.ventas_por_periodo(usuario_, fecha(desde), fecha(hasta));
+                                   : reporte_service_.ventas_por_periodo(usuario_, a_fecha(desde), a_fecha(hasta));
     const QString forma = view_.filtro_forma_pago_actual(REPORTE_VENTAS);
     if (!forma.isEmpty()) {
         const qint64 id = forma.toLongLong();
@@ -211,7 +206,7 @@ ReportesController::Generado ReportesController::ventas(const QDate& desde, cons
 
 ReportesController::Generado ReportesController::productos(const QDate& desde, const QDate& hasta) {
     Generado g;
-    for (const ProductoMasVendido& p : reporte_service_.productos_mas_vendidos(usuario_, fecha(desde), fecha(hasta))) {
+    for (const ProductoMasVendido& p : reporte_service_.productos_mas_vendidos(usuario_, a_fecha(desde), a_fecha(hasta))) {
         g.filas.push_back({q(p.producto_nombre), q(p.cantidad_total.cuantizar(3).to_string()), dinero(p.monto_total)});
         g.ids.emplace_back();
     }
@@ -221,7 +216,7 @@ ReportesController::Generado ReportesController::productos(const QDate& desde, c
 
 ReportesController::Generado ReportesController::cajas(const QDate& desde, const QDate& hasta) {
     Generado g;
-    for (const Caja& c : reporte_service_.cierre_de_caja(usuario_, fecha(desde), fecha(hasta))) {
+    for (const Caja& c : reporte_service_.cierre_de_caja(usuario_, a_fecha(desde), a_fecha(hasta))) {
         std::optional<Dinero> sistema = c.monto_final_sistema();
         if (!sistema && c.estado() == EstadoCaja::ABIERTA) sistema = c.calcular_monto_esperado();
         const auto opcional = [](const std::optional<Dinero>& d) { return d ? dinero(*d) : QString(); };
@@ -236,7 +231,7 @@ ReportesController::Generado ReportesController::cajas(const QDate& desde, const
 
 ReportesController::Generado ReportesController::libro_iva(const QDate& desde, const QDate& hasta) {
     Generado g;
-    for (const RenglonLibroIva& r : reporte_service_.libro_iva_ventas(usuario_, fecha(desde), fecha(hasta))) {
+    for (const RenglonLibroIva& r : reporte_service_.libro_iva_ventas(usuario_, a_fecha(desde), a_fecha(hasta))) {
         g.filas.push_back({momento(r.fecha), texto_comprobante(r.tipo_comprobante, r.numero), q(r.cliente_nombre),
                            r.cliente_documento ? q(*r.cliente_documento) : QString(), dinero(r.neto), dinero(r.iva),
                            dinero(r.total)});
@@ -247,7 +242,7 @@ ReportesController::Generado ReportesController::libro_iva(const QDate& desde, c
 }
 
 ReportesController::Generado ReportesController::menus(const QDate& desde, const QDate& hasta) {
-    const RentabilidadMenus r = reporte_service_.rentabilidad_menus(usuario_, fecha(desde), fecha(hasta));
+    const RentabilidadMenus r = reporte_service_.rentabilidad_menus(usuario_, a_fecha(desde), a_fecha(hasta));
     Generado g;
     for (const ConsumoIncluidoMenu& c : r.consumos) {
         g.filas.push_back({q(c.producto_nombre), q(texto_cantidad(c.cantidad)), dinero(c.valor_referencia), dinero(c.costo)});

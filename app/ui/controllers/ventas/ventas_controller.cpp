@@ -28,11 +28,6 @@ QString q(const std::string& t) { return QString::fromStdString(t); }
 QString dinero(const Dinero& d) { return q(d.to_string()); }
 QString mensaje(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-std::chrono::year_month_day fecha(const QDate& d) {
-    return std::chrono::year{d.year()} / std::chrono::month{static_cast<unsigned>(d.month())} /
-           std::chrono::day{static_cast<unsigned>(d.day())};
-}
-
 QString etiqueta_tipo(TipoComprobante tipo) { return q(ETIQUETAS_COMPROBANTE.etiqueta(to_string(tipo))); }
 
 // The three cards of one period.
@@ -103,8 +98,8 @@ void VentasController::buscar(const QDate& desde, const QDate& hasta) {
     std::vector<Venta> ventas;
     EstadisticasVentas estadisticas;
     try {
-        ventas = d_.reporte_service.ventas_por_periodo_todas(usuario_, fecha(desde), fecha(hasta));
-        estadisticas = d_.reporte_service.estadisticas_ventas(usuario_, fecha(hasta));
+        ventas = d_.reporte_service.ventas_por_periodo_todas(usuario_, a_fecha(desde), a_fecha(hasta));
+        estadisticas = d_.reporte_service.estadisticas_ventas(usuario_, a_fecha(hasta));
     } catch (const PermisoDenegadoError& e) {
         mensajes().advertencia(&view_, QStringLiteral("Sin permiso"), mensaje(e));
         return;

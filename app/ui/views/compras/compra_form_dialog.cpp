@@ -21,7 +21,7 @@
 #include "ui/mensajes.h"
 #include "ui/resources/sombra_modal.h"
 #include "ui/resources/validadores.h"
-#include "ui/views/compras/fechas_compra.h"
+#include "ui/textos_fecha.h"
 #include "ui/widgets/sugerencias_productos.h"
 
 namespace varnel {

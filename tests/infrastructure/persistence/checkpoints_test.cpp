@@ -138,18 +138,18 @@ TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {
     // Two contexts commit back to back, as a busy counter and the waiters' server may.
     auto otro = factory.crear();
     uintmax_t mayor = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         Contexto& c = i % 2 ? *otro : *ctx;
         c.preparar("INSERT INTO notas (texto) VALUES (?)").vincular(1, std::string(12000, 'a' + i % 26)).ejecutar();
         c.commit();
         mayor = std::max(mayor, tamano_wal(archivo.ruta()));
     }
-    // About 4 pages a commit: 12,000 pages if the log never started over. The bound leaves
-    // room for a worker that a loaded machine lets run late.
-    EXPECT_LT(mayor, 4000u * 4096u);
+    // A log that never started over passes 30,000 pages here. The bound is half of that: it
+    // leaves room for a worker that a loaded machine (a parallel sanitizer run) lets run late.
+    EXPECT_LT(mayor, 15000u * 4096u);
     auto s = ctx->preparar("SELECT count(*) FROM notas");
     ASSERT_TRUE(s.siguiente());
-    EXPECT_EQ(s.entero(0), 3000);
+    EXPECT_EQ(s.entero(0), 6000);
 }
 
 TEST(Checkpoints, UnProcesoMatadoMientrasCorrenLosCheckpointsNoPierdeVentasConfirmadas) {

@@ -608,4 +608,11 @@ Decimal SqlProductoRepository::obtener_stock(int64_t producto_id) {
     return s.decimal(0, 3);
 }
 
+std::vector<Producto> SqlProductoRepository::obtener_por_ids(const std::vector<int64_t>& ids) {
+    if (ids.empty()) return {};
+    auto s = ctx_.preparar(seleccion("WHERE id IN (SELECT value FROM json_each(?))"));
+    s.vincular(1, lista_json(ids));
+    return leer_todos(s);
+}
+
 }  // namespace varnel

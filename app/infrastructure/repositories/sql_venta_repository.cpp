@@ -276,14 +276,21 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
                                " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id" +
                                condicion + "d.id");
         s.vincular_todos(inicio, fin);
-        // A sale's rows come together: they gather here and then fill a list of their size.
+        // A sale's rows come together: they gather here and the list becomes the sale's. The next
+        // list starts with room for as many lines (sales of a shop look alike); one left with far
+        // more room than lines gives the rest back.
         std::vector<VentaDetalle> de_la_venta;
         Venta* venta = nullptr;
         auto pasar = [&] {
             if (!venta || de_la_venta.empty()) return;
-            venta->items.reserve(venta->items.size() + de_la_venta.size());
-            std::move(de_la_venta.begin(), de_la_venta.end(), std::back_inserter(venta->items));
-            de_la_venta.clear();
+            const std::size_t lineas = de_la_venta.size();
+            if (de_la_venta.capacity() > 2 * lineas) de_la_venta.shrink_to_fit();
+            if (venta->items.empty())
+                venta->items = std::move(de_la_venta);
+            else
+                std::move(de_la_venta.begin(), de_la_venta.end(), std::back_inserter(venta->items));
+            de_la_venta = {};
+            de_la_venta.reserve(lineas);
         };
         while (s.siguiente()) {
             const int64_t venta_id = s.entero(0);

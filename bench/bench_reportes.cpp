@@ -2,8 +2,11 @@
 // 5,000 products), beside the same statements on the raw SQLite API, on the same file with the
 // same pragmas, interleaved in one run:
 // - ventas_por_periodo: every confirmed sale with its lines (the lines of a product share it) and
-//   payments; the raw side steps the same queries and reads every column. The release of the answer is not
-//   part of the call: it is timed apart (liberar_p50_ms).
+//   payments. The project's side reads the year in contiguous slices on several connections at
+//   once (counter conexiones), in one snapshot; the raw side steps the same queries on one
+//   connection and reads every column. The trace check runs the project's one-connection read,
+//   and the parallel answer is checked once to equal it. The release of the answer is not part
+//   of the call: it is timed apart (liberar_p50_ms).
 // - productos_mas_vendidos: the raw side steps the same queries and reads every column.
 // Each raw side is checked once against the project's by an SQL trace. Goal: each report under
 // 500 ms.
@@ -11,11 +14,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -140,10 +145,10 @@ struct Reportes {
     ReporteService service;
     Usuario usuario;
 
-    Reportes(const SessionFactory& factory, int64_t admin)
+    Reportes(const SessionFactory& factory, int64_t admin, OpcionesLecturaVentas lectura = {})
         : ctx(factory.crear()),
           productos(*ctx),
-          ventas(*ctx, productos),
+          ventas(*ctx, productos, lectura),
           cajas(*ctx),
           clientes(*ctx),
           facturas(*ctx),
@@ -261,6 +266,18 @@ void mas_vendidos_crudo(Crudo& c, int64_t rol_id) {
     lineas_y_sus_productos(c, c.periodo(VENDIDAS), 0, NOMBRES);
 }
 
+// The stored values of a sale's header, lines and payments, for comparing two reads.
+std::string huella(const Venta& v) {
+    std::string h = std::to_string(*v.id) + '|' + std::to_string(v.fecha.time_since_epoch().count()) + '|' +
+                    v.descuento.to_string() + '|' + std::to_string(static_cast<int>(v.estado));
+    for (const VentaDetalle& d : v.items)
+        h += ";" + std::to_string(*d.id) + ',' + std::to_string(*d.producto->id) + ',' + d.producto->nombre + ',' +
+             d.cantidad.to_string() + ',' + d.precio_unitario.to_string() + ',' + d.alicuota_iva.to_string();
+    for (const Pago& p : v.pagos)
+        h += ";" + std::to_string(*p.id) + ',' + std::to_string(p.forma_pago_id) + ',' + p.monto.to_string();
+    return h;
+}
+
 void BM_VentasPorPeriodo(benchmark::State& state) {
     Archivo archivo;
     SessionFactory factory(crear_engine(archivo.ruta));
@@ -269,7 +286,20 @@ void BM_VentasPorPeriodo(benchmark::State& state) {
     std::vector<Venta> ventas;
     auto proyecto = [&] { ventas = r.service.ventas_por_periodo(r.usuario, DESDE, HASTA); };
     auto cruda = [&] { ventas_crudo(crudo, r.usuario.rol_id); };
-    if (!bench::mismas_sentencias(state, r.ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    {
+        Reportes una(factory, archivo.admin, {.conexiones = 1});
+        std::vector<Venta> esperadas;
+        auto en_una = [&] { esperadas = una.service.ventas_por_periodo(una.usuario, DESDE, HASTA); };
+        if (!bench::mismas_sentencias(state, una.ctx->conexion().getHandle(), en_una, crudo.db(), cruda)) return;
+        proyecto();
+        bool iguales = ventas.size() == esperadas.size();
+        for (std::size_t i = 0; iguales && i < ventas.size(); ++i) iguales = huella(ventas[i]) == huella(esperadas[i]);
+        if (!iguales) {
+            state.SkipWithError("la lectura en paralelo difiere de la lectura en una conexión");
+            return;
+        }
+    }
+    state.counters["conexiones"] = std::min(4.0, static_cast<double>(std::thread::hardware_concurrency()));
     std::size_t lineas = 0;
     for (const auto& v : ventas) lineas += v.items.size();
     if (lineas != static_cast<std::size_t>(VENTAS) * LINEAS_POR_VENTA)

@@ -45,6 +45,10 @@ std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     return db;
 }
 
+std::shared_ptr<Engine> Engine::compartido() const {
+    return std::const_pointer_cast<Engine>(shared_from_this());
+}
+
 void Engine::vigilar(SQLite::Database& db) const {
     // An in-memory data base has no log to move.
     if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") return;

@@ -27,7 +27,7 @@ struct OpcionesEngine {
 // The data base file. Opens connections with the project's pragmas and counts the contexts
 // open on it; once disposed it opens no more. Its connections never checkpoint on their own:
 // one background worker, started with the first connection to a file in WAL mode, does it.
-class Engine {
+class Engine : public std::enable_shared_from_this<Engine> {
 public:
     explicit Engine(std::string ruta, OpcionesEngine opciones = {});
     ~Engine();
@@ -41,6 +41,10 @@ public:
     // busy_timeout, synchronous=NORMAL, with the search functions registered and its commits
     // reported to the checkpoint worker. Throws ErrorBaseDatos once disposed or on failure.
     std::unique_ptr<SQLite::Database> abrir_conexion() const;
+
+    // This engine as shared by its owners, for contexts opened from a context it serves (reads
+    // that spread over several connections). The engine must be owned by a shared_ptr.
+    std::shared_ptr<Engine> compartido() const;
 
     // Refuses new connections and contexts from now on and stops the checkpoint worker (the
     // last connection to close empties the log). Open contexts keep working.

@@ -1,21 +1,26 @@
 #include "infrastructure/repositories/sql_venta_repository.h"
 
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/insercion_en_lote.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
@@ -150,6 +155,8 @@ class ProductosDeLineas {
                 productos_[static_cast<std::size_t>(lugar)] = std::make_shared<const Producto>(std::move(p));
         }
     }
+    // The ids noted, by place.
+    const std::vector<int64_t>& ids() const { return ids_; }
     // The product read for a place; null when it is no longer stored.
     const std::shared_ptr<const Producto>& producto(uint32_t lugar) const { return productos_[lugar]; }
 
@@ -159,11 +166,12 @@ class ProductosDeLineas {
     std::vector<std::shared_ptr<const Producto>> productos_;
 };
 
-// The sales of a period in their order and the rows of their children, which arrive in the same
-// order: the next sale is found by walking on; one that a concurrent change moved is looked up.
+// The sales of a period in their order (or a contiguous slice of them) and the rows of their
+// children, which arrive in the same order: the next sale is found by walking on; one that a
+// concurrent change moved is looked up.
 class VentasEnOrden {
   public:
-    explicit VentasEnOrden(std::vector<Venta>& ventas) : ventas_(ventas) {}
+    explicit VentasEnOrden(std::span<Venta> ventas) : ventas_(ventas) {}
 
     // The sale with that id, or null when it was not read.
     Venta* buscar(int64_t venta_id) {
@@ -175,13 +183,134 @@ class VentasEnOrden {
         if (it == indice_.end()) return nullptr;
         return &ventas_[actual_ = it->second];
     }
-    void reiniciar() { actual_ = 0; }
 
   private:
-    std::vector<Venta>& ventas_;
+    std::span<Venta> ventas_;
     std::size_t actual_ = 0;
     std::unordered_map<int64_t, std::size_t> indice_;
 };
+
+// The first (newest) and last sale of a slice of a period, by their stored date and id.
+struct LimitesTramo {
+    std::string fecha_primera;
+    int64_t id_primera = 0;
+    std::string fecha_ultima;
+    int64_t id_ultima = 0;
+};
+
+// A contiguous run of a period's sales and what reading its lines leaves: each line's sale (its
+// place in the whole answer) and product (its place in the run's products, which are read once
+// for the whole answer).
+struct Tramo {
+    struct FilaLinea {
+        uint32_t venta;
+        uint32_t producto;
+    };
+    std::span<Venta> ventas;
+    std::optional<LimitesTramo> limites;  // none: the whole period
+    std::vector<FilaLinea> filas;
+    ProductosDeLineas productos;
+};
+
+// The period read's statements of a sale's children ("SELECT ... FROM ventas v JOIN <hijos>"),
+// bounded to a slice when it has limits, ordered by the sales' order then `orden_hijos`.
+std::string sql_hijos(const std::string& seleccion, const char* estados, bool en_tramo, const char* orden_hijos) {
+    return seleccion + " WHERE v.estado IN " + estados + " AND v.fecha >= ? AND v.fecha <= ?" +
+           (en_tramo ? " AND (v.fecha, v.id) <= (?, ?) AND (v.fecha, v.id) >= (?, ?)" : "") +
+           " ORDER BY v.fecha DESC, v.id DESC, " + orden_hijos;
+}
+
+// A slice's dates lie inside the period: they stand for its bounds, so the index range is the
+// slice's; the ids then tell apart the sales of the bounding instants.
+void vincular_tramo(Sentencia& s, InstanteUtc inicio, InstanteUtc fin, const Tramo& tramo) {
+    if (const auto& l = tramo.limites) {
+        const std::string_view primera(l->fecha_primera), ultima(l->fecha_ultima);
+        s.vincular_todos(ultima, primera, primera, l->id_primera, ultima, l->id_ultima);
+    } else {
+        s.vincular_todos(inicio, fin);
+    }
+}
+
+// The lines of the slice's sales, each sale's in their order; `base` is the answer's first sale.
+void leer_lineas(Contexto& ctx, const char* estados, InstanteUtc inicio, InstanteUtc fin, Tramo& tramo,
+                 const Venta* base) {
+    VentasEnOrden en_orden(tramo.ventas);
+    auto s = ctx.preparar(sql_hijos("SELECT " + con_alias("d", COLUMNAS_LINEA) +
+                                        " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id",
+                                    estados, tramo.limites.has_value(), "d.id"));
+    vincular_tramo(s, inicio, fin, tramo);
+    // A sale's rows come together: they gather here and the list becomes the sale's. The next
+    // list starts with room for as many lines (sales of a shop look alike); one left with far
+    // more room than lines gives the rest back.
+    std::vector<VentaDetalle> de_la_venta;
+    Venta* venta = nullptr;
+    auto pasar = [&] {
+        if (!venta || de_la_venta.empty()) return;
+        const std::size_t lineas = de_la_venta.size();
+        if (de_la_venta.capacity() > 2 * lineas) de_la_venta.shrink_to_fit();
+        if (venta->items.empty())
+            venta->items = std::move(de_la_venta);
+        else
+            std::move(de_la_venta.begin(), de_la_venta.end(), std::back_inserter(venta->items));
+        de_la_venta = {};
+        de_la_venta.reserve(lineas);
+    };
+    while (s.siguiente()) {
+        const int64_t venta_id = s.entero(0);
+        if (!venta || *venta->id != venta_id) {
+            pasar();
+            venta = en_orden.buscar(venta_id);
+        }
+        if (!venta) continue;  // a sale that entered the period after its header was read
+        completar_linea(s, de_la_venta.emplace_back());
+        tramo.filas.push_back({static_cast<uint32_t>(venta - base), tramo.productos.anotar(s.entero(2))});
+    }
+    pasar();
+}
+
+// The payments of the slice's sales, each sale's in their order.
+void leer_pagos(Contexto& ctx, const char* estados, InstanteUtc inicio, InstanteUtc fin, Tramo& tramo) {
+    VentasEnOrden en_orden(tramo.ventas);
+    auto s = ctx.preparar(sql_hijos("SELECT " + con_alias("p", COLUMNAS_PAGO) +
+                                        " FROM ventas v JOIN venta_pagos p ON p.venta_id = v.id",
+                                    estados, tramo.limites.has_value(), "p.id"));
+    vincular_tramo(s, inicio, fin, tramo);
+    while (s.siguiente())
+        if (Venta* venta = en_orden.buscar(s.entero(0))) venta->pagos.push_back(pago_de(s));
+}
+
+// Reads the products of every slice's lines in one statement, once each and in the order first
+// met, and hands each line its product; lines of a product no longer stored are left out.
+void dar_productos(std::vector<Venta>& ventas, std::vector<Tramo>& tramos, IProductoRepository& repo) {
+    ProductosDeLineas todos;
+    std::vector<std::vector<uint32_t>> lugares(tramos.size());
+    for (std::size_t t = 0; t < tramos.size(); ++t)
+        for (int64_t id : tramos[t].productos.ids()) lugares[t].push_back(todos.anotar(id));
+    todos.leer(repo);
+    std::vector<uint32_t> siguiente(ventas.size(), 0);
+    bool faltan = false;
+    for (std::size_t t = 0; t < tramos.size(); ++t) {
+        for (const Tramo::FilaLinea& fila : tramos[t].filas) {
+            VentaDetalle& linea = ventas[fila.venta].items[siguiente[fila.venta]++];
+            if (const auto& producto = todos.producto(lugares[t][fila.producto]))
+                linea.producto = ProductoCompartido(producto);
+            else
+                faltan = true;
+        }
+    }
+    // They still hold the empty product.
+    if (faltan) {
+        const Producto* sin_producto = ProductoCompartido().get();
+        for (Venta& venta : ventas)
+            std::erase_if(venta.items, [&](const VentaDetalle& l) { return l.producto.get() == sin_producto; });
+    }
+}
+
+// The connections a parallel read uses when none are set.
+int conexiones_por_omision() {
+    const unsigned hilos = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hilos, 1u, 4u));
+}
 
 // Highest row id of the sale's children in `tabla` ("venta_detalle" or "venta_pagos"), 0 if none.
 int64_t mayor_id(Contexto& ctx, std::string_view tabla, int64_t venta_id) {
@@ -247,89 +376,128 @@ std::vector<Venta> SqlVentaRepository::listar_por_caja(int64_t caja_id) {
     return leer("caja_id = ? ORDER BY id", [&](Sentencia& s) { s.vincular(1, caja_id); });
 }
 
+std::string SqlVentaRepository::sql_cabeceras_del_periodo(const char* estados) {
+    return std::string(CABECERA) + "estado IN " + estados +
+           " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC";
+}
+
 std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
                                                         std::chrono::year_month_day desde,
                                                         std::chrono::year_month_day hasta) {
     const auto [inicio, fin] = rango_utc(desde, hasta);
+    if (auto ventas = leer_por_periodo_en_paralelo(estados, inicio, fin)) return std::move(*ventas);
     std::vector<Venta> ventas;
     {
-        auto s = ctx_.preparar(std::string(CABECERA) + "estado IN " + estados +
-                               " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
+        auto s = ctx_.preparar(sql_cabeceras_del_periodo(estados));
         s.vincular_todos(inicio, fin);
         ventas = leer_filas(s, cabecera_de);
     }
     if (ventas.empty()) return ventas;
 
-    // Lines and payments of those sales, each in one query walked in the sales' order.
-    const std::string condicion = std::string(" WHERE v.estado IN ") + estados +
-                                  " AND v.fecha >= ? AND v.fecha <= ? ORDER BY v.fecha DESC, v.id DESC, ";
-    VentasEnOrden en_orden(ventas);
-    // Each line read: its sale's place and its product's.
-    struct FilaLinea {
-        uint32_t venta;
-        uint32_t producto;
-    };
-    std::vector<FilaLinea> filas;
-    ProductosDeLineas productos;
+    // Lines and payments of those sales, each in one query walked in the sales' order; the
+    // products of the lines in between.
+    std::vector<Tramo> tramos(1);
+    tramos[0].ventas = ventas;
+    leer_lineas(ctx_, estados, inicio, fin, tramos[0], ventas.data());
+    dar_productos(ventas, tramos, productos_);
+    leer_pagos(ctx_, estados, inicio, fin, tramos[0]);
+    return ventas;
+}
+
+std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_paralelo(const char* estados,
+                                                                                   InstanteUtc inicio,
+                                                                                   InstanteUtc fin) {
+    const int conexiones = opciones_.conexiones > 0 ? opciones_.conexiones : conexiones_por_omision();
+    // Inside a transaction the read must see the context's own changes: it stays on it.
+    if (conexiones < 2 || ctx_.en_transaccion()) return std::nullopt;
     {
-        auto s = ctx_.preparar("SELECT " + con_alias("d", COLUMNAS_LINEA) +
-                               " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id" +
-                               condicion + "d.id");
+        auto s = ctx_.preparar(std::string("SELECT COUNT(*) FROM (SELECT 1 FROM ventas WHERE estado IN ") +
+                               estados + " AND fecha >= ? AND fecha <= ? LIMIT ?)");
+        s.vincular_todos(inicio, fin, std::max<int64_t>(opciones_.ventas_en_paralelo, 1));
+        s.siguiente();
+        if (s.entero(0) < opciones_.ventas_en_paralelo) return std::nullopt;
+    }
+
+    // One snapshot for every connection: while this context holds the write lock no commit can
+    // land, so the read transaction each reader starts then sees the same latest commit; it keeps
+    // it after the lock goes.
+    std::vector<std::unique_ptr<Contexto>> lectores;
+    for (int i = 0; i < conexiones; ++i)
+        lectores.push_back(std::make_unique<Contexto>(ctx_.engine().compartido(), nullptr));
+    ctx_.iniciar_escritura();
+    try {
+        for (auto& lector : lectores) {
+            sqlite3* db = lector->conexion().getHandle();
+            if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                lector->fallo(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+            lector->preparar("SELECT 1 FROM ventas LIMIT 1").siguiente();
+        }
+    } catch (...) {
+        ctx_.rollback();
+        throw;
+    }
+    ctx_.rollback();
+
+    // The headers, on the first reader; each sale's stored date is kept to bound the slices.
+    std::vector<Venta> ventas;
+    std::string fechas;
+    std::vector<std::size_t> fin_fecha;
+    {
+        auto s = lectores[0]->preparar(sql_cabeceras_del_periodo(estados));
         s.vincular_todos(inicio, fin);
-        // A sale's rows come together: they gather here and the list becomes the sale's. The next
-        // list starts with room for as many lines (sales of a shop look alike); one left with far
-        // more room than lines gives the rest back.
-        std::vector<VentaDetalle> de_la_venta;
-        Venta* venta = nullptr;
-        auto pasar = [&] {
-            if (!venta || de_la_venta.empty()) return;
-            const std::size_t lineas = de_la_venta.size();
-            if (de_la_venta.capacity() > 2 * lineas) de_la_venta.shrink_to_fit();
-            if (venta->items.empty())
-                venta->items = std::move(de_la_venta);
-            else
-                std::move(de_la_venta.begin(), de_la_venta.end(), std::back_inserter(venta->items));
-            de_la_venta = {};
-            de_la_venta.reserve(lineas);
-        };
         while (s.siguiente()) {
-            const int64_t venta_id = s.entero(0);
-            if (!venta || *venta->id != venta_id) {
-                pasar();
-                venta = en_orden.buscar(venta_id);
-            }
-            if (!venta) continue;  // a sale that entered the period after its header was read
-            completar_linea(s, de_la_venta.emplace_back());
-            filas.push_back({static_cast<uint32_t>(venta - ventas.data()), productos.anotar(s.entero(2))});
+            ventas.push_back(cabecera_de(s));
+            sqlite3_stmt* nativa = s.nativa();
+            const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(nativa, 10));
+            fechas.append(texto, static_cast<std::size_t>(sqlite3_column_bytes(nativa, 10)));
+            fin_fecha.push_back(fechas.size());
         }
-        pasar();
     }
-    // Then the products of those lines, once each; the lines of a product share it.
-    productos.leer(productos_);
+    if (ventas.empty()) return ventas;
+    auto fecha = [&](std::size_t i) {
+        const std::size_t desde = i == 0 ? 0 : fin_fecha[i - 1];
+        return fechas.substr(desde, fin_fecha[i] - desde);
+    };
+
+    // Contiguous slices of about as many sales each; a sale is never split, the ids tell ties apart.
+    const std::size_t n = ventas.size();
+    const std::size_t partes = std::min(n, static_cast<std::size_t>(conexiones));
+    std::vector<Tramo> tramos(partes);
+    for (std::size_t t = 0; t < partes; ++t) {
+        const std::size_t desde = n * t / partes;
+        const std::size_t hasta = n * (t + 1) / partes;
+        tramos[t].ventas = std::span<Venta>(ventas).subspan(desde, hasta - desde);
+        tramos[t].limites = LimitesTramo{fecha(desde), *ventas[desde].id, fecha(hasta - 1), *ventas[hasta - 1].id};
+    }
+
+    // Each reader its slice's lines, then its payments. A failure is raised as the one-connection
+    // read would meet it first: lines before products before payments, earlier sales first.
+    std::vector<std::exception_ptr> fallo_lineas(partes), fallo_pagos(partes);
     {
-        std::vector<uint32_t> siguiente(ventas.size(), 0);
-        bool faltan = false;
-        for (const FilaLinea& fila : filas) {
-            VentaDetalle& linea = ventas[fila.venta].items[siguiente[fila.venta]++];
-            if (const auto& producto = productos.producto(fila.producto))
-                linea.producto = ProductoCompartido(producto);
-            else
-                faltan = true;
-        }
-        // Product no longer stored: its lines are left out (they still hold the empty product).
-        if (faltan) {
-            const Producto* sin_producto = ProductoCompartido().get();
-            for (Venta& venta : ventas)
-                std::erase_if(venta.items, [&](const VentaDetalle& l) { return l.producto.get() == sin_producto; });
+        std::vector<std::jthread> hilos;
+        for (std::size_t t = 0; t < partes; ++t) {
+            hilos.emplace_back([&, t] {
+                Contexto& lector = *lectores[t];
+                try {
+                    leer_lineas(lector, estados, inicio, fin, tramos[t], ventas.data());
+                } catch (...) {
+                    fallo_lineas[t] = std::current_exception();
+                    return;
+                }
+                try {
+                    leer_pagos(lector, estados, inicio, fin, tramos[t]);
+                    lector.rollback();
+                } catch (...) {
+                    fallo_pagos[t] = std::current_exception();
+                }
+            });
         }
     }
-    en_orden.reiniciar();
-    auto s = ctx_.preparar("SELECT " + con_alias("p", COLUMNAS_PAGO) +
-                           " FROM ventas v JOIN venta_pagos p ON p.venta_id = v.id" + condicion +
-                           "p.id");
-    s.vincular_todos(inicio, fin);
-    while (s.siguiente())
-        if (Venta* venta = en_orden.buscar(s.entero(0))) venta->pagos.push_back(pago_de(s));
+    for (const auto& fallo : fallo_lineas)
+        if (fallo) std::rethrow_exception(fallo);
+    dar_productos(ventas, tramos, productos_);
+    for (const auto& fallo : fallo_pagos)
+        if (fallo) std::rethrow_exception(fallo);
     return ventas;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "domain/repositories/producto_repository.h"
+#include "domain/tiempo/tiempo.h"
 #include "domain/repositories/venta_repository.h"
 
 namespace varnel {
@@ -15,12 +16,22 @@ namespace varnel {
 class Contexto;
 class Sentencia;
 
+// How a period's sales are read.
+struct OpcionesLecturaVentas {
+    // A period read outside a transaction that holds at least this many sales reads contiguous
+    // slices of them on several connections at once, in one snapshot; the answer is the same.
+    int64_t ventas_en_paralelo = 4096;
+    // Connections reading the slices; 0: as many as hardware threads, at most 4; 1: never.
+    int conexiones = 0;
+};
+
 // Sales and open table orders on one data base context. Line products are read through
 // `productos`, which must work on the same context. Never commits.
 class SqlVentaRepository : public IVentaRepository {
   public:
-    SqlVentaRepository(Contexto& contexto, IProductoRepository& productos)
-        : ctx_(contexto), productos_(productos) {}
+    SqlVentaRepository(Contexto& contexto, IProductoRepository& productos,
+                       OpcionesLecturaVentas opciones = {})
+        : ctx_(contexto), productos_(productos), opciones_(opciones) {}
 
     std::optional<Venta> obtener_por_id(int64_t venta_id) override;
     std::vector<Venta> listar_por_caja(int64_t caja_id) override;
@@ -49,6 +60,10 @@ class SqlVentaRepository : public IVentaRepository {
     std::vector<Venta> leer(const std::string& condicion, Vincular&& vincular);
     std::vector<Venta> leer_por_periodo(const char* estados, std::chrono::year_month_day desde,
                                         std::chrono::year_month_day hasta);
+    static std::string sql_cabeceras_del_periodo(const char* estados);
+    // The period read spread over several connections; none when it runs on this context.
+    std::optional<std::vector<Venta>> leer_por_periodo_en_paralelo(const char* estados, InstanteUtc inicio,
+                                                                   InstanteUtc fin);
     std::optional<EstadoVenta> estado_guardado(int64_t venta_id);
 
     // Row ids of the lines and payments written, in the record's order.
@@ -64,6 +79,7 @@ class SqlVentaRepository : public IVentaRepository {
 
     Contexto& ctx_;
     IProductoRepository& productos_;
+    OpcionesLecturaVentas opciones_;
 };
 
 }  // namespace varnel

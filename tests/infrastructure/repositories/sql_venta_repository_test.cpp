@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
+#include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/sync/pendientes_store.h"
@@ -578,6 +585,162 @@ TEST_F(SqlVentaRepositoryTest, LinesOfOneProductShareItWithTheValuesOfAReadById)
     EXPECT_EQ(campos(*casos[0].leidas[1].items[0].producto),
               "1|1|Producto 1|100.00|21.00|7790001|-|-|unidad|12.000|00|7.250|0.000|11|Caja de 12|001|2,|-|-|-|"
               "40.50|automatico|-|15.00");
+}
+
+// The statements a connection runs while `leer` does.
+template <class Leer>
+std::vector<std::string> sentencias_durante(Contexto& ctx, Leer&& leer) {
+    std::vector<std::string> sentencias;
+    sqlite3* db = ctx.conexion().getHandle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* destino, void*, void* texto) {
+            static_cast<std::vector<std::string>*>(destino)->emplace_back(static_cast<const char*>(texto));
+            return 0;
+        },
+        &sentencias);
+    leer();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return sentencias;
+}
+
+bool lee_lineas(const std::vector<std::string>& sentencias) {
+    return std::ranges::any_of(sentencias, [](const std::string& s) { return s.find("venta_detalle") != std::string::npos; });
+}
+
+TEST_F(SqlVentaRepositoryTest, AReadInParallelSlicesGivesTheRecordsOfTheOneConnectionRead) {
+    // 31 May in Buenos Aires runs from 03:00 UTC that day to 02:59:59.999999 UTC on 1 June.
+    const InstanteUtc instantes[] = {
+        utc(2024y / 5 / 31, 2h + 59min + 59s),           // 30 May, 23:59:59 local
+        utc(2024y / 5 / 31, 3h),                         // local midnight
+        utc(2024y / 5 / 31, 3h),
+        utc(2024y / 5 / 31, 12h), utc(2024y / 5 / 31, 12h), utc(2024y / 5 / 31, 12h),  // ties
+        utc(2024y / 5 / 31, 12h), utc(2024y / 5 / 31, 13h),
+        utc(2024y / 6 / 1, 2h + 59min + 59s + 999999us),  // 31 May, last instant
+        utc(2024y / 6 / 1, 3h),                           // 1 June
+        utc(2024y / 6 / 5, 10h),                          // alone on its day
+    };
+    int n = 0;
+    for (InstanteUtc instante : instantes) {
+        base.reloj().fijar(instante);
+        Venta v = venta();
+        for (int i = 0; i < n % 3; ++i) v.items.push_back(linea(1 + i % 2, "2"));
+        if (n % 4 == 1) v.pagos.push_back(Pago{.forma_pago_id = 1, .monto = Dinero("0.50"), .referencia = "r"});
+        v = repo.guardar(v);
+        if (n == 4 || n == 8) {
+            v.anular("error");
+            repo.guardar(v);
+        }
+        ++n;
+    }
+    base.reloj().fijar(utc(2024y / 5 / 31, 12h));
+    repo.guardar(comanda(2));  // borrador dated among the ties
+    ctx->commit();
+
+    struct Caso {
+        const char* nombre;
+        year_month_day desde, hasta;
+    };
+    const Caso casos[] = {
+        {"día con empates y bordes a medianoche", 2024y / May / 31, 2024y / May / 31},
+        {"varios días", 2024y / May / 30, 2024y / June / 10},
+        {"una venta", 2024y / June / 5, 2024y / June / 5},
+        {"vacío", 2024y / June / 2, 2024y / June / 4},
+        {"hasta antes que desde", 2024y / June / 1, 2024y / May / 31},
+        {"día anterior", 2024y / May / 30, 2024y / May / 30},
+    };
+    SqlVentaRepository una{*ctx, productos, {.conexiones = 1}};
+    for (int conexiones : {2, 3, 4, 7}) {
+        SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = conexiones}};
+        for (const Caso& c : casos) {
+            for (bool todas : {false, true}) {
+                SCOPED_TRACE(std::string(c.nombre) + (todas ? ", con anuladas" : "") + ", " +
+                             std::to_string(conexiones) + " conexiones");
+                auto leer = [&](SqlVentaRepository& r) {
+                    return todas ? r.listar_por_periodo_todas(c.desde, c.hasta) : r.listar_por_periodo(c.desde, c.hasta);
+                };
+                std::vector<Venta> esperadas, leidas;
+                EXPECT_TRUE(lee_lineas(sentencias_durante(*ctx, [&] { esperadas = leer(una); })) ||
+                            esperadas.empty());
+                // The lines are read on the other connections.
+                EXPECT_FALSE(lee_lineas(sentencias_durante(*ctx, [&] { leidas = leer(paralela); })));
+                std::vector<std::string> a, b;
+                for (const Venta& v : esperadas) a.push_back(campos(v));
+                for (const Venta& v : leidas) b.push_back(campos(v));
+                EXPECT_EQ(b, a);
+                EXPECT_FALSE(ctx->en_transaccion());
+            }
+        }
+    }
+    // The caller's open transaction keeps the read on its connection, where its changes are seen.
+    Venta sin_confirmar = repo.guardar(venta());
+    std::vector<Venta> en_transaccion;
+    SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = 3}};
+    EXPECT_TRUE(lee_lineas(sentencias_durante(*ctx, [&] {
+        en_transaccion = paralela.listar_por_periodo(2024y / May / 31, 2024y / May / 31);
+    })));
+    EXPECT_TRUE(std::ranges::any_of(en_transaccion, [&](const Venta& v) { return v.id == sin_confirmar.id; }));
+    ctx->rollback();
+}
+
+TEST_F(SqlVentaRepositoryTest, AFailureInASliceIsTheOneTheOneConnectionReadRaises) {
+    base.reloj().fijar(utc(2024y / 5 / 31, 12h));
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 6; ++i) ids.push_back(*repo.guardar(venta()).id);
+    // The oldest sale is in the last slice: its line holds a date that cannot be read.
+    ctx->preparar("UPDATE venta_detalle SET agregado_en = 'basura' WHERE venta_id = ?").vincular(1, ids[0]).ejecutar();
+    ctx->commit();
+    auto mensaje = [&](SqlVentaRepository& r) {
+        try {
+            r.listar_por_periodo(2024y / May / 31, 2024y / May / 31);
+        } catch (const ErrorBaseDatos& e) {
+            return std::string(e.what());
+        }
+        return std::string("sin error");
+    };
+    SqlVentaRepository una{*ctx, productos, {.conexiones = 1}};
+    SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = 3}};
+    const std::string esperado = mensaje(una);
+    EXPECT_NE(esperado, "sin error");
+    EXPECT_EQ(mensaje(paralela), esperado);
+    EXPECT_FALSE(ctx->en_transaccion());
+}
+
+TEST_F(SqlVentaRepositoryTest, ACommitLandingDuringAParallelReadIsWhollyInOrOut) {
+    base.reloj().fijar(utc(2024y / 5 / 31, 12h));  // every sale at one instant: slices split ties
+    for (int i = 0; i < 8; ++i) repo.guardar(venta());
+    ctx->commit();
+    constexpr int LOTES = 25;
+    std::atomic<bool> terminado{false};
+    std::thread escritor([&] {
+        auto otro = base.contexto();
+        ProductosEnMemoria suyos;
+        suyos.productos = productos.productos;
+        SqlVentaRepository suyo{*otro, suyos};
+        for (int i = 0; i < LOTES; ++i) {
+            // Two sales, their lines and payments in one commit.
+            suyo.guardar(venta());
+            suyo.guardar(venta());
+            otro->commit();
+        }
+        terminado = true;
+    });
+    SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = 3}};
+    std::size_t antes = 0;
+    bool fin = false;
+    while (!fin) {
+        fin = terminado;  // one more read once the writer is done
+        const auto ventas = paralela.listar_por_periodo(2024y / May / 31, 2024y / May / 31);
+        EXPECT_EQ(ventas.size() % 2, 0u);
+        EXPECT_GE(ventas.size(), antes);
+        antes = ventas.size();
+        for (const Venta& v : ventas) {
+            EXPECT_EQ(v.items.size(), 2u);
+            EXPECT_EQ(v.pagos.size(), 1u);
+        }
+    }
+    escritor.join();
+    EXPECT_EQ(antes, 8u + 2 * LOTES);
 }
 
 TEST_F(SqlVentaRepositoryTest, APaymentIsFoundByItsReferenceAsATextValue) {

@@ -7,7 +7,10 @@
 //   connection and reads every column. The trace check runs the project's one-connection read,
 //   and the parallel answer is checked once to equal it. The release of the answer is not part
 //   of the call: it is timed apart (liberar_p50_ms).
-// - productos_mas_vendidos: the raw side steps the same queries and reads every column.
+// - productos_mas_vendidos: the project's side groups the year's lines in contiguous slices on
+//   several connections at once, in one snapshot, and joins them in order; the raw side steps the
+//   same queries on one connection and reads every column. As above, the trace check runs the
+//   project's one-connection read and the parallel answer is checked once to equal it.
 // Each raw side is checked once against the project's by an SQL trace. Goal: each report under
 // 500 ms.
 #include <SQLiteCpp/Database.h>
@@ -326,7 +329,24 @@ void BM_ProductosMasVendidos(benchmark::State& state) {
     std::size_t productos = 0;
     auto proyecto = [&] { productos = r.service.productos_mas_vendidos(r.usuario, DESDE, HASTA).size(); };
     auto cruda = [&] { mas_vendidos_crudo(crudo, r.usuario.rol_id); };
-    if (!bench::mismas_sentencias(state, r.ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    {
+        Reportes una(factory, archivo.admin, {.conexiones = 1});
+        auto en_una = [&] { una.service.productos_mas_vendidos(una.usuario, DESDE, HASTA); };
+        if (!bench::mismas_sentencias(state, una.ctx->conexion().getHandle(), en_una, crudo.db(), cruda)) return;
+        auto texto = [](const auto& vendidos) {
+            std::string t;
+            for (const auto& p : vendidos)
+                t += std::to_string(p.producto_id) + '|' + p.producto_nombre + '|' + p.cantidad_total.to_string() + '|' +
+                     p.monto_total.to_string() + ';';
+            return t;
+        };
+        if (texto(r.service.productos_mas_vendidos(r.usuario, DESDE, HASTA)) !=
+            texto(una.service.productos_mas_vendidos(una.usuario, DESDE, HASTA))) {
+            state.SkipWithError("la lectura en paralelo difiere de la lectura en una conexión");
+            return;
+        }
+    }
+    state.counters["conexiones"] = std::min(4.0, static_cast<double>(std::thread::hardware_concurrency()));
     state.counters["filas"] = static_cast<double>(productos);
     for (auto _ : state) {
         bench::Muestras m_proyecto, m_crudo;

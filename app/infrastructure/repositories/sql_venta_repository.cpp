@@ -306,6 +306,93 @@ void dar_productos(std::vector<Venta>& ventas, std::vector<Tramo>& tramos, IProd
     }
 }
 
+// The stored date and id of each sale of a period, in its order, read to bound its slices.
+class FechasEnOrden {
+  public:
+    void agregar(const Sentencia& s, int columna_fecha, int64_t id) {
+        sqlite3_stmt* nativa = s.nativa();
+        const auto* fecha = reinterpret_cast<const char*>(sqlite3_column_text(nativa, columna_fecha));
+        texto_.append(fecha, static_cast<std::size_t>(sqlite3_column_bytes(nativa, columna_fecha)));
+        fin_.push_back(texto_.size());
+        ids_.push_back(id);
+    }
+    std::size_t size() const { return ids_.size(); }
+
+    // Places [desde, hasta) of `partes` contiguous slices of about as many sales each, and their
+    // limits; a sale is never split, the ids tell ties apart.
+    struct Parte {
+        std::size_t desde, hasta;
+        LimitesTramo limites;
+    };
+    std::vector<Parte> partes(std::size_t partes) const {
+        const std::size_t n = size();
+        std::vector<Parte> r;
+        for (std::size_t t = 0; t < partes; ++t) {
+            const std::size_t desde = n * t / partes;
+            const std::size_t hasta = n * (t + 1) / partes;
+            r.push_back({desde, hasta, LimitesTramo{fecha(desde), ids_[desde], fecha(hasta - 1), ids_[hasta - 1]}});
+        }
+        return r;
+    }
+
+  private:
+    std::string fecha(std::size_t i) const {
+        const std::size_t desde = i == 0 ? 0 : fin_[i - 1];
+        return texto_.substr(desde, fin_[i] - desde);
+    }
+    std::string texto_;
+    std::vector<std::size_t> fin_;
+    std::vector<int64_t> ids_;
+};
+
+// Connections from the context's engine whose read transactions see one snapshot, the latest
+// commit: while `ctx` holds the write lock no commit can land, so the read transaction each
+// starts then sees the same one; each keeps it after the lock goes, until it ends.
+std::vector<std::unique_ptr<Contexto>> lectores_en_una_instantanea(Contexto& ctx, int conexiones) {
+    std::vector<std::unique_ptr<Contexto>> lectores;
+    for (int i = 0; i < conexiones; ++i)  // they only read: no clock
+        lectores.push_back(std::make_unique<Contexto>(ctx.engine().compartido(), nullptr));
+    ctx.iniciar_escritura();
+    try {
+        for (auto& lector : lectores) {
+            sqlite3* db = lector->conexion().getHandle();
+            if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                lector->fallo(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+            lector->preparar("SELECT 1 FROM ventas LIMIT 1").siguiente();
+        }
+    } catch (...) {
+        ctx.rollback();
+        throw;
+    }
+    ctx.rollback();
+    return lectores;
+}
+
+// Runs leer(t) for each slice t on a thread of its own and waits for all; answers each slice's
+// failure, if any.
+template <class Leer>
+std::vector<std::exception_ptr> en_paralelo(std::size_t partes, Leer&& leer) {
+    std::vector<std::exception_ptr> fallos(partes);
+    {
+        std::vector<std::jthread> hilos;  // joined when they go, also when one fails to start
+        for (std::size_t t = 0; t < partes; ++t) {
+            hilos.emplace_back([&, t] {
+                try {
+                    leer(t);
+                } catch (...) {
+                    fallos[t] = std::current_exception();
+                }
+            });
+        }
+    }
+    return fallos;
+}
+
+void relanzar_el_primero(const std::vector<std::exception_ptr>& fallos) {
+    for (const auto& fallo : fallos)
+        if (fallo) std::rethrow_exception(fallo);
+}
+
 // The connections a parallel read uses when none are set.
 int conexiones_por_omision() {
     const unsigned hilos = std::thread::hardware_concurrency();
@@ -404,100 +491,59 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
     return ventas;
 }
 
+int SqlVentaRepository::conexiones_en_paralelo(const char* estados, InstanteUtc inicio, InstanteUtc fin) {
+    const int conexiones = opciones_.conexiones > 0 ? opciones_.conexiones : conexiones_por_omision();
+    // Inside a transaction the read must see the context's own changes: it stays on it.
+    if (conexiones < 2 || ctx_.en_transaccion()) return 0;
+    auto s = ctx_.preparar(std::string("SELECT COUNT(*) FROM (SELECT 1 FROM ventas WHERE estado IN ") + estados +
+                           " AND fecha >= ? AND fecha <= ? LIMIT ?)");
+    s.vincular_todos(inicio, fin, std::max<int64_t>(opciones_.ventas_en_paralelo, 1));
+    s.siguiente();
+    return s.entero(0) < opciones_.ventas_en_paralelo ? 0 : conexiones;
+}
+
 std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_paralelo(const char* estados,
                                                                                    InstanteUtc inicio,
                                                                                    InstanteUtc fin) {
-    const int conexiones = opciones_.conexiones > 0 ? opciones_.conexiones : conexiones_por_omision();
-    // Inside a transaction the read must see the context's own changes: it stays on it.
-    if (conexiones < 2 || ctx_.en_transaccion()) return std::nullopt;
-    {
-        auto s = ctx_.preparar(std::string("SELECT COUNT(*) FROM (SELECT 1 FROM ventas WHERE estado IN ") +
-                               estados + " AND fecha >= ? AND fecha <= ? LIMIT ?)");
-        s.vincular_todos(inicio, fin, std::max<int64_t>(opciones_.ventas_en_paralelo, 1));
-        s.siguiente();
-        if (s.entero(0) < opciones_.ventas_en_paralelo) return std::nullopt;
-    }
-
-    // One snapshot for every connection: while this context holds the write lock no commit can
-    // land, so the read transaction each reader starts then sees the same latest commit; it keeps
-    // it after the lock goes.
-    std::vector<std::unique_ptr<Contexto>> lectores;
-    for (int i = 0; i < conexiones; ++i)
-        lectores.push_back(std::make_unique<Contexto>(ctx_.engine().compartido(), nullptr));
-    ctx_.iniciar_escritura();
-    try {
-        for (auto& lector : lectores) {
-            sqlite3* db = lector->conexion().getHandle();
-            if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-                lector->fallo(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-            lector->preparar("SELECT 1 FROM ventas LIMIT 1").siguiente();
-        }
-    } catch (...) {
-        ctx_.rollback();
-        throw;
-    }
-    ctx_.rollback();
+    const int conexiones = conexiones_en_paralelo(estados, inicio, fin);
+    if (conexiones == 0) return std::nullopt;
+    const auto lectores = lectores_en_una_instantanea(ctx_, conexiones);
 
     // The headers, on the first reader; each sale's stored date is kept to bound the slices.
     std::vector<Venta> ventas;
-    std::string fechas;
-    std::vector<std::size_t> fin_fecha;
+    FechasEnOrden fechas;
     {
         auto s = lectores[0]->preparar(sql_cabeceras_del_periodo(estados));
         s.vincular_todos(inicio, fin);
         while (s.siguiente()) {
             ventas.push_back(cabecera_de(s));
-            sqlite3_stmt* nativa = s.nativa();
-            const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(nativa, 10));
-            fechas.append(texto, static_cast<std::size_t>(sqlite3_column_bytes(nativa, 10)));
-            fin_fecha.push_back(fechas.size());
+            fechas.agregar(s, 10, *ventas.back().id);
         }
     }
     if (ventas.empty()) return ventas;
-    auto fecha = [&](std::size_t i) {
-        const std::size_t desde = i == 0 ? 0 : fin_fecha[i - 1];
-        return fechas.substr(desde, fin_fecha[i] - desde);
-    };
-
-    // Contiguous slices of about as many sales each; a sale is never split, the ids tell ties apart.
-    const std::size_t n = ventas.size();
-    const std::size_t partes = std::min(n, static_cast<std::size_t>(conexiones));
-    std::vector<Tramo> tramos(partes);
-    for (std::size_t t = 0; t < partes; ++t) {
-        const std::size_t desde = n * t / partes;
-        const std::size_t hasta = n * (t + 1) / partes;
-        tramos[t].ventas = std::span<Venta>(ventas).subspan(desde, hasta - desde);
-        tramos[t].limites = LimitesTramo{fecha(desde), *ventas[desde].id, fecha(hasta - 1), *ventas[hasta - 1].id};
+    const auto partes = fechas.partes(std::min(ventas.size(), static_cast<std::size_t>(conexiones)));
+    std::vector<Tramo> tramos(partes.size());
+    for (std::size_t t = 0; t < partes.size(); ++t) {
+        tramos[t].ventas = std::span<Venta>(ventas).subspan(partes[t].desde, partes[t].hasta - partes[t].desde);
+        tramos[t].limites = partes[t].limites;
     }
 
     // Each reader its slice's lines, then its payments. A failure is raised as the one-connection
     // read would meet it first: lines before products before payments, earlier sales first.
-    std::vector<std::exception_ptr> fallo_lineas(partes), fallo_pagos(partes);
-    {
-        std::vector<std::jthread> hilos;
-        for (std::size_t t = 0; t < partes; ++t) {
-            hilos.emplace_back([&, t] {
-                Contexto& lector = *lectores[t];
-                try {
-                    leer_lineas(lector, estados, inicio, fin, tramos[t], ventas.data());
-                } catch (...) {
-                    fallo_lineas[t] = std::current_exception();
-                    return;
-                }
-                try {
-                    leer_pagos(lector, estados, inicio, fin, tramos[t]);
-                    lector.rollback();
-                } catch (...) {
-                    fallo_pagos[t] = std::current_exception();
-                }
-            });
+    std::vector<std::exception_ptr> fallo_pagos(tramos.size());
+    const auto fallo_lineas = en_paralelo(tramos.size(), [&](std::size_t t) {
+        Contexto& lector = *lectores[t];
+        leer_lineas(lector, estados, inicio, fin, tramos[t], ventas.data());
+        try {
+            leer_pagos(lector, estados, inicio, fin, tramos[t]);
+            lector.rollback();
+        } catch (...) {
+            fallo_pagos[t] = std::current_exception();
         }
-    }
-    for (const auto& fallo : fallo_lineas)
-        if (fallo) std::rethrow_exception(fallo);
+    });
+    relanzar_el_primero(fallo_lineas);
     dar_productos(ventas, tramos, productos_);
-    for (const auto& fallo : fallo_pagos)
-        if (fallo) std::rethrow_exception(fallo);
+    relanzar_el_primero(fallo_pagos);
     return ventas;
 }
 
@@ -576,39 +622,92 @@ class IndiceGrupos {
     std::vector<Grupo> grupos_;
 };
 
+// Sold lines grouped by equal values in the order first met (see ClaveLinea).
+class LineasAgrupadas {
+  public:
+    // The line of the current row of a sold-lines statement.
+    void agregar(const Sentencia& s) {
+        const int64_t producto_id = s.entero(0);
+        const std::optional<ClaveLinea> clave = clave_de(s);
+        // Equal lines are counted on their stored values; only the first of each is read as
+        // decimals.
+        if (clave && contar(producto_id, *clave, 1)) return;
+        lineas_.push_back(LineaVendida{.producto_id = producto_id,
+                                       .cantidad = s.decimal(1, 3),
+                                       .precio_unitario = s.dinero(2),
+                                       .descuento_pct = s.decimal(3, 2),
+                                       .incluido_en_menu = s.bandera(4)});
+        claves_.push_back(clave);
+    }
+    // The groups of the lines that follow these, in their order.
+    void sumar(LineasAgrupadas&& siguientes) {
+        for (std::size_t i = 0; i < siguientes.lineas_.size(); ++i) {
+            LineaVendida& linea = siguientes.lineas_[i];
+            const std::optional<ClaveLinea>& clave = siguientes.claves_[i];
+            if (clave && contar(linea.producto_id, *clave, linea.veces)) continue;
+            lineas_.push_back(std::move(linea));
+            claves_.push_back(clave);
+        }
+    }
+    std::vector<LineaVendida> lineas() && { return std::move(lineas_); }
+
+  private:
+    // Adds `veces` to the group of an equal line met before, if any; else the next line starts one.
+    bool contar(int64_t producto_id, const ClaveLinea& clave, int64_t veces) {
+        const auto [grupo, nuevo] = indice_.buscar_o_agregar(producto_id, clave, lineas_.size());
+        if (!nuevo) lineas_[grupo].veces += veces;
+        return !nuevo;
+    }
+    IndiceGrupos indice_;
+    std::vector<LineaVendida> lineas_;
+    std::vector<std::optional<ClaveLinea>> claves_;
+};
+
+std::string sql_lineas_vendidas(bool en_tramo) {
+    return std::string(
+               "SELECT d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct, d.incluido_en_menu"
+               " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
+               " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?") +
+           (en_tramo ? " AND (v.fecha, v.id) <= (?, ?) AND (v.fecha, v.id) >= (?, ?)" : "") +
+           " ORDER BY v.fecha DESC, v.id DESC, d.id";
+}
+
 }  // namespace
 
 std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_month_day desde,
                                                              std::chrono::year_month_day hasta) {
     const auto [inicio, fin] = rango_utc(desde, hasta);
-    std::vector<LineaVendida> lineas;
-    {
-        auto s = ctx_.preparar(
-            "SELECT d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct, d.incluido_en_menu"
-            " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
-            " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?"
-            " ORDER BY v.fecha DESC, v.id DESC, d.id");
-        s.vincular_todos(inicio, fin);
-        // Equal lines are counted on their stored values; only the first of each is read as
-        // decimals.
-        IndiceGrupos indice;
-        while (s.siguiente()) {
-            const int64_t producto_id = s.entero(0);
-            const std::optional<ClaveLinea> clave = clave_de(s);
-            if (clave) {
-                const auto [grupo, nuevo] = indice.buscar_o_agregar(producto_id, *clave, lineas.size());
-                if (!nuevo) {
-                    ++lineas[grupo].veces;
-                    continue;
-                }
-            }
-            lineas.push_back(LineaVendida{.producto_id = producto_id,
-                                          .cantidad = s.decimal(1, 3),
-                                          .precio_unitario = s.dinero(2),
-                                          .descuento_pct = s.decimal(3, 2),
-                                          .incluido_en_menu = s.bandera(4)});
+    LineasAgrupadas agrupadas;
+    if (const int conexiones = conexiones_en_paralelo("('confirmada')", inicio, fin)) {
+        // Contiguous slices of the period's sales, each grouped on its own connection, then
+        // joined in order: a group keeps the place its first line gives it.
+        const auto lectores = lectores_en_una_instantanea(ctx_, conexiones);
+        FechasEnOrden fechas;
+        {
+            auto s = lectores[0]->preparar(
+                "SELECT fecha, id FROM ventas WHERE estado = 'confirmada' AND fecha >= ? AND fecha <= ?"
+                " ORDER BY fecha DESC, id DESC");
+            s.vincular_todos(inicio, fin);
+            while (s.siguiente()) fechas.agregar(s, 0, s.entero(1));
         }
+        const auto partes = fechas.partes(std::min(fechas.size(), static_cast<std::size_t>(conexiones)));
+        std::vector<LineasAgrupadas> de_cada(partes.size());
+        relanzar_el_primero(en_paralelo(partes.size(), [&](std::size_t t) {
+            Contexto& lector = *lectores[t];
+            Tramo tramo;
+            tramo.limites = partes[t].limites;
+            auto s = lector.preparar(sql_lineas_vendidas(true));
+            vincular_tramo(s, inicio, fin, tramo);
+            while (s.siguiente()) de_cada[t].agregar(s);
+            lector.rollback();
+        }));
+        for (LineasAgrupadas& tramo : de_cada) agrupadas.sumar(std::move(tramo));
+    } else {
+        auto s = ctx_.preparar(sql_lineas_vendidas(false));
+        s.vincular_todos(inicio, fin);
+        while (s.siguiente()) agrupadas.agregar(s);
     }
+    std::vector<LineaVendida> lineas = std::move(agrupadas).lineas();
     if (lineas.empty()) return lineas;
 
     // The names of the products met, in one query; lines of a product no longer stored go.

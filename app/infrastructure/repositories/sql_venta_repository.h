@@ -18,8 +18,9 @@ class Sentencia;
 
 // How a period's sales are read.
 struct OpcionesLecturaVentas {
-    // A period read outside a transaction that holds at least this many sales reads contiguous
-    // slices of them on several connections at once, in one snapshot; the answer is the same.
+    // A period read (of sales, or of the lines sold) outside a transaction that holds at least
+    // this many sales reads contiguous slices of them on several connections at once, in one
+    // snapshot; the answer is the same.
     int64_t ventas_en_paralelo = 4096;
     // Connections reading the slices; 0: as many as hardware threads, at most 4; 1: never.
     int conexiones = 0;
@@ -61,6 +62,9 @@ class SqlVentaRepository : public IVentaRepository {
     std::vector<Venta> leer_por_periodo(const char* estados, std::chrono::year_month_day desde,
                                         std::chrono::year_month_day hasta);
     static std::string sql_cabeceras_del_periodo(const char* estados);
+    // The connections a read of the period's sales in those states spreads over; 0: it stays on
+    // this context (inside a transaction, or a period of few sales).
+    int conexiones_en_paralelo(const char* estados, InstanteUtc inicio, InstanteUtc fin);
     // The period read spread over several connections; none when it runs on this context.
     std::optional<std::vector<Venta>> leer_por_periodo_en_paralelo(const char* estados, InstanteUtc inicio,
                                                                    InstanteUtc fin);

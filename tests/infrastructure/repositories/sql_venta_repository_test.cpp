@@ -683,6 +683,53 @@ TEST_F(SqlVentaRepositoryTest, AReadInParallelSlicesGivesTheRecordsOfTheOneConne
     ctx->rollback();
 }
 
+TEST_F(SqlVentaRepositoryTest, SoldLinesGroupedInParallelSlicesAreTheOneConnectionGroups) {
+    agregar_producto(3, "10.00", "21");
+    ctx->commit();
+    // Equal lines in many sales, so that groups span the slices; a ticket at a tie.
+    const InstanteUtc instantes[] = {utc(2024y / 5 / 31, 3h), utc(2024y / 5 / 31, 12h), utc(2024y / 5 / 31, 12h),
+                                     utc(2024y / 5 / 31, 12h), utc(2024y / 5 / 31, 18h),
+                                     utc(2024y / 6 / 1, 2h + 59min + 59s + 999999us)};
+    int n = 0;
+    for (InstanteUtc instante : instantes) {
+        base.reloj().fijar(instante);
+        Venta v = venta();
+        if (n % 2 == 0) v.items.push_back(linea(3, "0.5"));
+        v.items[0].incluido_en_menu = n % 3 == 0;
+        if (n == 3) v.items[1].descuento_pct = Decimal("10");
+        v.items.push_back(linea(n % 2 == 0 ? 1 : 3));
+        v = repo.guardar(v);
+        if (n == 5) {
+            v.anular("error");
+            repo.guardar(v);
+        }
+        ++n;
+    }
+    ctx->commit();
+    auto texto = [](const std::vector<LineaVendida>& lineas) {
+        std::vector<std::string> r;
+        for (const LineaVendida& l : lineas)
+            r.push_back(std::to_string(l.producto_id) + '|' + l.producto_nombre + '|' + l.cantidad.to_string() + '|' +
+                        l.precio_unitario.to_string() + '|' + l.descuento_pct.to_string() + '|' +
+                        std::to_string(l.incluido_en_menu) + '|' + std::to_string(l.veces));
+        return r;
+    };
+    const std::pair<year_month_day, year_month_day> periodos[] = {
+        {2024y / May / 31, 2024y / May / 31}, {2024y / May / 1, 2024y / June / 30}, {2024y / June / 1, 2024y / May / 31}};
+    SqlVentaRepository una{*ctx, productos, {.conexiones = 1}};
+    for (int conexiones : {2, 3, 4, 7}) {
+        SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = conexiones}};
+        for (const auto& [desde, hasta] : periodos) {
+            SCOPED_TRACE(std::to_string(conexiones) + " conexiones");
+            std::vector<LineaVendida> esperadas, leidas;
+            EXPECT_TRUE(lee_lineas(sentencias_durante(*ctx, [&] { esperadas = una.lineas_vendidas(desde, hasta); })));
+            EXPECT_FALSE(lee_lineas(sentencias_durante(*ctx, [&] { leidas = paralela.lineas_vendidas(desde, hasta); })) &&
+                         desde <= hasta);
+            EXPECT_EQ(texto(leidas), texto(esperadas));
+        }
+    }
+}
+
 TEST_F(SqlVentaRepositoryTest, AFailureInASliceIsTheOneTheOneConnectionReadRaises) {
     base.reloj().fijar(utc(2024y / 5 / 31, 12h));
     std::vector<int64_t> ids;

@@ -271,7 +271,7 @@ void mas_vendidos_crudo(Crudo& c, int64_t rol_id) {
 
 // The stored values of a sale's header, lines and payments, for comparing two reads.
 std::string huella(const Venta& v) {
-    std::string h = std::to_string(*v.id) + '|' + std::to_string(v.fecha.time_since_epoch().count()) + '|' +
+    std::string h = std::to_string(*v.id) + '|' + std::to_string(v.fecha->time_since_epoch().count()) + '|' +
                     v.descuento.to_string() + '|' + std::to_string(static_cast<int>(v.estado));
     for (const VentaDetalle& d : v.items)
         h += ";" + std::to_string(*d.id) + ',' + std::to_string(*d.producto->id) + ',' + d.producto->nombre + ',' +
@@ -340,7 +340,9 @@ void BM_ProductosMasVendidos(benchmark::State& state) {
                      p.monto_total.to_string() + ';';
             return t;
         };
-        if (texto(r.service.productos_mas_vendidos(r.usuario, DESDE, HASTA)) !=
+        const auto vendidos = r.service.productos_mas_vendidos(r.usuario, DESDE, HASTA);
+        productos = vendidos.size();
+        if (texto(vendidos) !=
             texto(una.service.productos_mas_vendidos(una.usuario, DESDE, HASTA))) {
             state.SkipWithError("la lectura en paralelo difiere de la lectura en una conexión");
             return;

@@ -509,17 +509,15 @@ std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_parale
     if (conexiones == 0) return std::nullopt;
     const auto lectores = lectores_en_una_instantanea(ctx_, conexiones);
 
-    // The headers, on the first reader; each sale's stored date is kept to bound the slices.
-    std::vector<Venta> ventas;
+    // The slices' bounds from the dates and ids of the period's sales, on the first reader.
     FechasEnOrden fechas;
     {
-        auto s = lectores[0]->preparar(sql_cabeceras_del_periodo(estados));
+        auto s = lectores[0]->preparar(std::string("SELECT fecha, id FROM ventas WHERE estado IN ") + estados +
+                                       " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
         s.vincular_todos(inicio, fin);
-        while (s.siguiente()) {
-            ventas.push_back(cabecera_de(s));
-            fechas.agregar(s, 10, *ventas.back().id);
-        }
+        while (s.siguiente()) fechas.agregar(s, 0, s.entero(1));
     }
+    std::vector<Venta> ventas(fechas.size());
     if (ventas.empty()) return ventas;
     const auto partes = fechas.partes(std::min(ventas.size(), static_cast<std::size_t>(conexiones)));
     std::vector<Tramo> tramos(partes.size());
@@ -528,19 +526,42 @@ std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_parale
         tramos[t].limites = partes[t].limites;
     }
 
-    // Each reader its slice's lines, then its payments. A failure is raised as the one-connection
-    // read would meet it first: lines before products before payments, earlier sales first.
-    std::vector<std::exception_ptr> fallo_pagos(tramos.size());
-    const auto fallo_lineas = en_paralelo(tramos.size(), [&](std::size_t t) {
+    // Each reader its slice's headers, lines, then payments. A failure is raised as the
+    // one-connection read would meet it first: headers, lines, products, payments, earlier sales
+    // first.
+    std::vector<std::exception_ptr> fallo_lineas(tramos.size()), fallo_pagos(tramos.size());
+    const auto fallo_cabeceras = en_paralelo(tramos.size(), [&](std::size_t t) {
         Contexto& lector = *lectores[t];
-        leer_lineas(lector, estados, inicio, fin, tramos[t], ventas.data());
+        Tramo& tramo = tramos[t];
+        {
+            auto s = lector.preparar(std::string(CABECERA) + "estado IN " + estados +
+                                     " AND fecha >= ? AND fecha <= ? AND (fecha, id) <= (?, ?) AND (fecha, id) >= (?, ?)"
+                                     " ORDER BY fecha DESC, id DESC");
+            vincular_tramo(s, inicio, fin, tramo);
+            std::size_t i = 0;
+            bool sobra = false;
+            while (s.siguiente()) {
+                if ((sobra = i == tramo.ventas.size())) break;
+                tramo.ventas[i++] = cabecera_de(s);
+            }
+            // One snapshot gives the same sales to both reads.
+            if (sobra || i != tramo.ventas.size())
+                throw ErrorBaseDatos("Las ventas del período cambiaron durante la lectura");
+        }
         try {
-            leer_pagos(lector, estados, inicio, fin, tramos[t]);
+            leer_lineas(lector, estados, inicio, fin, tramo, ventas.data());
+        } catch (...) {
+            fallo_lineas[t] = std::current_exception();
+            return;
+        }
+        try {
+            leer_pagos(lector, estados, inicio, fin, tramo);
             lector.rollback();
         } catch (...) {
             fallo_pagos[t] = std::current_exception();
         }
     });
+    relanzar_el_primero(fallo_cabeceras);
     relanzar_el_primero(fallo_lineas);
     dar_productos(ventas, tramos, productos_);
     relanzar_el_primero(fallo_pagos);

@@ -48,6 +48,13 @@ public:
     virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                                bool permitir_negativo = true) = 0;
     virtual Decimal obtener_stock(int64_t producto_id) = 0;
+    // The stored products among `ids`, each once, in no set order.
+    virtual std::vector<Producto> obtener_por_ids(const std::vector<int64_t>& ids) {
+        std::vector<Producto> productos;
+        for (int64_t id : ids)
+            if (auto p = obtener_por_id(id)) productos.push_back(std::move(*p));
+        return productos;
+    }
 };
 
 }  // namespace varnel

@@ -608,4 +608,23 @@ Decimal SqlProductoRepository::obtener_stock(int64_t producto_id) {
     return s.decimal(0, 3);
 }
 
+std::vector<Producto> SqlProductoRepository::obtener_por_ids(const std::vector<int64_t>& ids) {
+    std::vector<int64_t> distintos = ids;
+    std::sort(distintos.begin(), distintos.end());
+    distintos.erase(std::unique(distintos.begin(), distintos.end()), distintos.end());
+    // One statement per slice of ids; the slice stays well under SQLite's bound on parameters.
+    constexpr std::size_t POR_SENTENCIA = 500;
+    std::vector<Producto> productos;
+    productos.reserve(distintos.size());
+    for (std::size_t desde = 0; desde < distintos.size(); desde += POR_SENTENCIA) {
+        const std::size_t n = std::min(POR_SENTENCIA, distintos.size() - desde);
+        std::string lista = "?";
+        for (std::size_t i = 1; i < n; ++i) lista += ", ?";
+        auto s = ctx_.preparar(seleccion("WHERE id IN (" + lista + ")"));
+        for (std::size_t i = 0; i < n; ++i) s.vincular(static_cast<int>(i + 1), distintos[desde + i]);
+        while (s.siguiente()) productos.push_back(leer_producto(s));
+    }
+    return productos;
+}
+
 }  // namespace varnel

@@ -835,15 +835,21 @@ Venta SqlVentaRepository::insertar(const Venta& v) {
 Venta SqlVentaRepository::como_guardada(Venta cabecera, const Venta& v, const IdsEscritos& escritos) {
     cabecera.items.clear();
     cabecera.pagos.clear();
-    CacheProductos productos;
+    // The lines' products in one read.
+    std::vector<int64_t> ids;
+    ids.reserve(v.items.size());
+    for (const VentaDetalle& d : v.items) ids.push_back(d.producto->id.value_or(0));
+    // Lines of one product share it, as a read gives them.
+    std::unordered_map<int64_t, ProductoCompartido> productos;
+    for (Producto& p : productos_.obtener_por_ids(ids)) {
+        const int64_t id = *p.id;
+        productos.emplace(id, std::move(p));
+    }
     for (size_t i = 0; i < v.items.size(); ++i) {
         VentaDetalle d = v.items[i];
-        const int64_t producto_id = d.producto->id.value_or(0);
-        auto encontrado = productos.find(producto_id);
-        if (encontrado == productos.end())
-            encontrado = productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
-        if (!encontrado->second) continue;  // as a read leaves it out
-        d.producto = *encontrado->second;
+        const auto encontrado = productos.find(d.producto->id.value_or(0));
+        if (encontrado == productos.end()) continue;  // as a read leaves it out
+        d.producto = encontrado->second;
         d.id = escritos.lineas[i];
         d.cantidad = almacenado::decimal(d.cantidad, 3);
         d.precio_unitario = almacenado::dinero(d.precio_unitario);

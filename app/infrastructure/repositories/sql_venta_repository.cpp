@@ -279,17 +279,43 @@ void leer_pagos(Contexto& ctx, const char* estados, InstanteUtc inicio, Instante
         if (Venta* venta = en_orden.buscar(s.entero(0))) venta->pagos.push_back(pago_de(s));
 }
 
+// Runs leer(t) for each slice t on a thread of its own and waits for all; answers each slice's
+// failure, if any.
+template <class Leer>
+std::vector<std::exception_ptr> en_paralelo(std::size_t partes, Leer&& leer) {
+    std::vector<std::exception_ptr> fallos(partes);
+    {
+        std::vector<std::jthread> hilos;  // joined when they go, also when one fails to start
+        for (std::size_t t = 0; t < partes; ++t) {
+            hilos.emplace_back([&, t] {
+                try {
+                    leer(t);
+                } catch (...) {
+                    fallos[t] = std::current_exception();
+                }
+            });
+        }
+    }
+    return fallos;
+}
+
+void relanzar_el_primero(const std::vector<std::exception_ptr>& fallos) {
+    for (const auto& fallo : fallos)
+        if (fallo) std::rethrow_exception(fallo);
+}
+
 // Reads the products of every slice's lines in one statement, once each and in the order first
-// met, and hands each line its product; lines of a product no longer stored are left out.
+// met, and hands each line its product (each slice on a thread of its own when there are
+// several); lines of a product no longer stored are left out.
 void dar_productos(std::vector<Venta>& ventas, std::vector<Tramo>& tramos, IProductoRepository& repo) {
     ProductosDeLineas todos;
     std::vector<std::vector<uint32_t>> lugares(tramos.size());
     for (std::size_t t = 0; t < tramos.size(); ++t)
         for (int64_t id : tramos[t].productos.ids()) lugares[t].push_back(todos.anotar(id));
     todos.leer(repo);
-    std::vector<uint32_t> siguiente(ventas.size(), 0);
-    bool faltan = false;
-    for (std::size_t t = 0; t < tramos.size(); ++t) {
+    std::vector<uint32_t> siguiente(ventas.size(), 0);  // slices hold different sales
+    auto dar = [&](std::size_t t) {
+        bool faltan = false;
         for (const Tramo::FilaLinea& fila : tramos[t].filas) {
             VentaDetalle& linea = ventas[fila.venta].items[siguiente[fila.venta]++];
             if (const auto& producto = todos.producto(lugares[t][fila.producto]))
@@ -297,13 +323,17 @@ void dar_productos(std::vector<Venta>& ventas, std::vector<Tramo>& tramos, IProd
             else
                 faltan = true;
         }
-    }
-    // They still hold the empty product.
-    if (faltan) {
-        const Producto* sin_producto = ProductoCompartido().get();
-        for (Venta& venta : ventas)
-            std::erase_if(venta.items, [&](const VentaDetalle& l) { return l.producto.get() == sin_producto; });
-    }
+        // They still hold the empty product.
+        if (faltan) {
+            const Producto* sin_producto = ProductoCompartido().get();
+            for (Venta& venta : tramos[t].ventas)
+                std::erase_if(venta.items, [&](const VentaDetalle& l) { return l.producto.get() == sin_producto; });
+        }
+    };
+    if (tramos.size() == 1)
+        dar(0);
+    else
+        relanzar_el_primero(en_paralelo(tramos.size(), dar));
 }
 
 // The stored date and id of each sale of a period, in its order, read to bound its slices.
@@ -366,31 +396,6 @@ std::vector<std::unique_ptr<Contexto>> lectores_en_una_instantanea(Contexto& ctx
     }
     ctx.rollback();
     return lectores;
-}
-
-// Runs leer(t) for each slice t on a thread of its own and waits for all; answers each slice's
-// failure, if any.
-template <class Leer>
-std::vector<std::exception_ptr> en_paralelo(std::size_t partes, Leer&& leer) {
-    std::vector<std::exception_ptr> fallos(partes);
-    {
-        std::vector<std::jthread> hilos;  // joined when they go, also when one fails to start
-        for (std::size_t t = 0; t < partes; ++t) {
-            hilos.emplace_back([&, t] {
-                try {
-                    leer(t);
-                } catch (...) {
-                    fallos[t] = std::current_exception();
-                }
-            });
-        }
-    }
-    return fallos;
-}
-
-void relanzar_el_primero(const std::vector<std::exception_ptr>& fallos) {
-    for (const auto& fallo : fallos)
-        if (fallo) std::rethrow_exception(fallo);
 }
 
 // The connections a parallel read uses when none are set.

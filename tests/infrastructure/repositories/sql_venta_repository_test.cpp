@@ -672,6 +672,18 @@ TEST_F(SqlVentaRepositoryTest, AReadInParallelSlicesGivesTheRecordsOfTheOneConne
             }
         }
     }
+    // A product no longer stored leaves its lines out of every slice.
+    const Producto dos = productos.productos.at(2);
+    productos.productos.erase(2);
+    {
+        SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = 3}};
+        std::vector<std::string> a, b;
+        for (const Venta& v : una.listar_por_periodo(2024y / May / 31, 2024y / May / 31)) a.push_back(campos(v));
+        for (const Venta& v : paralela.listar_por_periodo(2024y / May / 31, 2024y / May / 31)) b.push_back(campos(v));
+        EXPECT_EQ(b, a);
+        EXPECT_EQ(a.size(), 6u);
+    }
+    productos.productos[2] = dos;
     // The caller's open transaction keeps the read on its connection, where its changes are seen.
     Venta sin_confirmar = repo.guardar(venta());
     std::vector<Venta> en_transaccion;

@@ -38,6 +38,8 @@ struct OpcionesCheckpoint {
 // connection only while it checkpoints, so the last connection to close still empties and
 // removes the log as SQLite does.
 class CheckpointerWal {
+    friend class Engine;  // chains its own commit hook into al_confirmar
+
 public:
     using AbrirConexion = std::function<std::unique_ptr<SQLite::Database>()>;
 

@@ -4,7 +4,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
@@ -12,8 +14,66 @@
 
 namespace varnel {
 
+namespace {
+
+// Past this many changed products in one transaction the whole cache is emptied instead.
+constexpr std::size_t MAX_IDS_POR_TRANSACCION = 100000;
+
+// One connection's changes to "productos", collected row by row while its transaction runs and
+// dropped from the cache once it commits (the WAL hook runs after the commit is visible) or
+// rolls back. Lives as long as the connection: it is the destructor of a function registered
+// on it.
+struct VigiaProductos {
+    CacheProductos* cache;
+    // The checkpoint worker's own WAL hook, which this one chains to.
+    int (*avisar_checkpoints)(void*, sqlite3*, const char*, int);
+    void* checkpoints;
+    std::vector<int64_t> cambiados;
+    bool todos = false;
+
+    void terminar_transaccion() {
+        if (todos) cache->vaciar();
+        else if (!cambiados.empty()) cache->descartar(cambiados);
+        cambiados.clear();
+        todos = false;
+    }
+
+    static void al_cambiar(void* yo, int, const char* base, const char* tabla, sqlite3_int64 id) {
+        auto* v = static_cast<VigiaProductos*>(yo);
+        if (sqlite3_stricmp(tabla, "productos") != 0 || std::strcmp(base, "main") != 0) return;
+        if (v->todos) return;
+        if (v->cambiados.size() >= MAX_IDS_POR_TRANSACCION) {
+            v->todos = true;
+            v->cambiados.clear();
+            return;
+        }
+        try {
+            v->cambiados.push_back(id);
+        } catch (...) {  // no memory for the id: drop everything instead
+            v->todos = true;
+        }
+    }
+    static void al_deshacer(void* yo) { static_cast<VigiaProductos*>(yo)->terminar_transaccion(); }
+    static int al_confirmar(void* yo, sqlite3* db, const char* base, int paginas) {
+        auto* v = static_cast<VigiaProductos*>(yo);
+        v->terminar_transaccion();
+        return v->avisar_checkpoints(v->checkpoints, db, base, paginas);
+    }
+    static void sin_uso(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+    static void destruir(void* yo) {
+        auto* v = static_cast<VigiaProductos*>(yo);
+        v->cache->conexion_cerrada();
+        delete v;
+    }
+};
+
+}  // namespace
+
 Engine::Engine(std::string ruta, OpcionesEngine opciones)
-    : ruta_(std::move(ruta)), opciones_(opciones) {}
+    : ruta_(std::move(ruta)), opciones_(opciones) {
+    if (opciones_.productos_en_memoria > 0)
+        cache_productos_ = std::make_unique<CacheProductos>(opciones_.productos_en_memoria);
+}
 
 Engine::~Engine() { disponer(); }
 
@@ -54,6 +114,20 @@ void Engine::vigilar(SQLite::Database& db) const {
         checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint);
     }
     checkpoints_->vigilar(db.getHandle());
+    if (cache_productos_) vigilar_productos(db.getHandle());
+}
+
+void Engine::vigilar_productos(sqlite3* db) const {
+    auto* vigia = new VigiaProductos{cache_productos_.get(), &CheckpointerWal::al_confirmar, checkpoints_.get(), {}};
+    cache_productos_->conexion_abierta();
+    // On failure SQLite runs the destructor itself.
+    if (sqlite3_create_function_v2(db, "varnel_vigia_productos", 0, SQLITE_UTF8, vigia, &VigiaProductos::sin_uso,
+                                   nullptr, nullptr, &VigiaProductos::destruir) != SQLITE_OK)
+        throw ErrorBaseDatos(std::string("No se pudo vigilar la tabla de productos: ") + sqlite3_errmsg(db));
+    sqlite3_update_hook(db, &VigiaProductos::al_cambiar, vigia);
+    sqlite3_rollback_hook(db, &VigiaProductos::al_deshacer, vigia);
+    sqlite3_wal_hook(db, &VigiaProductos::al_confirmar, vigia);
+    productos_vigilados_ = true;
 }
 
 std::unique_ptr<SQLite::Database> Engine::conectar() const {

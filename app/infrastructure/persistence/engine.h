@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "infrastructure/persistence/cache_productos.h"
 #include "infrastructure/persistence/checkpointer_wal.h"
+
+struct sqlite3;
 
 namespace SQLite {
 class Database;
@@ -22,6 +26,8 @@ struct OpcionesEngine {
     int64_t mmap_bytes = int64_t{1} << 30;
     // When the background worker moves the write-ahead log into the file.
     OpcionesCheckpoint checkpoint{};
+    // Products the weighted searches keep decoded in memory (0: none); past it they read rows.
+    std::size_t productos_en_memoria = 200000;
 };
 
 // The data base file. Opens connections with the project's pragmas and counts the contexts
@@ -54,6 +60,12 @@ public:
 
     int contextos_abiertos() const { return contextos_abiertos_; }
 
+    // The products read by the searches, kept in step with every commit of this engine's
+    // connections; null when they are not watched (a file not in WAL mode) or the option is 0.
+    CacheProductos* cache_productos() const {
+        return productos_vigilados_ ? cache_productos_.get() : nullptr;
+    }
+
 private:
     friend class Contexto;
     void contexto_abierto() { ++contextos_abiertos_; }
@@ -61,11 +73,14 @@ private:
 
     std::unique_ptr<SQLite::Database> conectar() const;
     void vigilar(SQLite::Database& db) const;
+    void vigilar_productos(sqlite3* db) const;
 
     std::string ruta_;
     OpcionesEngine opciones_;
     mutable std::mutex mutex_checkpoints_;
     mutable std::unique_ptr<CheckpointerWal> checkpoints_;
+    std::unique_ptr<CacheProductos> cache_productos_;
+    mutable std::atomic<bool> productos_vigilados_{false};
     std::atomic<bool> dispuesto_{false};
     std::atomic<int> contextos_abiertos_{0};
 };

@@ -19,8 +19,8 @@ constexpr char32_t UN_CARACTER = U'_';
 
 // As sqlite3Utf8Read: a byte >= 0xC0 takes every continuation byte after it; overlong forms,
 // surrogates and U+FFFE/U+FFFF read as U+FFFD; any other byte is its own character.
-std::u32string caracteres(std::string_view t) {
-    std::u32string r;
+void caracteres_en(std::string_view t, std::u32string& r) {
+    r.clear();
     r.reserve(t.size());
     for (size_t i = 0; i < t.size();) {
         uint32_t c = static_cast<unsigned char>(t[i++]);
@@ -37,6 +37,11 @@ std::u32string caracteres(std::string_view t) {
         }
         r.push_back(static_cast<char32_t>(c));
     }
+}
+
+std::u32string caracteres(std::string_view t) {
+    std::u32string r;
+    caracteres_en(t, r);
     return r;
 }
 
@@ -139,6 +144,20 @@ void funcion_palabras(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 bool coincide_like(std::string_view valor, std::string_view patron) {
     return coincide(caracteres(valor), caracteres(patron));
+}
+
+PatronLike::PatronLike(std::string_view patron) : patron_(caracteres(patron)) {}
+
+bool PatronLike::coincide(std::string_view valor) const {
+    thread_local std::u32string leido;
+    caracteres_en(valor, leido);
+    return ::varnel::coincide(leido, patron_);
+}
+
+void PatronLike::decodificar(std::string_view valor, std::u32string& caracteres) { caracteres_en(valor, caracteres); }
+
+bool PatronLike::coincide_decodificado(const std::u32string& caracteres) const {
+    return ::varnel::coincide(caracteres, patron_);
 }
 
 void registrar_funciones_busqueda(sqlite3* db) {

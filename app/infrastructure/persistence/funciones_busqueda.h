@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -12,6 +13,19 @@ namespace varnel {
 // text alike give SQLite's answer; unlike SQLite, an embedded NUL is an ordinary character.
 // Runs in O(len(valor) * len(patron)) whatever the pattern.
 bool coincide_like(std::string_view valor, std::string_view patron);
+
+// coincide_like with the pattern decoded once, for testing many values.
+class PatronLike {
+public:
+    explicit PatronLike(std::string_view patron);
+    bool coincide(std::string_view valor) const;
+    // On a value already decoded into `caracteres`, to test it against several patterns.
+    static void decodificar(std::string_view valor, std::u32string& caracteres);
+    bool coincide_decodificado(const std::u32string& caracteres) const;
+
+private:
+    std::u32string patron_;
+};
 
 // Registers on the connection:
 //   varnel_like(patron, valor)               -> coincide_like, NULL when either is NULL

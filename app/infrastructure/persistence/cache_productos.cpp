@@ -37,6 +37,14 @@ void CacheProductos::vaciar() {
     filas_.clear();
 }
 
+void CacheProductos::comprobar_esquema(int64_t version) {
+    std::lock_guard lock(mutex_);
+    if (version == esquema_) return;
+    ++generacion_;
+    filas_.clear();
+    esquema_ = version;
+}
+
 void CacheProductos::conexion_abierta() {
     std::lock_guard lock(mutex_);
     ++conexiones_;

@@ -37,6 +37,10 @@ public:
     void descartar(const std::vector<int64_t>& ids);
     void vaciar();
 
+    // The schema version a search read before using the cache: a change of schema (a table
+    // rebuilt without row changes of its own) empties it.
+    void comprobar_esquema(int64_t version);
+
     // The engine's open connections; the last one to close empties the cache.
     void conexion_abierta();
     void conexion_cerrada();
@@ -49,6 +53,7 @@ private:
     mutable std::mutex mutex_;
     uint64_t generacion_ = 0;
     int conexiones_ = 0;
+    int64_t esquema_ = -1;
     std::unordered_map<int64_t, std::shared_ptr<const Producto>> filas_;
 };
 

@@ -569,7 +569,12 @@ std::vector<Producto> copias(const std::vector<std::shared_ptr<const Producto>>&
 CacheProductos* SqlProductoRepository::cache_utilizable() {
     // A transaction of this connection may have changed rows the cache still holds as committed.
     if (ctx_.en_transaccion()) return nullptr;
-    return ctx_.engine().cache_productos();
+    CacheProductos* cache = ctx_.engine().cache_productos();
+    if (!cache) return nullptr;
+    auto esquema = ctx_.preparar("PRAGMA schema_version");
+    if (!esquema.siguiente()) return nullptr;
+    cache->comprobar_esquema(esquema.entero(0));
+    return cache;
 }
 
 std::vector<int64_t> SqlProductoRepository::ids_de_consulta(const std::string& sql,

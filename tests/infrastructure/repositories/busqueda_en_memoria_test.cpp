@@ -130,6 +130,13 @@ TEST_F(BusquedaEnMemoriaTest, CadaCambioConfirmadoSeVeEnLaBusquedaSiguiente) {
              EXPECT_TRUE(visto);
              ctx->rollback();
          }},
+        {"tabla reconstruida: esquema nuevo y filas escritas sin avisar",
+         [&] {
+             // A rebuild moves rows without reporting them as changes of "productos".
+             SQLite::Database db(base.ruta(), SQLite::OPEN_READWRITE);
+             db.exec("BEGIN; CREATE TABLE productos_nueva (x); UPDATE productos SET precio_venta = 5 WHERE id = 1; "
+                     "DROP TABLE productos_nueva; COMMIT");
+         }},
         {"todas las filas borradas y sus ids reutilizados",
          [&] {
              ctx->preparar("DELETE FROM productos").ejecutar();
@@ -234,6 +241,13 @@ TEST(CacheProductosTest, GuardaSoloLoLeidoSinCambiosEnMedioYHastaSuMaximo) {
     cache.conexion_cerrada();
     EXPECT_EQ(cache.tamano(), 2u);
     cache.conexion_cerrada();  // the last one: the file may now change without the engine
+    EXPECT_EQ(cache.tamano(), 0u);
+
+    cache.comprobar_esquema(7);
+    cache.agregar(cache.generacion(), {producto(1)});
+    cache.comprobar_esquema(7);
+    EXPECT_EQ(cache.tamano(), 1u);
+    cache.comprobar_esquema(8);
     EXPECT_EQ(cache.tamano(), 0u);
 }
 

@@ -45,7 +45,8 @@ public:
 
     // A new connection that ran, in order: foreign_keys=ON, journal_mode=WAL,
     // busy_timeout, synchronous=NORMAL, with the search functions registered and its commits
-    // reported to the checkpoint worker. Throws ErrorBaseDatos once disposed or on failure.
+    // reported to the checkpoint worker and, with the products each one changed, to the product
+    // cache. Throws ErrorBaseDatos once disposed or on failure.
     std::unique_ptr<SQLite::Database> abrir_conexion() const;
 
     // Refuses new connections and contexts from now on and stops the checkpoint worker (the

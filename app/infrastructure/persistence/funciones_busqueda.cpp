@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -146,18 +147,49 @@ bool coincide_like(std::string_view valor, std::string_view patron) {
     return coincide(caracteres(valor), caracteres(patron));
 }
 
-PatronLike::PatronLike(std::string_view patron) : patron_(caracteres(patron)) {}
-
-bool PatronLike::coincide(std::string_view valor) const {
-    thread_local std::u32string leido;
-    caracteres_en(valor, leido);
-    return ::varnel::coincide(leido, patron_);
+const std::u32string& ValorLike::caracteres() {
+    if (!decodificado_) {
+        caracteres_en(valor_, caracteres_);
+        decodificado_ = true;
+    }
+    return caracteres_;
 }
 
-void PatronLike::decodificar(std::string_view valor, std::u32string& caracteres) { caracteres_en(valor, caracteres); }
+PatronLike::PatronLike(std::string_view patron) : patron_(caracteres(patron)) {
+    std::string_view medio = patron;
+    abierto_al_inicio_ = medio.starts_with('%');
+    if (abierto_al_inicio_) medio.remove_prefix(1);
+    abierto_al_final_ = medio.ends_with('%');
+    if (abierto_al_final_) medio.remove_suffix(1);
+    ascii_ = std::all_of(medio.begin(), medio.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b > 0 && b < 0x80 && c != '%' && c != '_';
+    });
+    if (!ascii_) return;
+    literal_.assign(medio);
+    for (char& c : literal_) c = static_cast<char>(plegado(static_cast<unsigned char>(c)));
+}
 
-bool PatronLike::coincide_decodificado(const std::u32string& caracteres) const {
-    return ::varnel::coincide(caracteres, patron_);
+bool PatronLike::coincide(std::string_view valor) const {
+    ValorLike v(valor);
+    return coincide(v);
+}
+
+bool PatronLike::coincide(ValorLike& valor) const {
+    if (!ascii_) return ::varnel::coincide(valor.caracteres(), patron_);
+    const std::string_view v = valor.bytes();
+    const size_t n = literal_.size();
+    auto igual_en = [&](size_t desde) {
+        for (size_t k = 0; k < n; ++k)
+            if (static_cast<char>(plegado(static_cast<unsigned char>(v[desde + k]))) != literal_[k]) return false;
+        return true;
+    };
+    if (v.size() < n) return false;
+    if (!abierto_al_inicio_) return (abierto_al_final_ || v.size() == n) && igual_en(0);
+    if (!abierto_al_final_) return igual_en(v.size() - n);
+    for (size_t i = 0; i + n <= v.size(); ++i)
+        if (igual_en(i)) return true;
+    return false;
 }
 
 void registrar_funciones_busqueda(sqlite3* db) {

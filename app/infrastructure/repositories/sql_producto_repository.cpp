@@ -526,9 +526,9 @@ struct TodasLasPalabras {
     explicit TodasLasPalabras(std::string_view texto) {
         for (const auto& palabra : palabras_de(texto)) patrones.emplace_back("%" + palabra + "%");
     }
-    bool cumple(const std::u32string& nombre) const {
+    bool cumple(ValorLike& nombre) const {
         for (const auto& p : patrones)
-            if (!p.coincide_decodificado(nombre)) return false;
+            if (!p.coincide(nombre)) return false;
         return true;
     }
     std::vector<PatronLike> patrones;
@@ -536,18 +536,27 @@ struct TodasLasPalabras {
 
 // Sorts `filas` by weight (highest first, when given: one per row), name (bytes) and id.
 void ordenar_filas(std::vector<std::shared_ptr<const Producto>>& filas, const std::vector<int>* pesos = nullptr) {
+    // The first eight bytes of the name as a big-endian number (zero-padded) order as the bytes
+    // do; only names that share them compare whole.
     struct Clave {
         int peso;
+        uint64_t inicio;
         std::string_view nombre;
         int64_t id;
         size_t fila;
     };
+    auto inicio_de = [](std::string_view n) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < 8; ++k) v = (v << 8) | (k < n.size() ? static_cast<unsigned char>(n[k]) : 0u);
+        return v;
+    };
     std::vector<Clave> claves;
     claves.reserve(filas.size());
     for (size_t i = 0; i < filas.size(); ++i)
-        claves.push_back({pesos ? (*pesos)[i] : 0, filas[i]->nombre, *filas[i]->id, i});
+        claves.push_back({pesos ? (*pesos)[i] : 0, inicio_de(filas[i]->nombre), filas[i]->nombre, *filas[i]->id, i});
     std::sort(claves.begin(), claves.end(), [](const Clave& a, const Clave& b) {
         if (a.peso != b.peso) return a.peso > b.peso;
+        if (a.inicio != b.inicio) return a.inicio < b.inicio;
         const int c = a.nombre.compare(b.nombre);
         return c != 0 ? c < 0 : a.id < b.id;
     });
@@ -648,12 +657,12 @@ std::optional<std::vector<Producto>> SqlProductoRepository::catalogo_en_memoria(
     const std::string codigo = minusculas_ascii(buscado);
     std::vector<std::shared_ptr<const Producto>> elegidas;
     std::vector<int> pesos;
-    std::u32string nombre;
+    ValorLike nombre;
     for (size_t i = 0; i < filas.size(); ++i) {
         const auto& p = filas[i];
         if (!p) continue;
         if (con_nul(p->nombre)) return std::nullopt;
-        PatronLike::decodificar(p->nombre, nombre);
+        nombre.cambiar(p->nombre);
         // The names holding every word among the index's candidates, then the exact barcodes
         // and codes whose names do not.
         const bool cumple = palabras.cumple(nombre);
@@ -662,8 +671,8 @@ std::optional<std::vector<Producto>> SqlProductoRepository::catalogo_en_memoria(
         int peso = 30;
         if (p->codigo_barras == buscado || p->codigo_barras_2 == buscado || p->codigo_barras_3 == buscado) peso = 100;
         else if (minusculas_ascii(p->codigo_interno) == codigo) peso = 90;
-        else if (igual.coincide_decodificado(nombre)) peso = 70;
-        else if (empieza.coincide_decodificado(nombre)) peso = 50;
+        else if (igual.coincide(nombre)) peso = 70;
+        else if (empieza.coincide(nombre)) peso = 50;
         elegidas.push_back(p);
         pesos.push_back(peso);
     }
@@ -681,11 +690,11 @@ std::optional<std::vector<Producto>> SqlProductoRepository::mejor_nivel_en_memor
         if (trigramas) {
             // Every word somewhere in the name: the index's candidates, checked here.
             const TodasLasPalabras palabras(buscado);
-            std::u32string nombre;
+            ValorLike nombre;
             for (auto& p : filas_de(*cache, ids_de_consulta(std::string(IDS_TRIGRAMAS), {*trigramas}, std::nullopt))) {
                 if (!p) continue;
                 if (con_nul(p->nombre)) return std::nullopt;
-                PatronLike::decodificar(p->nombre, nombre);
+                nombre.cambiar(p->nombre);
                 if (palabras.cumple(nombre)) elegidas.push_back(std::move(p));
             }
             ordenar_filas(elegidas);

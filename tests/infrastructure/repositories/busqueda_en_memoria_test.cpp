@@ -17,6 +17,7 @@
 
 #include "domain/config/app_config.h"
 #include "infrastructure/persistence/cache_productos.h"
+#include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
@@ -216,6 +217,29 @@ TEST_F(BusquedaEnMemoriaTest, UnaRestauracionNoDejaFilasDeLaBaseAnterior) {
         igual_que_sin_cache(r);
         if (como_terminal_nueva) {
             for (const auto& p : r.buscar_para_catalogo("leche")) EXPECT_EQ(p.stock_actual.to_string(), "0.000");
+        }
+    }
+}
+
+// The cache's LIKE twin, on the bytes for ASCII text with open ends and decoded otherwise,
+// answers as SQLite's LIKE, one value tested against several patterns.
+TEST(PatronLikeTest, ContestaComoElLikeDeSqlite) {
+    pruebas::BaseTemporal base;
+    auto ctx = base.contexto();
+    const std::vector<std::string> valores = {"Leche entera", "LECHE", "leche", "Dulce de leche", "léche", "lech",
+                                              "", "Café", "CAFé", "\xc1\x81leche", "x\xc3leche", "le\xe2\x82" "che",
+                                              "leche\xff", "Ñandú leche", "a_b%c"};
+    const std::vector<std::string> patrones = {"leche", "%leche%", "leche%", "%leche", "LECHE%", "%LeChE%", "%", "%%",
+                                               "", "café", "%é%", "Caf_", "%c%", "le%he", "%_%", "a_b%c", "%\x81le%"};
+    for (const auto& v : valores) {
+        ValorLike valor(v);
+        for (const auto& p : patrones) {
+            auto s = ctx->preparar("SELECT ? LIKE ?");
+            s.vincular_todos(v, p);
+            ASSERT_TRUE(s.siguiente());
+            const bool esperado = s.entero(0) == 1;
+            EXPECT_EQ(PatronLike(p).coincide(valor), esperado) << "'" << v << "' LIKE '" << p << "'";
+            EXPECT_EQ(PatronLike(p).coincide(v), esperado) << "'" << v << "' LIKE '" << p << "'";
         }
     }
 }

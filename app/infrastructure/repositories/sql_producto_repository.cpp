@@ -566,10 +566,18 @@ void ordenar_filas(std::vector<std::shared_ptr<const Producto>>& filas, const st
     filas = std::move(ordenadas);
 }
 
+// The cached rows lie apart in memory: the next ones are fetched while one is copied.
+constexpr size_t ADELANTO = 8;
 std::vector<Producto> copias(const std::vector<std::shared_ptr<const Producto>>& filas) {
     std::vector<Producto> r;
     r.reserve(filas.size());
-    for (const auto& f : filas) r.push_back(*f);
+    for (size_t i = 0; i < filas.size(); ++i) {
+        if (i + ADELANTO < filas.size()) {
+            const auto* siguiente = reinterpret_cast<const char*>(filas[i + ADELANTO].get());
+            for (size_t b = 0; b < sizeof(Producto); b += 64) __builtin_prefetch(siguiente + b);
+        }
+        r.push_back(*filas[i]);
+    }
     return r;
 }
 

@@ -1,8 +1,8 @@
 // The sales reports over a year of sales holding 1,000,000 lines (125,000 sales of eight lines,
 // 5,000 products), beside the same statements on the raw SQLite API, on the same file with the
 // same pragmas, interleaved in one run:
-// - ventas_por_periodo: every confirmed sale with its lines (each with its product) and payments;
-//   the raw side steps the same queries and reads every column. The release of the answer is not
+// - ventas_por_periodo: every confirmed sale with its lines (the lines of a product share it) and
+//   payments; the raw side steps the same queries and reads every column. The release of the answer is not
 //   part of the call: it is timed apart (liberar_p50_ms).
 // - productos_mas_vendidos: the raw side steps the same queries and reads every column.
 // Each raw side is checked once against the project's by an SQL trace. Goal: each report under
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "carpeta_bench.h"
+#include "domain/permisos/permisos.h"
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
@@ -50,25 +51,24 @@ constexpr year_month_day DESDE{year{2025}, month{1}, day{1}};
 constexpr year_month_day HASTA{year{2025}, month{12}, day{31}};
 
 // The statements the report service and its repositories run, in their order.
-constexpr const char* PERMISOS =
-    "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE rp.rol_id = ?";
+constexpr const char* PERMISO =
+    "SELECT 1 FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE p.codigo = ? AND rp.rol_id = ?";
 constexpr const char* CABECERAS =
     "SELECT id, numero, tipo_comprobante, punto_venta, usuario_id, caja_id, cliente_id,"
     " condicion_venta, estado, descuento, fecha, motivo_anulacion, mesa_numero, abierta_en,"
-    " mozo_id, nota_mesa, (SELECT COUNT(*) FROM venta_detalle d WHERE d.venta_id = ventas.id)"
-    " FROM ventas WHERE estado IN ('confirmada') AND fecha >= ? AND fecha <= ?"
+    " mozo_id, nota_mesa FROM ventas WHERE estado IN ('confirmada') AND fecha >= ? AND fecha <= ?"
     " ORDER BY fecha DESC, id DESC";
 constexpr const char* LINEAS =
     "SELECT d.venta_id, d.id, d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct,"
     " d.alicuota_iva, d.nota, d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu"
     " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id WHERE v.estado IN ('confirmada')"
     " AND v.fecha >= ? AND v.fecha <= ? ORDER BY v.fecha DESC, v.id DESC, d.id";
-constexpr const char* PRODUCTO =
+constexpr const char* PRODUCTOS_DE_LINEAS =
     "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2, "
     "codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual, "
     "stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, "
     "es_menu, menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, "
-    "comandera_id, tope_descuento FROM productos  WHERE id = ?";
+    "comandera_id, tope_descuento FROM productos WHERE id IN (SELECT value FROM json_each(?))";
 constexpr const char* PAGOS =
     "SELECT p.venta_id, p.id, p.forma_pago_id, p.monto, p.referencia, p.cuotas, p.coeficiente_aplicado"
     " FROM ventas v JOIN venta_pagos p ON p.venta_id = v.id WHERE v.estado IN ('confirmada')"
@@ -211,10 +211,13 @@ class Crudo {
         sqlite3_reset(s);
         return filas;
     }
-    void permisos(int64_t rol_id) {
-        sqlite3_stmt* s = preparar(PERMISOS);
-        sqlite3_bind_int64(s, 1, rol_id);
-        agotar(s);
+    // The check of one permission: its first row, if any.
+    void permiso(int64_t rol_id) {
+        sqlite3_stmt* s = preparar(PERMISO);
+        sqlite3_bind_text(s, 1, permisos::REPORTES_VER, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, rol_id);
+        if (sqlite3_step(s) == SQLITE_ROW) leer(s);
+        sqlite3_reset(s);
     }
 
   private:
@@ -223,44 +226,39 @@ class Crudo {
     std::map<std::string, sqlite3_stmt*> sentencias_;
 };
 
-// The statements of ventas_por_periodo: the sales, their lines with each product read the first
-// time it is met, their payments.
-int64_t ventas_crudo(Crudo& c, int64_t rol_id) {
-    c.permisos(rol_id);
-    const int64_t ventas = Crudo::agotar(c.periodo(CABECERAS));
-    sqlite3_stmt* lineas = c.periodo(LINEAS);
-    sqlite3_stmt* producto = c.preparar(PRODUCTO);
-    std::unordered_set<int64_t> leidos;
+// Steps `lineas` to the end reading every row, then runs `productos` once for the distinct ids of
+// column `columna`, bound as a JSON array in the order first met.
+void lineas_y_sus_productos(Crudo& c, sqlite3_stmt* lineas, int columna, const char* productos) {
+    std::unordered_set<int64_t> vistos;
+    std::string ids = "[";
     while (sqlite3_step(lineas) == SQLITE_ROW) {
         Crudo::leer(lineas);
-        const int64_t id = sqlite3_column_int64(lineas, 2);
-        if (!leidos.insert(id).second) continue;
-        sqlite3_bind_int64(producto, 1, id);
-        Crudo::agotar(producto);
+        const int64_t id = sqlite3_column_int64(lineas, columna);
+        if (!vistos.insert(id).second) continue;
+        if (ids.size() > 1) ids += ',';
+        ids += std::to_string(id);
     }
     sqlite3_reset(lineas);
+    ids += ']';
+    sqlite3_stmt* s = c.preparar(productos);
+    sqlite3_bind_text(s, 1, ids.c_str(), -1, SQLITE_TRANSIENT);
+    Crudo::agotar(s);
+}
+
+// The statements of ventas_por_periodo: the sales, their lines, the products met once each,
+// their payments.
+int64_t ventas_crudo(Crudo& c, int64_t rol_id) {
+    c.permiso(rol_id);
+    const int64_t ventas = Crudo::agotar(c.periodo(CABECERAS));
+    lineas_y_sus_productos(c, c.periodo(LINEAS), 2, PRODUCTOS_DE_LINEAS);
     Crudo::agotar(c.periodo(PAGOS));
     return ventas;
 }
 
 // The statements of productos_mas_vendidos: the lines sold, then the names of the products met.
-int64_t mas_vendidos_crudo(Crudo& c, int64_t rol_id) {
-    c.permisos(rol_id);
-    sqlite3_stmt* vendidas = c.periodo(VENDIDAS);
-    std::unordered_set<int64_t> vistos;
-    std::string ids = "[";
-    while (sqlite3_step(vendidas) == SQLITE_ROW) {
-        Crudo::leer(vendidas);
-        const int64_t id = sqlite3_column_int64(vendidas, 0);
-        if (!vistos.insert(id).second) continue;
-        if (ids.size() > 1) ids += ',';
-        ids += std::to_string(id);
-    }
-    sqlite3_reset(vendidas);
-    ids += ']';
-    sqlite3_stmt* nombres = c.preparar(NOMBRES);
-    sqlite3_bind_text(nombres, 1, ids.c_str(), -1, SQLITE_TRANSIENT);
-    return Crudo::agotar(nombres);
+void mas_vendidos_crudo(Crudo& c, int64_t rol_id) {
+    c.permiso(rol_id);
+    lineas_y_sus_productos(c, c.periodo(VENDIDAS), 0, NOMBRES);
 }
 
 void BM_VentasPorPeriodo(benchmark::State& state) {

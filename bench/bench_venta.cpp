@@ -80,12 +80,13 @@ const std::string INSERTAR_LINEAS =
 const std::string INSERTAR_PAGO =
     "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto, referencia, cuotas,"
     " coeficiente_aplicado)" + valores(6, 1);
-constexpr const char* LEER_PRODUCTO =
+// The lines' products in one read, their ids bound as a JSON list.
+const std::string LEER_PRODUCTOS =
     "SELECT id, codigo_interno, nombre, precio_venta, alicuota_iva, codigo_barras, codigo_barras_2,"
     " codigo_barras_3, unidad_medida, unidades_por_bulto, es_pesable, es_favorito, stock_actual,"
     " stock_minimo, activo, disponible_mozos, descripcion, es_combo, excluido_de_promociones, es_menu,"
     " menu_productos, rubro_id, marca_id, proveedor_id, precio_costo, comanda_destino, comandera_id,"
-    " tope_descuento FROM productos  WHERE id = ?";
+    " tope_descuento FROM productos WHERE id IN (SELECT value FROM json_each(?))";
 constexpr const char* DESCONTAR_STOCK =
     "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
     "WHERE id = ?3 AND ABS(ROUND(stock_actual + ?1, 3)) <= ?4 RETURNING stock_actual";
@@ -240,7 +241,7 @@ class LadoCrudo {
         : servicio_(servicio), con_lecturas_(con_lecturas), ctx_(servicio.factory.crear()),
           db_(ctx_->conexion().getHandle()) {
         for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEAS.c_str(),
-                                INSERTAR_PAGO.c_str(), LEER_PRODUCTO, DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
+                                INSERTAR_PAGO.c_str(), LEER_PRODUCTOS.c_str(), DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
                                 CAJA_ABIERTA, INSERTAR_MOVIMIENTO_CAJA}) {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
@@ -283,10 +284,14 @@ class LadoCrudo {
         ligar_todos(st(PAGO), id, a.efectivo_id, 10004.00, Nulo{}, Nulo{}, Nulo{});
         filas(st(PAGO));
         if (con_lecturas_) {
+            std::string ids = "[";
             for (int64_t producto : a.productos) {
-                ligar_todos(st(PRODUCTO), producto);
-                filas(st(PRODUCTO));
+                if (ids.size() > 1) ids += ',';
+                ids += std::to_string(producto);
             }
+            ids += ']';
+            ligar(st(PRODUCTO), 1, ids);
+            filas(st(PRODUCTO));
         }
         const std::string motivo = "Venta #" + std::to_string(id);
         for (int64_t producto : a.productos) {
@@ -362,6 +367,14 @@ void medir(benchmark::State& state, bool con_lecturas) {
     LadoServicio servicio(archivo);
     LadoCrudo crudo(servicio, con_lecturas);
     if (!comprobar_sentencias(state, servicio, crudo, con_lecturas)) return;
+    // Pages each side's connection wrote to the log: its frames per sale.
+    auto paginas_escritas = [](sqlite3* db) {
+        int actual = 0, mayor = 0;
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &actual, &mayor, 0);
+        return actual;
+    };
+    const int paginas_servicio = paginas_escritas(servicio.db());
+    const int paginas_crudo = paginas_escritas(crudo.db());
     for (auto _ : state) {
         Muestras m_servicio, m_crudo;
         for (int n = 0; n < VENTAS_MEDIDAS; ++n) {
@@ -377,6 +390,11 @@ void medir(benchmark::State& state, bool con_lecturas) {
         }
         bench::informar(state, m_servicio, &m_crudo);
     }
+    // The service's count also holds the registers it closes and opens between sales.
+    state.counters["paginas_wal_por_venta"] =
+        static_cast<double>(paginas_escritas(servicio.db()) - paginas_servicio) / VENTAS_MEDIDAS;
+    state.counters["paginas_wal_por_venta_cruda"] =
+        static_cast<double>(paginas_escritas(crudo.db()) - paginas_crudo) / VENTAS_MEDIDAS;
 }
 
 void BM_CobrarVentaDeOchoLineas(benchmark::State& state) { medir(state, true); }

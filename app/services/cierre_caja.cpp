@@ -121,12 +121,12 @@ std::vector<ConsumoIncluido> consumos_incluidos_de_ventas(const std::vector<Vent
     std::vector<std::pair<std::pair<int64_t, Decimal>, ConsumoIncluido>> grupos;
     for (const auto& venta : confirmadas(ventas)) {
         for (const auto& linea : venta.consumos_incluidos()) {
-            const std::pair<int64_t, Decimal> clave{linea.producto.id.value_or(0),
+            const std::pair<int64_t, Decimal> clave{linea.producto->id.value_or(0),
                                                     linea.precio_unitario.monto()};
             auto grupo = std::find_if(grupos.begin(), grupos.end(),
                                       [&](const auto& g) { return g.first == clave; });
             if (grupo == grupos.end()) {
-                grupos.push_back({clave, ConsumoIncluido{.nombre = linea.producto.nombre,
+                grupos.push_back({clave, ConsumoIncluido{.nombre = linea.producto->nombre,
                                                          .cantidad = linea.cantidad,
                                                          .precio_unitario_referencia = linea.precio_unitario,
                                                          .total = linea.subtotal_referencia()}});

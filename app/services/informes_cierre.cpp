@@ -91,7 +91,7 @@ std::vector<FilaInforme> familia(const std::vector<Venta>& ventas, const Fuentes
     std::vector<std::pair<std::optional<int64_t>, Grupo>> grupos;
     for (const Venta& v : ventas) {
         for (const VentaDetalle& linea : v.items) {
-            std::optional<int64_t> rubro = linea.producto.rubro_id;
+            std::optional<int64_t> rubro = linea.producto->rubro_id;
             if (rubro && !rubros.count(*rubro)) rubro.reset();  // a rubro not found is "Sin familia" too
             acumular(grupos, rubro, rubro ? rubros.at(*rubro) : std::string("Sin familia"), linea);
         }
@@ -105,7 +105,7 @@ std::vector<FilaInforme> familia(const std::vector<Venta>& ventas, const Fuentes
 std::vector<FilaInforme> producto(const std::vector<Venta>& ventas) {
     std::vector<std::pair<std::optional<int64_t>, Grupo>> grupos;
     for (const Venta& v : ventas)
-        for (const VentaDetalle& linea : v.items) acumular(grupos, linea.producto.id, linea.producto.nombre, linea);
+        for (const VentaDetalle& linea : v.items) acumular(grupos, linea.producto->id, linea.producto->nombre, linea);
     std::vector<std::pair<std::string, Grupo>> orden;
     for (auto& [clave, g] : grupos) orden.emplace_back(plegado(g.nombre), std::move(g));
     std::stable_sort(orden.begin(), orden.end(), [](const auto& a, const auto& b) {
@@ -159,7 +159,7 @@ std::vector<FilaInforme> eliminadas(const std::vector<Venta>& ventas, const std:
             ++anuladas;
             total_anuladas = total_anuladas + v.calcular_total();
             for (const VentaDetalle& l : v.items)
-                lineas_anuladas.push_back(fila(VINETA + l.producto.nombre, l.cantidad.to_string(), l.subtotal()));
+                lineas_anuladas.push_back(fila(VINETA + l.producto->nombre, l.cantidad.to_string(), l.subtotal()));
         } else if (v.estado == EstadoVenta::CONFIRMADA && v.tipo_comprobante == TipoComprobante::NOTA_CREDITO) {
             ++notas;
             total_notas = total_notas + v.calcular_total();
@@ -242,7 +242,7 @@ std::optional<std::string> texto_json(const nlohmann::json& objeto, const char* 
 std::vector<std::size_t> posiciones(const std::vector<VentaDetalle>& items, const std::vector<VentaDetalle>& alcanzadas) {
     const auto misma = [](const VentaDetalle& a, const VentaDetalle& b) {
         if (a.id && b.id) return *a.id == *b.id;
-        return a.producto.id == b.producto.id && a.cantidad == b.cantidad && a.precio_unitario == b.precio_unitario;
+        return a.producto->id == b.producto->id && a.cantidad == b.cantidad && a.precio_unitario == b.precio_unitario;
     };
     std::vector<std::size_t> r;
     std::size_t desde = 0;

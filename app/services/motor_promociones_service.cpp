@@ -49,8 +49,8 @@ std::vector<LineaElegible> items_elegibles(const Promocion& p, const std::vector
     std::vector<LineaElegible> elegibles;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const VentaDetalle& item = items[i];
-        if (item.incluido_en_menu || item.producto.excluido_de_promociones) continue;
-        if (!cargado_en_ventana(p, item, momento, zona) || !alcanza_producto(p, item.producto)) continue;
+        if (item.incluido_en_menu || item.producto->excluido_de_promociones) continue;
+        if (!cargado_en_ventana(p, item, momento, zona) || !alcanza_producto(p, *item.producto)) continue;
         elegibles.emplace_back(static_cast<int>(i), &item);
     }
     return elegibles;
@@ -246,7 +246,7 @@ bool MotorPromocionesService::distinto_trato_horario(const VentaDetalle& item, c
                                                      FechaHoraLocal momento) const {
     if (!item.agregado_en || !otro.agregado_en) return item.agregado_en.has_value() != otro.agregado_en.has_value();
     for (const Promocion& p : promociones_.listar_vigentes(dia_de(momento))) {
-        if (!p.tiene_horario() || !alcanza_producto(p, item.producto)) continue;
+        if (!p.tiene_horario() || !alcanza_producto(p, *item.producto)) continue;
         if (cargado_en_ventana(p, item, std::nullopt, zona_) != cargado_en_ventana(p, otro, std::nullopt, zona_)) {
             return true;
         }

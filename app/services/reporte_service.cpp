@@ -112,21 +112,21 @@ RentabilidadMenus ReporteService::rentabilidad_menus(const Usuario& usuario, Fec
         for (std::size_t i = 0; i < venta.items.size(); ++i) {
             const VentaDetalle& linea = venta.items[i];
             if (linea.incluido_en_menu) {
-                auto [it, nuevo] = indice.emplace(*linea.producto.id, r.consumos.size());
+                auto [it, nuevo] = indice.emplace(*linea.producto->id, r.consumos.size());
                 if (nuevo)
-                    r.consumos.push_back({.producto_nombre = linea.producto.nombre,
+                    r.consumos.push_back({.producto_nombre = linea.producto->nombre,
                                           .cantidad = Decimal("0.000"),
                                           .valor_referencia = Dinero::cero(),
                                           .costo = Dinero::cero()});
                 ConsumoIncluidoMenu& c = r.consumos[it->second];
                 c.cantidad = c.cantidad + linea.cantidad;
                 c.valor_referencia = c.valor_referencia + linea.subtotal_referencia();
-                c.costo = c.costo + linea.producto.precio_costo.multiplicar(linea.cantidad);
-                if (linea.producto.precio_costo.monto() <= Decimal(0) &&
-                    std::find(sin_costo.begin(), sin_costo.end(), linea.producto.nombre) ==
+                c.costo = c.costo + linea.producto->precio_costo.multiplicar(linea.cantidad);
+                if (linea.producto->precio_costo.monto() <= Decimal(0) &&
+                    std::find(sin_costo.begin(), sin_costo.end(), linea.producto->nombre) ==
                         sin_costo.end())
-                    sin_costo.push_back(linea.producto.nombre);
-            } else if (linea.producto.es_menu) {
+                    sin_costo.push_back(linea.producto->nombre);
+            } else if (linea.producto->es_menu) {
                 r.cantidad_menus = r.cantidad_menus + linea.cantidad;
                 r.ingreso_menus = r.ingreso_menus + desglose[i].bruto;
             }

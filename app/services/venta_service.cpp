@@ -44,8 +44,8 @@ Tope tope_general(const Venta& venta, const std::optional<Cliente>& cliente, con
     if (cliente) candidatos.push_back(tope_cliente(*cliente));
     const VentaDetalle* restrictiva = nullptr;
     for (const VentaDetalle& linea : venta.items)
-        if (!restrictiva || linea.producto.tope_descuento < restrictiva->producto.tope_descuento) restrictiva = &linea;
-    if (restrictiva) candidatos.push_back(tope_producto(restrictiva->producto));
+        if (!restrictiva || linea.producto->tope_descuento < restrictiva->producto->tope_descuento) restrictiva = &linea;
+    if (restrictiva) candidatos.push_back(tope_producto(*restrictiva->producto));
     return menor(candidatos);
 }
 
@@ -189,7 +189,7 @@ Venta& VentaService::actualizar_cantidad_item(Venta& venta, std::size_t indice, 
     verificar_borrador(venta, "No se puede modificar un ítem de una venta que ya fue confirmada");
     verificar_indice(venta, indice);
     if (nueva_cantidad.signo() <= 0) throw DatosInvalidosError("La cantidad debe ser mayor a cero");
-    verificar_stock(venta.items[indice].producto, nueva_cantidad, usuario, "Cantidad editada sin stock suficiente");
+    verificar_stock(*venta.items[indice].producto, nueva_cantidad, usuario, "Cantidad editada sin stock suficiente");
     venta.actualizar_cantidad_item(indice, nueva_cantidad);
     return venta;
 }
@@ -201,7 +201,7 @@ Venta& VentaService::actualizar_precio_item(Venta& venta, std::size_t indice, co
     const Dinero anterior = venta.items[indice].precio_unitario;
     venta.actualizar_precio_item(indice, nuevo_precio);
     log_info("Precio editado: producto={} precio_anterior={} precio_nuevo={} usuario={}",
-             venta.items[indice].producto.nombre, anterior.monto().to_string(), nuevo_precio.monto().to_string(),
+             venta.items[indice].producto->nombre, anterior.monto().to_string(), nuevo_precio.monto().to_string(),
              usuario.username);
     return venta;
 }
@@ -228,12 +228,12 @@ void VentaService::registrar_eliminacion(const Venta& venta, const VentaDetalle&
     DetalleAuditoria detalle{
         {"venta_id", venta.id ? ValorDetalle(*venta.id) : ValorDetalle(nullptr)},
         {"mesa_numero", venta.mesa_numero ? ValorDetalle(*venta.mesa_numero) : ValorDetalle(nullptr)},
-        {"producto_nombre", linea.producto.nombre},
+        {"producto_nombre", linea.producto->nombre},
         {"cantidad", linea.cantidad},
         {"monto", linea.subtotal().monto()},
     };
     if (venta_cancelada) detalle.poner("motivo", "venta_cancelada");
-    auditoria_.registrar(usuario.id.value(), "eliminar_item_venta", "producto", linea.producto.id.value_or(0),
+    auditoria_.registrar(usuario.id.value(), "eliminar_item_venta", "producto", linea.producto->id.value_or(0),
                          detalle);
 }
 
@@ -306,7 +306,7 @@ ResultadoDescuentoGeneral VentaService::aplicar_descuento_item(Venta& venta, std
     verificar_indice(venta, indice);
     verificar_porcentaje(porcentaje);
     VentaDetalle& linea = venta.items[indice];
-    std::vector<Tope> candidatos{tope_usuario(usuario), tope_producto(linea.producto)};
+    std::vector<Tope> candidatos{tope_usuario(usuario), tope_producto(*linea.producto)};
     if (cliente) candidatos.push_back(tope_cliente(*cliente));
     const Tope tope = menor(candidatos);
     const bool recortado = tope.porcentaje < porcentaje;
@@ -412,8 +412,10 @@ ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, 
             const std::string numero = "Venta #" + std::to_string(guardada.numero);
 
             for (VentaDetalle& linea : guardada.items) {
-                stock_.descontar_por_venta(linea.producto, linea.producto.cantidad_en_stock(linea.cantidad), id,
+                Producto producto = *linea.producto;
+                stock_.descontar_por_venta(producto, producto.cantidad_en_stock(linea.cantidad), id,
                                            usuario, true, numero);
+                linea.producto = std::move(producto);
             }
             for (const Pago& p : guardada.pagos) {
                 const std::optional<FormaPago>& forma = forma_de(formas, formas_pago_, p.forma_pago_id);
@@ -457,8 +459,10 @@ Venta VentaService::anular_venta(const Venta& venta, const std::string& motivo, 
         const int64_t id = guardada.id.value();
         const std::string concepto = "Anulación de venta #" + std::to_string(guardada.numero);
         for (VentaDetalle& linea : guardada.items) {
-            stock_.revertir_por_anulacion_venta(linea.producto, linea.producto.cantidad_en_stock(linea.cantidad), id,
+            Producto producto = *linea.producto;
+            stock_.revertir_por_anulacion_venta(producto, producto.cantidad_en_stock(linea.cantidad), id,
                                                 usuario, concepto);
+            linea.producto = std::move(producto);
         }
         FormasPorId formas;
         if (caja && caja->estado() == EstadoCaja::ABIERTA) {

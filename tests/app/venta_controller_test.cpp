@@ -136,14 +136,14 @@ TEST_F(VentaControllerTest, CerrarPestanasMantieneLaActivaPorIdentidad) {
             controlador->agregar_producto(por_pestana[i]);
         }
         emit vista.pestana_seleccionada(c.activa);
-        const std::string esperado = venta_activa().items.front().producto.nombre;
+        const std::string esperado = venta_activa().items.front().producto->nombre;
         const int activa_antes = controlador->indice_activo();
         guion.responder_pregunta(true);
         emit vista.solicitar_cerrar_pestana(c.cerrada);
         ASSERT_EQ(controlador->pestanas().size(), c.quedan);
         EXPECT_EQ(controlador->indice_activo(), c.activa_despues) << c.activa << " " << c.cerrada;
         if (c.cerrada != activa_antes) {
-            EXPECT_EQ(venta_activa().items.front().producto.nombre, esperado);
+            EXPECT_EQ(venta_activa().items.front().producto->nombre, esperado);
         }
     }
     EXPECT_TRUE(guion.guion_agotado());
@@ -332,7 +332,7 @@ TEST_F(VentaControllerTest, CobroEnEfectivoRenuevaLaPestanaYLasOtrasConservanSuC
     ASSERT_EQ(controlador->pestanas().size(), 1u);
     EXPECT_EQ(controlador->indice_activo(), 0);
     ASSERT_EQ(venta_activa().items.size(), 1u);
-    EXPECT_EQ(venta_activa().items[0].producto.nombre, "Pan");
+    EXPECT_EQ(venta_activa().items[0].producto->nombre, "Pan");
     EXPECT_EQ(venta_activa().descuento, Dinero("30.00"));
     EXPECT_FALSE(venta_activa().id);
 

@@ -376,7 +376,7 @@ TEST_F(MotorPromocionesTest, LineasAlcanzadasParaElInformeSinMomento) {
     };
     std::vector<std::string> alcanzadas;
     for (const auto& d : MotorPromocionesService::items_alcanzados(p, items, zona)) {
-        alcanzadas.push_back(d.producto.codigo_interno + " x" + d.cantidad.to_string());
+        alcanzadas.push_back(d.producto->codigo_interno + " x" + d.cantidad.to_string());
     }
     EXPECT_EQ(alcanzadas, (std::vector<std::string>{"G1 x1", "A1 x2"}));
 }

@@ -197,7 +197,7 @@ TEST_F(ReporteServiceTest, LosBordesDelPeriodoSonLaMedianocheLocal) {
     const auto dia = reportes.ventas_por_periodo(admin, 2024y / 5 / 10, 2024y / 5 / 10);
     for (const auto& v : dia) {
         ASSERT_EQ(v.items.size(), 1u);
-        EXPECT_EQ(v.items[0].producto.nombre, "Café");
+        EXPECT_EQ(v.items[0].producto->nombre, "Café");
         ASSERT_EQ(v.pagos.size(), 1u);
         EXPECT_EQ(v.pagos[0].monto, Dinero("100.00"));
     }

@@ -258,7 +258,7 @@ TEST_F(VentaServiceTest, LaReglaDeEliminacionSigueElAjusteElCodigoYElPermiso) {
         } else {
             service.quitar_item(v, 0, quien, c.codigo, c.exigir_codigo, c.exigir_permiso);
             ASSERT_EQ(v.items.size(), 1u);
-            EXPECT_EQ(v.items[0].producto.nombre, "Medialuna");
+            EXPECT_EQ(v.items[0].producto->nombre, "Medialuna");
             EXPECT_NE(conteos(), antes);
         }
         EXPECT_FALSE(ctx->en_transaccion());

@@ -163,8 +163,8 @@ InstantaneaFiscal capturar_instantanea(const Venta& venta, const Cliente& client
         if (linea.incluido_en_menu) continue;
         const LineaDesgloseIva& parte = desglose[i];
         instantanea.items.push_back(ItemInstantaneaFiscal{
-            .producto_id = linea.producto.id,
-            .descripcion = linea.producto.nombre,
+            .producto_id = linea.producto->id,
+            .descripcion = linea.producto->nombre,
             .cantidad = linea.cantidad.to_string(),
             .precio_unitario = linea.precio_unitario.monto().to_string(),
             .descuento_pct = linea.descuento_pct.to_string(),
@@ -172,7 +172,7 @@ InstantaneaFiscal capturar_instantanea(const Venta& venta, const Cliente& client
             .total = parte.bruto.monto().to_string(),
             .renglon = static_cast<int>(i),
             .detalle_id = linea.id,
-            .codigo = linea.producto.codigo_interno,
+            .codigo = linea.producto->codigo_interno,
             .neto = parte.neto.monto().to_string(),
             .iva = parte.iva.monto().to_string(),
         });

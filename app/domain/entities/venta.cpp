@@ -57,7 +57,7 @@ std::optional<std::size_t> Venta::indice_agrupable(const Producto& producto,
     }
     for (std::size_t i = items.size(); i-- > 0;) {
         const VentaDetalle& linea = items[i];
-        if (linea.producto.id == producto.id && linea.incluido_en_menu == incluido_en_menu &&
+        if (linea.producto->id == producto.id && linea.incluido_en_menu == incluido_en_menu &&
             linea.precio_unitario == producto.precio_venta && linea.descuento_pct.es_cero() &&
             (!linea.nota || linea.nota->empty()) && !linea.mesa_origen) {
             return i;
@@ -69,7 +69,7 @@ std::optional<std::size_t> Venta::indice_agrupable(const Producto& producto,
 std::vector<VentaDetalle> Venta::menus_vendidos() const {
     std::vector<VentaDetalle> menus;
     for (const VentaDetalle& linea : items) {
-        if (linea.producto.es_menu && !linea.incluido_en_menu) {
+        if (linea.producto->es_menu && !linea.incluido_en_menu) {
             menus.push_back(linea);
         }
     }
@@ -78,8 +78,8 @@ std::vector<VentaDetalle> Venta::menus_vendidos() const {
 
 bool Venta::corresponde_incluir(const Producto& producto) const {
     return std::any_of(items.begin(), items.end(), [&](const VentaDetalle& linea) {
-        return linea.producto.es_menu && !linea.incluido_en_menu &&
-               linea.producto.incluye_en_menu(producto);
+        return linea.producto->es_menu && !linea.incluido_en_menu &&
+               linea.producto->incluye_en_menu(producto);
     });
 }
 
@@ -103,7 +103,7 @@ Dinero Venta::total_referencia_incluidos() const {
 Dinero Venta::total_menus() const {
     Dinero total = cero_como(descuento);
     for (const VentaDetalle& linea : items) {
-        if (linea.producto.es_menu && !linea.incluido_en_menu) {
+        if (linea.producto->es_menu && !linea.incluido_en_menu) {
             total = total + linea.subtotal();
         }
     }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/entities/producto.h"
+#include "domain/entities/producto_compartido.h"
 #include "domain/tiempo/tiempo.h"
 #include "domain/value_objects/decimal.h"
 #include "domain/value_objects/dinero.h"
@@ -13,7 +13,7 @@ namespace varnel {
 
 // One line of a sale or table order.
 struct VentaDetalle {
-    Producto producto{};
+    ProductoCompartido producto{};  // shared with the other lines of the same product
     Decimal cantidad{};
     Dinero precio_unitario{};  // VAT included
     Decimal alicuota_iva{};    // percent

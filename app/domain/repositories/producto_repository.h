@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/entities/producto.h"
@@ -48,6 +49,14 @@ public:
     virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                                bool permitir_negativo = true) = 0;
     virtual Decimal obtener_stock(int64_t producto_id) = 0;
+    // The stored products among `ids`, each once, in no stated order; ids not stored are left
+    // out. The base form reads them one by one.
+    virtual std::vector<Producto> obtener_por_ids(const std::vector<int64_t>& ids) {
+        std::vector<Producto> productos;
+        for (int64_t id : ids)
+            if (auto producto = obtener_por_id(id)) productos.push_back(std::move(*producto));
+        return productos;
+    }
 };
 
 }  // namespace varnel

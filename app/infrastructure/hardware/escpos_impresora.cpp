@@ -223,8 +223,8 @@ std::vector<VentaDetalle> _items_cobrados(const Venta& venta) {
 
 std::vector<GrupoItems> _agrupar_items(const std::vector<VentaDetalle>& items) {
     const auto se_unen = [](const VentaDetalle& a, const VentaDetalle& b) {
-        return a.producto.id && !a.producto.es_pesable && b.producto.id &&
-               !b.producto.es_pesable && a.producto.id == b.producto.id &&
+        return a.producto->id && !a.producto->es_pesable && b.producto->id &&
+               !b.producto->es_pesable && a.producto->id == b.producto->id &&
                a.precio_unitario.monto() == b.precio_unitario.monto() &&
                a.descuento_pct == b.descuento_pct && a.nota.value_or("") == b.nota.value_or("") &&
                a.incluido_en_menu == b.incluido_en_menu;
@@ -476,9 +476,9 @@ void EscposImpresora::imprimir_ticket(
         linea(p, regla);
 
         for (const GrupoItems& grupo : _agrupar_items(_items_cobrados(venta))) {
-            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto.nombre,
+            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                 grupo.subtotal.to_string(), ancho));
-            const auto& codigo = grupo.item.producto.codigo_barras;
+            const auto& codigo = grupo.item.producto->codigo_barras;
             if (codigo && !codigo->empty()) linea(p, *codigo);
             if (grupo.item.nota && !grupo.item.nota->empty()) linea(p, "  * " + *grupo.item.nota);
         }
@@ -895,7 +895,7 @@ void EscposImpresora::imprimir_resumen_mesa(const Venta& venta, int mesa_numero,
         linea(p, _separador(ancho));
 
         for (const GrupoItems& grupo : _agrupar_items(_items_cobrados(venta))) {
-            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto.nombre,
+            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                 grupo.subtotal.to_string(), ancho));
             if (grupo.item.nota && !grupo.item.nota->empty()) linea(p, "  * " + *grupo.item.nota);
         }
@@ -909,7 +909,7 @@ void EscposImpresora::imprimir_resumen_mesa(const Venta& venta, int mesa_numero,
             linea(p, "INCLUIDO EN MENU");
             p.set(IZQUIERDA_NORMAL);
             for (const GrupoItems& grupo : _agrupar_items(incluidos)) {
-                linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto.nombre,
+                linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                     "", ancho));
             }
         }

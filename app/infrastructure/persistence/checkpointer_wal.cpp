@@ -48,8 +48,10 @@ int CheckpointerWal::al_confirmar(void* yo, sqlite3*, const char*, int paginas) 
 bool CheckpointerWal::checkpoint(int modo) {
     int en_log = 0;
     try {
-        const auto conexion = abrir_();
-        sqlite3* db = conexion->getHandle();
+        // Opening a connection per checkpoint costs its pragmas and, on a log it opens anew, a
+        // sync of the folder: the worker keeps one while commits come.
+        if (!conexion_) conexion_ = abrir_();
+        sqlite3* db = conexion_->getHandle();
         if (modo == SQLITE_CHECKPOINT_TRUNCATE) sqlite3_busy_timeout(db, ESPERA_BLOQUEANTE_MS);
         int rc = sqlite3_wal_checkpoint_v2(db, nullptr, modo, &en_log, nullptr);
         if (rc == SQLITE_OK && modo == SQLITE_CHECKPOINT_PASSIVE && en_log >= opciones_.paginas_maximas) {
@@ -65,7 +67,11 @@ bool CheckpointerWal::checkpoint(int modo) {
                 log_warning("No se pudo pasar el registro WAL a la base: {}", sqlite3_errmsg(db));
             return false;
         }
+        // Once the log is emptied for a quiet spell the connection goes too, so that the last
+        // connection of the program to close still removes the log as SQLite does.
+        if (modo == SQLITE_CHECKPOINT_TRUNCATE) conexion_.reset();
     } catch (const std::exception& e) {
+        conexion_.reset();
         log_warning("No se pudo pasar el registro WAL a la base: {}", e.what());
         return false;
     }
@@ -113,6 +119,8 @@ void CheckpointerWal::bucle() {
         }
         lock.lock();
     }
+    lock.unlock();
+    conexion_.reset();
 }
 
 void CheckpointerWal::detener() {

@@ -34,9 +34,9 @@ struct OpcionesCheckpoint {
 
 // Moves the write-ahead log into the data base file on a thread of its own, so that no commit
 // of the engine's connections ever runs a checkpoint, and keeps the log bounded. Each connection reports its commits
-// through its WAL hook (which also turns its automatic checkpoint off). The worker holds a
-// connection only while it checkpoints, so the last connection to close still empties and
-// removes the log as SQLite does.
+// through its WAL hook (which also turns its automatic checkpoint off). The worker keeps a
+// connection from its first checkpoint until the log is emptied after a quiet spell (or it
+// stops), so the last connection to close still empties and removes the log as SQLite does.
 class CheckpointerWal {
     friend class Engine;  // chains its own commit hook into al_confirmar
 
@@ -68,6 +68,7 @@ private:
 
     AbrirConexion abrir_;
     OpcionesCheckpoint opciones_;
+    std::unique_ptr<SQLite::Database> conexion_;  // the worker's own; only its thread uses it
 
     std::mutex mutex_;
     std::condition_variable aviso_;

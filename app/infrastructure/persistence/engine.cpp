@@ -67,6 +67,14 @@ struct VigiaProductos {
     }
 };
 
+// SQLite counts the memory it takes under one lock of the whole process, so every allocation
+// of a commit waits while the checkpoint worker, holding that lock, is off the processor. The
+// counts are never read here. This only takes effect before SQLite's first use in the process.
+void sin_cuentas_de_memoria() {
+    static const int hecho = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)hecho;
+}
+
 }  // namespace
 
 Engine::Engine(std::string ruta, OpcionesEngine opciones)
@@ -131,6 +139,7 @@ void Engine::vigilar_productos(sqlite3* db) const {
 }
 
 std::unique_ptr<SQLite::Database> Engine::conectar() const {
+    sin_cuentas_de_memoria();
     // A new file is private (0600); SQLite gives its -wal and -shm the file's own mode.
     if (!ruta_.empty() && ruta_ != ":memory:" && !ruta_.starts_with("file:")) {
         std::error_code ignorado;  // SQLite reports a path it cannot open

@@ -99,4 +99,14 @@ std::string primer_codigo_libre(Contexto& ctx, IdentificadorSql tabla, Identific
     return std::to_string(candidato);
 }
 
+std::string lista_json(const std::vector<int64_t>& ids) {
+    std::string lista = "[";
+    for (int64_t id : ids) {
+        if (lista.size() > 1) lista += ',';
+        lista += std::to_string(id);
+    }
+    lista += ']';
+    return lista;
+}
+
 }  // namespace varnel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,5 +43,8 @@ std::vector<std::string> palabras_de(std::string_view texto);
 // The lowest positive integer not used as the leading digits of `columna` in `tabla`, as text
 // (codes not starting with a digit are ignored; "007" counts as 7, "12B" as 12).
 std::string primer_codigo_libre(Contexto& ctx, IdentificadorSql tabla, IdentificadorSql columna);
+
+// "[3,7,12]": ids bound as one JSON array (read with json_each), whatever their number.
+std::string lista_json(const std::vector<int64_t>& ids);
 
 }  // namespace varnel

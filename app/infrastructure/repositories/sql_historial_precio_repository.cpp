@@ -2,6 +2,7 @@
 
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/sentencia.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/repositories/valores_almacenados.h"
 
@@ -68,17 +69,10 @@ std::map<int64_t, InstanteUtc> SqlHistorialPrecioRepository::obtener_ultimas_fec
     const std::vector<int64_t>& producto_ids) {
     std::map<int64_t, InstanteUtc> fechas;
     if (producto_ids.empty()) return fechas;
-    // The ids travel as one bound JSON array, whatever their number.
-    std::string lista = "[";
-    for (int64_t id : producto_ids) {
-        if (lista.size() > 1) lista += ',';
-        lista += std::to_string(id);
-    }
-    lista += ']';
     auto s = ctx_.preparar(
         "SELECT producto_id, max(fecha) FROM historial_precios "
         "WHERE producto_id IN (SELECT value FROM json_each(?)) GROUP BY producto_id");
-    s.vincular(1, lista);
+    s.vincular(1, lista_json(producto_ids));
     while (s.siguiente()) fechas.emplace(s.entero(0), s.instante(1));
     return fechas;
 }

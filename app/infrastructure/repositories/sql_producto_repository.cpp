@@ -615,19 +615,15 @@ std::vector<std::shared_ptr<const Producto>> SqlProductoRepository::filas_de(Cac
                                                                              const std::vector<int64_t>& ids) {
     const uint64_t generacion = cache.generacion();
     auto filas = cache.buscar(ids);
-    std::string faltan;
+    std::vector<int64_t> faltan;
     for (size_t i = 0; i < ids.size(); ++i)
-        if (!filas[i]) {
-            faltan += faltan.empty() ? '[' : ',';
-            faltan += std::to_string(ids[i]);
-        }
+        if (!filas[i]) faltan.push_back(ids[i]);
     if (faltan.empty()) return filas;
-    faltan += ']';
     std::unordered_map<int64_t, std::shared_ptr<const Producto>> leidas;
     std::vector<std::shared_ptr<const Producto>> nuevas;
     {
         auto s = ctx_.preparar(POR_IDS);
-        s.vincular(1, faltan);
+        s.vincular(1, lista_json(faltan));
         while (s.siguiente()) {
             auto p = std::make_shared<const Producto>(leer_producto(s));
             leidas.emplace(*p->id, p);
@@ -836,6 +832,13 @@ Decimal SqlProductoRepository::obtener_stock(int64_t producto_id) {
     s.vincular(1, producto_id);
     if (!s.siguiente()) throw RegistroInexistente("Producto", producto_id);
     return s.decimal(0, 3);
+}
+
+std::vector<Producto> SqlProductoRepository::obtener_por_ids(const std::vector<int64_t>& ids) {
+    if (ids.empty()) return {};
+    auto s = ctx_.preparar(seleccion("WHERE id IN (SELECT value FROM json_each(?))"));
+    s.vincular(1, lista_json(ids));
+    return leer_todos(s);
 }
 
 }  // namespace varnel

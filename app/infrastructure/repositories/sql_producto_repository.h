@@ -54,6 +54,8 @@ public:
     std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                        bool permitir_negativo = true) override;
     Decimal obtener_stock(int64_t producto_id) override;
+    // One statement, the ids bound as a JSON list.
+    std::vector<Producto> obtener_por_ids(const std::vector<int64_t>& ids) override;
 
 private:
     std::vector<Producto> busqueda_catalogo(const std::string& texto);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/insercion_en_lote.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
 #include "infrastructure/repositories/valores_almacenados.h"
@@ -107,6 +110,55 @@ std::string con_alias(const char* alias, std::string_view columnas) {
     return r;
 }
 
+// A small number per id, NINGUNO until set: ids are row ids, mostly small, so they index a plain
+// array; the others go to a map.
+class EnteroPorId {
+  public:
+    static constexpr int32_t NINGUNO = -1;
+
+    int32_t& operator[](int64_t id) {
+        if (id < 0 || id >= MAX_DENSO) return otros_.try_emplace(id, NINGUNO).first->second;
+        const auto i = static_cast<std::size_t>(id);
+        if (i >= densos_.size()) densos_.resize(std::max(i + 1, densos_.size() * 2), NINGUNO);
+        return densos_[i];
+    }
+
+  private:
+    static constexpr int64_t MAX_DENSO = int64_t{1} << 20;
+    std::vector<int32_t> densos_;
+    std::unordered_map<int64_t, int32_t> otros_;
+};
+
+// The products of many lines, read in one statement once each: every line notes its product id
+// and keeps the place it got; after the read, the lines of a product share it.
+class ProductosDeLineas {
+  public:
+    // The place of the product, given the first time its id is noted.
+    uint32_t anotar(int64_t producto_id) {
+        int32_t& lugar = lugares_[producto_id];
+        if (lugar == EnteroPorId::NINGUNO) {
+            lugar = static_cast<int32_t>(ids_.size());
+            ids_.push_back(producto_id);
+        }
+        return static_cast<uint32_t>(lugar);
+    }
+    void leer(IProductoRepository& repo) {
+        productos_.assign(ids_.size(), nullptr);
+        for (Producto& p : repo.obtener_por_ids(ids_)) {
+            const int32_t lugar = p.id ? lugares_[*p.id] : EnteroPorId::NINGUNO;
+            if (lugar != EnteroPorId::NINGUNO)
+                productos_[static_cast<std::size_t>(lugar)] = std::make_shared<const Producto>(std::move(p));
+        }
+    }
+    // The product read for a place; null when it is no longer stored.
+    const std::shared_ptr<const Producto>& producto(uint32_t lugar) const { return productos_[lugar]; }
+
+  private:
+    EnteroPorId lugares_;
+    std::vector<int64_t> ids_;
+    std::vector<std::shared_ptr<const Producto>> productos_;
+};
+
 // The sales of a period in their order and the rows of their children, which arrive in the same
 // order: the next sale is found by walking on; one that a concurrent change moved is looked up.
 class VentasEnOrden {
@@ -158,27 +210,24 @@ std::vector<Venta> SqlVentaRepository::leer(const std::string& condicion, Vincul
 
     // Lines and payments of every sale read in one query each, with the same condition.
     const std::string de_las_ventas = " WHERE venta_id IN (SELECT id FROM ventas WHERE " + condicion + ")";
-    std::vector<std::pair<int64_t, std::pair<int64_t, VentaDetalle>>> lineas;
+    std::vector<std::pair<int64_t, std::pair<uint32_t, VentaDetalle>>> lineas;
+    ProductosDeLineas productos;
     {
         auto s = ctx_.preparar(std::string("SELECT ") + COLUMNAS_LINEA + " FROM venta_detalle" +
                                de_las_ventas + " ORDER BY venta_id, id");
         vincular(s);
-        lineas = leer_filas(s, [](const Sentencia& f) {
+        lineas = leer_filas(s, [&](const Sentencia& f) {
             VentaDetalle d;
             completar_linea(f, d);
-            return std::pair(f.entero(0), std::pair(f.entero(2), std::move(d)));
+            return std::pair(f.entero(0), std::pair(productos.anotar(f.entero(2)), std::move(d)));
         });
     }
-    CacheProductos productos;
+    productos.leer(productos_);
     for (auto& [venta_id, fila] : lineas) {
-        auto& [producto_id, linea] = fila;
-        auto encontrado = productos.find(producto_id);
-        if (encontrado == productos.end()) {
-            encontrado =
-                productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
-        }
-        if (!encontrado->second) continue;  // product no longer stored: line left out
-        linea.producto = *encontrado->second;
+        auto& [lugar, linea] = fila;
+        const auto& producto = productos.producto(lugar);
+        if (!producto) continue;  // product no longer stored: line left out
+        linea.producto = ProductoCompartido(producto);
         por_id.at(venta_id)->items.push_back(std::move(linea));
     }
 
@@ -204,18 +253,10 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
     const auto [inicio, fin] = rango_utc(desde, hasta);
     std::vector<Venta> ventas;
     {
-        // The header with its number of lines, so that each sale's lines fill a list of their size.
-        std::string sql = CABECERA;
-        sql.replace(sql.find(" FROM ventas WHERE "), std::string_view(" FROM").size(),
-                    ", (SELECT COUNT(*) FROM venta_detalle d WHERE d.venta_id = ventas.id) FROM");
-        auto s = ctx_.preparar(sql + "estado IN " + estados +
+        auto s = ctx_.preparar(std::string(CABECERA) + "estado IN " + estados +
                                " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
         s.vincular_todos(inicio, fin);
-        ventas = leer_filas(s, [](const Sentencia& f) {
-            Venta v = cabecera_de(f);
-            v.items.reserve(static_cast<std::size_t>(f.entero(16)));
-            return v;
-        });
+        ventas = leer_filas(s, cabecera_de);
     }
     if (ventas.empty()) return ventas;
 
@@ -223,22 +264,63 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
     const std::string condicion = std::string(" WHERE v.estado IN ") + estados +
                                   " AND v.fecha >= ? AND v.fecha <= ? ORDER BY v.fecha DESC, v.id DESC, ";
     VentasEnOrden en_orden(ventas);
+    // Each line read: its sale's place and its product's.
+    struct FilaLinea {
+        uint32_t venta;
+        uint32_t producto;
+    };
+    std::vector<FilaLinea> filas;
+    ProductosDeLineas productos;
     {
         auto s = ctx_.preparar("SELECT " + con_alias("d", COLUMNAS_LINEA) +
                                " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id" +
                                condicion + "d.id");
         s.vincular_todos(inicio, fin);
-        std::unordered_map<int64_t, std::optional<Producto>> productos;
+        // A sale's rows come together: they gather here and the list becomes the sale's. The next
+        // list starts with room for as many lines (sales of a shop look alike); one left with far
+        // more room than lines gives the rest back.
+        std::vector<VentaDetalle> de_la_venta;
+        Venta* venta = nullptr;
+        auto pasar = [&] {
+            if (!venta || de_la_venta.empty()) return;
+            const std::size_t lineas = de_la_venta.size();
+            if (de_la_venta.capacity() > 2 * lineas) de_la_venta.shrink_to_fit();
+            if (venta->items.empty())
+                venta->items = std::move(de_la_venta);
+            else
+                std::move(de_la_venta.begin(), de_la_venta.end(), std::back_inserter(venta->items));
+            de_la_venta = {};
+            de_la_venta.reserve(lineas);
+        };
         while (s.siguiente()) {
-            Venta* venta = en_orden.buscar(s.entero(0));
+            const int64_t venta_id = s.entero(0);
+            if (!venta || *venta->id != venta_id) {
+                pasar();
+                venta = en_orden.buscar(venta_id);
+            }
             if (!venta) continue;  // a sale that entered the period after its header was read
-            const int64_t producto_id = s.entero(2);
-            auto producto = productos.find(producto_id);
-            if (producto == productos.end())
-                producto = productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
-            if (!producto->second) continue;  // product no longer stored: line left out
-            // Built in place from the product, the line's largest part.
-            completar_linea(s, venta->items.emplace_back(*producto->second));
+            completar_linea(s, de_la_venta.emplace_back());
+            filas.push_back({static_cast<uint32_t>(venta - ventas.data()), productos.anotar(s.entero(2))});
+        }
+        pasar();
+    }
+    // Then the products of those lines, once each; the lines of a product share it.
+    productos.leer(productos_);
+    {
+        std::vector<uint32_t> siguiente(ventas.size(), 0);
+        bool faltan = false;
+        for (const FilaLinea& fila : filas) {
+            VentaDetalle& linea = ventas[fila.venta].items[siguiente[fila.venta]++];
+            if (const auto& producto = productos.producto(fila.producto))
+                linea.producto = ProductoCompartido(producto);
+            else
+                faltan = true;
+        }
+        // Product no longer stored: its lines are left out (they still hold the empty product).
+        if (faltan) {
+            const Producto* sin_producto = ProductoCompartido().get();
+            for (Venta& venta : ventas)
+                std::erase_if(venta.items, [&](const VentaDetalle& l) { return l.producto.get() == sin_producto; });
         }
     }
     en_orden.reiniciar();
@@ -295,7 +377,7 @@ std::optional<ClaveLinea> clave_de(const Sentencia& s) {
 }
 
 // The groups of equal lines met so far, chained per product: products are found by id in a plain
-// array (ids are row ids, mostly small), then a product's few groups are compared in turn, so a
+// array (EnteroPorId), then a product's few groups are compared in turn, so a
 // walk of a million lines stays in a small, contiguous memory.
 class IndiceGrupos {
   public:
@@ -303,7 +385,7 @@ class IndiceGrupos {
     // group and true.
     std::pair<std::size_t, bool> buscar_o_agregar(int64_t producto_id, const ClaveLinea& clave,
                                                   std::size_t nuevo) {
-        int32_t* enlace = &primero_de(producto_id);
+        int32_t* enlace = &primeros_[producto_id];
         while (*enlace != NINGUNO) {
             Grupo& g = grupos_[static_cast<std::size_t>(*enlace)];
             if (g.clave == clave) return {g.indice, false};
@@ -315,24 +397,14 @@ class IndiceGrupos {
     }
 
   private:
-    static constexpr int32_t NINGUNO = -1;
-    static constexpr int64_t MAX_DENSO = int64_t{1} << 20;
+    static constexpr int32_t NINGUNO = EnteroPorId::NINGUNO;
     struct Grupo {
         ClaveLinea clave;
         int32_t siguiente;
         std::size_t indice;
     };
 
-    int32_t& primero_de(int64_t producto_id) {
-        if (producto_id < 0 || producto_id >= MAX_DENSO)
-            return otros_.try_emplace(producto_id, NINGUNO).first->second;
-        const auto i = static_cast<std::size_t>(producto_id);
-        if (i >= densos_.size()) densos_.resize(std::max(i + 1, densos_.size() * 2), NINGUNO);
-        return densos_[i];
-    }
-
-    std::vector<int32_t> densos_;
-    std::unordered_map<int64_t, int32_t> otros_;
+    EnteroPorId primeros_;
     std::vector<Grupo> grupos_;
 };
 
@@ -372,17 +444,13 @@ std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_
     if (lineas.empty()) return lineas;
 
     // The names of the products met, in one query; lines of a product no longer stored go.
-    std::string ids = "[";
+    std::vector<int64_t> ids;
     std::unordered_map<int64_t, std::optional<std::string>> nombres;
     for (const LineaVendida& l : lineas)
-        if (nombres.emplace(l.producto_id, std::nullopt).second) {
-            if (ids.size() > 1) ids += ',';
-            ids += std::to_string(l.producto_id);
-        }
-    ids += ']';
+        if (nombres.emplace(l.producto_id, std::nullopt).second) ids.push_back(l.producto_id);
     auto s = ctx_.preparar(
         "SELECT id, nombre FROM productos WHERE id IN (SELECT value FROM json_each(?))");
-    s.vincular(1, ids);
+    s.vincular(1, lista_json(ids));
     while (s.siguiente()) nombres[s.entero(0)] = s.texto(1);
     std::erase_if(lineas, [&](const LineaVendida& l) { return !nombres[l.producto_id]; });
     for (LineaVendida& l : lineas) l.producto_nombre = *nombres[l.producto_id];
@@ -479,15 +547,21 @@ Venta SqlVentaRepository::insertar(const Venta& v) {
 Venta SqlVentaRepository::como_guardada(Venta cabecera, const Venta& v, const IdsEscritos& escritos) {
     cabecera.items.clear();
     cabecera.pagos.clear();
-    CacheProductos productos;
+    // The lines' products in one read.
+    std::vector<int64_t> ids;
+    ids.reserve(v.items.size());
+    for (const VentaDetalle& d : v.items) ids.push_back(d.producto->id.value_or(0));
+    // Lines of one product share it, as a read gives them.
+    std::unordered_map<int64_t, ProductoCompartido> productos;
+    for (Producto& p : productos_.obtener_por_ids(ids)) {
+        const int64_t id = *p.id;
+        productos.emplace(id, std::move(p));
+    }
     for (size_t i = 0; i < v.items.size(); ++i) {
         VentaDetalle d = v.items[i];
-        const int64_t producto_id = d.producto.id.value_or(0);
-        auto encontrado = productos.find(producto_id);
-        if (encontrado == productos.end())
-            encontrado = productos.emplace(producto_id, productos_.obtener_por_id(producto_id)).first;
-        if (!encontrado->second) continue;  // as a read leaves it out
-        d.producto = *encontrado->second;
+        const auto encontrado = productos.find(d.producto->id.value_or(0));
+        if (encontrado == productos.end()) continue;  // as a read leaves it out
+        d.producto = encontrado->second;
         d.id = escritos.lineas[i];
         d.cantidad = almacenado::decimal(d.cantidad, 3);
         d.precio_unitario = almacenado::dinero(d.precio_unitario);
@@ -553,7 +627,7 @@ SqlVentaRepository::IdsEscritos SqlVentaRepository::escribir_lineas_y_pagos(int6
         " mesa_origen, incluido_en_menu)",
         12, v.items.size(), [&](Sentencia& s, int desde, std::size_t i) {
             const VentaDetalle& d = v.items[i];
-            s.vincular_desde(desde, venta_id, d.producto.id, d.cantidad, d.precio_unitario.monto(),
+            s.vincular_desde(desde, venta_id, d.producto->id, d.cantidad, d.precio_unitario.monto(),
                              d.descuento_pct, d.alicuota_iva, d.subtotal().monto(), d.nota,
                              d.agregado_en, d.cantidad_enviada, d.mesa_origen, d.incluido_en_menu);
         });

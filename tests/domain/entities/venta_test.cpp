@@ -330,7 +330,13 @@ TEST(VentaTest, IndiceAgrupableFindsTheLastPlainLineOfTheProduct) {
         {"con_nota", [](VentaDetalle& d) { d.nota = "sin sal"; }, false},
         {"de_otra_mesa", [](VentaDetalle& d) { d.mesa_origen = 4; }, false},
         {"incluida_en_menu", [](VentaDetalle& d) { d.incluido_en_menu = true; }, false},
-        {"otro_producto", [](VentaDetalle& d) { d.producto.id = 8; }, false},
+        {"otro_producto",
+         [](VentaDetalle& d) {
+             Producto otro = *d.producto;
+             otro.id = 8;
+             d.producto = otro;
+         },
+         false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -387,9 +393,9 @@ TEST(VentaTest, MenusIncludeProductsAndChargeOnlyTheMenu) {
     v.agregar_item(linea(postre));
 
     ASSERT_EQ(v.menus_vendidos().size(), 1u);
-    EXPECT_EQ(v.menus_vendidos()[0].producto.id, 2);
+    EXPECT_EQ(v.menus_vendidos()[0].producto->id, 2);
     ASSERT_EQ(v.consumos_incluidos().size(), 2u);
-    EXPECT_EQ(v.consumos_incluidos()[0].producto.id, 7);
+    EXPECT_EQ(v.consumos_incluidos()[0].producto->id, 7);
     EXPECT_EQ(v.total_menus(), Dinero("3000.00"));
     EXPECT_EQ(v.total_referencia_incluidos(), Dinero("6600.00"));
     EXPECT_EQ(v.calcular_total(), Dinero("4200.00"));

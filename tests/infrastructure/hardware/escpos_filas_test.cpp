@@ -129,7 +129,7 @@ TEST(EscposFilasTest, AgruparItems) {
     for (const Caso& c : casos) {
         std::vector<Grupo> obtenidos;
         for (const GrupoItems& g : _agrupar_items(c.items)) {
-            obtenidos.push_back({g.item.producto.nombre, g.cantidad.to_string(), g.subtotal.to_string()});
+            obtenidos.push_back({g.item.producto->nombre, g.cantidad.to_string(), g.subtotal.to_string()});
         }
         EXPECT_EQ(obtenidos, c.esperados) << c.nombre;
     }
@@ -145,7 +145,7 @@ TEST(EscposFilasTest, ItemsCobradosDejanAfueraLosIncluidosEnMenu) {
     venta.items[1].incluido_en_menu = true;
     const auto cobrados = _items_cobrados(venta);
     ASSERT_EQ(cobrados.size(), 1U);
-    EXPECT_EQ(cobrados[0].producto.nombre, "Menú");
+    EXPECT_EQ(cobrados[0].producto->nombre, "Menú");
 }
 
 TEST(EscposFilasTest, AgruparItemsFiscales) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "domain/exceptions/errores.h"
@@ -415,6 +416,39 @@ TEST_F(SqlProductoRepositoryTest, DosContextosEnDosHilosNoPierdenMovimientos) {
     EXPECT_EQ(b.cargado->stock_actual, Decimal(10));
     // 10 - 60 + 15
     EXPECT_EQ(repo.obtener_stock(id).to_string(), "-35.000");
+}
+
+TEST_F(SqlProductoRepositoryTest, LeerPorIdsDevuelveCadaProductoGuardadoUnaVez) {
+    // Past one statement's slice of ids too.
+    std::vector<int64_t> guardados;
+    for (int i = 0; i < 503; ++i) guardados.push_back(*guardar(std::to_string(i), "Producto " + std::to_string(i)).id);
+    const int64_t a = guardados[0], b = guardados[1], inexistente = guardados.back() + 1000;
+    std::vector<int64_t> todos_con_repetidos = guardados;
+    todos_con_repetidos.push_back(a);
+    todos_con_repetidos.push_back(inexistente);
+    struct Caso {
+        std::vector<int64_t> pedidos;
+        std::vector<int64_t> esperados;
+    };
+    const Caso casos[] = {
+        {{}, {}},
+        {{inexistente}, {}},
+        {{b, a, b, inexistente}, {a, b}},
+        {todos_con_repetidos, guardados},
+    };
+    for (const Caso& caso : casos) {
+        std::vector<Producto> leidos = repo.obtener_por_ids(caso.pedidos);
+        std::sort(leidos.begin(), leidos.end(), [](const Producto& x, const Producto& y) { return *x.id < *y.id; });
+        ASSERT_EQ(leidos.size(), caso.esperados.size()) << caso.pedidos.size() << " pedidos";
+        for (std::size_t i = 0; i < leidos.size(); ++i) {
+            EXPECT_EQ(*leidos[i].id, caso.esperados[i]);
+            const Producto uno = *repo.obtener_por_id(caso.esperados[i]);
+            EXPECT_EQ(leidos[i].codigo_interno, uno.codigo_interno);
+            EXPECT_EQ(leidos[i].nombre, uno.nombre);
+            EXPECT_EQ(leidos[i].precio_venta, uno.precio_venta);
+            EXPECT_EQ(leidos[i].stock_actual, uno.stock_actual);
+        }
+    }
 }
 
 }  // namespace

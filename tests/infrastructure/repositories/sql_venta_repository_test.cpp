@@ -9,6 +9,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/fecha/fecha.h"
+#include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/sync/pendientes_store.h"
 #include "support/base_temporal.h"
@@ -134,7 +135,7 @@ TEST_F(SqlVentaRepositoryTest, NewSaleTakesItsIdAsNumberAndTheMomentOfInsert) {
     EXPECT_EQ(v.punto_venta, 3);
     ASSERT_EQ(v.items.size(), 2u);
     EXPECT_TRUE(v.items[0].id);
-    EXPECT_EQ(v.items[0].producto.nombre, "Producto 1");
+    EXPECT_EQ(v.items[0].producto->nombre, "Producto 1");
     EXPECT_EQ(v.items[1].alicuota_iva.to_string(), "10.50");
     EXPECT_EQ(v.items[0].cantidad.to_string(), "1.000");
     ASSERT_EQ(v.pagos.size(), 1u);
@@ -160,8 +161,8 @@ TEST_F(SqlVentaRepositoryTest, OpenOrderIsRewrittenWholeAndDatedWhenCollected) {
     base.reloj().avanzar(1h);
     v = repo.guardar(v);
     ASSERT_EQ(v.items.size(), 3u);
-    EXPECT_EQ(v.items[0].producto.id, 1);
-    EXPECT_EQ(v.items[1].producto.id, 2);
+    EXPECT_EQ(v.items[0].producto->id, 1);
+    EXPECT_EQ(v.items[1].producto->id, 2);
     EXPECT_GT(*v.items[0].id, ids_primeros[1]);
     EXPECT_LT(*v.items[0].id, *v.items[1].id);
     EXPECT_EQ(v.fecha, utc(2024y / 5 / 31, 20h));  // still the insert moment
@@ -217,8 +218,8 @@ std::string campos(const Venta& v) {
     for (const VentaDetalle& d : v.items) {
         o << "\n  ";
         opt(d.id);
-        opt(d.producto.id);
-        o << d.producto.nombre << '|' << d.cantidad.to_string() << '|' << d.precio_unitario.to_string() << '|'
+        opt(d.producto->id);
+        o << d.producto->nombre << '|' << d.cantidad.to_string() << '|' << d.precio_unitario.to_string() << '|'
           << d.alicuota_iva.to_string() << '|' << d.descuento_pct.to_string() << '|';
         opt(d.nota);
         instante(d.agregado_en);
@@ -500,8 +501,83 @@ TEST_F(SqlVentaRepositoryTest, ProductsAreReadOncePerCallAndMissingOnesLeaveThei
     ASSERT_EQ(ventas.size(), 2u);
     EXPECT_EQ(ventas[1].id, v.id);
     ASSERT_EQ(ventas[1].items.size(), 1u);
-    EXPECT_EQ(ventas[1].items[0].producto.id, 1);
+    EXPECT_EQ(ventas[1].items[0].producto->id, 1);
     EXPECT_EQ(ventas[0].items.size(), 2u);
+}
+
+// Every field of a product, decimals at their scale.
+std::string campos(const Producto& p) {
+    std::ostringstream o;
+    auto opt = [&](const auto& x) {
+        if (x) o << *x; else o << "-";
+        o << '|';
+    };
+    auto dec = [&](const std::optional<Decimal>& d) { o << (d ? d->to_string() : "-") << '|'; };
+    opt(p.id);
+    o << p.codigo_interno << '|' << p.nombre << '|' << p.precio_venta.monto().to_string() << '|'
+      << p.alicuota_iva.to_string() << '|';
+    opt(p.codigo_barras);
+    opt(p.codigo_barras_2);
+    opt(p.codigo_barras_3);
+    o << p.unidad_medida << '|';
+    dec(p.unidades_por_bulto);
+    o << p.es_pesable << p.es_favorito << '|' << p.stock_actual.to_string() << '|'
+      << p.stock_minimo.to_string() << '|' << p.activo << p.disponible_mozos << '|';
+    opt(p.descripcion);
+    o << p.es_combo << p.excluido_de_promociones << p.es_menu << '|';
+    for (int64_t id : p.menu_productos_ids) o << id << ',';
+    o << '|';
+    opt(p.rubro_id);
+    opt(p.marca_id);
+    opt(p.proveedor_id);
+    o << p.precio_costo.monto().to_string() << '|' << to_string(p.comanda_destino) << '|';
+    opt(p.comandera_id);
+    o << p.tope_descuento.to_string();
+    return o.str();
+}
+
+TEST_F(SqlVentaRepositoryTest, LinesOfOneProductShareItWithTheValuesOfAReadById) {
+    ctx->ejecutar_script(
+        "UPDATE productos SET codigo_barras = '7790001', descripcion = 'Caja de 12', es_menu = 1,"
+        " menu_productos = '2', unidades_por_bulto = 12, precio_costo = 40.5, stock_actual = 7.25,"
+        " tope_descuento = 15 WHERE id = 1;");
+    SqlProductoRepository catalogo(*ctx);
+    SqlVentaRepository ventas(*ctx, catalogo);
+    Venta v = venta();
+    v.items.push_back(linea(1, "2"));
+    const int64_t id = *ventas.guardar(v).id;
+    ventas.guardar(venta());
+    ctx->commit();
+
+    struct Caso {
+        const char* nombre;
+        std::vector<Venta> leidas;
+    };
+    const auto dia = 2024y / March / 15;
+    const Caso casos[] = {
+        {"periodo", ventas.listar_por_periodo(dia, dia)},
+        {"periodo con anuladas", ventas.listar_por_periodo_todas(dia, dia)},
+        {"por id", {*ventas.obtener_por_id(id)}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::map<int64_t, const Producto*> compartidos;
+        std::size_t lineas = 0;
+        for (const Venta& leida : c.leidas)
+            for (const VentaDetalle& d : leida.items) {
+                ++lineas;
+                const auto [it, nuevo] = compartidos.emplace(*d.producto->id, d.producto.get());
+                EXPECT_EQ(it->second, d.producto.get()) << "producto " << *d.producto->id;
+                if (nuevo) {
+                    EXPECT_EQ(campos(*d.producto), campos(*catalogo.obtener_por_id(*d.producto->id)));
+                }
+            }
+        EXPECT_EQ(lineas, c.leidas.size() == 1 ? 3u : 5u);
+        EXPECT_EQ(compartidos.size(), 2u);
+    }
+    EXPECT_EQ(campos(*casos[0].leidas[1].items[0].producto),
+              "1|1|Producto 1|100.00|21.00|7790001|-|-|unidad|12.000|00|7.250|0.000|11|Caja de 12|001|2,|-|-|-|"
+              "40.50|automatico|-|15.00");
 }
 
 TEST_F(SqlVentaRepositoryTest, APaymentIsFoundByItsReferenceAsATextValue) {

@@ -489,7 +489,7 @@ void VentaController::on_cantidad_editada(int fila, const QString& texto) {
 void VentaController::cambiar_cantidad(int fila, const Decimal& cantidad) {
     _Pestana* p = pestana_activa();
     const auto indice = static_cast<std::size_t>(fila);
-    const Producto producto = p->venta->items[indice].producto;
+    const Producto producto = *p->venta->items[indice].producto;
     if (!producto.es_pesable && !es_entero(cantidad)) {
         aviso_cantidad_invalida(producto);
         _refrescar_carrito();
@@ -511,7 +511,7 @@ void VentaController::on_editar_subtotal(int fila) {
     _Pestana* p = pestana_activa();
     const VentaDetalle linea = p->venta->items[static_cast<std::size_t>(fila)];
     if (linea.precio_unitario.monto().signo() <= 0) return;
-    EditarSubtotalDialog d(q(linea.producto.nombre), linea.precio_unitario, linea.subtotal(), &view_);
+    EditarSubtotalDialog d(q(linea.producto->nombre), linea.precio_unitario, linea.subtotal(), &view_);
     if (!ejecutar_subtotal(d)) {
         view_.busqueda_input->setFocus();
         return;
@@ -606,10 +606,10 @@ void VentaController::_refrescar_carrito() {
     Decimal kg(0);
     Decimal unidades(0);
     for (const VentaDetalle& item : venta.items) {
-        filas.push_back({q(item.cantidad.to_string()), q(item.producto.codigo_interno),
-                         nombre_con_descuento(q(item.producto.nombre), item.descuento_pct), q(item.precio_unitario),
+        filas.push_back({q(item.cantidad.to_string()), q(item.producto->codigo_interno),
+                         nombre_con_descuento(q(item.producto->nombre), item.descuento_pct), q(item.precio_unitario),
                          q(item.subtotal())});
-        (item.producto.es_pesable ? kg : unidades) += item.cantidad;
+        (item.producto->es_pesable ? kg : unidades) += item.cantidad;
     }
     std::vector<QStringList> promos;
     for (const auto& nombres : MotorPromocionesService::nombres_por_item(p->promocion_seleccionada,
@@ -800,7 +800,7 @@ void VentaController::aplicar_descuento_linea() {
     const VentaDetalle& linea = p->venta->items[indice];
     const auto valor = pedir_descuento_linea(
         QStringLiteral("Descuento de línea"),
-        QStringLiteral("Descuento (%) para %1 — 0 lo quita:").arg(q(linea.producto.nombre)), linea.descuento_pct);
+        QStringLiteral("Descuento (%) para %1 — 0 lo quita:").arg(q(linea.producto->nombre)), linea.descuento_pct);
     if (!valor) {
         view_.busqueda_input->setFocus();
         return;

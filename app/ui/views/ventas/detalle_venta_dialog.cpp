@@ -43,7 +43,7 @@ bool es_factura(TipoComprobante tipo) {
            tipo == TipoComprobante::FACTURA_C;
 }
 
-QString nombre_producto(const VentaDetalle& linea) { return q(linea.producto.nombre); }
+QString nombre_producto(const VentaDetalle& linea) { return q(linea.producto->nombre); }
 
 QString texto_impuestos(const Venta& venta) {
     try {

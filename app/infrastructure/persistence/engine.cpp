@@ -5,8 +5,16 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
@@ -15,6 +23,37 @@
 namespace varnel {
 
 namespace {
+
+#if defined(__unix__)
+// SQLite's locking of the shared-memory index file on POSIX: every process that has the data
+// base open holds a read lock on this byte while it does.
+constexpr off_t BYTE_EN_USO = (22 + SQLITE_SHM_NLOCK) * 4 + SQLITE_SHM_NLOCK;
+
+// A descriptor of the index file, opened once per file and never closed: closing any
+// descriptor of a file drops every lock this process holds on it, SQLite's own included. A file
+// replaced under the same name gets a descriptor of its own; the old one stays open.
+int descriptor_del_indice(const std::string& ruta) {
+    struct Abierto {
+        dev_t dispositivo;
+        ino_t nodo;
+        int fd;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Abierto> abiertos;
+    struct stat actual {};
+    if (::stat(ruta.c_str(), &actual) != 0) return -1;
+    std::lock_guard lock(mutex);
+    if (auto it = abiertos.find(ruta);
+        it != abiertos.end() && it->second.dispositivo == actual.st_dev && it->second.nodo == actual.st_ino)
+        return it->second.fd;
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat abierto {};
+    if (::fstat(fd, &abierto) != 0) return -1;  // left open, as above
+    abiertos.insert_or_assign(ruta, Abierto{abierto.st_dev, abierto.st_ino, fd});
+    return fd;
+}
+#endif
 
 // Past this many changed products in one transaction the whole cache is emptied instead.
 constexpr std::size_t MAX_IDS_POR_TRANSACCION = 100000;
@@ -136,6 +175,23 @@ void Engine::vigilar_productos(sqlite3* db) const {
     sqlite3_rollback_hook(db, &VigiaProductos::al_deshacer, vigia);
     sqlite3_wal_hook(db, &VigiaProductos::al_confirmar, vigia);
     productos_vigilados_ = true;
+}
+
+bool Engine::sin_otros_procesos() const {
+#if defined(__unix__)
+    if (ruta_.empty() || ruta_ == ":memory:" || ruta_.starts_with("file:")) return false;
+    const int fd = descriptor_del_indice(ruta_ + "-shm");
+    if (fd < 0) return false;
+    // This process's own locks never conflict with its probe.
+    struct flock prueba {};
+    prueba.l_type = F_WRLCK;
+    prueba.l_whence = SEEK_SET;
+    prueba.l_start = BYTE_EN_USO;
+    prueba.l_len = 1;
+    return ::fcntl(fd, F_GETLK, &prueba) == 0 && prueba.l_type == F_UNLCK;
+#else
+    return false;
+#endif
 }
 
 std::unique_ptr<SQLite::Database> Engine::conectar() const {

@@ -67,6 +67,11 @@ public:
         return productos_vigilados_ ? cache_productos_.get() : nullptr;
     }
 
+    // True while no other process has the file open. The cache sees only this process's
+    // commits, so it serves only then; a process that opened, wrote and closed between two
+    // calls goes unseen.
+    bool sin_otros_procesos() const;
+
 private:
     friend class Contexto;
     void contexto_abierto() { ++contextos_abiertos_; }

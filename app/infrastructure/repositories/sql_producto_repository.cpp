@@ -588,6 +588,11 @@ CacheProductos* SqlProductoRepository::cache_utilizable() {
     if (ctx_.en_transaccion()) return nullptr;
     CacheProductos* cache = ctx_.engine().cache_productos();
     if (!cache) return nullptr;
+    // Another process's commits never reach the cache.
+    if (!ctx_.engine().sin_otros_procesos()) {
+        cache->vaciar();
+        return nullptr;
+    }
     auto esquema = ctx_.preparar("PRAGMA schema_version");
     if (!esquema.siguiente()) return nullptr;
     cache->comprobar_esquema(esquema.entero(0));

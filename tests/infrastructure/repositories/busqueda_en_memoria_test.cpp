@@ -5,6 +5,8 @@
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -219,6 +221,51 @@ TEST_F(BusquedaEnMemoriaTest, UnaRestauracionNoDejaFilasDeLaBaseAnterior) {
             for (const auto& p : r.buscar_para_catalogo("leche")) EXPECT_EQ(p.stock_actual.to_string(), "0.000");
         }
     }
+}
+
+// Another process's commits never reach the cache: while one has the file open, the searches
+// read their rows, and what it changed shows at once.
+TEST_F(BusquedaEnMemoriaTest, OtroProcesoConLaBaseAbiertaApagaLaCache) {
+    igual_que_sin_cache();
+    EXPECT_TRUE(base.engine()->sin_otros_procesos());
+    // A process of its own: a forked copy of this one would share SQLite's state of the file.
+    int salida[2], entrada[2];
+    ASSERT_EQ(pipe(salida), 0);
+    ASSERT_EQ(pipe(entrada), 0);
+    std::vector<std::string> argumentos = {VARNEL_HIJO_SQLITE, base.ruta(),
+                                           "UPDATE productos SET nombre = 'Leche de otro proceso' WHERE id = 1"};
+    std::vector<char*> argv;
+    for (auto& a : argumentos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t hijo = fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        dup2(entrada[0], STDIN_FILENO);
+        dup2(salida[1], STDOUT_FILENO);
+        for (int fd : {salida[0], salida[1], entrada[0], entrada[1]}) close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(salida[1]);
+    close(entrada[0]);
+    char c = 0;
+    ASSERT_EQ(read(salida[0], &c, 1), 1);
+    EXPECT_FALSE(base.engine()->sin_otros_procesos());
+    EXPECT_EQ(repo.buscar_para_venta("leche de otro proceso").size(), 1u);
+    for (const char* t : TEXTOS) {
+        auto otro = sin_cache.crear();
+        SqlProductoRepository leido(*otro);
+        EXPECT_EQ(volcados(repo.buscar_para_catalogo(t)), volcados(leido.buscar_para_catalogo(t))) << t;
+    }
+    EXPECT_EQ(cache().tamano(), 0u);
+    close(entrada[1]);  // the child closes the file and ends
+    int estado = 0;
+    waitpid(hijo, &estado, 0);
+    close(salida[0]);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    // Alone again: the cache serves, in step.
+    EXPECT_TRUE(base.engine()->sin_otros_procesos());
+    igual_que_sin_cache();
 }
 
 // The cache's LIKE twin, on the bytes for ASCII text with open ends and decoded otherwise,

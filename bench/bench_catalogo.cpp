@@ -1,11 +1,19 @@
 // The product searches on 10,000, 100,000 and 1,000,000 generated products with Spanish names
-// (accents, capitals, common and rare words, 1-2 letter and two-word queries). Each measure times
-// the repository beside raw SQLite running the same statements with the same values on the same
-// file (checked once per case by an SQL trace), interleaved, 1,000 samples a side:
+// (accents, capitals, common and rare words, 1-2 letter and two-word queries), interleaved,
+// 1,000 samples a side:
 //   Sugerencias/<n>/<consulta>  the first 8 rows of the sale search, as the sale screen asks them
 //   MejorNivel/<n>/<consulta>   the whole best level of the sale search, words of three letters or more
 //   Catalogo/<n>/<consulta>     the weighted search at every level (words of three letters or more);
 //                               beside it, the plain LIKE scan of the words (escaneo_like_*)
+// The project's side is the repository on an engine that keeps decoded product rows in memory:
+// the whole-level and catalogue searches find their candidate ids on the indexes (trigram ids,
+// name index ranges, the code and barcode indexes) and take the rows from that cache, checking
+// the name rules and sorting in memory; the suggestions run their SQL statements. Its samples
+// follow one warm-up search, so the rows they need are cached; primera_ms is one search on an
+// emptied cache (every row read and decoded). The raw side ("crudo_") is raw SQLite running the
+// SQL form of the same search, the statements the repository runs without a cache, with the
+// same values on the same file, checked once per case by an SQL trace against a repository on
+// an engine without cache; that repository's rows and order must equal the cached side's.
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,7 +33,9 @@
 
 #include "carpeta_bench.h"
 #include "domain/texto.h"
+#include "infrastructure/persistence/cache_productos.h"
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
@@ -110,6 +120,10 @@ struct Catalogo {
     std::unique_ptr<SessionFactory> factory;
     std::unique_ptr<Contexto> ctx;
     std::unique_ptr<SqlProductoRepository> repo;
+    // The same file on an engine without the cache: the SQL form of the searches.
+    std::unique_ptr<SessionFactory> factory_sql;
+    std::unique_ptr<Contexto> ctx_sql;
+    std::unique_ptr<SqlProductoRepository> repo_sql;
     sqlite3* crudo = nullptr;
 
     explicit Catalogo(int productos) {
@@ -131,9 +145,17 @@ struct Catalogo {
         }
         crudo = abrir_como_engine(carpeta.ruta, pragmas);
         repo = std::make_unique<SqlProductoRepository>(*ctx);
+        OpcionesEngine sin_cache;
+        sin_cache.productos_en_memoria = 0;
+        factory_sql = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta, sin_cache));
+        ctx_sql = factory_sql->crear();
+        repo_sql = std::make_unique<SqlProductoRepository>(*ctx_sql);
     }
     ~Catalogo() {
         sqlite3_close(crudo);
+        repo_sql.reset();
+        ctx_sql.reset();
+        factory_sql.reset();
         repo.reset();
         ctx.reset();
         factory.reset();
@@ -289,13 +311,16 @@ void BM_Busqueda(benchmark::State& state) {
     Crudo crudo(c.crudo);
     const std::string texto = consulta.texto;
     size_t filas = 0, filas_crudo = 0;
-    auto proyecto = [&] {
+    auto buscar = [&](SqlProductoRepository& repo) {
         switch (medida) {
-            case Medida::sugerencias: filas = c.repo->buscar_para_venta(texto, SUGERENCIAS).size(); break;
-            case Medida::mejor_nivel: filas = c.repo->buscar_para_venta(texto).size(); break;
-            case Medida::catalogo: filas = c.repo->buscar_para_catalogo(texto).size(); break;
+            case Medida::sugerencias: return repo.buscar_para_venta(texto, SUGERENCIAS);
+            case Medida::mejor_nivel: return repo.buscar_para_venta(texto);
+            case Medida::catalogo: break;
         }
+        return repo.buscar_para_catalogo(texto);
     };
+    auto proyecto = [&] { filas = buscar(*c.repo).size(); };
+    auto proyecto_sql = [&] { benchmark::DoNotOptimize(buscar(*c.repo_sql).size()); };
     auto cruda = [&] {
         switch (medida) {
             case Medida::sugerencias: filas_crudo = crudo.venta(texto, SUGERENCIAS); break;
@@ -303,10 +328,27 @@ void BM_Busqueda(benchmark::State& state) {
             case Medida::catalogo: filas_crudo = crudo.catalogo(texto); break;
         }
     };
-    // Both sides warm, then traced once.
-    proyecto();
+    // One search on an emptied cache, then every side warm; the SQL form traced once.
+    CacheProductos* cache = c.ctx->engine().cache_productos();
+    if (!cache) {
+        state.SkipWithError("the engine keeps no product cache");
+        return;
+    }
+    cache->vaciar();
+    const double primera = bench::cronometrar(proyecto);
+    proyecto_sql();
     cruda();
-    if (!bench::mismas_sentencias(state, c.ctx->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+    if (!bench::mismas_sentencias(state, c.ctx_sql->conexion().getHandle(), proyecto_sql, crudo.db(), cruda))
+        return;
+    {
+        std::vector<std::optional<int64_t>> en_memoria, por_sql;
+        for (const auto& p : buscar(*c.repo)) en_memoria.push_back(p.id);
+        for (const auto& p : buscar(*c.repo_sql)) por_sql.push_back(p.id);
+        if (en_memoria != por_sql) {
+            state.SkipWithError("the cached search answers other rows than its SQL form");
+            return;
+        }
+    }
     bench::Muestras m_proyecto, m_crudo, m_escaneo;
     // The scan reads every row; it is sampled less often on the larger files.
     const int cada = productos >= 1000000 ? 100 : productos >= 100000 ? 20 : 2;
@@ -319,6 +361,7 @@ void BM_Busqueda(benchmark::State& state) {
     }
     if (filas != filas_crudo) state.SkipWithError("the raw side answers another number of rows");
     state.counters["filas"] = static_cast<double>(filas);
+    state.counters["primera_ms"] = primera;
     bench::informar(state, m_proyecto, &m_crudo);
     if (!m_escaneo.vacia()) {
         bench::informar_lado(state, "escaneo_like_", m_escaneo);

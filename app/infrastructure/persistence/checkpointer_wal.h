@@ -38,6 +38,8 @@ struct OpcionesCheckpoint {
 // connection from its first checkpoint until the log is emptied after a quiet spell (or it
 // stops), so the last connection to close still empties and removes the log as SQLite does.
 class CheckpointerWal {
+    friend class Engine;  // chains its own commit hook into al_confirmar
+
 public:
     using AbrirConexion = std::function<std::unique_ptr<SQLite::Database>()>;
 

@@ -4,7 +4,17 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
@@ -13,6 +23,88 @@
 namespace varnel {
 
 namespace {
+
+#if defined(__unix__)
+// SQLite's locking of the shared-memory index file on POSIX: every process that has the data
+// base open holds a read lock on this byte while it does.
+constexpr off_t BYTE_EN_USO = (22 + SQLITE_SHM_NLOCK) * 4 + SQLITE_SHM_NLOCK;
+
+// A descriptor of the index file, opened once per file and never closed: closing any
+// descriptor of a file drops every lock this process holds on it, SQLite's own included. A file
+// replaced under the same name gets a descriptor of its own; the old one stays open.
+int descriptor_del_indice(const std::string& ruta) {
+    struct Abierto {
+        dev_t dispositivo;
+        ino_t nodo;
+        int fd;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Abierto> abiertos;
+    struct stat actual {};
+    if (::stat(ruta.c_str(), &actual) != 0) return -1;
+    std::lock_guard lock(mutex);
+    if (auto it = abiertos.find(ruta);
+        it != abiertos.end() && it->second.dispositivo == actual.st_dev && it->second.nodo == actual.st_ino)
+        return it->second.fd;
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat abierto {};
+    if (::fstat(fd, &abierto) != 0) return -1;  // left open, as above
+    abiertos.insert_or_assign(ruta, Abierto{abierto.st_dev, abierto.st_ino, fd});
+    return fd;
+}
+#endif
+
+// Past this many changed products in one transaction the whole cache is emptied instead.
+constexpr std::size_t MAX_IDS_POR_TRANSACCION = 100000;
+
+// One connection's changes to "productos", collected row by row while its transaction runs and
+// dropped from the cache once it commits (the WAL hook runs after the commit is visible) or
+// rolls back. Lives as long as the connection: it is the destructor of a function registered
+// on it.
+struct VigiaProductos {
+    CacheProductos* cache;
+    // The checkpoint worker's own WAL hook, which this one chains to.
+    int (*avisar_checkpoints)(void*, sqlite3*, const char*, int);
+    void* checkpoints;
+    std::vector<int64_t> cambiados;
+    bool todos = false;
+
+    void terminar_transaccion() {
+        if (todos) cache->vaciar();
+        else if (!cambiados.empty()) cache->descartar(cambiados);
+        cambiados.clear();
+        todos = false;
+    }
+
+    static void al_cambiar(void* yo, int, const char* base, const char* tabla, sqlite3_int64 id) {
+        auto* v = static_cast<VigiaProductos*>(yo);
+        if (sqlite3_stricmp(tabla, "productos") != 0 || std::strcmp(base, "main") != 0) return;
+        if (v->todos) return;
+        if (v->cambiados.size() >= MAX_IDS_POR_TRANSACCION) {
+            v->todos = true;
+            v->cambiados.clear();
+            return;
+        }
+        try {
+            v->cambiados.push_back(id);
+        } catch (...) {  // no memory for the id: drop everything instead
+            v->todos = true;
+        }
+    }
+    static void al_deshacer(void* yo) { static_cast<VigiaProductos*>(yo)->terminar_transaccion(); }
+    static int al_confirmar(void* yo, sqlite3* db, const char* base, int paginas) {
+        auto* v = static_cast<VigiaProductos*>(yo);
+        v->terminar_transaccion();
+        return v->avisar_checkpoints(v->checkpoints, db, base, paginas);
+    }
+    static void sin_uso(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+    static void destruir(void* yo) {
+        auto* v = static_cast<VigiaProductos*>(yo);
+        v->cache->conexion_cerrada();
+        delete v;
+    }
+};
 
 // SQLite counts the memory it takes under one lock of the whole process, so every allocation
 // of a commit waits while the checkpoint worker, holding that lock, is off the processor. The
@@ -25,7 +117,10 @@ void sin_cuentas_de_memoria() {
 }  // namespace
 
 Engine::Engine(std::string ruta, OpcionesEngine opciones)
-    : ruta_(std::move(ruta)), opciones_(opciones) {}
+    : ruta_(std::move(ruta)), opciones_(opciones) {
+    if (opciones_.productos_en_memoria > 0)
+        cache_productos_ = std::make_unique<CacheProductos>(opciones_.productos_en_memoria);
+}
 
 Engine::~Engine() { disponer(); }
 
@@ -70,6 +165,37 @@ void Engine::vigilar(SQLite::Database& db) const {
         checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint);
     }
     checkpoints_->vigilar(db.getHandle());
+    if (cache_productos_) vigilar_productos(db.getHandle());
+}
+
+void Engine::vigilar_productos(sqlite3* db) const {
+    auto* vigia = new VigiaProductos{cache_productos_.get(), &CheckpointerWal::al_confirmar, checkpoints_.get(), {}};
+    cache_productos_->conexion_abierta();
+    // On failure SQLite runs the destructor itself.
+    if (sqlite3_create_function_v2(db, "varnel_vigia_productos", 0, SQLITE_UTF8, vigia, &VigiaProductos::sin_uso,
+                                   nullptr, nullptr, &VigiaProductos::destruir) != SQLITE_OK)
+        throw ErrorBaseDatos(std::string("No se pudo vigilar la tabla de productos: ") + sqlite3_errmsg(db));
+    sqlite3_update_hook(db, &VigiaProductos::al_cambiar, vigia);
+    sqlite3_rollback_hook(db, &VigiaProductos::al_deshacer, vigia);
+    sqlite3_wal_hook(db, &VigiaProductos::al_confirmar, vigia);
+    productos_vigilados_ = true;
+}
+
+bool Engine::sin_otros_procesos() const {
+#if defined(__unix__)
+    if (ruta_.empty() || ruta_ == ":memory:" || ruta_.starts_with("file:")) return false;
+    const int fd = descriptor_del_indice(ruta_ + "-shm");
+    if (fd < 0) return false;
+    // This process's own locks never conflict with its probe.
+    struct flock prueba {};
+    prueba.l_type = F_WRLCK;
+    prueba.l_whence = SEEK_SET;
+    prueba.l_start = BYTE_EN_USO;
+    prueba.l_len = 1;
+    return ::fcntl(fd, F_GETLK, &prueba) == 0 && prueba.l_type == F_UNLCK;
+#else
+    return false;
+#endif
 }
 
 std::unique_ptr<SQLite::Database> Engine::conectar() const {

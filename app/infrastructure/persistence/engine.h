@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "infrastructure/persistence/cache_productos.h"
 #include "infrastructure/persistence/checkpointer_wal.h"
+
+struct sqlite3;
 
 namespace SQLite {
 class Database;
@@ -22,6 +26,8 @@ struct OpcionesEngine {
     int64_t mmap_bytes = int64_t{1} << 30;
     // When the background worker moves the write-ahead log into the file.
     OpcionesCheckpoint checkpoint{};
+    // Products the weighted searches keep decoded in memory (0: none); past it they read rows.
+    std::size_t productos_en_memoria = 200000;
 };
 
 // The data base file. Opens connections with the project's pragmas and counts the contexts
@@ -39,7 +45,8 @@ public:
 
     // A new connection that ran, in order: foreign_keys=ON, journal_mode=WAL,
     // busy_timeout, synchronous=NORMAL, with the search functions registered and its commits
-    // reported to the checkpoint worker. Throws ErrorBaseDatos once disposed or on failure.
+    // reported to the checkpoint worker and, with the products each one changed, to the product
+    // cache. Throws ErrorBaseDatos once disposed or on failure.
     std::unique_ptr<SQLite::Database> abrir_conexion() const;
 
     // This engine as shared by its owners, for contexts opened from a context it serves (reads
@@ -58,6 +65,17 @@ public:
 
     int contextos_abiertos() const { return contextos_abiertos_; }
 
+    // The products read by the searches, kept in step with every commit of this engine's
+    // connections; null when they are not watched (a file not in WAL mode) or the option is 0.
+    CacheProductos* cache_productos() const {
+        return productos_vigilados_ ? cache_productos_.get() : nullptr;
+    }
+
+    // True while no other process has the file open. The cache sees only this process's
+    // commits, so it serves only then; a process that opened, wrote and closed between two
+    // calls goes unseen.
+    bool sin_otros_procesos() const;
+
 private:
     friend class Contexto;
     void contexto_abierto() { ++contextos_abiertos_; }
@@ -65,11 +83,14 @@ private:
 
     std::unique_ptr<SQLite::Database> conectar() const;
     void vigilar(SQLite::Database& db) const;
+    void vigilar_productos(sqlite3* db) const;
 
     std::string ruta_;
     OpcionesEngine opciones_;
     mutable std::mutex mutex_checkpoints_;
     mutable std::unique_ptr<CheckpointerWal> checkpoints_;
+    std::unique_ptr<CacheProductos> cache_productos_;
+    mutable std::atomic<bool> productos_vigilados_{false};
     std::atomic<bool> dispuesto_{false};
     std::atomic<int> contextos_abiertos_{0};
 };

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -19,8 +20,8 @@ constexpr char32_t UN_CARACTER = U'_';
 
 // As sqlite3Utf8Read: a byte >= 0xC0 takes every continuation byte after it; overlong forms,
 // surrogates and U+FFFE/U+FFFF read as U+FFFD; any other byte is its own character.
-std::u32string caracteres(std::string_view t) {
-    std::u32string r;
+void caracteres_en(std::string_view t, std::u32string& r) {
+    r.clear();
     r.reserve(t.size());
     for (size_t i = 0; i < t.size();) {
         uint32_t c = static_cast<unsigned char>(t[i++]);
@@ -37,6 +38,11 @@ std::u32string caracteres(std::string_view t) {
         }
         r.push_back(static_cast<char32_t>(c));
     }
+}
+
+std::u32string caracteres(std::string_view t) {
+    std::u32string r;
+    caracteres_en(t, r);
     return r;
 }
 
@@ -139,6 +145,51 @@ void funcion_palabras(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 bool coincide_like(std::string_view valor, std::string_view patron) {
     return coincide(caracteres(valor), caracteres(patron));
+}
+
+const std::u32string& ValorLike::caracteres() {
+    if (!decodificado_) {
+        caracteres_en(valor_, caracteres_);
+        decodificado_ = true;
+    }
+    return caracteres_;
+}
+
+PatronLike::PatronLike(std::string_view patron) : patron_(caracteres(patron)) {
+    std::string_view medio = patron;
+    abierto_al_inicio_ = medio.starts_with('%');
+    if (abierto_al_inicio_) medio.remove_prefix(1);
+    abierto_al_final_ = medio.ends_with('%');
+    if (abierto_al_final_) medio.remove_suffix(1);
+    ascii_ = std::all_of(medio.begin(), medio.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b > 0 && b < 0x80 && c != '%' && c != '_';
+    });
+    if (!ascii_) return;
+    literal_.assign(medio);
+    for (char& c : literal_) c = static_cast<char>(plegado(static_cast<unsigned char>(c)));
+}
+
+bool PatronLike::coincide(std::string_view valor) const {
+    ValorLike v(valor);
+    return coincide(v);
+}
+
+bool PatronLike::coincide(ValorLike& valor) const {
+    if (!ascii_) return ::varnel::coincide(valor.caracteres(), patron_);
+    const std::string_view v = valor.bytes();
+    const size_t n = literal_.size();
+    auto igual_en = [&](size_t desde) {
+        for (size_t k = 0; k < n; ++k)
+            if (static_cast<char>(plegado(static_cast<unsigned char>(v[desde + k]))) != literal_[k]) return false;
+        return true;
+    };
+    if (v.size() < n) return false;
+    if (!abierto_al_inicio_) return (abierto_al_final_ || v.size() == n) && igual_en(0);
+    if (!abierto_al_final_) return igual_en(v.size() - n);
+    for (size_t i = 0; i + n <= v.size(); ++i)
+        if (igual_en(i)) return true;
+    return false;
 }
 
 void registrar_funciones_busqueda(sqlite3* db) {

@@ -330,6 +330,9 @@ void restaurar(const AppConfig& config, std::span<const unsigned char> contenido
 void cerrar_raiz(const RaizComposicion& raiz, std::chrono::milliseconds espera) {
     if (raiz.cerrar) raiz.cerrar();
     esperar_contextos_cerrados(raiz.engine.get(), espera);
+    // The file is about to change without the engine's connections: nothing read from it stays.
+    if (raiz.engine)
+        if (auto* cache = raiz.engine->cache_productos()) cache->vaciar();
 }
 
 fs::path respaldar(const AppConfig& config, const char* motivo,

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "domain/exceptions/errores.h"
 #include "domain/texto.h"
+#include "infrastructure/persistence/cache_productos.h"
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/engine.h"
+#include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
@@ -164,12 +169,19 @@ constexpr std::string_view PESO_POR_NOMBRE_LARGO =
     "WHEN varnel_like(?1, nombre) THEN 70 WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END";
 // The products whose barcode or code equals the text, through the unique indexes. A code equal to
 // the text ignoring case (A-Z) sorts between its upper- and lower-case forms, a range of the index.
-constexpr std::string_view IDS_EXACTOS =
-    "id IN (SELECT id FROM productos WHERE codigo_barras = ?1 "
+constexpr std::string_view SELECCION_IDS_EXACTOS =
+    "SELECT id FROM productos WHERE codigo_barras = ?1 "
     "UNION ALL SELECT id FROM productos WHERE codigo_barras_2 = ?1 "
     "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1 "
     "UNION ALL SELECT id FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
-    "AND lower(codigo_interno) = lower(?1))";
+    "AND lower(codigo_interno) = lower(?1)";
+const std::string IDS_EXACTOS = "id IN (" + std::string(SELECCION_IDS_EXACTOS) + ")";
+
+// The candidates of the trigram index, ids alone.
+constexpr std::string_view IDS_TRIGRAMAS =
+    "SELECT rowid FROM productos_nombre_fts WHERE productos_nombre_fts MATCH ?";
+// Rows by id, the ids bound as one JSON array.
+const std::string POR_IDS = seleccion("WHERE id IN (SELECT value FROM json_each(?))");
 
 // Pre-filter of the name rule on the trigram index; the rule itself re-checks every candidate.
 constexpr std::string_view FILTRO_TRIGRAMAS =
@@ -384,15 +396,17 @@ NivelBusqueda consultas_para_catalogo(const std::string& buscado) {
                          valores});
     if (trigramas) consultas.back().valores.emplace_back(*trigramas);
     consultas.push_back({"SELECT " + std::string(COLUMNAS) + ", " + peso + " FROM productos WHERE " +
-                             std::string(IDS_EXACTOS) + " AND NOT (" + cond.sql + ")",
+                             IDS_EXACTOS + " AND NOT (" + cond.sql + ")",
                          std::move(valores)});
     return consultas;
 }
 
 std::vector<Producto> SqlProductoRepository::busqueda_catalogo(const std::string& texto) {
+    const std::string buscado = recortar(texto);
+    if (auto en_memoria = catalogo_en_memoria(buscado)) return std::move(*en_memoria);
     std::vector<Producto> productos;
     std::vector<int64_t> pesos;
-    for (const auto& consulta : consultas_para_catalogo(recortar(texto))) {
+    for (const auto& consulta : consultas_para_catalogo(buscado)) {
         auto s = ctx_.preparar(consulta.sql);
         int i = 0;
         for (const auto& valor : consulta.valores) s.vincular(++i, *valor);
@@ -459,15 +473,19 @@ std::vector<NivelBusqueda> niveles_para_venta(const std::string& buscado) {
     // Each statement finds its ids by name on the index alone, then reads their rows in id
     // order, which walks the table once instead of seeking it row by row in name order.
     for (auto& n : niveles)
-        for (auto& consulta : n)
-            consulta.sql = seleccion("WHERE id IN (SELECT id FROM productos WHERE " + consulta.sql +
-                                     " ORDER BY nombre, id LIMIT ?)");
+        for (auto& consulta : n) {
+            consulta.sql_ids = "SELECT id FROM productos WHERE " + consulta.sql + " ORDER BY nombre, id LIMIT ?";
+            consulta.sql = seleccion("WHERE id IN (" + consulta.sql_ids + ")");
+        }
     return niveles;
 }
 
 std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& texto, std::optional<size_t> limite) {
     const std::string buscado = recortar(texto);
     if (buscado.empty() || limite == size_t{0}) return {};
+    // A limited search reads a few rows: SQL serves it as fast.
+    if (!limite)
+        if (auto en_memoria = mejor_nivel_en_memoria(buscado)) return std::move(*en_memoria);
     const int64_t tope = limite ? static_cast<int64_t>(std::min<size_t>(*limite, INT64_MAX)) : -1;
     for (const auto& nivel : niveles_para_venta(buscado)) {
         std::vector<Producto> filas;
@@ -488,6 +506,219 @@ std::vector<Producto> SqlProductoRepository::mejor_nivel(const std::string& text
         if (!filas.empty()) return filas;
     }
     return {};
+}
+
+// The searches on the cache: the same statements' candidates as ids, on the indexes alone, and
+// the rules on the cached rows with the C++ twin of LIKE. Names holding a NUL are left to SQL,
+// whose LIKE stops at it.
+namespace {
+
+bool con_nul(std::string_view t) { return t.find('\0') != std::string_view::npos; }
+
+std::string minusculas_ascii(std::string t) {
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+}
+
+// Every word as LIKE '%word%', as condicion_todas_las_palabras tests it.
+struct TodasLasPalabras {
+    explicit TodasLasPalabras(std::string_view texto) {
+        for (const auto& palabra : palabras_de(texto)) patrones.emplace_back("%" + palabra + "%");
+    }
+    bool cumple(ValorLike& nombre) const {
+        for (const auto& p : patrones)
+            if (!p.coincide(nombre)) return false;
+        return true;
+    }
+    std::vector<PatronLike> patrones;
+};
+
+// Sorts `filas` by weight (highest first, when given: one per row), name (bytes) and id.
+void ordenar_filas(std::vector<std::shared_ptr<const Producto>>& filas, const std::vector<int>* pesos = nullptr) {
+    // The first eight bytes of the name as a big-endian number (zero-padded) order as the bytes
+    // do; only names that share them compare whole.
+    struct Clave {
+        int peso;
+        uint64_t inicio;
+        std::string_view nombre;
+        int64_t id;
+        size_t fila;
+    };
+    auto inicio_de = [](std::string_view n) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < 8; ++k) v = (v << 8) | (k < n.size() ? static_cast<unsigned char>(n[k]) : 0u);
+        return v;
+    };
+    std::vector<Clave> claves;
+    claves.reserve(filas.size());
+    for (size_t i = 0; i < filas.size(); ++i)
+        claves.push_back({pesos ? (*pesos)[i] : 0, inicio_de(filas[i]->nombre), filas[i]->nombre, *filas[i]->id, i});
+    std::sort(claves.begin(), claves.end(), [](const Clave& a, const Clave& b) {
+        if (a.peso != b.peso) return a.peso > b.peso;
+        if (a.inicio != b.inicio) return a.inicio < b.inicio;
+        const int c = a.nombre.compare(b.nombre);
+        return c != 0 ? c < 0 : a.id < b.id;
+    });
+    std::vector<std::shared_ptr<const Producto>> ordenadas;
+    ordenadas.reserve(filas.size());
+    for (const auto& c : claves) ordenadas.push_back(std::move(filas[c.fila]));
+    filas = std::move(ordenadas);
+}
+
+// The cached rows lie apart in memory: the next ones are fetched while one is copied.
+constexpr size_t ADELANTO = 8;
+std::vector<Producto> copias(const std::vector<std::shared_ptr<const Producto>>& filas) {
+    std::vector<Producto> r;
+    r.reserve(filas.size());
+    for (size_t i = 0; i < filas.size(); ++i) {
+        if (i + ADELANTO < filas.size()) {
+            const auto* siguiente = reinterpret_cast<const char*>(filas[i + ADELANTO].get());
+            for (size_t b = 0; b < sizeof(Producto); b += 64) __builtin_prefetch(siguiente + b);
+        }
+        r.push_back(*filas[i]);
+    }
+    return r;
+}
+
+}  // namespace
+
+CacheProductos* SqlProductoRepository::cache_utilizable() {
+    // A transaction of this connection may have changed rows the cache still holds as committed.
+    if (ctx_.en_transaccion()) return nullptr;
+    CacheProductos* cache = ctx_.engine().cache_productos();
+    if (!cache) return nullptr;
+    // Another process's commits never reach the cache.
+    if (!ctx_.engine().sin_otros_procesos()) {
+        cache->vaciar();
+        return nullptr;
+    }
+    auto esquema = ctx_.preparar("PRAGMA schema_version");
+    if (!esquema.siguiente()) return nullptr;
+    cache->comprobar_esquema(esquema.entero(0));
+    return cache;
+}
+
+std::vector<int64_t> SqlProductoRepository::ids_de_consulta(const std::string& sql,
+                                                             const std::vector<std::optional<std::string>>& valores,
+                                                             std::optional<int64_t> tope) {
+    auto s = ctx_.preparar(sql);
+    int i = 0;
+    for (const auto& valor : valores) {
+        if (valor) s.vincular(++i, *valor);
+        else s.vincular(++i, std::nullopt);
+    }
+    if (tope) s.vincular(i + 1, *tope);
+    std::vector<int64_t> ids;
+    while (s.siguiente()) ids.push_back(s.entero(0));
+    return ids;
+}
+
+// The rows of `ids`, aligned with them (null for an id no longer stored): the cached ones, the
+// rest read in one statement and offered to the cache.
+std::vector<std::shared_ptr<const Producto>> SqlProductoRepository::filas_de(CacheProductos& cache,
+                                                                             const std::vector<int64_t>& ids) {
+    const uint64_t generacion = cache.generacion();
+    auto filas = cache.buscar(ids);
+    std::vector<int64_t> faltan;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!filas[i]) faltan.push_back(ids[i]);
+    if (faltan.empty()) return filas;
+    std::unordered_map<int64_t, std::shared_ptr<const Producto>> leidas;
+    std::vector<std::shared_ptr<const Producto>> nuevas;
+    {
+        auto s = ctx_.preparar(POR_IDS);
+        s.vincular(1, lista_json(faltan));
+        while (s.siguiente()) {
+            auto p = std::make_shared<const Producto>(leer_producto(s));
+            leidas.emplace(*p->id, p);
+            nuevas.push_back(std::move(p));
+        }
+    }
+    cache.agregar(generacion, nuevas);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!filas[i])
+            if (auto it = leidas.find(ids[i]); it != leidas.end()) filas[i] = it->second;
+    return filas;
+}
+
+std::optional<std::vector<Producto>> SqlProductoRepository::catalogo_en_memoria(const std::string& buscado) {
+    CacheProductos* cache = cache_utilizable();
+    if (!cache || con_nul(buscado)) return std::nullopt;
+    // Without a word for the trigram index the rule scans: SQL does it.
+    const auto trigramas = consulta_trigramas(buscado);
+    if (!trigramas) return std::nullopt;
+    std::vector<int64_t> ids = ids_de_consulta(std::string(IDS_TRIGRAMAS), {*trigramas}, std::nullopt);
+    const size_t por_nombre = ids.size();
+    std::vector<int64_t> exactos = ids_de_consulta(std::string(SELECCION_IDS_EXACTOS), {buscado}, std::nullopt);
+    std::sort(exactos.begin(), exactos.end());
+    exactos.erase(std::unique(exactos.begin(), exactos.end()), exactos.end());
+    if (!exactos.empty()) {
+        std::vector<int64_t> vistos(ids);
+        std::sort(vistos.begin(), vistos.end());
+        for (int64_t id : exactos)
+            if (!std::binary_search(vistos.begin(), vistos.end(), id)) ids.push_back(id);
+    }
+    auto filas = filas_de(*cache, ids);
+
+    const TodasLasPalabras palabras(buscado);
+    const PatronLike igual(buscado), empieza(buscado + "%");
+    const std::string codigo = minusculas_ascii(buscado);
+    std::vector<std::shared_ptr<const Producto>> elegidas;
+    std::vector<int> pesos;
+    ValorLike nombre;
+    for (size_t i = 0; i < filas.size(); ++i) {
+        const auto& p = filas[i];
+        if (!p) continue;
+        if (con_nul(p->nombre)) return std::nullopt;
+        nombre.cambiar(p->nombre);
+        // The names holding every word among the index's candidates, then the exact barcodes
+        // and codes whose names do not.
+        const bool cumple = palabras.cumple(nombre);
+        const bool exacto = !exactos.empty() && std::binary_search(exactos.begin(), exactos.end(), ids[i]);
+        if (!(cumple ? i < por_nombre : exacto)) continue;
+        int peso = 30;
+        if (p->codigo_barras == buscado || p->codigo_barras_2 == buscado || p->codigo_barras_3 == buscado) peso = 100;
+        else if (minusculas_ascii(p->codigo_interno) == codigo) peso = 90;
+        else if (igual.coincide(nombre)) peso = 70;
+        else if (empieza.coincide(nombre)) peso = 50;
+        elegidas.push_back(p);
+        pesos.push_back(peso);
+    }
+    ordenar_filas(elegidas, &pesos);
+    return copias(elegidas);
+}
+
+std::optional<std::vector<Producto>> SqlProductoRepository::mejor_nivel_en_memoria(const std::string& buscado) {
+    CacheProductos* cache = cache_utilizable();
+    if (!cache || con_nul(buscado)) return std::nullopt;
+    const auto niveles = niveles_para_venta(buscado);
+    for (size_t n = 0; n < niveles.size(); ++n) {
+        std::vector<std::shared_ptr<const Producto>> elegidas;
+        const auto trigramas = n + 1 == niveles.size() ? consulta_trigramas(buscado) : std::nullopt;
+        if (trigramas) {
+            // Every word somewhere in the name: the index's candidates, checked here.
+            const TodasLasPalabras palabras(buscado);
+            ValorLike nombre;
+            for (auto& p : filas_de(*cache, ids_de_consulta(std::string(IDS_TRIGRAMAS), {*trigramas}, std::nullopt))) {
+                if (!p) continue;
+                if (con_nul(p->nombre)) return std::nullopt;
+                nombre.cambiar(p->nombre);
+                if (palabras.cumple(nombre)) elegidas.push_back(std::move(p));
+            }
+            ordenar_filas(elegidas);
+        } else {
+            // Each statement's ids on the indexes, its rows sorted as the SQL search sorts them.
+            for (const auto& consulta : niveles[n]) {
+                auto filas = filas_de(*cache, ids_de_consulta(consulta.sql_ids, consulta.valores, int64_t{-1}));
+                std::erase(filas, nullptr);
+                ordenar_filas(filas);
+                for (auto& p : filas) elegidas.push_back(std::move(p));
+            }
+        }
+        if (!elegidas.empty()) return copias(elegidas);
+    }
+    return std::vector<Producto>{};
 }
 
 std::vector<Producto> SqlProductoRepository::buscar_para_catalogo(const std::string& texto) {

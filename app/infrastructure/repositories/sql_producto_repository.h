@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 namespace varnel {
 
+class CacheProductos;
 class Contexto;
 
 // One statement of the sale search: its SQL and the values bound from ?1; the row limit (-1 for
@@ -16,6 +18,8 @@ class Contexto;
 struct ConsultaBusqueda {
     std::string sql;
     std::vector<std::optional<std::string>> valores;
+    // The same search for the ids alone, in name and id order, on the indexes.
+    std::string sql_ids{};
 };
 // The statements of one weight level, whose rows in turn make it up.
 using NivelBusqueda = std::vector<ConsultaBusqueda>;
@@ -56,6 +60,14 @@ public:
 private:
     std::vector<Producto> busqueda_catalogo(const std::string& texto);
     std::vector<Producto> mejor_nivel(const std::string& texto, std::optional<std::size_t> limite);
+    // The same searches taking the rows from the engine's cache; none when it cannot serve them
+    // (no cache, an open transaction, a text the cache's LIKE twin does not answer for).
+    std::optional<std::vector<Producto>> catalogo_en_memoria(const std::string& buscado);
+    std::optional<std::vector<Producto>> mejor_nivel_en_memoria(const std::string& buscado);
+    CacheProductos* cache_utilizable();
+    std::vector<int64_t> ids_de_consulta(const std::string& sql, const std::vector<std::optional<std::string>>& valores,
+                                         std::optional<int64_t> tope);
+    std::vector<std::shared_ptr<const Producto>> filas_de(CacheProductos& cache, const std::vector<int64_t>& ids);
 
     Contexto& ctx_;
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "domain/texto.h"
+#include "infrastructure/persistence/cache_productos.h"
+#include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
@@ -134,6 +136,24 @@ TEST_F(BusquedaParaVentaTest, TrasRenombrarYEnUnaTerminalNuevaSigueIgual) {
     limpiar_datos_de_terminal(archivo);
     SessionFactory otra(crear_engine(archivo.string()));
     auto c = otra.crear();
+    SqlProductoRepository r(*c);
+    comprobar(*c, r);
+}
+
+// The fixture's searches take their rows from the engine's cache; the SQL form answers the same:
+// inside a transaction and on an engine without the cache.
+TEST_F(BusquedaParaVentaTest, SinLaCacheDaLasMismasFilas) {
+    comprobar(*ctx, repo);
+    EXPECT_GT(base.engine()->cache_productos()->tamano(), 0u);
+    ctx->iniciar_escritura();
+    comprobar(*ctx, repo);
+    ctx->rollback();
+
+    OpcionesEngine opciones;
+    opciones.productos_en_memoria = 0;
+    SessionFactory sin_cache(crear_engine(base.ruta(), opciones));
+    auto c = sin_cache.crear();
+    ASSERT_EQ(c->engine().cache_productos(), nullptr);
     SqlProductoRepository r(*c);
     comprobar(*c, r);
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "carpeta_bench.h"
@@ -49,8 +50,6 @@ constexpr const char* CLIENTES_TODOS =
     "SELECT id, razon_social, condicion_iva, tipo_doc, nro_doc, email, telefono, direccion, activo,"
     " limite_credito, es_predeterminado, vende_a_cuenta_corriente, codigo, nombre_fantasia, localidad,"
     " provincia, codigo_postal, tope_descuento, consumidor_final_sistema FROM clientes ORDER BY id";
-constexpr const char* PERMISOS_DEL_ROL =
-    "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE rp.rol_id = ?";
 
 // The data base, generated once for the whole run.
 struct Libro {
@@ -163,14 +162,14 @@ void BM_ListarClientesConSaldo(benchmark::State& state) {
     sqlite3_stmt* permisos = nullptr;
     sqlite3_stmt* saldos = nullptr;
     sqlite3_stmt* clientes = nullptr;
-    sqlite3_prepare_v3(l.crudo, PERMISOS_DEL_ROL, -1, SQLITE_PREPARE_PERSISTENT, &permisos, nullptr);
+    sqlite3_prepare_v3(l.crudo, bench::PERMISO_DEL_ROL, -1, SQLITE_PREPARE_PERSISTENT, &permisos, nullptr);
     sqlite3_prepare_v3(l.crudo, SALDOS, -1, SQLITE_PREPARE_PERSISTENT, &saldos, nullptr);
     sqlite3_prepare_v3(l.crudo, CLIENTES_TODOS, -1, SQLITE_PREPARE_PERSISTENT, &clientes, nullptr);
     medir(
         state, 50, [&] { benchmark::DoNotOptimize(l.servicio->listar_clientes_con_saldo(l.usuario)); },
         [&] {
-            sqlite3_bind_int64(permisos, 1, l.usuario.rol_id);
-            leer_todo(permisos);
+            if (!bench::rol_tiene_permiso(permisos, "cuentas_corrientes.ver", l.usuario.rol_id))
+                throw std::runtime_error("sin permiso");
             leer_todo(saldos);
             leer_todo(clientes);
         });

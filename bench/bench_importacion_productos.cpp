@@ -203,9 +203,6 @@ struct Importacion {
 };
 
 // The repositories' statements for the import, in the order the service runs them.
-constexpr const char* PERMISOS_DEL_ROL =
-    "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id "
-    "WHERE rp.rol_id = ?";
 constexpr const char* RUBROS_ACTIVOS =
     "SELECT id, nombre, padre_id, codigo, activo, comandera_id FROM rubros WHERE activo = 1 "
     "ORDER BY nombre";
@@ -264,13 +261,7 @@ class ImportacionCruda {
     sqlite3* db() const { return db_; }
 
     int operator()(const std::vector<FilaProductoExcel>& filas) {
-        sqlite3_stmt* permisos = preparada(PERMISOS_DEL_ROL);
-        sqlite3_bind_int64(permisos, 1, 1);
-        bool permitido = false;
-        while (sqlite3_step(permisos) == SQLITE_ROW)
-            permitido |= std::strcmp(texto_de(permisos, 0), "productos.importar") == 0;
-        terminar(permisos);
-        if (!permitido) return -1;
+        if (!bench::rol_tiene_permiso(preparada(bench::PERMISO_DEL_ROL), "productos.importar", 1)) return -1;
 
         std::map<std::pair<int64_t, std::string>, int64_t> rubros;  // (parent or 0, name)
         std::map<std::string, int64_t> marcas, proveedores;

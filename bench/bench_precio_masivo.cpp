@@ -69,13 +69,8 @@ struct Base {
 
 // The permission check, then every column of every active product.
 size_t leer_crudo(sqlite3_stmt* permisos, sqlite3_stmt* productos) {
-    sqlite3_bind_int64(permisos, 1, 1);
-    while (sqlite3_step(permisos) == SQLITE_ROW) {
-        std::string codigo(reinterpret_cast<const char*>(sqlite3_column_text(permisos, 0)),
-                           static_cast<size_t>(sqlite3_column_bytes(permisos, 0)));
-        benchmark::DoNotOptimize(codigo);
-    }
-    sqlite3_reset(permisos);
+    if (!bench::rol_tiene_permiso(permisos, "productos.modificar_precios_masivo", 1))
+        throw std::runtime_error("sin permiso");
     size_t filas = 0;
     while (sqlite3_step(productos) == SQLITE_ROW) {
         ++filas;
@@ -111,9 +106,7 @@ void BM_Previsualizar(benchmark::State& state) {
     m.aplicar_redondeo = true;
     m.redondeo_multiplo = Decimal(10);
     m.terminacion = Terminacion::TERMINA_99;
-    sqlite3_stmt* permisos = preparar(base.crudo,
-                                      "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id "
-                                      "WHERE rp.rol_id = ?");
+    sqlite3_stmt* permisos = preparar(base.crudo, bench::PERMISO_DEL_ROL);
     sqlite3_stmt* s =
         preparar(base.crudo, std::string("SELECT ") + bench::COLUMNAS_PRODUCTO + " FROM productos WHERE activo = 1");
     const auto proyecto_una_vez = [&] { benchmark::DoNotOptimize(service.previsualizar(usuario, FiltrosPrecio{}, m)); };

@@ -58,8 +58,6 @@ constexpr const char* MOVER =
     "UPDATE productos SET stock_actual = ROUND(stock_actual + ?1, 3), actualizado_en = ?2 "
     "WHERE id = ?3 AND ROUND(stock_actual + ?1, 3) >= 0 AND ROUND(stock_actual + ?1, 3) <= ?4 "
     "RETURNING stock_actual";
-constexpr const char* PERMISOS =
-    "SELECT p.codigo FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE rp.rol_id = ?";
 constexpr const char* REGISTRAR =
     "INSERT INTO stock_movimientos (producto_id, tipo, cantidad, motivo, referencia_id, "
     "fecha, usuario_id, stock_anterior, stock_resultante) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -224,7 +222,7 @@ void BM_AjustarManual(benchmark::State& state) {
     Autorizador autorizador(autorizacion);
     SqlUnitOfWork uow(*a.ctx);
     StockService stock(productos, movimientos, autorizador, uow);
-    sqlite3_stmt* permisos = a.preparar_crudo(PERMISOS);
+    sqlite3_stmt* permisos = a.preparar_crudo(bench::PERMISO_DEL_ROL);
     sqlite3_stmt* mover = a.preparar_crudo(MOVER);
     sqlite3_stmt* registrar = a.preparar_crudo(REGISTRAR);
     int64_t producto = 1;
@@ -238,13 +236,7 @@ void BM_AjustarManual(benchmark::State& state) {
         benchmark::DoNotOptimize(p.stock_actual);
     };
     auto cruda = [&] {
-        sqlite3_bind_int64(permisos, 1, a.encargado.rol_id);
-        bool puede = false;
-        while (sqlite3_step(permisos) == SQLITE_ROW)
-            puede = puede || std::string(reinterpret_cast<const char*>(sqlite3_column_text(permisos, 0))) ==
-                                 "stock.ajustar";
-        sqlite3_reset(permisos);
-        if (!puede) throw std::runtime_error("sin permiso");
+        if (!bench::rol_tiene_permiso(permisos, "stock.ajustar", a.encargado.rol_id)) throw std::runtime_error("sin permiso");
         const std::string ahora = bench::ahora_almacenado();
         a.exec_crudo("BEGIN IMMEDIATE");
         const double despues = mover_crudo(a, mover, producto, delta_crudo, ahora);

@@ -69,6 +69,17 @@ inline sqlite3* abrir_crudo_como_engine(const std::string& ruta) {
 }
 
 // The present moment in the form the layers store it ("YYYY-MM-DD HH:MM:SS.ffffff", UTC).
+// The permission check every service runs: one code for one role; true when the role holds it.
+inline constexpr const char* PERMISO_DEL_ROL =
+    "SELECT 1 FROM permisos p JOIN rol_permisos rp ON rp.permiso_id = p.id WHERE p.codigo = ? AND rp.rol_id = ?";
+inline bool rol_tiene_permiso(sqlite3_stmt* s, const char* codigo, int64_t rol_id) {
+    sqlite3_bind_text(s, 1, codigo, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, rol_id);
+    const bool tiene = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return tiene;
+}
+
 inline std::string ahora_almacenado() {
     const auto t = std::chrono::system_clock::now();
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();

@@ -375,14 +375,29 @@ class FechasEnOrden {
     std::vector<int64_t> ids_;
 };
 
+// How long a parallel read waits for another connection's write lock before it reads on one
+// connection instead (which needs no lock).
+constexpr int ESPERA_DEL_BLOQUEO_MS = 100;
+
 // Connections from the context's engine whose read transactions see one snapshot, the latest
 // commit: while `ctx` holds the write lock no commit can land, so the read transaction each
-// starts then sees the same one; each keeps it after the lock goes, until it ends.
+// starts then sees the same one; each keeps it after the lock goes, until it ends. None when
+// another connection keeps the write lock longer than ESPERA_DEL_BLOQUEO_MS.
 std::vector<std::unique_ptr<Contexto>> lectores_en_una_instantanea(Contexto& ctx, int conexiones) {
     std::vector<std::unique_ptr<Contexto>> lectores;
     for (int i = 0; i < conexiones; ++i)  // they only read: no clock
         lectores.push_back(std::make_unique<Contexto>(ctx.engine().compartido(), nullptr));
-    ctx.iniciar_escritura();
+    sqlite3* propia = ctx.conexion().getHandle();
+    int espera_habitual = 0;
+    {
+        auto s = ctx.preparar("PRAGMA busy_timeout");
+        if (s.siguiente()) espera_habitual = static_cast<int>(s.entero(0));
+    }
+    sqlite3_busy_timeout(propia, ESPERA_DEL_BLOQUEO_MS);
+    const int rc = sqlite3_exec(propia, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(propia, espera_habitual);
+    if ((rc & 0xff) == SQLITE_BUSY) return {};
+    if (rc != SQLITE_OK) ctx.fallo(sqlite3_extended_errcode(propia), sqlite3_errmsg(propia));
     try {
         for (auto& lector : lectores) {
             sqlite3* db = lector->conexion().getHandle();
@@ -513,6 +528,7 @@ std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_parale
     const int conexiones = conexiones_en_paralelo(estados, inicio, fin);
     if (conexiones == 0) return std::nullopt;
     const auto lectores = lectores_en_una_instantanea(ctx_, conexiones);
+    if (lectores.empty()) return std::nullopt;
 
     // The slices' bounds from the dates and ids of the period's sales, on the first reader.
     FechasEnOrden fechas;
@@ -704,10 +720,12 @@ std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_
                                                              std::chrono::year_month_day hasta) {
     const auto [inicio, fin] = rango_utc(desde, hasta);
     LineasAgrupadas agrupadas;
-    if (const int conexiones = conexiones_en_paralelo("('confirmada')", inicio, fin)) {
+    const int conexiones = conexiones_en_paralelo("('confirmada')", inicio, fin);
+    std::vector<std::unique_ptr<Contexto>> lectores;
+    if (conexiones > 0) lectores = lectores_en_una_instantanea(ctx_, conexiones);
+    if (!lectores.empty()) {
         // Contiguous slices of the period's sales, each grouped on its own connection, then
         // joined in order: a group keeps the place its first line gives it.
-        const auto lectores = lectores_en_una_instantanea(ctx_, conexiones);
         FechasEnOrden fechas;
         {
             auto s = lectores[0]->preparar(

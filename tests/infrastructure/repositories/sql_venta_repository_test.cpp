@@ -684,6 +684,21 @@ TEST_F(SqlVentaRepositoryTest, AReadInParallelSlicesGivesTheRecordsOfTheOneConne
         EXPECT_EQ(a.size(), 6u);
     }
     productos.productos[2] = dos;
+    // Another connection writing: the read does not wait for its lock, it stays on the caller's
+    // connection and gives the same records.
+    {
+        auto escritor = base.contexto();
+        escritor->iniciar_escritura();
+        SqlVentaRepository paralela{*ctx, productos, {.ventas_en_paralelo = 1, .conexiones = 3}};
+        std::vector<Venta> leidas;
+        EXPECT_TRUE(lee_lineas(sentencias_durante(*ctx, [&] { leidas = paralela.listar_por_periodo(2024y / May / 31, 2024y / May / 31); })));
+        std::vector<std::string> a, b;
+        for (const Venta& v : una.listar_por_periodo(2024y / May / 31, 2024y / May / 31)) a.push_back(campos(v));
+        for (const Venta& v : leidas) b.push_back(campos(v));
+        EXPECT_EQ(b, a);
+        EXPECT_FALSE(ctx->en_transaccion());
+        escritor->rollback();
+    }
     // The caller's open transaction keeps the read on its connection, where its changes are seen.
     Venta sin_confirmar = repo.guardar(venta());
     std::vector<Venta> en_transaccion;

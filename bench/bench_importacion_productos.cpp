@@ -22,6 +22,7 @@
 
 #include "carpeta_bench.h"
 #include "medicion.h"
+#include "productos_crudos.h"
 #include "traza_sql.h"
 #include "infrastructure/importacion/excel_productos_reader.h"
 #include "infrastructure/importacion/excel_productos_writer.h"
@@ -321,7 +322,7 @@ class ImportacionCruda {
             sqlite3_stmt* por_codigo = preparada(PRODUCTO_POR_CODIGO);
             texto(por_codigo, 1, f.codigo_interno);
             const bool existe = sqlite3_step(por_codigo) == SQLITE_ROW;
-            if (existe) leer_columnas(por_codigo);
+            if (existe) bench::leer_columnas(por_codigo, true);
             terminar(por_codigo);
             if (existe) return -1;  // a fresh base holds none of the file's products
 
@@ -380,28 +381,10 @@ class ImportacionCruda {
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
     }
-    // Every column of the current row, by its stored type.
-    static void leer_columnas(sqlite3_stmt* s) {
-        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(s, c));
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(s, c));
-                    break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(std::string(texto_de(s, c)));
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
     template <class F>
     void cargar(sqlite3_stmt* s, F&& anotar) {
         while (sqlite3_step(s) == SQLITE_ROW) {
-            leer_columnas(s);
+            bench::leer_columnas(s, true);
             anotar(s);
         }
         terminar(s);

@@ -42,6 +42,7 @@
 #include "infrastructure/repositories/sql_usuario_repository.h"
 #include "infrastructure/repositories/sql_venta_repository.h"
 #include "medicion.h"
+#include "productos_crudos.h"
 #include "services/autorizacion.h"
 #include "services/reporte_service.h"
 #include "traza_sql.h"
@@ -195,25 +196,11 @@ class Crudo {
             throw std::runtime_error(sqlite3_errmsg(db_));
         return s;
     }
-    // Reads every column of the current row.
-    static void leer(sqlite3_stmt* s) {
-        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
-                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-                    benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
-                    break;
-                default: break;
-            }
-        }
-    }
     // Steps to the end, reading every row; answers the rows.
     static int64_t agotar(sqlite3_stmt* s) {
         int64_t filas = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            leer(s);
+            bench::leer_columnas(s);
             ++filas;
         }
         sqlite3_reset(s);
@@ -224,7 +211,7 @@ class Crudo {
         sqlite3_stmt* s = preparar(PERMISO);
         sqlite3_bind_text(s, 1, permisos::REPORTES_VER, -1, SQLITE_STATIC);
         sqlite3_bind_int64(s, 2, rol_id);
-        if (sqlite3_step(s) == SQLITE_ROW) leer(s);
+        if (sqlite3_step(s) == SQLITE_ROW) bench::leer_columnas(s);
         sqlite3_reset(s);
     }
 
@@ -240,7 +227,7 @@ void lineas_y_sus_productos(Crudo& c, sqlite3_stmt* lineas, int columna, const c
     std::unordered_set<int64_t> vistos;
     std::string ids = "[";
     while (sqlite3_step(lineas) == SQLITE_ROW) {
-        Crudo::leer(lineas);
+        bench::leer_columnas(lineas);
         const int64_t id = sqlite3_column_int64(lineas, columna);
         if (!vistos.insert(id).second) continue;
         if (ids.size() > 1) ids += ',';

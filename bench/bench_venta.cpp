@@ -17,6 +17,7 @@
 
 #include "carpeta_bench.h"
 #include "medicion.h"
+#include "productos_crudos.h"
 #include "traza_sql.h"
 #include "domain/config/app_config.h"
 #include "infrastructure/persistence/contexto.h"
@@ -219,20 +220,6 @@ void ligar_todos(sqlite3_stmt* s, const A&... valores) {
     ligar_desde(s, 1, valores...);
 }
 
-// Every column of the current row, each by its stored type.
-void leer_columnas(sqlite3_stmt* s) {
-    for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-        switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
-                break;
-            default: break;
-        }
-    }
-}
 
 // The same sale on the raw SQLite API, on a connection of the same engine.
 class LadoCrudo {
@@ -323,7 +310,7 @@ class LadoCrudo {
     // Steps to the end, reading every row, then resets.
     void filas(sqlite3_stmt* s) {
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) leer_columnas(s);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) bench::leer_columnas(s);
         if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);

@@ -626,14 +626,10 @@ std::vector<std::shared_ptr<const Producto>> SqlProductoRepository::filas_de(Cac
     if (faltan.empty()) return filas;
     std::unordered_map<int64_t, std::shared_ptr<const Producto>> leidas;
     std::vector<std::shared_ptr<const Producto>> nuevas;
-    {
-        auto s = ctx_.preparar(POR_IDS);
-        s.vincular(1, lista_json(faltan));
-        while (s.siguiente()) {
-            auto p = std::make_shared<const Producto>(leer_producto(s));
-            leidas.emplace(*p->id, p);
-            nuevas.push_back(std::move(p));
-        }
+    for (Producto& leido : obtener_por_ids(faltan)) {
+        auto p = std::make_shared<const Producto>(std::move(leido));
+        leidas.emplace(*p->id, p);
+        nuevas.push_back(std::move(p));
     }
     cache.agregar(generacion, nuevas);
     for (size_t i = 0; i < ids.size(); ++i)
@@ -841,7 +837,7 @@ Decimal SqlProductoRepository::obtener_stock(int64_t producto_id) {
 
 std::vector<Producto> SqlProductoRepository::obtener_por_ids(const std::vector<int64_t>& ids) {
     if (ids.empty()) return {};
-    auto s = ctx_.preparar(seleccion("WHERE id IN (SELECT value FROM json_each(?))"));
+    auto s = ctx_.preparar(POR_IDS);
     s.vincular(1, lista_json(ids));
     return leer_todos(s);
 }

@@ -375,6 +375,17 @@ class FechasEnOrden {
     std::vector<int64_t> ids_;
 };
 
+// The dates and ids of the period's sales in those states, newest first: what the slices'
+// bounds are taken from, read on `lector`.
+FechasEnOrden fechas_del_periodo(Contexto& lector, const char* estados, InstanteUtc inicio, InstanteUtc fin) {
+    FechasEnOrden fechas;
+    auto s = lector.preparar(std::string("SELECT fecha, id FROM ventas WHERE estado IN ") + estados +
+                             " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
+    s.vincular_todos(inicio, fin);
+    while (s.siguiente()) fechas.agregar(s, 0, s.entero(1));
+    return fechas;
+}
+
 // How long a parallel read waits for another connection's write lock before it reads on one
 // connection instead (which needs no lock).
 constexpr int ESPERA_DEL_BLOQUEO_MS = 100;
@@ -530,14 +541,7 @@ std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_parale
     const auto lectores = lectores_en_una_instantanea(ctx_, conexiones);
     if (lectores.empty()) return std::nullopt;
 
-    // The slices' bounds from the dates and ids of the period's sales, on the first reader.
-    FechasEnOrden fechas;
-    {
-        auto s = lectores[0]->preparar(std::string("SELECT fecha, id FROM ventas WHERE estado IN ") + estados +
-                                       " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC");
-        s.vincular_todos(inicio, fin);
-        while (s.siguiente()) fechas.agregar(s, 0, s.entero(1));
-    }
+    const FechasEnOrden fechas = fechas_del_periodo(*lectores[0], estados, inicio, fin);
     std::vector<Venta> ventas(fechas.size());
     if (ventas.empty()) return ventas;
     const auto partes = fechas.partes(std::min(ventas.size(), static_cast<std::size_t>(conexiones)));
@@ -726,14 +730,7 @@ std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_
     if (!lectores.empty()) {
         // Contiguous slices of the period's sales, each grouped on its own connection, then
         // joined in order: a group keeps the place its first line gives it.
-        FechasEnOrden fechas;
-        {
-            auto s = lectores[0]->preparar(
-                "SELECT fecha, id FROM ventas WHERE estado = 'confirmada' AND fecha >= ? AND fecha <= ?"
-                " ORDER BY fecha DESC, id DESC");
-            s.vincular_todos(inicio, fin);
-            while (s.siguiente()) fechas.agregar(s, 0, s.entero(1));
-        }
+        const FechasEnOrden fechas = fechas_del_periodo(*lectores[0], "('confirmada')", inicio, fin);
         const auto partes = fechas.partes(std::min(fechas.size(), static_cast<std::size_t>(conexiones)));
         std::vector<LineasAgrupadas> de_cada(partes.size());
         relanzar_el_primero(en_paralelo(partes.size(), [&](std::size_t t) {

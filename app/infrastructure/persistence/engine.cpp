@@ -145,6 +145,14 @@ int64_t Engine::checkpoints_reiniciados() const {
     return checkpoints_ ? checkpoints_->reinicios() : 0;
 }
 
+bool Engine::vaciar_registro(sqlite3* db) const {
+    std::lock_guard lock(mutex_checkpoints_);
+    if (checkpoints_) checkpoints_->pausar();
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (checkpoints_) checkpoints_->reanudar();
+    return rc == SQLITE_OK;
+}
+
 std::unique_ptr<SQLite::Database> Engine::abrir_conexion() const {
     if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
     auto db = conectar();
@@ -162,7 +170,8 @@ void Engine::vigilar(SQLite::Database& db) const {
     std::lock_guard lock(mutex_checkpoints_);
     if (!checkpoints_) {
         if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
-        checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint);
+        checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint,
+                                                         [this] { return sin_otros_procesos(); });
     }
     checkpoints_->vigilar(db.getHandle());
     if (cache_productos_) vigilar_productos(db.getHandle());

@@ -63,6 +63,10 @@ public:
     int64_t checkpoints_truncados() const;
     int64_t checkpoints_reiniciados() const;
 
+    // A truncating checkpoint on `db`, a connection of this engine outside a transaction, run
+    // while the worker holds nothing of the log. True when the log was emptied.
+    bool vaciar_registro(sqlite3* db) const;
+
     int contextos_abiertos() const { return contextos_abiertos_; }
 
     // The products read by the searches, kept in step with every commit of this engine's

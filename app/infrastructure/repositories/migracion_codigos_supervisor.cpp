@@ -11,6 +11,7 @@
 
 #include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/migrador.h"
 
 namespace varnel {
@@ -78,8 +79,7 @@ bool convertir_codigos_supervisor(Contexto& ctx, const IPasswordHasher& hasher) 
 
 bool depurar_archivo_tras_conversion(Contexto& ctx) {
     if (ctx.en_transaccion()) return false;
-    return sqlite3_wal_checkpoint_v2(ctx.conexion().getHandle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
-                                     nullptr, nullptr) == SQLITE_OK;
+    return ctx.engine().vaciar_registro(ctx.conexion().getHandle());
 }
 
 void registrar_conversion_codigos_supervisor(Migrador& migrador,

@@ -1,6 +1,7 @@
 // The write-ahead log is moved into the file by the engine's background worker only: commits
 // never checkpoint, the log is emptied when idle and on close, and a process killed while
 // checkpoints run loses no committed sale.
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +35,22 @@ uintmax_t tamano_wal(const std::string& ruta) {
     std::error_code ec;
     const auto n = fs::file_size(ruta + "-wal", ec);
     return ec ? 0 : n;
+}
+
+// The log's salts, which SQLite draws anew each time it starts the log over.
+std::string sales_del_wal(const std::string& ruta) {
+    std::ifstream f(ruta + "-wal", std::ios::binary);
+    std::string cabecera(32, '\0');
+    f.read(cabecera.data(), 32);
+    return f.gcount() == 32 ? cabecera.substr(16, 8) : std::string();
+}
+
+// The log's header and one page of 4,096 bytes.
+constexpr uintmax_t CABECERA_Y_UNA_PAGINA = 32 + 24 + 4096;
+
+void insertar_nota(Contexto& ctx) {
+    ctx.preparar("INSERT INTO notas (texto) VALUES ('x')").ejecutar();
+    ctx.commit();
 }
 
 // Waits, bounded, for `condicion`; the bound only keeps a broken worker from hanging the suite.
@@ -120,23 +138,62 @@ TEST(Checkpoints, ElTrabajadorCopiaPorTamanoYVaciaElRegistroCuandoNoHayCommits) 
     commits_anchos(*ctx, 200);
     EXPECT_TRUE(llega([&] { return engine->checkpoints_pasivos() > 0; }));
     EXPECT_TRUE(llega([&] { return engine->checkpoints_truncados() > 0; }));
-    EXPECT_EQ(tamano_wal(archivo.ruta()), 0u);
+    // Emptied, then started over by the worker with one page of its own, so that the next
+    // commit does not write and sync the log's header on its own thread.
+    EXPECT_LE(tamano_wal(archivo.ruta()), CABECERA_Y_UNA_PAGINA);
+    const std::string sales = sales_del_wal(archivo.ruta());
+    ASSERT_FALSE(sales.empty());
+    insertar_nota(*ctx);
+    EXPECT_EQ(sales_del_wal(archivo.ruta()), sales);
     auto s = ctx->preparar("SELECT count(*) FROM notas");
     ASSERT_TRUE(s.siguiente());
-    EXPECT_EQ(s.entero(0), 200);
+    EXPECT_EQ(s.entero(0), 201);
+}
+
+// Two contexts of one engine on the file, with a table of notes to commit into.
+struct DosContextos {
+    std::shared_ptr<Engine> engine;
+    SessionFactory factory;
+    std::unique_ptr<Contexto> ctx;
+    std::unique_ptr<Contexto> otro;
+
+    DosContextos(const Archivo& archivo, OpcionesCheckpoint checkpoint)
+        : engine(crear_engine(archivo.ruta(), OpcionesEngine{.checkpoint = checkpoint})),
+          factory(engine),
+          ctx(factory.crear()) {
+        ctx->ejecutar_script("CREATE TABLE notas (id INTEGER PRIMARY KEY, texto TEXT NOT NULL)");
+        ctx->commit();
+        otro = factory.crear();
+    }
+};
+
+TEST(Checkpoints, UnCommitTrasUnCheckpointQueCopioTodoNoEmpiezaElRegistroDeNuevo) {
+    Archivo archivo;
+    DosContextos dos(archivo, {.paginas = 1'000'000, .intervalo = 20ms, .inactividad = std::chrono::hours(1)});
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        insertar_nota(*dos.ctx);
+        const int64_t antes = dos.engine->checkpoints_pasivos();
+        ASSERT_TRUE(llega([&] { return dos.engine->checkpoints_pasivos() > antes; }));
+        // Every page is copied now; a commit that started the log over would draw new salts.
+        const std::string sales = sales_del_wal(archivo.ruta());
+        ASSERT_FALSE(sales.empty());
+        insertar_nota(vuelta % 2 ? *dos.otro : *dos.ctx);
+        EXPECT_EQ(sales_del_wal(archivo.ruta()), sales) << "vuelta " << vuelta;
+    }
+    // The worker's hold on the log gives way to a truncating checkpoint of the program's own.
+    EXPECT_TRUE(dos.engine->vaciar_registro(dos.ctx->conexion().getHandle()));
+    EXPECT_EQ(tamano_wal(archivo.ruta()), 0u);
+    insertar_nota(*dos.ctx);
 }
 
 TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {
     Archivo archivo;
-    OpcionesEngine opciones;
-    opciones.checkpoint = {.paginas = 20, .intervalo = 1ms, .inactividad = std::chrono::hours(1), .paginas_maximas = 200};
-    auto engine = crear_engine(archivo.ruta(), opciones);
-    SessionFactory factory(engine);
-    auto ctx = factory.crear();
-    ctx->ejecutar_script("CREATE TABLE notas (id INTEGER PRIMARY KEY, texto TEXT NOT NULL)");
-    ctx->commit();
+    DosContextos dos(archivo,
+                     {.paginas = 20, .intervalo = 1ms, .inactividad = std::chrono::hours(1), .paginas_maximas = 200});
+    auto& ctx = dos.ctx;
+    auto& otro = dos.otro;
+    auto& engine = dos.engine;
     // Two contexts commit back to back, as a busy counter and the waiters' server may.
-    auto otro = factory.crear();
     uintmax_t mayor = 0;
     for (int i = 0; i < 6000; ++i) {
         Contexto& c = i % 2 ? *otro : *ctx;
@@ -147,6 +204,7 @@ TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {
     // A log that never started over passes 30,000 pages here. The bound is half of that: it
     // leaves room for a worker that a loaded machine (a parallel sanitizer run) lets run late.
     EXPECT_LT(mayor, 15000u * 4096u);
+    EXPECT_GT(engine->checkpoints_reiniciados(), 0);
     auto s = ctx->preparar("SELECT count(*) FROM notas");
     ASSERT_TRUE(s.siguiente());
     EXPECT_EQ(s.entero(0), 6000);

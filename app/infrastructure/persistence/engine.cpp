@@ -19,6 +19,7 @@
 #include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/funciones_busqueda.h"
+#include "infrastructure/persistence/vfs_agrupado.h"
 
 namespace varnel {
 
@@ -218,7 +219,7 @@ std::unique_ptr<SQLite::Database> Engine::conectar() const {
         // A connection serves one thread at a time (a context's rule), so it takes no mutex of
         // its own on every call.
         auto db = std::make_unique<SQLite::Database>(
-            ruta_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+            ruta_.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0, vfs_agrupado());
         // The busy time-out comes first: switching to WAL takes a lock that another connection
         // opening at the same moment may hold.
         db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));

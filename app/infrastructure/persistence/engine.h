@@ -43,7 +43,8 @@ public:
     const std::string& ruta() const { return ruta_; }
     const OpcionesEngine& opciones() const { return opciones_; }
 
-    // A new connection that ran, in order: foreign_keys=ON, journal_mode=WAL,
+    // A new connection, on the file system that writes each commit's log frames at once
+    // (vfs_agrupado), that ran, in order: foreign_keys=ON, journal_mode=WAL,
     // busy_timeout, synchronous=NORMAL, with the search functions registered and its commits
     // reported to the checkpoint worker and, with the products each one changed, to the product
     // cache. Throws ErrorBaseDatos once disposed or on failure.

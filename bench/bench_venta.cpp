@@ -5,7 +5,8 @@
 // - BM_CobrarVentaDeOchoLineasContraEscrituras: the raw side runs only the writes among them,
 //   the reads left out.
 // Both raw sides are checked once against the service by an SQL trace. The raw connection comes
-// from the same engine, so it has the same pragmas and its commits never checkpoint either.
+// from the same engine, so it has the same pragmas and file system and its commits never
+// checkpoint either.
 #include <benchmark/benchmark.h>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>

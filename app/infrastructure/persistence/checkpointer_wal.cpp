@@ -115,7 +115,7 @@ void CheckpointerWal::fijar() {
     soltar();
     // Another process on the file keeps the log open by its own rules: holding it here could
     // keep both from ever starting it over.
-    if (fijado_ || !solo_este_proceso_ || !solo_este_proceso_()) return;
+    if (fijado_ || !solo()) return;
     sqlite3* db = lector_->getHandle();
     limite_turno_ = reloj::now() + ESPERA_BLOQUEANTE;
     int64_t version = 0;
@@ -158,6 +158,17 @@ bool CheckpointerWal::reiniciar_log() {
     return true;
 }
 
+bool CheckpointerWal::solo() const { return solo_este_proceso_ && solo_este_proceso_(); }
+
+// Another engine or process on the file: SQLite's own restarting checkpoint, which holds
+// writers off while it copies what came in during the passive one, so that the next commit
+// starts the log over.
+bool CheckpointerWal::reiniciar_con_sqlite() {
+    sqlite3* db = conexion_->getHandle();
+    sqlite3_busy_timeout(db, ESPERA_BLOQUEANTE_MS);
+    return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool CheckpointerWal::pasivo() {
     int en_log = 0;
     bool reiniciado = false;
@@ -173,7 +184,7 @@ bool CheckpointerWal::pasivo() {
             return false;
         }
         if (en_log >= opciones_.paginas_maximas) {
-            reiniciado = reiniciar_log();
+            reiniciado = solo() ? reiniciar_log() : reiniciar_con_sqlite();
             fijar();
         }
     } catch (const std::exception& e) {
@@ -209,7 +220,7 @@ bool CheckpointerWal::truncar() {
         // the worker writes it now. Left with one page that is not copied, the log cannot be
         // started over by a commit, so the worker's connections can go: the last connection of
         // the program to close still empties and removes the log.
-        if (tomar_escritura(ESPERA_BLOQUEANTE)) escribir_inicio();
+        if (solo() && tomar_escritura(ESPERA_BLOQUEANTE)) escribir_inicio();
         cerrar_conexiones();
     } catch (const std::exception& e) {
         cerrar_conexiones();

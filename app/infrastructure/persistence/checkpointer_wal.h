@@ -83,6 +83,8 @@ private:
     bool pasivo();
     bool truncar();
     bool reiniciar_log();
+    bool reiniciar_con_sqlite();
+    bool solo() const;
     void abrir_conexiones();
     void cerrar_conexiones();
     void fijar();

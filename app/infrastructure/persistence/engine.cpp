@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,6 +56,25 @@ int descriptor_del_indice(const std::string& ruta) {
     return fd;
 }
 #endif
+
+// Engines of this process with a checkpoint worker, by file. A worker holds the log open only
+// while its engine is the only one here on the file: two holding it would keep each other from
+// ever starting it over. Other processes are seen by their locks instead.
+struct Trabajadores {
+    std::mutex mutex;
+    std::map<std::string, int> por_archivo;
+};
+// Never destroyed: engines may outlive the statics of this file.
+Trabajadores& trabajadores() {
+    static auto* registro = new Trabajadores;
+    return *registro;
+}
+
+std::string clave_de_archivo(const std::string& ruta) {
+    std::error_code ec;
+    const auto canonica = std::filesystem::weakly_canonical(ruta, ec);
+    return ec ? ruta : canonica.string();
+}
 
 // Past this many changed products in one transaction the whole cache is emptied instead.
 constexpr std::size_t MAX_IDS_POR_TRANSACCION = 100000;
@@ -129,6 +149,19 @@ void Engine::disponer() {
     dispuesto_ = true;
     std::lock_guard lock(mutex_checkpoints_);
     if (checkpoints_) checkpoints_->detener();
+    if (!clave_archivo_.empty()) {
+        auto& t = trabajadores();
+        std::lock_guard registro(t.mutex);
+        if (--t.por_archivo[clave_archivo_] <= 0) t.por_archivo.erase(clave_archivo_);
+        clave_archivo_.clear();
+    }
+}
+
+bool Engine::unico_en_el_archivo() const {
+    auto& t = trabajadores();
+    std::lock_guard registro(t.mutex);
+    const auto it = t.por_archivo.find(clave_archivo_);
+    return it != t.por_archivo.end() && it->second == 1;
 }
 
 int64_t Engine::checkpoints_pasivos() const {
@@ -171,8 +204,15 @@ void Engine::vigilar(SQLite::Database& db) const {
     std::lock_guard lock(mutex_checkpoints_);
     if (!checkpoints_) {
         if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
-        checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint,
-                                                         [this] { return sin_otros_procesos(); });
+        clave_archivo_ = clave_de_archivo(ruta_);
+        {
+            auto& t = trabajadores();
+            std::lock_guard registro(t.mutex);
+            ++t.por_archivo[clave_archivo_];
+        }
+        checkpoints_ = std::make_unique<CheckpointerWal>(
+            [this] { return conectar(); }, opciones_.checkpoint,
+            [this] { return unico_en_el_archivo() && sin_otros_procesos(); });
     }
     checkpoints_->vigilar(db.getHandle());
     if (cache_productos_) vigilar_productos(db.getHandle());

@@ -87,6 +87,8 @@ private:
     void contexto_cerrado() { --contextos_abiertos_; }
 
     std::unique_ptr<SQLite::Database> conectar() const;
+    // True while no other engine of this process has a checkpoint worker on the file.
+    bool unico_en_el_archivo() const;
     void vigilar(SQLite::Database& db) const;
     void vigilar_productos(sqlite3* db) const;
 
@@ -94,6 +96,7 @@ private:
     OpcionesEngine opciones_;
     mutable std::mutex mutex_checkpoints_;
     mutable std::unique_ptr<CheckpointerWal> checkpoints_;
+    mutable std::string clave_archivo_;  // the file, as counted among the engines with a worker
     std::unique_ptr<CacheProductos> cache_productos_;
     mutable std::atomic<bool> productos_vigilados_{false};
     std::atomic<bool> dispuesto_{false};

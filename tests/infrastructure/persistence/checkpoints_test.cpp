@@ -190,13 +190,10 @@ TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {
     Archivo archivo;
     DosContextos dos(archivo,
                      {.paginas = 20, .intervalo = 1ms, .inactividad = std::chrono::hours(1), .paginas_maximas = 200});
-    auto& ctx = dos.ctx;
-    auto& otro = dos.otro;
-    auto& engine = dos.engine;
     // Two contexts commit back to back, as a busy counter and the waiters' server may.
     uintmax_t mayor = 0;
     for (int i = 0; i < 6000; ++i) {
-        Contexto& c = i % 2 ? *otro : *ctx;
+        Contexto& c = i % 2 ? *dos.otro : *dos.ctx;
         c.preparar("INSERT INTO notas (texto) VALUES (?)").vincular(1, std::string(12000, 'a' + i % 26)).ejecutar();
         c.commit();
         mayor = std::max(mayor, tamano_wal(archivo.ruta()));
@@ -204,10 +201,15 @@ TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {
     // A log that never started over passes 30,000 pages here. The bound is half of that: it
     // leaves room for a worker that a loaded machine (a parallel sanitizer run) lets run late.
     EXPECT_LT(mayor, 15000u * 4096u);
-    EXPECT_GT(engine->checkpoints_reiniciados(), 0);
-    auto s = ctx->preparar("SELECT count(*) FROM notas");
-    ASSERT_TRUE(s.siguiente());
-    EXPECT_EQ(s.entero(0), 6000);
+    EXPECT_GT(dos.engine->checkpoints_reiniciados(), 0);
+    for (Contexto* c : {dos.ctx.get(), dos.otro.get()}) {
+        auto s = c->preparar("SELECT count(*) FROM notas");
+        ASSERT_TRUE(s.siguiente());
+        EXPECT_EQ(s.entero(0), 6000);
+    }
+    auto integridad = dos.ctx->preparar("PRAGMA integrity_check");
+    ASSERT_TRUE(integridad.siguiente());
+    EXPECT_EQ(integridad.texto(0), "ok");
 }
 
 TEST(Checkpoints, UnProcesoMatadoMientrasCorrenLosCheckpointsNoPierdeVentasConfirmadas) {

@@ -62,7 +62,9 @@ int CheckpointerWal::al_confirmar(void* yo, sqlite3*, const char*, int paginas) 
         if (paginas < self->paginas_revisadas_) self->paginas_revisadas_ = 0;  // the log restarted
         self->paginas_en_log_ = paginas;
         // The first commit after a checkpoint sets the worker's next deadline, the interval.
-        if (!self->commits_sin_copiar_) avisar = self->plazo_nuevo_ = true;
+        // Beside another worker on the file, checkpoints keep to the worker's own timer: copies
+        // that run more often there have met commits that started the log over at that moment.
+        if (!self->commits_sin_copiar_ && self->solo()) avisar = self->plazo_nuevo_ = true;
         avisar = !self->detenido_ && (avisar || paginas - self->paginas_revisadas_ >= self->opciones_.paginas);
         self->commits_sin_copiar_ = true;
         self->log_sin_truncar_ = true;

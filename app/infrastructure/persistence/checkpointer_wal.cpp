@@ -64,7 +64,7 @@ int CheckpointerWal::al_confirmar(void* yo, sqlite3*, const char*, int paginas) 
         // The first commit after a checkpoint sets the worker's next deadline, the interval.
         // Beside another worker on the file, checkpoints keep to the worker's own timer: copies
         // that run more often there have met commits that started the log over at that moment.
-        if (!self->commits_sin_copiar_ && self->solo()) avisar = self->plazo_nuevo_ = true;
+        if (!self->commits_sin_copiar_ && !self->detenido_ && self->solo()) avisar = self->plazo_nuevo_ = true;
         avisar = !self->detenido_ && (avisar || paginas - self->paginas_revisadas_ >= self->opciones_.paginas);
         self->commits_sin_copiar_ = true;
         self->log_sin_truncar_ = true;

@@ -15,8 +15,7 @@ using reloj = std::chrono::steady_clock;
 
 // A truncating checkpoint, or the worker taking the write lock, waits at most this long for
 // readers and writers.
-constexpr int ESPERA_BLOQUEANTE_MS = 100;
-constexpr std::chrono::milliseconds ESPERA_BLOQUEANTE{ESPERA_BLOQUEANTE_MS};
+constexpr std::chrono::milliseconds ESPERA_BLOQUEANTE{100};
 // While the worker waits for the write lock it tries again after each commit of this process,
 // or after this long when none comes (another process holds the lock).
 constexpr std::chrono::microseconds ESPERA_DE_TURNO{200};
@@ -64,7 +63,7 @@ int CheckpointerWal::al_confirmar(void* yo, sqlite3*, const char*, int paginas) 
         // The first commit after a checkpoint sets the worker's next deadline, the interval.
         // Beside another worker on the file, checkpoints keep to the worker's own timer: copies
         // that run more often there have met commits that started the log over at that moment.
-        if (!self->commits_sin_copiar_ && !self->detenido_ && self->solo()) avisar = self->plazo_nuevo_ = true;
+        if (!self->commits_sin_copiar_ && self->solo_visto_) avisar = self->plazo_nuevo_ = true;
         avisar = !self->detenido_ && (avisar || paginas - self->paginas_revisadas_ >= self->opciones_.paginas);
         self->commits_sin_copiar_ = true;
         self->log_sin_truncar_ = true;
@@ -92,7 +91,11 @@ int CheckpointerWal::esperar_turno(void* yo, int) {
 void CheckpointerWal::abrir_conexiones() {
     // Opening a connection per checkpoint costs its pragmas and, on a log it opens anew, a
     // sync of the folder: the worker keeps its own while commits come.
-    if (!conexion_) conexion_ = abrir_();
+    if (!conexion_) {
+        conexion_ = abrir_();
+        // The passive checkpoint waits for nothing; the restarting and truncating ones this long.
+        sqlite3_busy_timeout(conexion_->getHandle(), static_cast<int>(ESPERA_BLOQUEANTE.count()));
+    }
     if (!lector_) {
         lector_ = abrir_();
         sqlite3_busy_handler(lector_->getHandle(), &CheckpointerWal::esperar_turno, this);
@@ -160,15 +163,19 @@ bool CheckpointerWal::reiniciar_log() {
     return true;
 }
 
-bool CheckpointerWal::solo() const { return solo_este_proceso_ && solo_este_proceso_(); }
+bool CheckpointerWal::solo() {
+    const bool solo = solo_este_proceso_ && solo_este_proceso_();
+    std::lock_guard lock(mutex_);
+    solo_visto_ = solo;
+    return solo;
+}
 
 // Another engine or process on the file: SQLite's own restarting checkpoint, which holds
 // writers off while it copies what came in during the passive one, so that the next commit
 // starts the log over.
 bool CheckpointerWal::reiniciar_con_sqlite() {
-    sqlite3* db = conexion_->getHandle();
-    sqlite3_busy_timeout(db, ESPERA_BLOQUEANTE_MS);
-    return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_wal_checkpoint_v2(conexion_->getHandle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
+           SQLITE_OK;
 }
 
 bool CheckpointerWal::pasivo() {
@@ -211,7 +218,6 @@ bool CheckpointerWal::truncar() {
         abrir_conexiones();
         soltar();
         sqlite3* db = conexion_->getHandle();
-        sqlite3_busy_timeout(db, ESPERA_BLOQUEANTE_MS);
         const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             avisar_fallo(db, rc);

@@ -84,7 +84,8 @@ private:
     bool truncar();
     bool reiniciar_log();
     bool reiniciar_con_sqlite();
-    bool solo() const;
+    // Asks whether this engine is alone on the file, and notes the answer for the commits.
+    bool solo();
     void abrir_conexiones();
     void cerrar_conexiones();
     void fijar();
@@ -117,6 +118,7 @@ private:
     int paginas_revisadas_ = 0;    // log size when the latest checkpoint ran
     bool commits_sin_copiar_ = false;
     bool plazo_nuevo_ = false;     // a commit came that the worker's deadline does not count
+    bool solo_visto_ = true;       // the worker's latest answer of solo()
     bool log_sin_truncar_ = false;
     std::chrono::steady_clock::time_point ultimo_commit_{};
     std::chrono::steady_clock::time_point ultimo_checkpoint_{};

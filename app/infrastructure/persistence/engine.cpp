@@ -76,6 +76,9 @@ std::string clave_de_archivo(const std::string& ruta) {
     return ec ? ruta : canonica.string();
 }
 
+// A plain path of a file on disk, not an in-memory data base or a URI.
+bool en_disco(const std::string& ruta) { return !ruta.empty() && ruta != ":memory:" && !ruta.starts_with("file:"); }
+
 // Past this many changed products in one transaction the whole cache is emptied instead.
 constexpr std::size_t MAX_IDS_POR_TRANSACCION = 100000;
 
@@ -233,7 +236,7 @@ void Engine::vigilar_productos(sqlite3* db) const {
 
 bool Engine::sin_otros_procesos() const {
 #if defined(__unix__)
-    if (ruta_.empty() || ruta_ == ":memory:" || ruta_.starts_with("file:")) return false;
+    if (!en_disco(ruta_)) return false;
     const int fd = descriptor_del_indice(ruta_ + "-shm");
     if (fd < 0) return false;
     // This process's own locks never conflict with its probe.
@@ -251,7 +254,7 @@ bool Engine::sin_otros_procesos() const {
 std::unique_ptr<SQLite::Database> Engine::conectar() const {
     sin_cuentas_de_memoria();
     // A new file is private (0600); SQLite gives its -wal and -shm the file's own mode.
-    if (!ruta_.empty() && ruta_ != ":memory:" && !ruta_.starts_with("file:")) {
+    if (en_disco(ruta_)) {
         std::error_code ignorado;  // SQLite reports a path it cannot open
         crear_archivo_privado(ruta_, ignorado);
     }

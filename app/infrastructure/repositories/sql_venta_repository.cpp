@@ -212,12 +212,22 @@ struct Tramo {
     ProductosDeLineas productos;
 };
 
+// A slice of a period's sales, by the stored date and id of its last and first sale (the
+// values vincular_tramo binds), on the sales table or its alias "v".
+constexpr const char* LIMITES_DE_TRAMO = " AND (fecha, id) <= (?, ?) AND (fecha, id) >= (?, ?)";
+constexpr const char* LIMITES_DE_TRAMO_V = " AND (v.fecha, v.id) <= (?, ?) AND (v.fecha, v.id) >= (?, ?)";
+
+// The headers of the period's sales in those states, newest first; bounded to a slice.
+std::string sql_cabeceras(const char* estados, bool en_tramo) {
+    return std::string(CABECERA) + "estado IN " + estados + " AND fecha >= ? AND fecha <= ?" +
+           (en_tramo ? LIMITES_DE_TRAMO : "") + " ORDER BY fecha DESC, id DESC";
+}
+
 // The period read's statements of a sale's children ("SELECT ... FROM ventas v JOIN <hijos>"),
 // bounded to a slice when it has limits, ordered by the sales' order then `orden_hijos`.
 std::string sql_hijos(const std::string& seleccion, const char* estados, bool en_tramo, const char* orden_hijos) {
     return seleccion + " WHERE v.estado IN " + estados + " AND v.fecha >= ? AND v.fecha <= ?" +
-           (en_tramo ? " AND (v.fecha, v.id) <= (?, ?) AND (v.fecha, v.id) >= (?, ?)" : "") +
-           " ORDER BY v.fecha DESC, v.id DESC, " + orden_hijos;
+           (en_tramo ? LIMITES_DE_TRAMO_V : "") + " ORDER BY v.fecha DESC, v.id DESC, " + orden_hijos;
 }
 
 // A slice's dates lie inside the period: they stand for its bounds, so the index range is the
@@ -494,11 +504,6 @@ std::vector<Venta> SqlVentaRepository::listar_por_caja(int64_t caja_id) {
     return leer("caja_id = ? ORDER BY id", [&](Sentencia& s) { s.vincular(1, caja_id); });
 }
 
-std::string SqlVentaRepository::sql_cabeceras_del_periodo(const char* estados) {
-    return std::string(CABECERA) + "estado IN " + estados +
-           " AND fecha >= ? AND fecha <= ? ORDER BY fecha DESC, id DESC";
-}
-
 std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
                                                         std::chrono::year_month_day desde,
                                                         std::chrono::year_month_day hasta) {
@@ -506,7 +511,7 @@ std::vector<Venta> SqlVentaRepository::leer_por_periodo(const char* estados,
     if (auto ventas = leer_por_periodo_en_paralelo(estados, inicio, fin)) return std::move(*ventas);
     std::vector<Venta> ventas;
     {
-        auto s = ctx_.preparar(sql_cabeceras_del_periodo(estados));
+        auto s = ctx_.preparar(sql_cabeceras(estados, false));
         s.vincular_todos(inicio, fin);
         ventas = leer_filas(s, cabecera_de);
     }
@@ -559,9 +564,7 @@ std::optional<std::vector<Venta>> SqlVentaRepository::leer_por_periodo_en_parale
         Contexto& lector = *lectores[t];
         Tramo& tramo = tramos[t];
         {
-            auto s = lector.preparar(std::string(CABECERA) + "estado IN " + estados +
-                                     " AND fecha >= ? AND fecha <= ? AND (fecha, id) <= (?, ?) AND (fecha, id) >= (?, ?)"
-                                     " ORDER BY fecha DESC, id DESC");
+            auto s = lector.preparar(sql_cabeceras(estados, true));
             vincular_tramo(s, inicio, fin, tramo);
             std::size_t i = 0;
             bool sobra = false;
@@ -714,8 +717,7 @@ std::string sql_lineas_vendidas(bool en_tramo) {
                "SELECT d.producto_id, d.cantidad, d.precio_unitario, d.descuento_pct, d.incluido_en_menu"
                " FROM ventas v JOIN venta_detalle d ON d.venta_id = v.id"
                " WHERE v.estado = 'confirmada' AND v.fecha >= ? AND v.fecha <= ?") +
-           (en_tramo ? " AND (v.fecha, v.id) <= (?, ?) AND (v.fecha, v.id) >= (?, ?)" : "") +
-           " ORDER BY v.fecha DESC, v.id DESC, d.id";
+           (en_tramo ? LIMITES_DE_TRAMO_V : "") + " ORDER BY v.fecha DESC, v.id DESC, d.id";
 }
 
 }  // namespace

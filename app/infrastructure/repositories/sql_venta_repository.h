@@ -61,7 +61,6 @@ class SqlVentaRepository : public IVentaRepository {
     std::vector<Venta> leer(const std::string& condicion, Vincular&& vincular);
     std::vector<Venta> leer_por_periodo(const char* estados, std::chrono::year_month_day desde,
                                         std::chrono::year_month_day hasta);
-    static std::string sql_cabeceras_del_periodo(const char* estados);
     // The connections a read of the period's sales in those states spreads over; 0: it stays on
     // this context (inside a transaction, or a period of few sales).
     int conexiones_en_paralelo(const char* estados, InstanteUtc inicio, InstanteUtc fin);

@@ -38,20 +38,20 @@ using EjecutorAjusteFiscal = std::function<ResultadoAutorizacion(
 using ResolucionRechazo = std::function<std::string(const std::string& clave)>;
 
 struct DependenciasConfiguracion {
-    std::shared_ptr<AppConfig> config;       // the shared configuration, changed in place
-    std::filesystem::path config_path;       // the file that every save rewrites
+    std::shared_ptr<AppConfig> config{};  // the shared configuration, changed in place
+    std::filesystem::path config_path{};  // the file that every save rewrites
     // The devices the composition root chose at start; only the reader is used here.
     IImpresora* impresora = nullptr;
     IBalanza* balanza = nullptr;
     ILectorCodigoBarras* lector = nullptr;
     ICajonMonedero* cajon = nullptr;
-    std::shared_ptr<IArcaClient> arca_client;  // the facade that follows the configuration
+    std::shared_ptr<IArcaClient> arca_client{};         // the facade that follows the configuration
     IMercadoPagoClient* mercado_pago_client = nullptr;  // the client of the start; unused here
     Autorizador* autorizador = nullptr;
-    std::shared_ptr<IArchivosConfiguracion> archivos;        // configuration file and logos
-    std::shared_ptr<IFabricaDiagnostico> fabrica_diagnostico;  // new drivers for each test
-    std::shared_ptr<IImpresorasSistema> impresoras_sistema;  // the spooler's printers
-    std::shared_ptr<IClavesArca> claves_arca;                // the agency key and its request
+    std::shared_ptr<IArchivosConfiguracion> archivos{};          // configuration file and logos
+    std::shared_ptr<IFabricaDiagnostico> fabrica_diagnostico{};  // new drivers for each test
+    std::shared_ptr<IImpresorasSistema> impresoras_sistema{};    // the spooler's printers
+    std::shared_ptr<IClavesArca> claves_arca{};                  // the agency key and its request
 };
 
 // The settings screen's service. Each save checks its permission, then changes the shared

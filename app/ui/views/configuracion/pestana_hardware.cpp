@@ -1,5 +1,8 @@
 #include "ui/views/configuracion/pestana_hardware.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -146,6 +149,18 @@ PestanaHardware::PestanaHardware(QWidget* parent) : QWidget(parent) {
     caja->addWidget(cajon.marco);
     guardar_ = boton_guardar_cambios(tarjeta);
     caja->addWidget(guardar_, 0, Qt::AlignLeft);
+
+    // One label column for the four sections, so that their fields line up.
+    std::vector<QWidget*> etiquetas;
+    for (QFormLayout* form : {impresora.form, balanza.form, lector.form, cajon.form}) {
+        for (int fila = 0; fila < form->rowCount(); ++fila) {
+            if (QLayoutItem* item = form->itemAt(fila, QFormLayout::LabelRole); item && item->widget())
+                etiquetas.push_back(item->widget());
+        }
+    }
+    int ancho = 0;
+    for (QWidget* e : etiquetas) ancho = std::max(ancho, e->sizeHint().width());
+    for (QWidget* e : etiquetas) e->setMinimumWidth(ancho);
 
     connect(impresora_nombre_, &QComboBox::currentTextChanged, this,
             [this] { emit impresora_seleccionada(nombre_impresora()); });

@@ -258,6 +258,13 @@ void ConfiguracionService::quitar_logo_empresa(const Usuario& usuario) {
         },
         [&](AppConfig& c) { c.empresa->logo_path = anterior; });
     if (anterior.empty()) return;
+    // Only the file this service writes is deleted: a path set by hand or by another writer may
+    // name a picture of the user's own.
+    if (std::filesystem::path(anterior).lexically_normal() !=
+        std::filesystem::path(RUTA_LOGO_EMPRESA).lexically_normal()) {
+        log_info("El logo anterior {} no es el archivo del programa; no se borra.", anterior);
+        return;
+    }
     try {
         deps_.archivos->borrar(anterior);
     } catch (const std::exception& e) {

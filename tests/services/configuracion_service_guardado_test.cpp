@@ -361,9 +361,17 @@ TEST_F(ConfiguracionGuardadoTest, ElLogoDeLaEmpresaSeGuardaEnColorYSeQuita) {
     EXPECT_TRUE(fs::exists("config/logo_empresa.png"));
 
     // A logo whose file is already gone.
-    config->empresa->logo_path = "./config/ya_no_esta.png";
+    fs::remove("config/logo_empresa.png");
+    config->empresa->logo_path = "config/logo_empresa.png";
     EXPECT_NO_THROW(s().quitar_logo_empresa(admin));
     EXPECT_EQ(releido().empresa->logo_path, "");
+
+    // A picture of the user's own that the setting named is left alone.
+    pruebas::escribir_archivo(carpeta / "mi_foto.png", "foto");
+    config->empresa->logo_path = (carpeta / "mi_foto.png").string();
+    s().quitar_logo_empresa(admin);
+    EXPECT_EQ(releido().empresa->logo_path, "");
+    EXPECT_EQ(pruebas::leer_archivo(carpeta / "mi_foto.png"), "foto");
 }
 
 TEST_F(ConfiguracionGuardadoTest, UnaImagenIlegibleNoCambiaNiLaConfiguracionNiElLogo) {

@@ -120,7 +120,8 @@ protected:
 // settings (the devices of the start are the null ones); a refusal that the settings decide
 // contacts nothing.
 TEST_F(ConfiguracionDiagnosticoTest, CadaPruebaDeConexionDaSuTextoOSuRechazo) {
-    const std::string verificado = "ok: ARCA homologacion: conexión y punto de venta 2 verificados. No se emitieron comprobantes.";
+    const std::string verificado =
+        "ok: ARCA homologacion: conexión y punto de venta 2 verificados. No se emitieron comprobantes.";
     const std::string no_disponible = "rechazo: El punto de venta configurado no está disponible en ARCA.";
     struct Caso {
         const char* nombre;
@@ -145,8 +146,8 @@ TEST_F(ConfiguracionDiagnosticoTest, CadaPruebaDeConexionDaSuTextoOSuRechazo) {
          "arca", verificado},
         {"contingencia CAEA",
          [&] {
-             wsfe.responder_puntos_venta("<ResultGet>" + punto("2", "caea - contingencia", "N", "<FchBaja>NULL</FchBaja>") +
-                                         "</ResultGet>");
+             wsfe.responder_puntos_venta(
+                 "<ResultGet>" + punto("2", "caea - contingencia", "N", "<FchBaja>NULL</FchBaja>") + "</ResultGet>");
          },
          "arca", "rechazo: El punto configurado es de contingencia CAEA. Seleccioná uno principal CAE."},
         {"punto 3 ausente", [&] { config->empresa->punto_venta_default = 3; }, "arca", no_disponible},
@@ -195,7 +196,8 @@ TEST_F(ConfiguracionDiagnosticoTest, CadaPruebaDeConexionDaSuTextoOSuRechazo) {
          "rechazo: Habilitá la impresora y guardá su configuración.", false},
         {"cajón con la impresora apagada", [&] { config->hardware->impresora.habilitada = false; }, "cajon",
          "rechazo: Habilitá la impresora y guardá su configuración.", false},
-        {"impresora", [] {}, "impresora", "ok: Conexión con la impresora abierta. Esto no confirma la salida de papel."},
+        {"impresora", [] {}, "impresora",
+         "ok: Conexión con la impresora abierta. Esto no confirma la salida de papel."},
         {"impresora que no abre", [&] { config->hardware->impresora.puerto = "Otra"; }, "impresora",
          "rechazo: No se pudo abrir la conexión con la impresora.", false},
         {"cajón por otra vía", [&] { config->hardware->cajon_monedero.via = "pc"; }, "cajon",
@@ -330,7 +332,8 @@ TEST_F(ConfiguracionDiagnosticoTest, LaClaveGeneradaQuedaProtegidaYLaLeenElAcces
         EXPECT_NE(texto.find("Subject: C = AR, O = Tolvek, CN = caja-1, serialNumber = CUIT 20123456789"),
                   std::string::npos)
             << texto;
-        const auto [del_pedido, e1] = pruebas::openssl("req -in " + (carpeta / "caja-1.csr").string() + " -noout -pubkey");
+        const auto [del_pedido, e1] =
+            pruebas::openssl("req -in " + (carpeta / "caja-1.csr").string() + " -noout -pubkey");
         const auto [de_la_clave, e2] = pruebas::openssl("pkey -in " + (carpeta / "clara.key").string() + " -pubout");
         ASSERT_EQ(e1, 0);
         ASSERT_EQ(e2, 0);

@@ -66,15 +66,23 @@ TEST_F(ConfiguracionGuardadoTest, CadaOperacionPideSuPermisoYUnRechazoNoCambiaNa
          [&](auto& sv, const auto& u) { sv.guardar_logo_empresa(u, origen()); }},
         {"quitar_logo_empresa", CONFIGURACION_EMPRESA, [](auto& sv, const auto& u) { sv.quitar_logo_empresa(u); }},
         {"guardar_hardware", CONFIGURACION_HARDWARE,
-         [](auto& sv, const auto& u) { sv.guardar_hardware(u, seccion<HardwareConfig>([](auto& h) { h.balanza.puerto = "/dev/ttyS1"; })); }},
+         [](auto& sv, const auto& u) {
+             sv.guardar_hardware(u, seccion<HardwareConfig>([](auto& h) { h.balanza.puerto = "/dev/ttyS1"; }));
+         }},
         {"guardar_ticket", CONFIGURACION_HARDWARE,
-         [](auto& sv, const auto& u) { sv.guardar_ticket(u, seccion<TicketConfig>([](auto& t) { t.pie = "Gracias"; })); }},
+         [](auto& sv, const auto& u) {
+             sv.guardar_ticket(u, seccion<TicketConfig>([](auto& t) { t.pie = "Gracias"; }));
+         }},
         {"guardar_logo_ticket", CONFIGURACION_HARDWARE,
          [&](auto& sv, const auto& u) { sv.guardar_logo_ticket(u, origen()); }},
         {"guardar_facturacion", CONFIGURACION_FACTURACION,
-         [](auto& sv, const auto& u) { sv.guardar_facturacion(u, seccion<FacturacionConfig>([](auto& f) { f.ambiente = "produccion"; })); }},
+         [](auto& sv, const auto& u) {
+             sv.guardar_facturacion(u, seccion<FacturacionConfig>([](auto& f) { f.ambiente = "produccion"; }));
+         }},
         {"guardar_mercado_pago", CONFIGURACION_MERCADO_PAGO,
-         [](auto& sv, const auto& u) { sv.guardar_mercado_pago(u, seccion<MercadoPagoConfig>([](auto& m) { m.user_id = "77"; })); }},
+         [](auto& sv, const auto& u) {
+             sv.guardar_mercado_pago(u, seccion<MercadoPagoConfig>([](auto& m) { m.user_id = "77"; }));
+         }},
         {"guardar_apariencia", CONFIGURACION_APARIENCIA,
          [](auto& sv, const auto& u) { sv.guardar_apariencia(u, AparienciaConfig{.modo_oscuro = true}); }},
         {"guardar_sync", CONFIGURACION_APARIENCIA, [](auto& sv, const auto& u) { sv.guardar_sync(u, false, 9); }},
@@ -109,10 +117,9 @@ TEST_F(ConfiguracionGuardadoTest, CadaOperacionPideSuPermisoYUnRechazoNoCambiaNa
         SCOPED_TRACE(c.nombre);
         std::set<std::string> otros = pruebas::PERMISOS_CONFIGURACION;
         otros.erase(c.permiso);
-        const Usuario sin = agregar_usuario("sin" + std::to_string(n), agregar_rol("Sin " + std::to_string(n), otros).id);
-        const Usuario con =
-            agregar_usuario("con" + std::to_string(n), agregar_rol("Con " + std::to_string(n), {c.permiso}).id);
-        ++n;
+        const std::string sufijo = std::to_string(n++);
+        const Usuario sin = agregar_usuario("sin" + sufijo, agregar_rol("Sin " + sufijo, otros).id);
+        const Usuario con = agregar_usuario("con" + sufijo, agregar_rol("Con " + sufijo, {c.permiso}).id);
 
         const AppConfig antes = config->instantanea();
         const auto objetos = identidades(*config);
@@ -191,7 +198,8 @@ TEST_F(ConfiguracionGuardadoTest, CadaSeccionSeReemplazaPorUnObjetoNuevoYQuedaEn
         {"empresa", [&] { s().guardar_empresa(admin, empresa); }, [](const AppConfig& c) { return c.empresa.get(); },
          [&](const AppConfig& c) { return *c.empresa == empresa; }},
         {"hardware", [&] { s().guardar_hardware(admin, hardware); },
-         [](const AppConfig& c) { return c.hardware.get(); }, [&](const AppConfig& c) { return *c.hardware == hardware; }},
+         [](const AppConfig& c) { return c.hardware.get(); },
+         [&](const AppConfig& c) { return *c.hardware == hardware; }},
         {"facturacion", [&] { s().guardar_facturacion(admin, facturacion); },
          [](const AppConfig& c) { return c.facturacion.get(); },
          [&](const AppConfig& c) { return *c.facturacion == facturacion; }},

@@ -255,8 +255,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .autorizador = autorizador.get(),
         .archivos = std::make_shared<ArchivosConfiguracionLocal>(),
         .fabrica_diagnostico = std::make_shared<FabricaDiagnosticoReal>(
-            config, DestinosDiagnostico{.entorno_arca = [this] { return entorno_arca ? entorno_arca() : EntornoArca{}; },
-                                        .proteccion = ProteccionDatos::maquina(config_path)}),
+            config,
+            DestinosDiagnostico{.entorno_arca = [this] { return entorno_arca ? entorno_arca() : EntornoArca{}; },
+                                .proteccion = ProteccionDatos::maquina(config_path)}),
         .impresoras_sistema = std::make_shared<ImpresorasSpooler>(),
         .claves_arca = std::make_shared<ClavesArcaLocal>(ProteccionDatos::maquina(config_path)),
     });

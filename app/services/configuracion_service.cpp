@@ -89,7 +89,8 @@ std::string diagnosticar_arca(const DependenciasConfiguracion& deps) {
             throw DatosInvalidosError("Habilitá y guardá la configuración de ARCA antes de probar.");
         ambiente = facturacion->ambiente;
     }
-    auto sonda = requerido(deps.fabrica_diagnostico, "fabrica_diagnostico").crear_sonda_arca(facturacion, empresa.cuit);
+    auto sonda =
+        requerido(deps.fabrica_diagnostico, "fabrica_diagnostico").crear_sonda_arca(facturacion, empresa.cuit);
     sonda->obtener_ticket();
 
     const EstadoServidoresArca estado = sonda->consultar_estado();
@@ -143,7 +144,8 @@ std::string diagnosticar_balanza(const DependenciasConfiguracion& deps) {
 
 std::string diagnosticar_impresora(const DependenciasConfiguracion& deps, bool cajon) {
     const HardwareConfig hardware = deps.config->copia(&AppConfig::hardware);
-    if (!hardware.impresora.habilitada) throw DatosInvalidosError("Habilitá la impresora y guardá su configuración.");
+    if (!hardware.impresora.habilitada)
+        throw DatosInvalidosError("Habilitá la impresora y guardá su configuración.");
     auto impresora = requerido(deps.fabrica_diagnostico, "fabrica_diagnostico").crear_impresora();
     if (cajon) {
         if (!hardware.cajon_monedero.habilitada || hardware.cajon_monedero.via != "impresora")
@@ -258,6 +260,13 @@ void ConfiguracionService::quitar_logo_empresa(const Usuario& usuario) {
         },
         [&](AppConfig& c) { c.empresa->logo_path = anterior; });
     if (anterior.empty()) return;
+    // Only the file this service writes is deleted: a path set by hand or by another writer may
+    // name a picture of the user's own.
+    if (std::filesystem::path(anterior).lexically_normal() !=
+        std::filesystem::path(RUTA_LOGO_EMPRESA).lexically_normal()) {
+        log_info("El logo anterior {} no es el archivo del programa; no se borra.", anterior);
+        return;
+    }
     try {
         deps_.archivos->borrar(anterior);
     } catch (const std::exception& e) {
@@ -322,7 +331,8 @@ std::string ConfiguracionService::diagnosticar_conexion(const Usuario& usuario, 
     if (dispositivo == "arca") return diagnosticar_arca(deps_);
     if (dispositivo == "mercado_pago") return diagnosticar_mercado_pago(deps_);
     if (dispositivo == "balanza") return diagnosticar_balanza(deps_);
-    if (dispositivo == "impresora" || dispositivo == "cajon") return diagnosticar_impresora(deps_, dispositivo == "cajon");
+    if (dispositivo == "impresora" || dispositivo == "cajon")
+        return diagnosticar_impresora(deps_, dispositivo == "cajon");
     return "Esta prueba requiere interacción con el dispositivo.";
 }
 

@@ -25,7 +25,7 @@ std::unique_ptr<IMercadoPagoClient> FabricaDiagnosticoReal::crear_cliente_mercad
 }
 
 std::unique_ptr<IImpresora> FabricaDiagnosticoReal::crear_impresora() {
-    return std::make_unique<EscposImpresora>(config_, *destinos_.cola);
+    return std::make_unique<EscposImpresora>(config_, destinos_.cola ? *destinos_.cola : cola_impresion_sistema());
 }
 
 std::unique_ptr<IBalanza> FabricaDiagnosticoReal::crear_balanza() {

@@ -17,9 +17,9 @@ namespace varnel {
 struct DestinosDiagnostico {
     // The agency clients' surroundings, read at each test; unset, the system's. A surroundings
     // without data protection gets `proteccion`, which unprotects a generated key.
-    std::function<EntornoArca()> entorno_arca;
+    std::function<EntornoArca()> entorno_arca{};
     ProteccionDatos proteccion;
-    const IColaImpresion* cola = &cola_impresion_sistema();
+    const IColaImpresion* cola = nullptr;  // none: the system's spooler
     std::string url_mercado_pago = MercadoPagoHttpClient::URL_API;
     std::string ca_mercado_pago{};  // extra trust anchors (tests)
 };

@@ -50,6 +50,12 @@
 #include "ui/views/clientes/cuentas_corrientes_view.h"
 #include "ui/views/configuracion/configuracion_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/configuracion/pestana_diseno.h"
+#include "ui/views/configuracion/pestana_parametros.h"
+#include "ui/apariencia.h"
+#include "infrastructure/config/archivo_config.h"
+#include <QCheckBox>
+#include <QScrollArea>
 #include "ui/views/facturacion/monitor_fiscal_dialog.h"
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/reportes/reportes_view.h"
@@ -219,6 +225,30 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+// Saving the appearance on the settings screen reaches the window: the sale page's quick panel
+// and the header's mode button follow the saved section at once.
+TEST_F(PaginasTest, GuardarLaAparienciaActualizaElPanelRapidoYElBotonDeModo) {
+    MensajesGuionadosInstalados mensajes;
+    auto ventana_completa = con_paginas();
+    MainWindow& v = *ventana_completa;
+    auto* configuracion = v.findChild<ConfiguracionView*>();
+    auto* venta = v.findChild<VentaView*>();
+    ASSERT_NE(configuracion, nullptr);
+    ASSERT_NE(venta, nullptr);
+    EXPECT_FALSE(venta->panel_rapido()->isHidden());
+    EXPECT_EQ(v.boton_modo_oscuro()->toolTip(), QStringLiteral("Modo oscuro"));
+
+    configuracion->pestana_parametros()->panel_rapido()->setChecked(false);
+    configuracion->pestana_diseno()->casilla_modo_oscuro()->setChecked(true);
+    configuracion->pestana_parametros()->boton_guardar_opciones()->click();
+    ASSERT_EQ(mensajes.guion.mostrados.size(), 1u);
+    EXPECT_EQ(mensajes.guion.mostrados[0].texto, QStringLiteral("Apariencia actualizada."));
+    EXPECT_TRUE(venta->panel_rapido()->isHidden());
+    EXPECT_EQ(v.boton_modo_oscuro()->toolTip(), QStringLiteral("Modo claro"));
+    EXPECT_TRUE(cargar_config(container.config_path).apariencia->modo_oscuro);
+    aplicar_apariencia(QStringLiteral("verde"), false);
 }
 
 // The invoicing tab's button: refused in a warning while invoicing is off, else the monitor

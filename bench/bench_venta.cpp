@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "carpeta_bench.h"
+#include "ligar_crudo.h"
 #include "medicion.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
@@ -199,28 +200,10 @@ struct LadoServicio {
     }
 };
 
-struct Nulo {};
-
-void ligar(sqlite3_stmt* s, int i, Nulo) { sqlite3_bind_null(s, i); }
-void ligar(sqlite3_stmt* s, int i, int v) { sqlite3_bind_int64(s, i, v); }
-void ligar(sqlite3_stmt* s, int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
-void ligar(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
-void ligar(sqlite3_stmt* s, int i, const char* v) { sqlite3_bind_text(s, i, v, -1, SQLITE_STATIC); }
-void ligar(sqlite3_stmt* s, int i, const std::string& v) {
-    sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-template <class... A>
-void ligar_desde(sqlite3_stmt* s, int desde, const A&... valores) {
-    int i = desde - 1;
-    (ligar(s, ++i, valores), ...);
-}
-
-template <class... A>
-void ligar_todos(sqlite3_stmt* s, const A&... valores) {
-    ligar_desde(s, 1, valores...);
-}
-
+using bench::ligar;
+using bench::ligar_desde;
+using bench::ligar_todos;
+using bench::Nulo;
 
 // The same sale on the raw SQLite API, on a connection of the same engine.
 class LadoCrudo {

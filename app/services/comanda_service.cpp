@@ -61,15 +61,19 @@ Decimal cantidad_guardada(const Decimal& cantidad) { return cantidad.cuantizar(3
 // for a product without one), in order of first appearance.
 std::vector<ProductoEnMesa> productos_en_mesa(const Venta& venta) {
     std::vector<ProductoEnMesa> productos;
-    std::map<std::pair<int64_t, std::string>, std::size_t> lugar;
+    // The first line of each entry's product; an order holds few products, so a walk finds it.
+    std::vector<const Producto*> primeros;
     for (const VentaDetalle& linea : venta.items) {
         const Producto& p = *linea.producto;
-        auto clave = p.id ? std::pair(*p.id, std::string()) : std::pair(int64_t{0}, p.codigo_interno);
-        const auto [it, nuevo] = lugar.try_emplace(std::move(clave), productos.size());
-        if (!nuevo) {
-            productos[it->second].cantidad += linea.cantidad;
+        const auto mismo = [&](const Producto* otro) {
+            return p.id ? otro->id == p.id : !otro->id && otro->codigo_interno == p.codigo_interno;
+        };
+        const auto it = std::find_if(primeros.begin(), primeros.end(), mismo);
+        if (it != primeros.end()) {
+            productos[static_cast<std::size_t>(it - primeros.begin())].cantidad += linea.cantidad;
             continue;
         }
+        primeros.push_back(&p);
         ProductoEnMesa entrada{.nombre = p.nombre, .cantidad = linea.cantidad};
         if (!p.codigo_interno.empty()) entrada.codigos.push_back(p.codigo_interno);
         for (const auto* codigo : {&p.codigo_barras, &p.codigo_barras_2, &p.codigo_barras_3})
@@ -91,13 +95,12 @@ ComandaService::ComandaService(const DependenciasComandaService& d)
 // ---- Validation, reading and saving
 
 bool ComandaService::en_rango(int mesa_numero) const {
-    return mesa_numero == MOSTRADOR ||
-           (mesa_numero >= 1 && mesa_numero <= config_.copia(&AppConfig::mesas).cantidad);
+    return mesa_numero == MOSTRADOR || (mesa_numero >= 1 && mesa_numero <= config_.seccion(&AppConfig::mesas)->cantidad);
 }
 
 void ComandaService::_validar_mesa(int mesa_numero) const {
     if (mesa_numero == MOSTRADOR) return;
-    const int cantidad = config_.copia(&AppConfig::mesas).cantidad;
+    const int cantidad = config_.seccion(&AppConfig::mesas)->cantidad;
     if (mesa_numero < 1 || mesa_numero > cantidad) {
         throw MesaFueraDeRangoError("La mesa " + std::to_string(mesa_numero) + " no existe (hay " +
                                     std::to_string(cantidad) + " mesas).");
@@ -144,25 +147,29 @@ decltype(auto) ComandaService::escribir(std::initializer_list<int> mesas, F&& tr
 
 FechaHoraLocal ComandaService::ahora_local() const { return zona_.a_local(reloj_.ahora_utc()); }
 
-bool ComandaService::agrupar_iguales() const { return config_.copia(&AppConfig::apariencia).agrupar_items_iguales; }
+bool ComandaService::agrupar_iguales() const { return config_.seccion(&AppConfig::apariencia)->agrupar_items_iguales; }
 
 // ---- Reads
 
 std::vector<EstadoMesa> ComandaService::estado_salon() {
-    const int cantidad = config_.copia(&AppConfig::mesas).cantidad;
-    std::map<int, Venta> por_mesa;
-    for (Venta& venta : ventas_.listar_comandas_abiertas())
-        if (venta.mesa_numero) por_mesa.try_emplace(*venta.mesa_numero, std::move(venta));
+    const int cantidad = config_.seccion(&AppConfig::mesas)->cantidad;
+    const std::vector<Venta> abiertas = ventas_.listar_comandas_abiertas();
+    // By table number; the first (oldest) order of a table, as a table's read gives it.
+    std::vector<const Venta*> por_mesa(static_cast<std::size_t>(cantidad) + 1, nullptr);
+    for (const Venta& venta : abiertas) {
+        const int numero = venta.mesa_numero.value_or(-1);
+        if (numero >= MOSTRADOR && numero <= cantidad && !por_mesa[static_cast<std::size_t>(numero)])
+            por_mesa[static_cast<std::size_t>(numero)] = &venta;
+    }
     std::map<int64_t, std::string> mozos;
     for (Mozo& mozo : mozos_.listar_todos()) mozos.emplace(mozo.id.value_or(0), std::move(mozo.nombre));
 
     std::vector<EstadoMesa> salon;
-    salon.reserve(static_cast<std::size_t>(cantidad) + 1);
+    salon.reserve(por_mesa.size());
     for (int numero = MOSTRADOR; numero <= cantidad; ++numero) {
         EstadoMesa mesa{.numero = numero};
-        const auto it = por_mesa.find(numero);
-        if (it != por_mesa.end()) {
-            const Venta& v = it->second;
+        if (const Venta* abierta = por_mesa[static_cast<std::size_t>(numero)]) {
+            const Venta& v = *abierta;
             mesa.ocupada = true;
             mesa.total = v.calcular_total();
             mesa.cantidad_items = static_cast<int>(v.items.size());
@@ -218,7 +225,7 @@ bool ComandaService::hay_codigo_supervisor_configurado() {
 
 std::optional<int64_t> ComandaService::resolver_mozo_para_mesa(int mesa_numero,
                                                                std::optional<std::string_view> codigo_mozo) {
-    if (!config_.copia(&AppConfig::mesas).exigir_codigo_mozo || mesa_numero == MOSTRADOR) return std::nullopt;
+    if (!config_.seccion(&AppConfig::mesas)->exigir_codigo_mozo || mesa_numero == MOSTRADOR) return std::nullopt;
     const std::string codigo = codigo_mozo ? recortar(*codigo_mozo) : std::string();
     const std::optional<Venta> abierta = abierta_si_en_rango(mesa_numero);
     // A supervisor opens any table and never changes its waiter.
@@ -248,7 +255,7 @@ Venta ComandaService::abrir_o_traer_bloqueada(int mesa_numero, const Usuario& us
     _validar_mesa(mesa_numero);
     if (std::optional<Venta> abierta = ventas_.obtener_comanda_abierta(mesa_numero)) return std::move(*abierta);
     const std::optional<Cliente> cliente = clientes_.obtener_predeterminado();
-    Venta venta = venta_service_.iniciar_comanda(usuario, config_.copia(&AppConfig::empresa).punto_venta_default,
+    Venta venta = venta_service_.iniciar_comanda(usuario, config_.seccion(&AppConfig::empresa)->punto_venta_default,
                                                  mesa_numero, cliente);
     venta.mozo_id = mozo_id;
     Venta guardada = _persistir(venta);

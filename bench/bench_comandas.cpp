@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "carpeta_bench.h"
-#include "ligar_crudo.h"
+#include "sentencias_crudas.h"
 #include "medicion.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
@@ -235,12 +235,7 @@ class LadoCrudo {
                                       MAYOR_PAGO, INSERTAR_LINEA, BORRAR_LINEAS, BORRAR_PAGOS, VENTA_POR_ID,
                                       LEER_PRODUCTOS, MARCA_SYNC, MARCAR_SYNC, COMANDAS_ABIERTAS,
                                       LINEAS_ABIERTAS, PAGOS_ABIERTOS, MOZOS, LIBERAR_MESA};
-        for (const std::string& sql : textos) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db_));
-            sentencias_.push_back(s);
-        }
+        for (const std::string& sql : textos) sentencias_.push_back(bench::preparar_persistente(db_, sql.c_str()));
     }
     ~LadoCrudo() {
         for (sqlite3_stmt* s : sentencias_) sqlite3_finalize(s);
@@ -340,18 +335,8 @@ class LadoCrudo {
     };
     sqlite3_stmt* st(Indice i) const { return sentencias_[i]; }
 
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    // Steps to the end, reading every row, then resets.
-    void filas(sqlite3_stmt* s) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) bench::leer_columnas(s);
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
+    void exec(const char* sql) { bench::ejecutar(db_, sql); }
+    void filas(sqlite3_stmt* s) { bench::filas(db_, s); }
     // The first column of the first row (0 without rows), the rest read; then resets.
     int64_t primero(sqlite3_stmt* s) {
         int64_t valor = 0;

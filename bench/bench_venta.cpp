@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "carpeta_bench.h"
-#include "ligar_crudo.h"
+#include "sentencias_crudas.h"
 #include "medicion.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
@@ -214,10 +214,7 @@ class LadoCrudo {
         for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEAS.c_str(),
                                 INSERTAR_PAGO.c_str(), LEER_PRODUCTOS.c_str(), DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
                                 CAJA_ABIERTA, INSERTAR_MOVIMIENTO_CAJA}) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db_));
-            sentencias_.push_back(s);
+            sentencias_.push_back(bench::preparar_persistente(db_, sql));
         }
     }
     ~LadoCrudo() {
@@ -287,18 +284,8 @@ class LadoCrudo {
     enum Indice { PERMISO, FORMA, VENTA, NUMERO, LINEAS, PAGO, PRODUCTO, STOCK, MOVIMIENTO, ESTADO_CAJA, CAJA };
     sqlite3_stmt* st(Indice i) const { return sentencias_[i]; }
 
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    // Steps to the end, reading every row, then resets.
-    void filas(sqlite3_stmt* s) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) bench::leer_columnas(s);
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
+    void exec(const char* sql) { bench::ejecutar(db_, sql); }
+    void filas(sqlite3_stmt* s) { bench::filas(db_, s); }
 
     LadoServicio& servicio_;
     bool con_lecturas_;

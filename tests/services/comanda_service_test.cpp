@@ -49,6 +49,7 @@
 #include "support/log_capturado.h"
 #include "support/mensaje_de.h"
 #include "support/rechazo_sin_cambios.h"
+#include "support/tablas_confirmadas.h"
 
 namespace varnel {
 namespace {
@@ -250,22 +251,9 @@ protected:
     }
     std::vector<std::string> lineas_de(int mesa) { return lineas(*servicio.obtener(mesa)); }
 
-    // Orders, lines and audit records as committed, read on a second connection.
+    // Orders with their lines and payments, audit records and re-sync marks, as committed.
     std::string confirmado() const {
-        auto otro = base.contexto();
-        std::string r;
-        const char* consultas[] = {
-            "SELECT id || '|' || IFNULL(mesa_numero, '-') || '|' || estado || '|' || IFNULL(mozo_id, '-') || '|' ||"
-            " IFNULL(cliente_id, '-') || '|' || descuento || '|' || IFNULL(nota_mesa, '-') FROM ventas ORDER BY id",
-            "SELECT id || '|' || venta_id || '|' || producto_id || '|' || cantidad || '|' || cantidad_enviada || '|' ||"
-            " descuento_pct || '|' || incluido_en_menu || '|' || IFNULL(nota, '-') FROM venta_detalle ORDER BY id",
-            "SELECT id || '|' || accion FROM auditoria ORDER BY id",
-        };
-        for (const char* sql : consultas) {
-            auto s = otro->preparar(sql);
-            while (s.siguiente()) r += s.texto(0) + "\n";
-        }
-        return r;
+        return pruebas::tablas_confirmadas(base, {"ventas", "venta_detalle", "venta_pagos", "auditoria", "sync_pendientes"});
     }
 
     // The message of a refusal, after checking that nothing was stored and no transaction is open.

@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
-// Binding values to a raw statement by position, for the raw baselines.
+#include "productos_crudos.h"
+
+// Running raw statements for the raw baselines: binding values by position, stepping, executing.
 
 namespace varnel::bench {
 
@@ -31,6 +34,28 @@ void ligar_desde(sqlite3_stmt* s, int desde, const A&... valores) {
 template <class... A>
 void ligar_todos(sqlite3_stmt* s, const A&... valores) {
     ligar_desde(s, 1, valores...);
+}
+
+// A statement kept prepared for the baseline's whole run.
+inline sqlite3_stmt* preparar_persistente(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return s;
+}
+
+// Runs a statement without parameters (BEGIN, COMMIT).
+inline void ejecutar(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// Steps to the end, reading every row, then resets and clears the bindings.
+inline void filas(sqlite3* db, sqlite3_stmt* s) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) leer_columnas(s);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
 }
 
 }  // namespace varnel::bench

@@ -60,6 +60,10 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/arca/claves_arca_local.h"
+#include "infrastructure/config/archivos_configuracion_local.h"
+#include "infrastructure/diagnostico/fabrica_diagnostico_real.h"
+#include "infrastructure/hardware/impresoras_spooler.h"
 #include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -241,8 +245,21 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         *rubro_repo, zona_horaria.get(), generador_uuid.get());
     configuracion_service = std::make_unique<ConfiguracionService>(DependenciasConfiguracion{
         .config = config,
+        .config_path = config_path,
+        .impresora = impresora.get(),
+        .balanza = balanza.get(),
+        .lector = lector_codigo_barras.get(),
+        .cajon = cajon_monedero.get(),
         .arca_client = arca_client,
+        .mercado_pago_client = mercado_pago_client.get(),
         .autorizador = autorizador.get(),
+        .archivos = std::make_shared<ArchivosConfiguracionLocal>(),
+        .fabrica_diagnostico = std::make_shared<FabricaDiagnosticoReal>(
+            config,
+            DestinosDiagnostico{.entorno_arca = [this] { return entorno_arca ? entorno_arca() : EntornoArca{}; },
+                                .proteccion = ProteccionDatos::maquina(config_path)}),
+        .impresoras_sistema = std::make_shared<ImpresorasSpooler>(),
+        .claves_arca = std::make_shared<ClavesArcaLocal>(ProteccionDatos::maquina(config_path)),
     });
 }
 

@@ -194,6 +194,16 @@ void _DelegadoTextoRico::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
+// ---- one-line cells ----
+
+QSize _DelegadoTextoFijo::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QVariant fuente = index.data(Qt::FontRole);
+    const QFontMetrics metricas(fuente.isValid() ? fuente.value<QFont>() : option.font);
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    return {std::max(base.width(), metricas.horizontalAdvance(index.data().toString()) + 16),
+            std::max(base.height(), metricas.height() + 4)};
+}
+
 // ---- cell buttons ----
 
 QRect _DelegadoBotonCelda::zona_boton(const QRect& celda) {
@@ -243,6 +253,15 @@ bool _DelegadoBotonCelda::editorEvent(QEvent* evento, QAbstractItemModel* modelo
 }
 
 // ---- quantity cell ----
+
+void _DelegadoCantidad::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* estilo = widget ? widget->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
 
 QWidget* _DelegadoCantidad::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     auto* stepper = new _StepperCantidad(index.data(Qt::EditRole).toString(), parent);

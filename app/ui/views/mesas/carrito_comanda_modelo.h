@@ -70,6 +70,16 @@ public:
     static int alto_texto(const QString& html, const QFont& fuente, int ancho);
 };
 
+// Cells of one line in their own font (prices, subtotals, times): the width they ask for is
+// measured in that font, which the style sheet's letter would otherwise replace.
+class _DelegadoTextoFijo : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 // Painter of the cell buttons (note, remove, move): a 24 x 24 button in the cell's centre with
 // the cell's icon or text; a click on it emits `pulsado` with the cell's row.
 class _DelegadoBotonCelda : public QStyledItemDelegate {
@@ -94,6 +104,8 @@ class _DelegadoCantidad : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The cell's background only: the stepper shows the quantity.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;

@@ -222,7 +222,9 @@ QWidget* _PaginaComanda::construir_tarjeta_izquierda() {
     tabla_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabla_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabla_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tabla_->setWordWrap(true);
+    // Only the product cell wraps, in its own painter; the amounts keep one line and their
+    // columns fit them.
+    tabla_->setWordWrap(false);
     auto* cabecera = tabla_->horizontalHeader();
     cabecera->setSectionResizeMode(CarritoComandaModelo::COL_PRODUCTO, QHeaderView::Stretch);
     cabecera->setSectionResizeMode(CarritoComandaModelo::COL_PRECIO, QHeaderView::ResizeToContents);
@@ -235,6 +237,10 @@ QWidget* _PaginaComanda::construir_tarjeta_izquierda() {
         cabecera->resizeSection(columna, ancho);
     }
     tabla_->setItemDelegateForColumn(CarritoComandaModelo::COL_PRODUCTO, new _DelegadoTextoRico(tabla_));
+    auto* fijo = new _DelegadoTextoFijo(tabla_);
+    for (int c : {CarritoComandaModelo::COL_PRECIO, CarritoComandaModelo::COL_SUBTOTAL, CarritoComandaModelo::COL_HORA}) {
+        tabla_->setItemDelegateForColumn(c, fijo);
+    }
     auto* cantidad = new _DelegadoCantidad(tabla_);
     tabla_->setItemDelegateForColumn(CarritoComandaModelo::COL_CANTIDAD, cantidad);
     connect(cantidad, &_DelegadoCantidad::cantidad_editada, this, [this](int fila, const QString& texto) {
@@ -482,6 +488,9 @@ void _PaginaComanda::refrescar_carrito(const std::vector<LineaComandaVista>& lin
         }
     }
     tabla_->selectionModel()->clear();
+    // The header sized these when the grid was empty; new amounts may be wider.
+    tabla_->resizeColumnToContents(CarritoComandaModelo::COL_PRECIO);
+    tabla_->resizeColumnToContents(CarritoComandaModelo::COL_SUBTOTAL);
     ajustar_alturas();
     total_->setText(total);
     const bool hay_lineas = !lineas.empty();

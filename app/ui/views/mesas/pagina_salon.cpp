@@ -164,14 +164,14 @@ _PaginaSalon::_PaginaSalon(QWidget* parent, int periodo_parpadeo_ms)
     producto_->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
     connect(producto_, &QLineEdit::textChanged, this, &_PaginaSalon::repintar);
     connect(producto_, &QLineEdit::returnPressed, this, &_PaginaSalon::enter_producto);
-    fila_producto->addWidget(producto_);
+    fila_producto->addWidget(producto_, 1);
     fila_producto->addSpacing(12);
     sin_coincidencias_ = new QLabel(this);
     sin_coincidencias_->setObjectName(QStringLiteral("DescripcionModulo"));
     sin_coincidencias_->setTextFormat(Qt::PlainText);
     sin_coincidencias_->hide();
     fila_producto->addWidget(sin_coincidencias_);
-    fila_producto->addStretch(1);
+    fila_producto->addStretch(3);
     capa->addLayout(fila_producto);
 
     area_ = new QScrollArea(this);

@@ -85,7 +85,12 @@ _TarjetaMesa::_TarjetaMesa(const MesaVista& mesa, const QString& color_primario,
     if (mesa.pagado_texto.isEmpty()) {
         capa->addWidget(etiqueta(mesa.total_texto, 20, 700, this, true));
     } else {
-        capa->addWidget(etiqueta(mesa.pagado_texto + QStringLiteral(" / ") + mesa.total_texto, 15, 700, this, true));
+        // Paid and total may not fit one line of a narrow card: it breaks after the slash only.
+        const auto sin_corte = [](QString t) { return t.replace(QLatin1Char(' '), QChar(0x00A0)); };
+        auto* monto = etiqueta(sin_corte(mesa.pagado_texto) + QStringLiteral(" / ") + sin_corte(mesa.total_texto), 15,
+                               700, this, true);
+        monto->setWordWrap(true);
+        capa->addWidget(monto);
     }
     capa->addStretch(1);
 

@@ -290,6 +290,9 @@ TEST_F(PaginaComandaTest, CarritoConLaLineaMasNuevaArriba) {
     EXPECT_EQ(tabla->columnWidth(CarritoComandaModelo::COL_CANTIDAD), 130);
     EXPECT_EQ(tabla->columnWidth(CarritoComandaModelo::COL_HORA), 68);
     EXPECT_EQ(tabla->columnWidth(CarritoComandaModelo::COL_QUITAR), 40);
+    // The amounts fit their columns in their own letter.
+    EXPECT_GT(tabla->columnWidth(CarritoComandaModelo::COL_SUBTOTAL),
+              QFontMetrics(_fuente_mono(15, true)).horizontalAdvance(QStringLiteral("$ 100,00")));
 
     // Nothing selected: F4 and F6 say nothing, Ctrl+L says -1.
     pagina.quitar_item_seleccionado();

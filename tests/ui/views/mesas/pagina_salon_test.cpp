@@ -70,7 +70,7 @@ TEST(TarjetaMesaTest, TextosColoresYBordeSegunElEstado) {
          "2 ítems · hace 5 min"},
         {"alerta", alerta, {"Mesa 2", "$ 500,00", "3 ítems ·", "⚠ hace 2 h"}, "#ef4444", "#ffffff", true, "3 ítems ·"},
         {"a pagar", a_pagar, {"Mesa 4", "$ 800,00", "1 ítem · a pagar"}, "#f59e0b", "#1f2937", false, "1 ítem · a pagar"},
-        {"en pago", en_pago, {"Mesa 5", "$ 300,00 / $ 900,00", "2 ítems · en pago"}, "#f59e0b", "#1f2937", true,
+        {"en pago", en_pago, {"Mesa 5", "$\u00a0300,00 / $\u00a0900,00", "2 ítems · en pago"}, "#f59e0b", "#1f2937", true,
          "2 ítems · en pago"},
         {"sin enviar y mozo", sin_enviar, {"Mesa 6", "$ 50,00", "1 ítem", "● sin enviar", "Ana"}, "#ef4444", "#ffffff",
          false, "1 ítem"},

@@ -172,6 +172,7 @@ int interactivo() {
     QObject::connect(&v, &MesasView::mesa_abierta, &v, [&v](int) { llenar_comanda(v); });
     QObject::connect(&v, &MesasView::solicitar_volver_al_salon, &v, [&v, mesas] { v.mostrar_salon(mesas); });
     QObject::connect(&v, &MesasView::solicitar_enviar_y_volver, &v, [&v, mesas] { v.mostrar_salon(mesas); });
+    QObject::connect(&v, &MesasView::producto_elegido, &v, [&v](const Producto&) { v.limpiar_busqueda(); });
     v.show();
     v.mostrar_salon(mesas);
     return QApplication::exec();

@@ -73,6 +73,7 @@ QWidget* _barra_atajos(const std::vector<std::pair<QString, QString>>& pares, QW
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
     auto* fila = new QFrame(area);
     fila->setObjectName(QStringLiteral("BarraAtajosMesas"));
     auto* capa = new QHBoxLayout(fila);
@@ -178,6 +179,7 @@ _PaginaSalon::_PaginaSalon(QWidget* parent, int periodo_parpadeo_ms)
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(true);
     area_->setMinimumWidth(200);
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->viewport()->setAutoFillBackground(false);
     contenido_ = new QWidget(area_);
@@ -315,6 +317,13 @@ void _PaginaSalon::repintar() {
         if (std::find(nuevas.begin(), nuevas.end(), t) == nuevas.end()) t->hide();
     }
     visibles_ = std::move(nuevas);
+    // Tab walks the cards in grid order, after the product field; rebuilt cards would
+    // otherwise come last.
+    QWidget* anterior = producto_;
+    for (_TarjetaMesa* t : visibles_) {
+        QWidget::setTabOrder(anterior, t);
+        anterior = t;
+    }
     contenido_->setUpdatesEnabled(true);
     reflujo();
 }

@@ -386,6 +386,19 @@ TEST_F(PaginaSalonTest, ReflujoAlAnchoYFocoConFlechas) {
     EXPECT_EQ(tarjetas[0]->width(), 188);
     EXPECT_EQ(tarjetas[4]->pos(), QPoint(0, 144));
     EXPECT_EQ(tarjetas[3]->pos(), QPoint(3 * (188 + 16), 0));
+
+    // Tab walks the cards in grid order after the product field, a rebuilt card in its place.
+    auto mesas = salon_libre(12);
+    mesas[1] = mesa_ocupada(1);
+    pagina.establecer(mesas, QString::fromLatin1(PRIMARIO));
+    pagina.campo_producto()->setFocus();
+    QTest::keyClick(pagina.campo_producto(), Qt::Key_Tab);
+    EXPECT_TRUE(pagina.tarjetas_visibles()[0]->hasFocus());
+    QTest::keyClick(pagina.tarjetas_visibles()[0], Qt::Key_Tab);
+    EXPECT_TRUE(pagina.tarjetas_visibles()[1]->hasFocus());
+    EXPECT_EQ(pagina.tarjetas_visibles()[1]->numero(), 1);
+    QTest::keyClick(pagina.tarjetas_visibles()[1], Qt::Key_Tab);
+    EXPECT_TRUE(pagina.tarjetas_visibles()[2]->hasFocus());
 }
 
 TEST_F(PaginaSalonTest, UnaListaNuevaReconstruyeSoloLasTarjetasQueCambiaron) {

@@ -75,17 +75,27 @@ void WsfeFalso::instalar(ArcaFalsa& arca) {
          {"FECAESolicitar", [this](const auto& p) { return solicitar(p); }},
          {"FECompConsultar", [this](const auto& p) { return consultar(p); }},
          {"FEDummy",
-          [](const auto&) {
-              return std::string(
-                  "<FEDummyResult><AppServer>OK</AppServer><DbServer>OK"
-                  "</DbServer><AuthServer>OK</AuthServer></FEDummyResult>");
+          [this](const auto&) {
+              std::lock_guard l(mutex_);
+              return "<FEDummyResult>" + dummy_ + "</FEDummyResult>";
           }},
-         {"FEParamGetPtosVenta", [](const auto&) {
-              return std::string(
-                  "<FEParamGetPtosVentaResult><ResultGet><PtoVenta><Nro>2"
-                  "</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta>"
-                  "</ResultGet></FEParamGetPtosVentaResult>");
+         {"FEParamGetPtosVenta", [this](const auto& p) {
+              std::lock_guard l(mutex_);
+              const auto auth = hijo_local(p, "Auth");
+              auth_puntos_venta_.push_back({texto_de(hijo_local(auth, "Token")), texto_de(hijo_local(auth, "Sign")),
+                                            texto_de(hijo_local(auth, "Cuit"))});
+              return "<FEParamGetPtosVentaResult>" + puntos_venta_ + "</FEParamGetPtosVentaResult>";
           }}});
+}
+
+void WsfeFalso::responder_dummy(const std::string& app, const std::string& db, const std::string& auth) {
+    std::lock_guard l(mutex_);
+    dummy_ = "<AppServer>" + app + "</AppServer><DbServer>" + db + "</DbServer><AuthServer>" + auth + "</AuthServer>";
+}
+
+void WsfeFalso::responder_puntos_venta(const std::string& contenido) {
+    std::lock_guard l(mutex_);
+    puntos_venta_ = contenido;
 }
 
 void WsfeFalso::anotar_cuit(const pugi::xml_node& pedido) {

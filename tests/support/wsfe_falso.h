@@ -80,6 +80,21 @@ class WsfeFalso {
     }
     int64_t ultimo(int punto_venta, int tipo) const;
 
+    // FEDummy's three server states ("OK" each by default).
+    void responder_dummy(const std::string& app, const std::string& db, const std::string& auth);
+    // The content of FEParamGetPtosVentaResult (XML; by default point 2, "CAE").
+    void responder_puntos_venta(const std::string& contenido);
+    // The Auth of every FEParamGetPtosVenta call.
+    struct AuthRecibida {
+        std::string token;
+        std::string sign;
+        std::string cuit;
+    };
+    std::vector<AuthRecibida> auth_puntos_venta() const {
+        std::lock_guard l(mutex_);
+        return auth_puntos_venta_;
+    }
+
   private:
     struct Comprobante {
         std::map<std::string, std::string> campos;  // leaf elements of the detail
@@ -99,6 +114,9 @@ class WsfeFalso {
     Falla falla_ = Falla::NINGUNA;
     std::map<std::pair<int, int>, std::map<int64_t, Comprobante>> libro_;
     std::vector<std::string> cuits_;
+    std::string dummy_ = "<AppServer>OK</AppServer><DbServer>OK</DbServer><AuthServer>OK</AuthServer>";
+    std::string puntos_venta_ = "<ResultGet><PtoVenta><Nro>2</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta></ResultGet>";
+    std::vector<AuthRecibida> auth_puntos_venta_;
     int64_t siguiente_cae_ = 71000000000001;
 };
 

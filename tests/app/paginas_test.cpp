@@ -60,7 +60,9 @@
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/reportes/reportes_view.h"
 #include "ui/views/usuarios/roles_view.h"
+#include "ui/views/usuarios/usuario_form_dialog.h"
 #include "ui/views/usuarios/usuarios_view.h"
+#include "ui/controllers/usuarios/usuario_controller.h"
 #include "ui/controllers/ventas/venta_controller.h"
 #include "ui/views/ventas/celdas_carrito.h"
 #include "ui/widgets/tabla_carrito.h"
@@ -168,6 +170,33 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
     ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
     EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
     EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
+// Renaming the signed-in user in the "Usuarios" tab reaches the avatar, the footer and the cash
+// page at once; the cash receipts take the operator from that page.
+TEST_F(PaginasTest, RenombrarAlUsuarioDeLaSesionLlegaAlPieYALaPaginaDeCaja) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    auto v = con_paginas();
+    EXPECT_TRUE(pie_de(*v).startsWith("Usuario: " + QString::fromStdString(admin.nombre_completo)));
+
+    auto* usuarios = v->paginas()->widget(v->indice_de(Modulo::CONFIGURACION))->findChild<UsuariosView*>();
+    ASSERT_NE(usuarios, nullptr);
+    auto* controlador = usuarios->findChild<UsuarioController*>();
+    ASSERT_NE(controlador, nullptr);
+    controlador->ejecutar_formulario = [](UsuarioFormDialog& f) {
+        f.nombre_input()->setText("Marta Ríos");
+        return true;
+    };
+    emit usuarios->solicitar_editar(*admin.id);
+
+    EXPECT_EQ(pie_de(*v), "Usuario: Marta Ríos   |   caja abierta ($ 2.500,00)");
+    auto* avatar = v->findChild<QPushButton*>(QStringLiteral("Avatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->toolTip(), "Marta Ríos");
+    EXPECT_EQ(avatar->text(), "MR");
+    auto* caja = qobject_cast<CajaView*>(v->paginas()->widget(v->indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_TRUE(caja->subtitulo()->text().startsWith("Operador: Marta Ríos")) << caja->subtitulo()->text().toStdString();
 }
 
 TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {

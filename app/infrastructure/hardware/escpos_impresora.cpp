@@ -272,11 +272,10 @@ std::vector<GrupoItems> _agrupar_items(const std::vector<VentaDetalle>& items) {
             return se_unen(g.item, item);
         });
         if (grupo == grupos.end()) {
-            grupos.push_back({item, item.cantidad, item.subtotal(), item.subtotal_referencia()});
+            grupos.push_back({item, item.cantidad, item.subtotal()});
         } else {
             grupo->cantidad += item.cantidad;
             grupo->subtotal = grupo->subtotal + item.subtotal();
-            grupo->referencia = grupo->referencia + item.subtotal_referencia();
         }
     }
     return grupos;
@@ -517,12 +516,6 @@ void EscposImpresora::imprimir_ticket(
         for (const GrupoItems& grupo : _agrupar_items(_items_cobrados(venta))) {
             linea(p, _fila_item(p, grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                 grupo.subtotal.to_string(), ancho));
-            // The line discount: its rate and what it took off the row's price (list price times
-            // quantity less the row's subtotal).
-            if (grupo.item.descuento_pct.signo() > 0) {
-                fila("  Desc. " + texto_cantidad(grupo.item.descuento_pct) + "%",
-                     "-" + (grupo.referencia - grupo.subtotal).to_string());
-            }
             const auto& codigo = grupo.item.producto->codigo_barras;
             if (codigo && !codigo->empty()) linea(p, *codigo);
             if (grupo.item.nota && !grupo.item.nota->empty()) linea(p, "  * " + *grupo.item.nota);
@@ -557,17 +550,6 @@ void EscposImpresora::imprimir_ticket(
                     }
                 }
                 fila(nombre, pago.monto.to_string());
-                // Card instalments: their number and, with a surcharge coefficient, what the card
-                // is charged.
-                if (pago.cuotas && *pago.cuotas != 0) {
-                    const std::string cuotas =
-                        "  " + std::to_string(*pago.cuotas) + (*pago.cuotas == 1 ? " cuota" : " cuotas");
-                    if (pago.coeficiente_aplicado && !pago.coeficiente_aplicado->es_cero()) {
-                        fila(cuotas, "cobrado " + pago.monto_financiado().to_string());
-                    } else {
-                        linea(p, cuotas);
-                    }
-                }
             }
         }
 

@@ -68,13 +68,11 @@ void _imprimir_titulo_seccion(ConexionEscpos& printer, const std::string& titulo
 // Charged lines: those not included in a menu.
 std::vector<VentaDetalle> _items_cobrados(const Venta& venta);
 
-// One printed row of joined sale lines: the first line, the summed quantity and subtotal, and
-// the sum of the lines' list values (unit price x quantity, before the line discount).
+// One printed row of joined sale lines: the first line, the summed quantity and subtotal.
 struct GrupoItems {
     VentaDetalle item{};
     Decimal cantidad{};
     Dinero subtotal{};
-    Dinero referencia{};
 };
 std::vector<GrupoItems> _agrupar_items(const std::vector<VentaDetalle>& items);
 std::vector<ItemInstantaneaFiscal> _agrupar_items_fiscales(

@@ -124,8 +124,8 @@ TEST_F(TicketVentaTest, DisposicionCompletaPorCaso) {
     pesada.items[5].incluido_en_menu = true;
     pesada.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero(13500)}};
 
-    // A line discount, a name too long for its column, card instalments and the system's own
-    // "Consumidor Final" customer.
+    // A line discount and card instalments (the line's subtotal and the payment carry them), a
+    // name too long for its column and the system's own "Consumidor Final" customer.
     Venta con_cuotas = venta_base();
     con_cuotas.items = {linea(YERBA, "2.000", "1500"), linea(producto(6, "Milanesa napolitana con papas fritas"), "1.000", "4500")};
     con_cuotas.items[0].descuento_pct = Decimal("10.00");
@@ -339,7 +339,7 @@ TEST_F(TicketVentaTest, DisposicionCompletaPorCaso) {
              "C   ",
              "[corte]",
          })},
-        {"descuento de línea, nombre cortado, cuotas y Consumidor Final",
+        {"descuento de línea, nombre cortado, cuotas y Consumidor Final una vez",
          con_cuotas,
          std::nullopt,
          consumidor_final,
@@ -354,7 +354,6 @@ TEST_F(TicketVentaTest, DisposicionCompletaPorCaso) {
              "I   Consumidor Final",
              "I   --------------------------------",
              "I   2.000x Yerba          $ 2.700,00",
-             "I     Desc. 10%            -$ 300,00",
              "I   7790001000011",
              "I   1.000x Milanesa nap...$ 4.500,00",
              "I   --------------------------------",
@@ -364,9 +363,7 @@ TEST_F(TicketVentaTest, DisposicionCompletaPorCaso) {
              "CN2 $ 7.200,00",
              "I   --------------------------------",
              "I   Tarjeta               $ 7.200,00",
-             "I     3 cuotas    cobrado $ 8.424,00",
              "I   Tarjeta                   $ 0,00",
-             "I     1 cuota",
              "I   --------------------------------",
              "C   Gracias por su compra",
              "C   ",

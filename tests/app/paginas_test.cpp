@@ -526,7 +526,7 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
 
     QTest::keyClicks(venta->busqueda_input, QStringLiteral("7790001000019"));
     QTest::keyClick(venta->busqueda_input, Qt::Key_Return);
-    ASSERT_EQ(venta->carrito_tabla->rowCount(), 1);
+    ASSERT_EQ(venta->carrito_tabla->filas(), 1);
     auto* stepper = venta->carrito_tabla->findChild<_StepperCantidad*>();
     ASSERT_NE(stepper, nullptr);
     stepper->boton_mas()->click();

@@ -16,8 +16,9 @@
 // with their resident memory at that moment (VmRSS), and quit: rss_mb and crudo_rss_mb are those
 // figures (p50), razon_rss their ratio. (The peak the kernel reports at exit is no use here: a
 // child keeps the peak of the benchmark process it was forked from.) VARNEL_ARRANQUES sets the
-// starts per side (20 by default). When VARNEL_ARRANQUE_CARPETA names a folder that does
-// not exist, the large installation is made there and kept (for profiling a start by hand).
+// starts per side (20 by default). When VARNEL_ARRANQUE_CARPETA names a folder, the installations
+// of BM_Arranque and BM_ArranqueGrande are made in its subfolders "100000" and "1000000" and
+// kept (for profiling a start by hand); one that is already there is used as it is.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -208,8 +209,8 @@ struct Instalacion {
             temporal = std::make_unique<CarpetaBench>();
             carpeta = temporal->carpeta;
         } else {
-            if (fs::exists(conservada)) throw std::runtime_error(conservada.string() + " ya existe");
             carpeta = conservada;
+            if (fs::exists(carpeta / "tolvek.db")) return;
         }
         fs::create_directories(carpeta / "config");
         const std::string base = leer(fs::path(VARNEL_SOURCE_DIR) / "config/config.yaml");
@@ -242,6 +243,13 @@ struct Instalacion {
     }
 };
 
+// The kept installation's folder for a catalogue size, none without VARNEL_ARRANQUE_CARPETA.
+fs::path carpeta_conservada(int productos) {
+    const char* raiz = std::getenv("VARNEL_ARRANQUE_CARPETA");
+    if (!raiz || !*raiz) return {};
+    return fs::path(raiz) / std::to_string(productos);
+}
+
 struct Lado {
     std::string programa;
     std::vector<std::string> variables;
@@ -271,10 +279,12 @@ void comparar(benchmark::State& state, const fs::path& carpeta, const Lado& proy
 
 void BM_Arranque(benchmark::State& state) {
     try {
-        Instalacion instalacion([](sqlite3* db) {
-            llenar_catalogo(db, PRODUCTOS);
-            llenar_ventas(db, VENTAS, DIAS, PRODUCTOS);
-        });
+        Instalacion instalacion(
+            [](sqlite3* db) {
+                llenar_catalogo(db, PRODUCTOS);
+                llenar_ventas(db, VENTAS, DIAS, PRODUCTOS);
+            },
+            carpeta_conservada(PRODUCTOS));
         comparar(state, instalacion.carpeta, {VARNEL_EJECUTABLE, {}}, {VARNEL_ARRANQUE_MINIMO, {}});
         state.SetLabel(std::to_string(PRODUCTOS) + " productos, " + std::to_string(VENTAS) + " ventas");
     } catch (const std::exception& e) {
@@ -285,13 +295,12 @@ BENCHMARK(BM_Arranque)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ArranqueGrande(benchmark::State& state) {
     try {
-        const char* conservada = std::getenv("VARNEL_ARRANQUE_CARPETA");
         Instalacion instalacion(
             [](sqlite3* db) {
                 llenar_catalogo(db, PRODUCTOS_GRANDE);
                 llenar_ventas(db, VENTAS_GRANDE, DIAS_GRANDE, PRODUCTOS_GRANDE);
             },
-            conservada && *conservada ? fs::path(conservada) : fs::path());
+            carpeta_conservada(PRODUCTOS_GRANDE));
         comparar(state, instalacion.carpeta, {VARNEL_EJECUTABLE, {}}, {VARNEL_ARRANQUE_MINIMO, {}});
         state.SetLabel(std::to_string(PRODUCTOS_GRANDE) + " productos, " + std::to_string(VENTAS_GRANDE) +
                        " ventas");

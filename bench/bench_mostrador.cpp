@@ -175,17 +175,20 @@ protected:
             }
             return false;
         }
-        if (e->type() != QEvent::Paint) return false;
+        if (e->type() == QEvent::Show && qobject_cast<CobroDialog*>(objeto)) {
+            abierto_ = objeto;
+            return false;
+        }
+        if (e->type() != QEvent::Paint || objeto != abierto_) return false;
         auto* dialogo = qobject_cast<CobroDialog*>(objeto);
-        if (!dialogo || dialogo == ultimo_) return false;
-        ultimo_ = dialogo;
+        abierto_ = nullptr;
         ++dialogos;
         QTimer::singleShot(0, dialogo, [dialogo] { QTest::keyClick(dialogo, Qt::Key_F10); });
         return false;
     }
 
 private:
-    QObject* ultimo_ = nullptr;
+    QObject* abierto_ = nullptr;  // shown, its first frame not painted yet
 };
 
 // The bare program of the raw scan: a line edit, a table view on a standard item model, and the

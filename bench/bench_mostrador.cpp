@@ -5,7 +5,7 @@
 // Each round fills one cart of 1 to 9 lines (5 on average) by scanning and then collects it in
 // cash, so the carts are those of a shop and every scan and every collection is one sample:
 // - BM_EscanearHastaFilaPintada/N: the barcode typed as a scanner types it (one key event per
-//   digit, each handled as the event loop would between keys, then Enter) until the cart has
+//   digit and Enter, all queued at once as a scanner outpaces any handling) until the cart has
 //   painted the new row. Raw side, interleaved: a bare Qt window (a line edit and a table view on a
 //   standard item model) that takes the same keys, looks the barcode up with one prepared
 //   statement and paints the new row on top.
@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -152,6 +153,19 @@ void esperar(const std::function<bool()>& listo, const char* que) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (reloj::now() - inicio > ESPERA_MAXIMA) throw std::runtime_error(std::string("no llegó: ") + que);
     }
+}
+
+// A barcode as a scanner types it: every key of the code and Enter arrive at once, ahead of
+// whatever the screen does with each (the scanner is faster than any handling); the events are
+// then handled in order by the event loop, as the window system's would be.
+void escanear(QWidget* campo, const QString& codigo) {
+    for (const QChar c : codigo) {
+        const int tecla = Qt::Key_0 + (c.unicode() - '0');
+        QCoreApplication::postEvent(campo, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(campo, new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(c)));
+    }
+    QCoreApplication::postEvent(campo, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    QCoreApplication::postEvent(campo, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
 }
 
 // Presses F10 on the payment dialog once it has painted its first frame, and hands the activation
@@ -393,33 +407,25 @@ Resultados medir(int productos) {
 
                 // The program.
                 campo->setFocus();
+                QCoreApplication::processEvents();
                 const int filas_antes = modelo->rowCount();
                 const int pinturas_antes = pinturas_carrito->pinturas;
                 auto inicio = reloj::now();
-                for (const QChar c : codigo) {
-                    QTest::keyClick(campo, c.toLatin1());
-                    QCoreApplication::processEvents();
-                }
-                const int pinturas_enter = pinturas_carrito->pinturas;
-                QTest::keyClick(campo, Qt::Key_Return);
-                esperar([&] { return modelo->rowCount() > filas_antes && pinturas_carrito->pinturas > pinturas_enter; },
+                escanear(campo, codigo);
+                esperar([&] { return modelo->rowCount() > filas_antes && pinturas_carrito->pinturas > pinturas_antes; },
                         "la fila pintada");
                 const double ms = ms_desde(inicio);
-                (void)pinturas_antes;
                 if (modelo->index(0, VentaView::COL_CODIGO).data().toString() != QString::number(numero))
                     throw std::runtime_error("el carrito no muestra arriba el producto escaneado");
                 if (medida) r.escaneo.agregar(ms);
 
                 // The raw program.
                 crudo.campo->setFocus();
+                QCoreApplication::processEvents();
                 const int crudo_antes = crudo.filas();
-                inicio = reloj::now();
-                for (const QChar c : codigo) {
-                    QTest::keyClick(crudo.campo, c.toLatin1());
-                    QCoreApplication::processEvents();
-                }
                 const int crudo_pinturas = crudo.pinturas->pinturas;
-                QTest::keyClick(crudo.campo, Qt::Key_Return);
+                inicio = reloj::now();
+                escanear(crudo.campo, codigo);
                 esperar([&] { return crudo.filas() > crudo_antes && crudo.pinturas->pinturas > crudo_pinturas; },
                         "la fila cruda pintada");
                 const double crudo_ms = ms_desde(inicio);

@@ -28,3 +28,6 @@ CREATE TRIGGER venta_detalle_vendido_baja AFTER DELETE ON venta_detalle BEGIN
     UPDATE ventas_por_producto SET vendido = vendido - old.cantidad, lineas = lineas - 1
         WHERE producto_id = old.producto_id;
 END;
+
+-- The favourites that open the quick panel, in name order, without walking the whole name index.
+CREATE INDEX idx_productos_favoritos ON productos (nombre) WHERE activo = 1 AND es_favorito = 1;

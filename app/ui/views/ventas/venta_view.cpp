@@ -678,13 +678,26 @@ bool VentaView::eventFilter(QObject* objeto, QEvent* evento) {
 // ---- quick panel ----
 
 void VentaView::establecer_productos_rapidos(const std::vector<Producto>& productos) {
-    for (_BotonProductoRapido* b : botones_rapidos()) {
+    const size_t n = std::min<size_t>(MAX_PRODUCTOS_RAPIDOS, productos.size());
+    // The same products showing the same names and prices (the usual case after a sale): the
+    // buttons stand; each only takes the product's fresh record.
+    const std::vector<_BotonProductoRapido*> actuales = botones_rapidos();
+    bool iguales = actuales.size() == n;
+    for (size_t i = 0; iguales && i < n; ++i) {
+        const Producto& antes = actuales[i]->producto();
+        iguales = antes.id == productos[i].id && antes.nombre == productos[i].nombre &&
+                  antes.precio_venta == productos[i].precio_venta;
+    }
+    if (iguales) {
+        for (size_t i = 0; i < n; ++i) actuales[i]->cambiar_producto(productos[i]);
+        return;
+    }
+    for (_BotonProductoRapido* b : actuales) {
         grilla_rapida_->removeWidget(b);
         delete b;
     }
     QFont fuente = font();
     fuente.setPixelSize(8);
-    const size_t n = std::min<size_t>(MAX_PRODUCTOS_RAPIDOS, productos.size());
     for (size_t i = 0; i < n; ++i) {
         auto* boton = new _BotonProductoRapido(productos[i], contenido_rapido_);
         boton->setFont(fuente);

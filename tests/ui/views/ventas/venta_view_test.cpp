@@ -570,6 +570,18 @@ TEST_F(VentaViewTest, PanelRapidoVeinteBotonesEnTresColumnasYSuEstiramiento) {
     QApplication::processEvents();
     EXPECT_GT(v.tarjeta_totales()->y(), 98);
 
+    // The same products again keep their buttons, which add the fresh record; another price or
+    // another product builds the panel anew.
+    lista[4].stock_actual = Decimal(77);
+    v.establecer_productos_rapidos(lista);
+    EXPECT_EQ(v.botones_rapidos(), botones);
+    EXPECT_EQ(v.botones_rapidos()[4]->producto().stock_actual, Decimal(77));
+    lista[4].precio_venta = Dinero(Decimal(9));
+    v.establecer_productos_rapidos(lista);
+    const auto nuevos = v.botones_rapidos();
+    ASSERT_EQ(nuevos.size(), 20u);
+    EXPECT_EQ(nuevos[4]->toolTip(), QStringLiteral("Producto 5 — $ 9,00"));
+
     v.establecer_productos_rapidos({});
     EXPECT_TRUE(v.botones_rapidos().empty());
 }

@@ -40,7 +40,9 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -299,6 +301,21 @@ private:
     sqlite3_stmt* insertar_ = nullptr;
 };
 
+// With VARNEL_MOSTRADOR_CAPTURA naming a folder, the counter with its first cart is saved there
+// in the light and the dark look ("mostrador_claro.png", "mostrador_oscuro.png").
+void capturar(QWidget& ventana) {
+    const char* carpeta = std::getenv("VARNEL_MOSTRADOR_CAPTURA");
+    if (!carpeta || !*carpeta) return;
+    const AparienciaConfig apariencia;
+    const QString color = QString::fromStdString(apariencia.color_principal);
+    for (const bool oscuro : {false, true}) {
+        aplicar_apariencia(color, oscuro);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ventana.grab().save(QString::fromUtf8(carpeta) + (oscuro ? "/mostrador_oscuro.png" : "/mostrador_claro.png"));
+    }
+    aplicar_apariencia(color, apariencia.modo_oscuro);
+}
+
 struct Resultados {
     Muestras escaneo, escaneo_crudo, cobro, cobro_crudo;
     std::string error;
@@ -375,6 +392,16 @@ Resultados medir(int productos) {
         auto* vista = ventana->findChild<VentaView*>();
         if (!vista) throw std::runtime_error("sin pantalla de venta");
         esperar([&] { return vista->isVisible() && vista->habilitada(); }, "la pantalla de venta habilitada");
+        if (std::getenv("VARNEL_MOSTRADOR_WIDGETS")) {
+            std::map<std::string, int> por_clase;
+            for (QWidget* w : QApplication::allWidgets()) ++por_clase[w->metaObject()->className()];
+            std::vector<std::pair<int, std::string>> orden;
+            for (const auto& [clase, n] : por_clase) orden.emplace_back(n, clase);
+            std::sort(orden.rbegin(), orden.rend());
+            std::fprintf(stderr, "widgets: %d\n", static_cast<int>(QApplication::allWidgets().size()));
+            for (std::size_t i = 0; i < std::min<std::size_t>(12, orden.size()); ++i)
+                std::fprintf(stderr, "  %6d %s\n", orden[i].first, orden[i].second.c_str());
+        }
         CarritoCrudo crudo(ruta_db.string());
         // The counter's window is the active one, as at the shop: its search field takes the focus.
         ventana->activateWindow();
@@ -435,6 +462,7 @@ Resultados medir(int productos) {
                 if (!mensajes_bench.primero.isEmpty()) throw std::runtime_error(mensajes_bench.primero.toStdString());
             }
             r.lineas += medida ? lineas : 0;
+            if (ronda == 0) capturar(*ventana);
 
             // The program collects in cash.
             const int antes = ventas_confirmadas(control);

@@ -17,6 +17,7 @@
 //   level of the program's connections and SQLite's default checkpointing: what the device's own
 //   synced commit takes. exceso_p99_ms is the project's p99 less the raw p99.
 //
+// VARNEL_MOSTRADOR_PAGINAS=venta builds the counter and the cash page alone (see below).
 // VARNEL_MOSTRADOR_VENTAS sets the rounds (1,000 by default: 1,000 collections and about 5,000
 // scans). Every sample is checked: the scanned product on top of the cart, the sale stored.
 #include <benchmark/benchmark.h>
@@ -82,6 +83,13 @@ using reloj = std::chrono::steady_clock;
 
 constexpr int LINEAS_MAXIMAS = 9;
 constexpr auto ESPERA_MAXIMA = std::chrono::seconds(20);
+
+// VARNEL_MOSTRADOR_PAGINAS=venta builds only the counter and the cash page: the counter's own
+// cost, without what the other pages add to every window event (their widgets).
+bool solo_venta_y_caja() {
+    const char* valor = std::getenv("VARNEL_MOSTRADOR_PAGINAS");
+    return valor && std::string(valor) == "venta";
+}
 
 int rondas() {
     const char* valor = std::getenv("VARNEL_MOSTRADOR_VENTAS");
@@ -322,12 +330,15 @@ struct Resultados {
     int lineas = 0;
 };
 
-int ventas_confirmadas(sqlite3* db) {
+// The newest stored sale's id when it is collected, else -1.
+int64_t ultima_venta_confirmada(sqlite3* db) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM ventas WHERE estado = 'confirmada'", -1, &s, nullptr);
-    const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_prepare_v2(db, "SELECT id, estado FROM ventas ORDER BY id DESC LIMIT 1", -1, &s, nullptr);
+    int64_t id = -1;
+    if (sqlite3_step(s) == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))) == "confirmada")
+        id = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
-    return n;
+    return id;
 }
 
 Resultados medir(int productos) {
@@ -385,7 +396,19 @@ Resultados medir(int productos) {
         DependenciasVentana d = dependencias_ventana(*container);
         d.hay_conexion = [] { return false; };
         d.lanzar_en_hilo = [](std::function<void()> f) { f(); };
-        d.construir_paginas = [&c = *container, admin](MainWindow& w) { return construir_paginas(c, w, admin); };
+        if (solo_venta_y_caja()) {
+            // The counter and the cash page alone, wired as the page builder wires them.
+            d.construir_paginas = [&c = *container, admin](MainWindow& w) {
+                PaginasVentana paginas;
+                ContextoPaginas ctx{c, w, admin, paginas};
+                pagina_venta(ctx);
+                pagina_caja(ctx);
+                paginas.enlaces.venta_al_confirmar(paginas.paginas.at(Modulo::CAJA).acciones.at("recargar"));
+                return paginas;
+            };
+        } else {
+            d.construir_paginas = [&c = *container, admin](MainWindow& w) { return construir_paginas(c, w, admin); };
+        }
         ventana = std::make_unique<MainWindow>(std::move(d), admin);
         ventana->resize(1366, 768);
         ventana->show();
@@ -465,7 +488,7 @@ Resultados medir(int productos) {
             if (ronda == 0) capturar(*ventana);
 
             // The program collects in cash.
-            const int antes = ventas_confirmadas(control);
+            const int64_t antes = ultima_venta_confirmada(control);
             const int dialogos = confirmador.dialogos;
             const int pinturas_antes = pinturas_carrito->pinturas;
             campo->setFocus();
@@ -486,7 +509,7 @@ Resultados medir(int productos) {
             const double ms = ms_desde(inicio);
             if (confirmador.dialogos != dialogos + 1) throw std::runtime_error("no se abrió el cobro");
             if (!mensajes_bench.primero.isEmpty()) throw std::runtime_error(mensajes_bench.primero.toStdString());
-            if (ventas_confirmadas(control) != antes + 1) throw std::runtime_error("la venta no quedó guardada");
+            if (ultima_venta_confirmada(control) <= antes) throw std::runtime_error("la venta no quedó guardada");
             if (medida) r.cobro.agregar(ms);
 
             // The raw commit.
@@ -522,7 +545,7 @@ void BM_EscanearHastaFilaPintada(benchmark::State& state) {
         }
         informar(state, r.escaneo, &r.escaneo_crudo);
     }
-    state.SetLabel(std::to_string(state.range(0)) + " productos");
+    state.SetLabel(std::to_string(state.range(0)) + " productos" + (solo_venta_y_caja() ? ", solo venta y caja" : ""));
 }
 BENCHMARK(BM_EscanearHastaFilaPintada)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -539,7 +562,7 @@ void BM_CobrarEnEfectivo(benchmark::State& state) {
         state.counters["lineas_por_venta"] =
             r.cobro.cuenta() ? static_cast<double>(r.lineas) / static_cast<double>(r.cobro.cuenta()) : 0;
     }
-    state.SetLabel(std::to_string(state.range(0)) + " productos");
+    state.SetLabel(std::to_string(state.range(0)) + " productos" + (solo_venta_y_caja() ? ", solo venta y caja" : ""));
 }
 BENCHMARK(BM_CobrarEnEfectivo)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -40,6 +40,8 @@
 #include <QWindow>
 
 #include <SQLiteCpp/Database.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
@@ -570,6 +572,9 @@ BENCHMARK(BM_CobrarEnEfectivo)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(b
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The log goes to standard error until the run sets up its file: standard output carries the
+    // results (JSON for bench/run.sh).
+    spdlog::set_default_logger(spdlog::stderr_logger_mt("bench_mostrador"));
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("VarnelBench");
     QCoreApplication::setApplicationName("VarnelBench");

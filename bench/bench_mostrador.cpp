@@ -57,7 +57,7 @@
 #include <string>
 #include <vector>
 
-#include "apariencia.h"
+#include "ui/apariencia.h"
 #include "arranque.h"
 #include "carpeta_bench.h"
 #include "catalogo_bench.h"

@@ -594,7 +594,7 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
 
     QTest::keyClicks(venta->busqueda_input, QStringLiteral("7790001000019"));
     QTest::keyClick(venta->busqueda_input, Qt::Key_Return);
-    ASSERT_EQ(venta->carrito_tabla->rowCount(), 1);
+    ASSERT_EQ(venta->carrito_tabla->filas(), 1);
     auto* stepper = venta->carrito_tabla->findChild<_StepperCantidad*>();
     ASSERT_NE(stepper, nullptr);
     stepper->boton_mas()->click();
@@ -626,11 +626,17 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
     EXPECT_TRUE(std::any_of(movimientos.begin(), movimientos.end(), [&](const MovimientoCaja& m) {
         return m.venta_id == guardada->id && m.monto == Dinero("150.00");
     }));
-    // The tab was renewed, and the cash page, reloaded, announced the same register: kept.
+    // The tab was renewed and the same register announced again: kept. The hidden cash page
+    // shows the sale's cash movement once it is shown.
     EXPECT_FALSE(controlador->pestanas().at(0).venta);
     auto* caja_vista = qobject_cast<CajaView*>(v.paginas()->widget(v.indice_de(Modulo::CAJA)));
     ASSERT_NE(caja_vista, nullptr);
     EXPECT_EQ(controlador->caja()->id(), caja.id());
+    QLabel* venta_total = caja_vista->etiqueta("venta_total");
+    ASSERT_NE(venta_total, nullptr);
+    const QString antes = venta_total->text();
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::CAJA));
+    EXPECT_NE(venta_total->text(), antes) << antes.toStdString();
 }
 
 TEST_F(PaginasTest, VentasNoBuscaAlConstruirseYSuRecargaListaLasVentasDelPeriodo) {

@@ -12,6 +12,7 @@
 
 #include "ui/resources/iconos.h"
 #include "ui/resources/tema.h"
+#include "ui/views/mesas/estilo_mesas.h"
 #include "ui/views/ventas/celdas_carrito.h"
 
 namespace varnel {
@@ -125,7 +126,7 @@ QVariant CarritoComandaModelo::data(const QModelIndex& indice, int rol) const {
             if (rol == Qt::DecorationRole) return icon("edit", LADO_ICONO, QStringLiteral("#475569"));
             if (rol == Qt::ToolTipRole) {
                 return l.nota.isEmpty() ? QStringLiteral("Nota del ítem (F6)")
-                                        : QStringLiteral("Nota del ítem (F6): ") + l.nota;
+                                        : ayuda_sin_formato(QStringLiteral("Nota del ítem (F6): ") + l.nota);
             }
             break;
         case COL_QUITAR:

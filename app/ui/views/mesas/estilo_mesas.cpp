@@ -22,4 +22,10 @@ void aplicar_letra(QLabel* etiqueta, int px, int peso, bool mono, const QString&
                                             : estilo_letra(px, peso, mono) + QLatin1Char(' ') + extra);
 }
 
+QString ayuda_sin_formato(const QString& texto) {
+    if (texto.isEmpty()) return texto;
+    return QStringLiteral("<qt>") + texto.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+           QStringLiteral("</qt>");
+}
+
 }  // namespace varnel

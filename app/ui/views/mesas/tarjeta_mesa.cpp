@@ -135,7 +135,7 @@ void _TarjetaMesa::mostrar_coincidencia(const std::vector<ProductoMesaVista>& pr
     QStringList items;
     for (const ProductoMesaVista& p : productos) items << p.cantidad_texto + QStringLiteral(" \u00D7 ") + p.nombre;
     detalle_->setText(QStringLiteral("\U0001F50E ") + items.join(QStringLiteral(" \u00B7 ")));
-    detalle_->setToolTip(items.join(QLatin1Char('\n')));
+    detalle_->setToolTip(ayuda_sin_formato(items.join(QLatin1Char('\n'))));
 }
 
 void _TarjetaMesa::detener_parpadeo() {

@@ -290,6 +290,7 @@ TEST_F(PaginaComandaTest, CarritoConLaLineaMasNuevaArriba) {
     EXPECT_EQ(tabla->columnWidth(CarritoComandaModelo::COL_CANTIDAD), 130);
     EXPECT_EQ(tabla->columnWidth(CarritoComandaModelo::COL_HORA), 68);
     EXPECT_EQ(tabla->columnWidth(CarritoComandaModelo::COL_QUITAR), 40);
+    EXPECT_EQ(tabla->rowHeight(0), 36);
     // The amounts fit their columns in their own letter.
     EXPECT_GT(tabla->columnWidth(CarritoComandaModelo::COL_SUBTOTAL),
               QFontMetrics(_fuente_mono(15, true)).horizontalAdvance(QStringLiteral("$ 100,00")));
@@ -363,8 +364,10 @@ TEST_F(PaginaComandaTest, CarritoConLaLineaMasNuevaArriba) {
 TEST_F(PaginaComandaTest, CeldaDeProductoConMarcasYAlturaDeFila) {
     LineaComandaVista l = linea(QStringLiteral("Milanesa <grande>  (-10%)"));
     l.nota = QStringLiteral("sin sal");
+    LineaComandaVista con_marcas = linea(QStringLiteral("Agua"));
+    con_marcas.nota = QStringLiteral("<img src=\"x\"> & <b>");
     l.origen = QStringLiteral("Mesa 4");
-    pagina.refrescar_carrito({l, linea(QStringLiteral("Agua"))}, QStringLiteral("$ 200,00"),
+    pagina.refrescar_carrito({l, con_marcas}, QStringLiteral("$ 200,00"),
                              {{QStringLiteral("2x1"), QStringLiteral("Happy hour")}},
                              {QStringLiteral("Incluido en menú · valor $ 100,00")});
     auto* m = pagina.modelo();
@@ -378,11 +381,14 @@ TEST_F(PaginaComandaTest, CeldaDeProductoConMarcasYAlturaDeFila) {
     EXPECT_TRUE(html.contains(QStringLiteral("↩ de Mesa 4")));
     EXPECT_TRUE(html.contains(QStringLiteral("#94a3b8; font-size:11px;\">sin sal")));
     EXPECT_GE(pagina.tabla()->rowHeight(1), 24 + 5 * 20 + 6);
-    EXPECT_EQ(pagina.tabla()->rowHeight(0), 36);
+    EXPECT_GE(pagina.tabla()->rowHeight(0), 24 + 20 + 6);  // name and note
     EXPECT_EQ(m->index(1, CarritoComandaModelo::COL_NOTA).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("Nota del ítem (F6): sin sal"));
+              QStringLiteral("<qt>Nota del ítem (F6): sin sal</qt>"));
+    // Markup typed in a note (on a phone, say) is shown as typed, in the cell and its tooltip.
     EXPECT_EQ(m->index(0, CarritoComandaModelo::COL_NOTA).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("Nota del ítem (F6)"));
+              QStringLiteral("<qt>Nota del ítem (F6): &lt;img src=&quot;x&quot;&gt; &amp; &lt;b&gt;</qt>"));
+    EXPECT_TRUE(m->index(0, CarritoComandaModelo::COL_PRODUCTO).data().toString().contains(
+        QStringLiteral("&lt;img src=&quot;x&quot;&gt; &amp; &lt;b&gt;")));
     EXPECT_EQ(m->index(0, CarritoComandaModelo::COL_HORA).data(Qt::ToolTipRole).toString(),
               QStringLiteral("Hora en que se cargó este ítem"));
 }

@@ -263,7 +263,7 @@ TEST_F(PaginaSalonTest, FiltroPorProductoSinAcentosNiMayusculasYPorCodigo) {
     EXPECT_EQ(detalle->text(), QStringLiteral("🔎 1,5 × Agua"));
     pagina.campo_producto()->setText(QStringLiteral("a"));
     EXPECT_EQ(detalle->text(), QStringLiteral("🔎 2 × Milanesa Napolitana · 1,5 × Agua"));
-    EXPECT_EQ(detalle->toolTip(), QStringLiteral("2 × Milanesa Napolitana\n1,5 × Agua"));
+    EXPECT_EQ(detalle->toolTip(), QStringLiteral("<qt>2 × Milanesa Napolitana<br>1,5 × Agua</qt>"));
     pagina.campo_producto()->clear();
     EXPECT_EQ(detalle->text(), QStringLiteral("2 ítems · hace 5 min"));
     EXPECT_TRUE(detalle->toolTip().isEmpty());

@@ -489,7 +489,6 @@ std::optional<Venta> ComandaService::agrupar_lineas(int mesa_numero) {
     });
 }
 
-
 // ---- Promotions and discounts
 
 std::vector<PromocionCandidata> ComandaService::evaluar(const Venta& venta,
@@ -606,10 +605,6 @@ Venta ComandaService::destino_de_traslado(int destino, const Usuario& usuario, s
 }
 
 Venta ComandaService::trasladar_mesa(int origen, int destino, const Usuario& usuario) {
-    _validar_mesa(origen);
-    _validar_mesa(destino);
-    if (origen == destino)
-        throw ComprobanteInvalidoError("La mesa de origen y la de destino no pueden ser la misma");
     return escribir({origen, destino}, [&] {
         Venta de = origen_de_traslado(origen, destino);
         if (de.items.empty()) throw ComprobanteInvalidoError(mesa_texto(origen) + " no tiene ítems para trasladar");
@@ -642,10 +637,6 @@ Venta ComandaService::trasladar_mesa(int origen, int destino, const Usuario& usu
 std::optional<Venta> ComandaService::trasladar_items(int origen, int destino,
                                                      const std::map<int, Decimal>& cantidades,
                                                      const Usuario& usuario) {
-    _validar_mesa(origen);
-    _validar_mesa(destino);
-    if (origen == destino)
-        throw ComprobanteInvalidoError("La mesa de origen y la de destino no pueden ser la misma");
     return escribir({origen, destino}, [&]() -> std::optional<Venta> {
         Venta de = origen_de_traslado(origen, destino);
         if (cantidades.empty()) throw ComprobanteInvalidoError("Elegí al menos un ítem para trasladar");

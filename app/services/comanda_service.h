@@ -201,7 +201,7 @@ private:
     std::vector<PromocionCandidata> evaluar(const Venta& venta, std::optional<std::vector<int64_t>> forma_pago_ids,
                                             bool pagos_reales);
     bool descartar_bloqueada(int mesa_numero);
-    // The origin of a move: open, in "borrador".
+    // The origin of a move to another table: open, in "borrador".
     Venta origen_de_traslado(int origen, int destino);
     // The destination of a move, opened with the origin's waiter when free: in "borrador".
     Venta destino_de_traslado(int destino, const Usuario& usuario, std::optional<int64_t> mozo_id);

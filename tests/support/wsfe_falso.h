@@ -29,16 +29,22 @@ class WsfeFalso {
     static constexpr const char* ESPACIO = "http://ar.gov.afip.dif.FEV1/";
 
     // How the next FECAESolicitar answers. RETENER_TRAS_AUTORIZAR books the voucher and holds
-    // the granted answer until `soltar()`.
+    // the granted answer until `soltar()`; AUTORIZAR_TARDE holds the request itself and books
+    // it only then, as an agency that grants after the client gave up waiting. The altered
+    // answers approve a voucher booked with its proper CAE and expiry but carry other ones.
     enum class Falla {
         NINGUNA,
         PERDER_TRAS_AUTORIZAR,
         RETENER_TRAS_AUTORIZAR,
+        AUTORIZAR_TARDE,
         ERRORES,
         RECHAZO,
         RECHAZO_SIN_OBSERVACIONES,
         SIN_DETALLE,
-        CAE_CORTO  // approved with a CAE of 13 digits
+        CAE_CORTO,                // a CAE of 13 digits
+        CAE_CON_LETRAS,           // 14 characters, not all digits
+        VENCIMIENTO_INEXISTENTE,  // "20260231"
+        VENCIMIENTO_OTRA_FORMA    // "2026-03-15"
     };
 
     WsfeFalso() = default;
@@ -54,13 +60,15 @@ class WsfeFalso {
         std::lock_guard l(mutex_);
         falla_ = falla;
     }
-    // Lets the answers held by RETENER_TRAS_AUTORIZAR go.
+    // Lets the requests and answers held by RETENER_TRAS_AUTORIZAR or AUTORIZAR_TARDE go.
     void soltar();
-    // Whether a granted answer is being held.
+    // Whether a request or a granted answer is being held.
     bool reteniendo() const {
         std::lock_guard l(mutex_);
         return retenidas_ > 0;
     }
+    // Waits (bounded) until the book of the point of sale and type reaches `numero`.
+    bool esperar_ultimo(int punto_venta, int tipo, int64_t numero);
 
     // The book's copy of a voucher changes (a review case).
     void alterar(int punto_venta, int tipo, int64_t numero, const std::string& campo,

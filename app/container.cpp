@@ -240,6 +240,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .comanda_repo = *comanda_repo,
         .usuario_repo = *usuario_repo,
         .autorizador = *autorizador,
+        .forma_pago_repo = *forma_pago_repo,
+        .cuenta_corriente_service = *cuenta_corriente_service,
         .bloqueo_mesas = *bloqueo_mesas,
         .password_hasher = *password_hasher,
         .zona_horaria = *zona_horaria,

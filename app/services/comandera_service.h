@@ -26,10 +26,10 @@ struct DependenciasComanderaService {
 
 // A station as the form hands it over; trimmed and checked by the service.
 struct DatosComandera {
-    std::string codigo;
-    std::string nombre;
-    std::string impresora;
-    std::optional<std::string> descripcion;
+    std::string codigo{};
+    std::string nombre{};
+    std::string impresora{};
+    std::optional<std::string> descripcion{};
     std::string codepage = "cp850";  // empty: "cp850"
     bool es_general = false;
 };

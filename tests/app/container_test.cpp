@@ -47,6 +47,7 @@
 #include "infrastructure/config/archivo_config.h"
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
+#include "support/usuario_de_rol.h"
 
 namespace varnel {
 namespace {
@@ -102,14 +103,7 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
 TEST(Container, LasComandasLasComanderasYLosMozosTrabajanSobreLaBaseYLosCodigosTienenSuPropioCosto) {
     pruebas::CarpetaTemporal carpeta;
     Container c(pruebas::config_con_base_migrada(carpeta.ruta()), carpeta / "config.yaml");
-    Usuario admin;
-    admin.username = "admin";
-    admin.password_hash = "sin-hash";
-    admin.nombre_completo = "Admin";
-    for (const Rol& rol : c.rol_repo->listar())
-        if (rol.nombre == "Administrador") admin.rol_id = rol.id;
-    admin = c.usuario_repo->guardar(admin);
-    c.session->commit();
+    const Usuario admin = pruebas::usuario_de_rol(*c.session, *c.usuario_repo, "admin", "Administrador");
 
     const Mozo ana = c.mozo_service->crear(admin, "Ana", "4321");
     EXPECT_NE(ana.codigo_hash.find("$argon2id$v=19$m=2048,t=2,p=1$"), std::string::npos);

@@ -22,6 +22,7 @@
 #include "support/impresora_archivo.h"
 #include "support/rechazo_sin_cambios.h"
 #include "support/tablas_confirmadas.h"
+#include "support/usuario_de_rol.h"
 
 namespace varnel {
 namespace {
@@ -32,22 +33,8 @@ class ComanderaServiceTest : public ::testing::Test {
 protected:
     ComanderaServiceTest() {
         sembrar_roles_y_permisos_por_defecto(*ctx);
-        admin = usuario("admin", "Administrador");
-        cajero = usuario("caja", "Cajero");
-    }
-
-    Usuario usuario(const std::string& username, const std::string& rol) {
-        auto s = ctx->preparar("SELECT id FROM roles WHERE nombre = ?");
-        s.vincular(1, rol);
-        EXPECT_TRUE(s.siguiente());
-        Usuario u;
-        u.username = username;
-        u.password_hash = "sin-hash";
-        u.nombre_completo = username;
-        u.rol_id = s.entero(0);
-        Usuario guardado = usuarios.guardar(u);
-        ctx->commit();
-        return guardado;
+        admin = pruebas::usuario_de_rol(*ctx, usuarios, "admin", "Administrador");
+        cajero = pruebas::usuario_de_rol(*ctx, usuarios, "caja", "Cajero");
     }
 
     // "codigo|nombre|impresora|descripcion|codepage|general|activa" of every station, by name.

@@ -31,6 +31,7 @@
 #include "support/log_capturado.h"
 #include "support/mensaje_de.h"
 #include "support/tablas_confirmadas.h"
+#include "support/usuario_de_rol.h"
 
 namespace varnel {
 namespace {
@@ -78,14 +79,7 @@ class MotorComandasServiceTest : public ::testing::Test {
 protected:
     MotorComandasServiceTest() {
         sembrar_roles_y_permisos_por_defecto(*ctx);
-        auto s = ctx->preparar("SELECT id FROM roles WHERE nombre = 'Administrador'");
-        EXPECT_TRUE(s.siguiente());
-        Usuario u;
-        u.username = "admin";
-        u.password_hash = "sin-hash";
-        u.nombre_completo = "Admin";
-        u.rol_id = s.entero(0);
-        admin = escritorio.usuarios.guardar(u);
+        admin = pruebas::usuario_de_rol(*ctx, escritorio.usuarios, "admin", "Administrador");
         cocina = comandera("1", "Cocina", true);
         barra = comandera("2", "Barra");
         bebidas = rubro("Bebidas", barra.id);

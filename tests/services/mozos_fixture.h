@@ -23,6 +23,7 @@
 #include "support/base_temporal.h"
 #include "support/rechazo_sin_cambios.h"
 #include "support/tablas_confirmadas.h"
+#include "support/usuario_de_rol.h"
 
 namespace varnel::pruebas {
 
@@ -33,22 +34,8 @@ class MozosFixture : public ::testing::Test {
 protected:
     MozosFixture() {
         sembrar_roles_y_permisos_por_defecto(*ctx);
-        admin = usuario("admin", "Administrador");
-        cajero = usuario("caja", "Cajero");
-    }
-
-    Usuario usuario(const std::string& username, const std::string& rol) {
-        auto s = ctx->preparar("SELECT id FROM roles WHERE nombre = ?");
-        s.vincular(1, rol);
-        EXPECT_TRUE(s.siguiente());
-        Usuario u;
-        u.username = username;
-        u.password_hash = "sin-hash";
-        u.nombre_completo = "Nombre de " + username;
-        u.rol_id = s.entero(0);
-        Usuario guardado = usuarios.guardar(u);
-        ctx->commit();
-        return guardado;
+        admin = usuario_de_rol(*ctx, usuarios, "admin", "Administrador");
+        cajero = usuario_de_rol(*ctx, usuarios, "caja", "Cajero");
     }
 
     void horas_sesion(int horas) {

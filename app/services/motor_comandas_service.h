@@ -86,8 +86,9 @@ public:
 
     // Prints what is pending, one new ticket per station. An order ticket of the sale that has
     // not printed yet goes again first, as it was recorded, and its units stay off the new ones,
-    // so that no unit reaches the kitchen on two tickets. ComandaNoEncontradaError "La mesa
-    // {mesa_numero} no tiene una comanda abierta" for a free table.
+    // so that no unit reaches the kitchen on two tickets. A station that is inactive or no longer
+    // stored is skipped with a warning and its lines stay pending. ComandaNoEncontradaError "La
+    // mesa {mesa_numero} no tiene una comanda abierta" for a free table.
     ResultadoEnvioComanda enviar_comanda(int mesa_numero, const Usuario& usuario);
     // Prints a "pendiente" or "error" ticket again as it was recorded; whether it printed.
     bool reintentar_comanda(int64_t comanda_id, const Usuario& usuario);

@@ -48,7 +48,14 @@
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
+#include "ui/views/configuracion/configuracion_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/configuracion/pestana_diseno.h"
+#include "ui/views/configuracion/pestana_parametros.h"
+#include "ui/apariencia.h"
+#include "infrastructure/config/archivo_config.h"
+#include <QCheckBox>
+#include <QScrollArea>
 #include "ui/views/facturacion/monitor_fiscal_dialog.h"
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/reportes/reportes_view.h"
@@ -199,22 +206,49 @@ TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
     PaginasVentana paginas = construidas(*v);
-    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    ASSERT_NE(pestanas, nullptr);
+    auto* configuracion = qobject_cast<ConfiguracionView*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    ASSERT_NE(configuracion, nullptr);
+    QTabWidget* pestanas = configuracion->pestanas();
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
-    EXPECT_EQ(titulos, (QStringList{"Parámetros", "Facturación", "Roles", "Usuarios"}));
-    EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Parámetros");
-    pestanas->setCurrentIndex(3);
+    EXPECT_EQ(titulos, (QStringList{"Empresa", "Parámetros", "Diseño", "Productos", "Hardware", "Facturación",
+                                    "Mercado Pago", "Ticket", "Mesas", "Roles", "Usuarios", "Backups"}));
+    EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Empresa");
+    pestanas->setCurrentIndex(10);
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
     EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 3u);
+    EXPECT_TRUE(paginas.enlaces.alternar_modo_oscuro);
 
-    auto* formas = pestanas->widget(0)->findChild<FormasPagoView*>();
+    auto* formas = pestanas->widget(1)->findChild<FormasPagoView*>();
     ASSERT_NE(formas, nullptr);
     EXPECT_EQ(formas->tabla()->rowCount(), 3);
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+// Saving the appearance on the settings screen reaches the window: the sale page's quick panel
+// and the header's mode button follow the saved section at once.
+TEST_F(PaginasTest, GuardarLaAparienciaActualizaElPanelRapidoYElBotonDeModo) {
+    MensajesGuionadosInstalados mensajes;
+    auto ventana_completa = con_paginas();
+    MainWindow& v = *ventana_completa;
+    auto* configuracion = v.findChild<ConfiguracionView*>();
+    auto* venta = v.findChild<VentaView*>();
+    ASSERT_NE(configuracion, nullptr);
+    ASSERT_NE(venta, nullptr);
+    EXPECT_FALSE(venta->panel_rapido()->isHidden());
+    EXPECT_EQ(v.boton_modo_oscuro()->toolTip(), QStringLiteral("Modo oscuro"));
+
+    configuracion->pestana_parametros()->panel_rapido()->setChecked(false);
+    configuracion->pestana_diseno()->casilla_modo_oscuro()->setChecked(true);
+    configuracion->pestana_parametros()->boton_guardar_opciones()->click();
+    ASSERT_EQ(mensajes.guion.mostrados.size(), 1u);
+    EXPECT_EQ(mensajes.guion.mostrados[0].texto, QStringLiteral("Apariencia actualizada."));
+    EXPECT_TRUE(venta->panel_rapido()->isHidden());
+    EXPECT_EQ(v.boton_modo_oscuro()->toolTip(), QStringLiteral("Modo claro"));
+    EXPECT_TRUE(cargar_config(container.config_path).apariencia->modo_oscuro);
+    aplicar_apariencia(QStringLiteral("verde"), false);
 }
 
 // The invoicing tab's button: refused in a warning while invoicing is off, else the monitor
@@ -223,10 +257,10 @@ TEST_F(PaginasTest, ElBotonDelMonitorFiscalAbreElMonitorOAvisaPorQueNo) {
     MensajesGuionadosInstalados mensajes;
     auto v = ventana();
     PaginasVentana paginas = construidas(*v);
-    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    ASSERT_NE(pestanas, nullptr);
+    auto* configuracion = qobject_cast<ConfiguracionView*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    ASSERT_NE(configuracion, nullptr);
     QPushButton* boton = nullptr;
-    for (auto* b : pestanas->widget(1)->findChildren<QPushButton*>()) {
+    for (auto* b : configuracion->pestanas()->widget(5)->findChildren<QPushButton*>()) {
         if (b->text() == QStringLiteral("Monitor fiscal ARCA")) boton = b;
     }
     ASSERT_NE(boton, nullptr);
@@ -379,8 +413,13 @@ TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervi
     EXPECT_EQ(formas->tabla()->rowCount(), 0);  // built with elevation suspended
     EXPECT_TRUE(m.guion.mostrados.empty());
 
-    m.guion.responder_texto(QStringLiteral("4321"));
+    // The page opens on "Empresa"; the payment methods load when "Parámetros" is opened.
     v.boton_configuracion()->click();
+    EXPECT_TRUE(m.guion.mostrados.empty());
+    auto* configuracion = v.findChild<ConfiguracionView*>();
+    ASSERT_NE(configuracion, nullptr);
+    m.guion.responder_texto(QStringLiteral("4321"));
+    configuracion->pestanas()->setCurrentIndex(1);
     ASSERT_EQ(m.guion.mostrados.size(), 1u);
     EXPECT_EQ(m.guion.mostrados[0].titulo, "Autorización de supervisor");
     EXPECT_EQ(formas->tabla()->rowCount(), 3);

@@ -681,6 +681,11 @@ void MainWindow::on_pestana_configuracion_cambiada(int) {
     }
 }
 
+void MainWindow::on_apariencia_guardada() {
+    actualizar_boton_tema();
+    ejecutar(Modulo::VENTA, "refrescar_visibilidad_panel_rapido");
+}
+
 void MainWindow::on_caja_cambiada(const std::optional<Caja>& caja) {
     if (paginas_.enlaces.venta_set_caja) paginas_.enlaces.venta_set_caja(caja);
     if (indice_de(Modulo::MESAS) >= 0 && paginas_.enlaces.mesas_set_caja) paginas_.enlaces.mesas_set_caja(caja);

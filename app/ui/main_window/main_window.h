@@ -52,6 +52,9 @@ public:
     void mostrar_precios();
     // The settings page's tab changed (also run when the page opens).
     void on_pestana_configuracion_cambiada(int indice = -1);
+    // The appearance section was saved: the header's mode button and the sale page's quick panel
+    // follow it.
+    void on_apariencia_guardada();
     // The footer's sync line: time of the last success and outcome of the last attempt.
     void mostrar_estado_sync(std::optional<InstanteUtc> ultima_exitosa, std::optional<bool> ultimo_exito);
     // A new version was announced; ignored while the notice opened earlier is visible.

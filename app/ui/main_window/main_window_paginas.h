@@ -49,7 +49,7 @@ struct EnlacesPaginas {
     std::function<QString()> titulo_pestana_actual;
     // Reload of a settings tab by its title ("Roles", "Usuarios", "Mesas", "Parámetros", "Backups").
     std::map<QString, std::function<void()>> recargar_pestana;
-    // Flips, saves (with its permission check) and applies the dark mode.
+    // Flips, saves and applies the dark mode (the settings controller shows a refusal itself).
     std::function<void()> alternar_modo_oscuro;
 };
 

@@ -60,7 +60,9 @@
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/reportes/reportes_view.h"
 #include "ui/views/usuarios/roles_view.h"
+#include "ui/views/usuarios/usuario_form_dialog.h"
 #include "ui/views/usuarios/usuarios_view.h"
+#include "ui/controllers/usuarios/usuario_controller.h"
 #include "ui/controllers/ventas/venta_controller.h"
 #include "ui/views/ventas/celdas_carrito.h"
 #include "ui/widgets/tabla_carrito.h"
@@ -168,6 +170,33 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
     ventana.sidebar_nav()->setCurrentRow(ventana.indice_de(Modulo::CAJA));
     EXPECT_EQ(caja->panel()->currentWidget(), caja->panel_cerrada());
     EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
+}
+
+// Renaming the signed-in user in the "Usuarios" tab reaches the avatar, the footer and the cash
+// page at once; the cash receipts take the operator from that page.
+TEST_F(PaginasTest, RenombrarAlUsuarioDeLaSesionLlegaAlPieYALaPaginaDeCaja) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    auto v = con_paginas();
+    EXPECT_TRUE(pie_de(*v).startsWith("Usuario: " + QString::fromStdString(admin.nombre_completo)));
+
+    auto* usuarios = v->paginas()->widget(v->indice_de(Modulo::CONFIGURACION))->findChild<UsuariosView*>();
+    ASSERT_NE(usuarios, nullptr);
+    auto* controlador = usuarios->findChild<UsuarioController*>();
+    ASSERT_NE(controlador, nullptr);
+    controlador->ejecutar_formulario = [](UsuarioFormDialog& f) {
+        f.nombre_input()->setText("Marta Ríos");
+        return true;
+    };
+    emit usuarios->solicitar_editar(*admin.id);
+
+    EXPECT_EQ(pie_de(*v), "Usuario: Marta Ríos   |   caja abierta ($ 2.500,00)");
+    auto* avatar = v->findChild<QPushButton*>(QStringLiteral("Avatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->toolTip(), "Marta Ríos");
+    EXPECT_EQ(avatar->text(), "MR");
+    auto* caja = qobject_cast<CajaView*>(v->paginas()->widget(v->indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_TRUE(caja->subtitulo()->text().startsWith("Operador: Marta Ríos")) << caja->subtitulo()->text().toStdString();
 }
 
 TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
@@ -565,7 +594,7 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
 
     QTest::keyClicks(venta->busqueda_input, QStringLiteral("7790001000019"));
     QTest::keyClick(venta->busqueda_input, Qt::Key_Return);
-    ASSERT_EQ(venta->carrito_tabla->rowCount(), 1);
+    ASSERT_EQ(venta->carrito_tabla->filas(), 1);
     auto* stepper = venta->carrito_tabla->findChild<_StepperCantidad*>();
     ASSERT_NE(stepper, nullptr);
     stepper->boton_mas()->click();
@@ -597,11 +626,17 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
     EXPECT_TRUE(std::any_of(movimientos.begin(), movimientos.end(), [&](const MovimientoCaja& m) {
         return m.venta_id == guardada->id && m.monto == Dinero("150.00");
     }));
-    // The tab was renewed, and the cash page, reloaded, announced the same register: kept.
+    // The tab was renewed and the same register announced again: kept. The hidden cash page
+    // shows the sale's cash movement once it is shown.
     EXPECT_FALSE(controlador->pestanas().at(0).venta);
     auto* caja_vista = qobject_cast<CajaView*>(v.paginas()->widget(v.indice_de(Modulo::CAJA)));
     ASSERT_NE(caja_vista, nullptr);
     EXPECT_EQ(controlador->caja()->id(), caja.id());
+    QLabel* venta_total = caja_vista->etiqueta("venta_total");
+    ASSERT_NE(venta_total, nullptr);
+    const QString antes = venta_total->text();
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::CAJA));
+    EXPECT_NE(venta_total->text(), antes) << antes.toStdString();
 }
 
 TEST_F(PaginasTest, VentasNoBuscaAlConstruirseYSuRecargaListaLasVentasDelPeriodo) {

@@ -692,6 +692,16 @@ void MainWindow::on_caja_cambiada(const std::optional<Caja>& caja) {
     linea_estado_->setText(texto_estado_caja(usuario_.nombre_completo, caja));
 }
 
+void MainWindow::on_usuario_actualizado(const Usuario& usuario) {
+    if (usuario.id != usuario_.id) return;
+    usuario_ = usuario;
+    avatar_->setText(iniciales_usuario(usuario_.nombre_completo));
+    avatar_->setToolTip(QString::fromStdString(usuario_.nombre_completo));
+    const std::optional<Caja> caja = paginas_.enlaces.caja_actual ? paginas_.enlaces.caja_actual() : std::nullopt;
+    linea_estado_->setText(texto_estado_caja(usuario_.nombre_completo, caja));
+    if (paginas_.enlaces.caja_set_usuario) paginas_.enlaces.caja_set_usuario(usuario_);
+}
+
 void MainWindow::mostrar_pagina_venta() {
     const int venta = indice_de(Modulo::VENTA);
     stack_->setCurrentIndex(venta);

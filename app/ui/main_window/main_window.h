@@ -43,6 +43,9 @@ public:
 
     // Cash-register broadcast: sale and tables pages, footer status line.
     void on_caja_cambiada(const std::optional<Caja>& caja);
+    // The signed-in user's record was edited (a new name): the avatar, the footer and the cash
+    // page's later summaries and receipts take it.
+    void on_usuario_actualizado(const Usuario& usuario);
     // Hand-offs to the sale page (unknown ids do nothing).
     void cargar_producto_en_venta(int64_t producto_id);
     void cargar_cliente_en_venta(int64_t cliente_id);

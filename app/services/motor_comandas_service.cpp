@@ -184,10 +184,10 @@ ResultadoEnvioComanda MotorComandasService::enviar_comanda(int mesa_numero, cons
     }
     const Venta& venta = *abierta;
     const Rutas rutas = leer_rutas();
-    // Only active stations take new tickets: a deactivated one is passed over like one no
-    // longer stored, its lines staying pending.
+    // Every stored station, active or not: products and families may still point to a
+    // deactivated one, and its tickets print there.
     std::map<int64_t, Comandera> comanderas;
-    for (Comandera& c : comanderas_.listar_activas()) comanderas.emplace(*c.id, std::move(c));
+    for (Comandera& c : comanderas_.listar_todas()) comanderas.emplace(*c.id, std::move(c));
     const std::optional<std::string> mozo = nombre_mozo(venta.mozo_id);
 
     std::map<std::optional<int64_t>, Decimal> pendiente_por_producto;
@@ -195,8 +195,8 @@ ResultadoEnvioComanda MotorComandasService::enviar_comanda(int mesa_numero, cons
 
     // An order ticket that did not print goes again as it was recorded, so that its units never
     // ride on a second ticket as well: whichever of the two printed later, the kitchen would get
-    // them twice. Its units are kept out of the new tickets. One whose station is gone or
-    // inactive leaves its units to today's routing.
+    // them twice. Its units are kept out of the new tickets. One whose station is gone leaves its
+    // units to today's routing.
     std::vector<Envio> reintentos;
     std::map<std::optional<int64_t>, Decimal> reservado;
     for (Comanda& comanda : comandas_.listar_por_venta(*venta.id)) {

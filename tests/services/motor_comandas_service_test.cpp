@@ -317,7 +317,7 @@ TEST_F(MotorComandasServiceTest, UnaComanderaQueFallaSeReintentaSinImprimirNingu
     EXPECT_EQ(auditorias("comanda_reintento").size(), 2u);
 }
 
-TEST_F(MotorComandasServiceTest, UnaComanderaInactivaOQueYaNoExisteSeOmiteConSuAvisoYSusLineasQuedanPendientes) {
+TEST_F(MotorComandasServiceTest, UnaComanderaQueYaNoExisteSeOmiteConSuAvisoYUnaInactivaSigueImprimiendo) {
     impresora.fallan = {"Barra"};
     cargar(4, {{cerveza, "1", {}}, {pizza, "1", {}}});
     motor.enviar_comanda(4, admin);
@@ -343,29 +343,16 @@ TEST_F(MotorComandasServiceTest, UnaComanderaInactivaOQueYaNoExisteSeOmiteConSuA
     EXPECT_FALSE(motor.reintentar_comanda(*motor.comandas_en_error(4).at(0).id, admin));
     EXPECT_EQ(motor.contar_pendientes(4), 1);
 
-    // A deactivated station gets no new tickets either, until it is active again.
+    // A deactivated station still takes the tickets of the products that point to it.
     cocina.activo = false;
     cocina.es_general = false;
     escritorio.comanderas.guardar(cocina);
     ctx->commit();
     impresora.olvidar();
     cargar(4, {{pizza, "2", {}}});
-    {
-        pruebas::LogCapturado log;
-        EXPECT_TRUE(motor.enviar_comanda(4, admin).sin_pendientes());
-        EXPECT_EQ(log.lineas(), (std::vector<std::string>{
-                                    "warning Comanda mesa 4: la comandera " + std::to_string(*barra.id) +
-                                        " ya no existe — se omite el grupo",
-                                    "warning Comanda mesa 4: la comandera " + std::to_string(*cocina.id) +
-                                        " ya no existe — se omite el grupo"}));
-    }
-    EXPECT_TRUE(impreso().empty());
-    EXPECT_EQ(motor.contar_pendientes(4), 2);
-    cocina.activo = true;
-    escritorio.comanderas.guardar(cocina);
-    ctx->commit();
     EXPECT_EQ(motor.enviar_comanda(4, admin).impresas.size(), 1u);
     EXPECT_EQ(impreso(), std::vector<std::string>{"#4 pedido pendiente Cocina: 2.000 x Pizza -> impresa"});
+    EXPECT_EQ(motor.contar_pendientes(4), 1);
 }
 
 TEST_F(MotorComandasServiceTest, LaAnulacionImprimeLoQueVuelveDeLaCocinaSinTocarLoEnviado) {

@@ -143,10 +143,10 @@ struct Archivo : bench::CarpetaBench {
                " round(50 + (i * 37) % 9000 * 0.73, 2), round(100 + (i * 37) % 9000 + 0.5, 2), 1000000, 5 FROM n")
             .vincular(1, int64_t{PRODUCTOS})
             .ejecutar();
-        auto s = ctx->preparar("SELECT id, precio_venta FROM productos ORDER BY id");
+        auto s = ctx->preparar("SELECT id, CAST(round(precio_venta * 100) AS INTEGER) FROM productos ORDER BY id");
         while (s.siguiente()) {
             productos.push_back(s.entero(0));
-            precios.push_back(s.real(1));
+            precios.push_back(static_cast<double>(s.entero(1)) / 100);
         }
         ctx->commit();
     }

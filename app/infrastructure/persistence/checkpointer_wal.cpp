@@ -60,6 +60,10 @@ bool CheckpointerWal::checkpoint(int modo) {
         if (!conexion_) {
             conexion_ = abrir_();
             sqlite3_busy_timeout(conexion_->getHandle(), ESPERA_BLOQUEANTE_MS);
+            // The checkpoints map nothing of the file. With SQLite 3.40, checkpoints from a
+            // connection that maps it, run beside other connections' back-to-back commits, lost
+            // commits and corrupted the file (in a few percent of stress runs, plain SQLite too).
+            sqlite3_exec(conexion_->getHandle(), "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
         }
         sqlite3* db = conexion_->getHandle();
         const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, modo, &en_log, nullptr);

@@ -23,6 +23,7 @@
 #include "support/base_temporal.h"
 #include "support/datos_catalogo.h"
 #include "support/filas_minimas.h"
+#include "venta_confirmada.h"
 
 namespace varnel {
 namespace {
@@ -71,17 +72,7 @@ struct Archivo {
     std::string ruta() const { return base.ruta(); }
 };
 
-Venta venta_de(const Archivo& a) {
-    Venta v;
-    v.tipo_comprobante = TipoComprobante::TICKET;
-    v.punto_venta = 1;
-    v.usuario_id = a.usuario_id;
-    for (const Producto& p : a.productos)
-        v.items.push_back(VentaDetalle{.producto = p, .cantidad = Decimal(2), .precio_unitario = p.precio_venta,
-                                       .alicuota_iva = Decimal(21)});
-    v.estado = EstadoVenta::CONFIRMADA;
-    return v;
-}
+Venta venta_de(const Archivo& a) { return pruebas::venta_confirmada(a.usuario_id, a.productos); }
 
 // Writes a wide row per commit so the log grows quickly.
 void commits_anchos(Contexto& ctx, int n) {

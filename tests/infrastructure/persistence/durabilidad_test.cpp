@@ -30,6 +30,7 @@
 #include "support/datos_catalogo.h"
 #include "support/filas_minimas.h"
 #include "support/vfs_grabador.h"
+#include "venta_confirmada.h"
 
 namespace varnel {
 namespace {
@@ -60,17 +61,7 @@ Tienda preparar_tienda(Contexto& ctx, int relleno, int largo) {
     return t;
 }
 
-Venta venta_de(const Tienda& t) {
-    Venta v;
-    v.tipo_comprobante = TipoComprobante::TICKET;
-    v.punto_venta = 1;
-    v.usuario_id = t.usuario_id;
-    for (const Producto& p : t.productos)
-        v.items.push_back(VentaDetalle{.producto = p, .cantidad = Decimal(2), .precio_unitario = p.precio_venta,
-                                       .alicuota_iva = Decimal(21)});
-    v.estado = EstadoVenta::CONFIRMADA;
-    return v;
-}
+Venta venta_de(const Tienda& t) { return pruebas::venta_confirmada(t.usuario_id, t.productos); }
 
 // The large transaction: every product's description rewritten with the round's number first,
 // then every price, so that pages already spilled to the log change again before the commit.

@@ -88,6 +88,7 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
+#include "infrastructure/sync/sync_http_client.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/generador_uuid.h"
 #include "infrastructure/security/proteccion_datos.h"
@@ -173,6 +174,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
+    if (!config->copia(&AppConfig::portal).servidor_url.empty()) {
+        sync_client = std::make_shared<SyncHttpClient>(*config);
+    }
 
     productos_excel_reader = std::make_unique<ExcelProductosReader>();
     productos_excel_writer = std::make_unique<ExcelProductosWriter>();
@@ -236,6 +240,8 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .comanda_repo = *comanda_repo,
         .usuario_repo = *usuario_repo,
         .autorizador = *autorizador,
+        .forma_pago_repo = *forma_pago_repo,
+        .cuenta_corriente_service = *cuenta_corriente_service,
         .bloqueo_mesas = *bloqueo_mesas,
         .password_hasher = *password_hasher,
         .zona_horaria = *zona_horaria,

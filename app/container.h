@@ -14,6 +14,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/sync/sync_client.h"
 #include "domain/ports/bloqueo_mesas.h"
 #include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
@@ -157,6 +158,9 @@ public:
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
+    // The cloud service's client, shared by the sync worker and the user-interface thread; none
+    // when `portal.servidor_url` was empty at start.
+    std::shared_ptr<ISyncClient> sync_client;
 
     // The product spreadsheet's reader and writers, built once.
     std::unique_ptr<IProductosExcelReader> productos_excel_reader;

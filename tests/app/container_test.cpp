@@ -24,6 +24,7 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
+#include "infrastructure/sync/sync_http_client.h"
 
 #include <string>
 #include <vector>
@@ -216,6 +217,18 @@ TEST(Container, ElServicioDeConfiguracionGuardaEnElArchivoDeLaInstalacion) {
     pruebas::LogCapturado log;
     EXPECT_THROW(c.configuracion_service->diagnosticar_conexion(admin, "impresora"), DatosInvalidosError);
     EXPECT_EQ(c.configuracion_service->estado_impresora_windows(""), "");
+}
+
+TEST(Container, ElClienteDeLaNubeExisteSoloConLaDireccionDelPortal) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    {
+        Container sin_portal(config, carpeta / "config.yaml");
+        EXPECT_FALSE(sin_portal.sync_client);
+    }
+    config->portal->servidor_url = "https://nube.example.com";
+    Container c(config, carpeta / "config.yaml");
+    EXPECT_NE(dynamic_cast<SyncHttpClient*>(c.sync_client.get()), nullptr);
 }
 
 }  // namespace

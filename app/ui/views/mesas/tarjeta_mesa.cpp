@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "ui/views/mesas/estilo_mesas.h"
@@ -17,6 +19,10 @@ constexpr const char* ESTILO_CHIP =
     "font-size: 11px; font-weight: 700; color: #1f2937; border-radius: 6px; padding: 1px 6px;";
 constexpr const char* BORDE_ALERTA = "border: 3px solid #1e293b;";
 constexpr const char* COLOR_FOCO_OCUPADA = "#ffffff";
+constexpr int MARGEN_LATERAL = 16;
+constexpr int GROSOR_BORDE = 3;
+constexpr int LETRA_ALERTA_MESA = 14;
+constexpr int LETRA_ALERTA_MINIMA = 11;
 
 QString sin_puntos_ni_blancos(const QString& texto) {
     qsizetype inicio = 0;
@@ -73,7 +79,7 @@ _TarjetaMesa::_TarjetaMesa(const MesaVista& mesa, const QString& color_primario,
     setStyleSheet(estilo_tarjeta(mesa, color_primario));
 
     auto* capa = new QVBoxLayout(this);
-    capa->setContentsMargins(16, 14, 16, 14);
+    capa->setContentsMargins(MARGEN_LATERAL, 14, MARGEN_LATERAL, 14);
     capa->setSpacing(2);
     capa->addWidget(etiqueta(mesa.etiqueta, 18, 700, this));
     if (!mesa.ocupada) {
@@ -102,7 +108,8 @@ _TarjetaMesa::_TarjetaMesa(const MesaVista& mesa, const QString& color_primario,
         texto_detalle_ = mesa.items_texto + QStringLiteral(" \u00B7");
         detalle_ = etiqueta(texto_detalle_, 12, 400, this);
         fila->addWidget(detalle_);
-        fila->addWidget(etiqueta(QStringLiteral("\u26A0 ") + estado, 14, 700, this));
+        alerta_ = etiqueta(QStringLiteral("\u26A0 ") + estado, LETRA_ALERTA_MESA, 700, this);
+        fila->addWidget(alerta_);
         fila->addStretch(1);
         capa->addLayout(fila);
     } else {
@@ -164,6 +171,26 @@ void _TarjetaMesa::keyPressEvent(QKeyEvent* evento) {
         default:
             QFrame::keyPressEvent(evento);
     }
+}
+
+void _TarjetaMesa::resizeEvent(QResizeEvent* evento) {
+    QFrame::resizeEvent(evento);
+    ajustar_alerta();
+}
+
+// The reflow may leave the card narrower than the alert row at 14 px ("12 ítems · ⚠ hace 45 min"):
+// the alert word then takes the largest letter, down to 11 px, that fits beside the item count.
+void _TarjetaMesa::ajustar_alerta() {
+    if (alerta_ == nullptr || detalle_ == nullptr) return;
+    const int disponible = width() - 2 * MARGEN_LATERAL - 2 * GROSOR_BORDE -
+                           QFontMetrics(detalle_->font()).horizontalAdvance(texto_detalle_);
+    int px = LETRA_ALERTA_MESA;
+    for (; px > LETRA_ALERTA_MINIMA; --px) {
+        QFont letra = alerta_->font();
+        letra.setPixelSize(px);
+        if (QFontMetrics(letra).horizontalAdvance(alerta_->text()) <= disponible) break;
+    }
+    if (alerta_->font().pixelSize() != px) aplicar_letra(alerta_, px, 700);
 }
 
 void _TarjetaMesa::mousePressEvent(QMouseEvent* evento) {

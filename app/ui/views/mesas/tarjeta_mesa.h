@@ -59,9 +59,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
+    void ajustar_alerta();
+
     int numero_;
+    QLabel* alerta_ = nullptr;  // "⚠ " and the state word, in the alert form
     QLabel* detalle_ = nullptr;
     QString texto_detalle_;
     QLabel* chip_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +120,37 @@ TEST(TarjetaMesaTest, TeclasYRatonEligenOMueven) {
     EXPECT_EQ(elegida.count(), 3);
     QTest::mouseClick(&t, Qt::LeftButton);
     EXPECT_EQ(elegida.count(), 4);
+}
+
+TEST(TarjetaMesaTest, LaPalabraDeAlertaTomaLaLetraMasGrandeQueEntra) {
+    MesaVista m = mesa_ocupada(12, QStringLiteral("$ 500,00"), QStringLiteral("12 ítems"), QStringLiteral("hace 45 min"));
+    m.alerta = true;
+    const auto ancho_en = [](const QLabel* l, int px) {
+        QFont letra = l->font();
+        letra.setPixelSize(px);
+        return QFontMetrics(letra).horizontalAdvance(l->text());
+    };
+    for (const int ancho : {164, 172, 200, 240, 400}) {
+        SCOPED_TRACE(ancho);
+        _TarjetaMesa t(m, QString::fromLatin1(PRIMARIO), false);
+        t.setFixedWidth(ancho);
+        t.show();
+        QCoreApplication::processEvents();
+        QLabel* alerta = t.findChildren<QLabel*>(Qt::FindDirectChildrenOnly).back();
+        ASSERT_EQ(alerta->text(), QStringLiteral("⚠ hace 45 min"));
+        const int px = alerta->font().pixelSize();
+        const QLabel* detalle = t.etiqueta_detalle();
+        const int libre = ancho - 2 * 16 - 2 * 3 - QFontMetrics(detalle->font()).horizontalAdvance(detalle->text());
+        EXPECT_GE(px, 11);
+        EXPECT_LE(px, 14);
+        if (px > 11) {
+            EXPECT_LE(ancho_en(alerta, px), libre);
+        }
+        if (px < 14) {
+            EXPECT_GT(ancho_en(alerta, px + 1), libre);
+        }
+        EXPECT_TRUE(alerta->styleSheet().contains(QStringLiteral("font-size: %1px; font-weight: 700;").arg(px)));
+    }
 }
 
 TEST(ParpadeoTest, CuatroDestellosPalidosYTerminaEnAmbar) {

@@ -5,6 +5,10 @@
 #include "services/compra_service.h"
 #include "services/stock_service.h"
 #include "services/configuracion_service.h"
+#include "services/comandera_service.h"
+#include "services/motor_comandas_service.h"
+#include "services/mozo_service.h"
+#include "services/mozo_sesion_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/arca/arca_wsfev1_client.h"
@@ -44,6 +48,7 @@
 #include "infrastructure/config/archivo_config.h"
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
+#include "support/usuario_de_rol.h"
 
 namespace varnel {
 namespace {
@@ -94,6 +99,20 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, LasComandasLasComanderasYLosMozosTrabajanSobreLaBaseYLosCodigosTienenSuPropioCosto) {
+    pruebas::CarpetaTemporal carpeta;
+    Container c(pruebas::config_con_base_migrada(carpeta.ruta()), carpeta / "config.yaml");
+    const Usuario admin = pruebas::usuario_de_rol(*c.session, *c.usuario_repo, "admin", "Administrador");
+
+    const Mozo ana = c.mozo_service->crear(admin, "Ana", "4321");
+    EXPECT_NE(ana.codigo_hash.find("$argon2id$v=19$m=2048,t=2,p=1$"), std::string::npos);
+    // The sign-in finds her through the waiter repository, with the same verifier.
+    EXPECT_EQ(c.mozo_sesion_service->ingresar("4321", "Tel").mozo.id, ana.id);
+    EXPECT_EQ(c.comandera_service->proximo_codigo(admin), "1");
+    EXPECT_EQ(c.motor_comandas_service->contar_pendientes(1), 0);
+    EXPECT_TRUE(c.motor_comandas_service->mesas_con_pendientes().empty());
 }
 
 TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {

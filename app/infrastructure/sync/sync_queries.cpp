@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -160,8 +161,13 @@ InstanteUtc hace_dias(Contexto& ctx, int dias) { return ctx.ahora_utc() - days(d
 void escribir_texto(std::string& out, const std::string& t) {
     static constexpr char HEX[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : t) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs of characters that need no escape go in one append.
+    std::size_t desde = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(t, desde, i - desde);
+        desde = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -170,16 +176,13 @@ void escribir_texto(std::string& out, const std::string& t) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += HEX[c >> 4];
-                    out += HEX[c & 0xF];
-                } else {
-                    out += ch;
-                }
+            default: {
+                const char u[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+                out.append(u, sizeof u);
+            }
         }
     }
+    out.append(t, desde, t.size() - desde);
     out += '"';
 }
 
@@ -195,13 +198,25 @@ void escribir_numero(std::string& out, T valor) {
 void escribir(std::string& out, const Json& j) {
     switch (j.type()) {
         case Json::value_t::object: {
+            // The members by key: on the stack for the small objects of the bodies (a row has
+            // at most a dozen), sorted by insertion.
+            using Miembro = const Json::object_t::value_type*;
             const auto& o = j.get_ref<const Json::object_t&>();
-            std::vector<const Json::object_t::value_type*> miembros;
-            miembros.reserve(o.size());
-            for (const auto& m : o) miembros.push_back(&m);
-            std::sort(miembros.begin(), miembros.end(), [](auto* a, auto* b) { return a->first < b->first; });
+            std::array<Miembro, 24> pila;
+            std::vector<Miembro> monton;
+            Miembro* miembros = pila.data();
+            if (o.size() > pila.size()) {
+                monton.resize(o.size());
+                miembros = monton.data();
+            }
+            std::size_t n = 0;
+            for (const auto& m : o) {
+                std::size_t k = n++;
+                for (; k > 0 && m.first < miembros[k - 1]->first; --k) miembros[k] = miembros[k - 1];
+                miembros[k] = &m;
+            }
             out += '{';
-            for (std::size_t i = 0; i < miembros.size(); ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 if (i) out += ',';
                 escribir_texto(out, miembros[i]->first);
                 out += ':';
@@ -369,6 +384,7 @@ Json cuerpo_cajas(Json cajas, const IdentidadTerminal& identidad) {
 
 std::string texto_canonico(const Json& cuerpo) {
     std::string out;
+    out.reserve(1 << 16);
     escribir(out, cuerpo);
     return out;
 }

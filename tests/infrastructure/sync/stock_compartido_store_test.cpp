@@ -11,6 +11,7 @@
 #include "infrastructure/repositories/sql_stock_movimiento_repository.h"
 #include "support/base_temporal.h"
 #include "support/filas_minimas.h"
+#include "support/sentencias_durante.h"
 
 namespace varnel {
 namespace {
@@ -239,18 +240,8 @@ TEST_F(StockCompartidoStoreTest, LlevarAMueveLaDiferenciaConUnaCorreccionYElSald
     EXPECT_EQ(fila(ultimo()).substr(0, 22), "ajuste_negativo|6.500|");
     ctx->commit();
 
-    std::vector<std::string> sentencias;
-    sqlite3* db = ctx->conexion().getHandle();
-    sqlite3_trace_v2(
-        db, SQLITE_TRACE_STMT,
-        [](unsigned, void* v, void*, void* t) {
-            static_cast<std::vector<std::string>*>(v)->emplace_back(static_cast<const char*>(t));
-            return 0;
-        },
-        &sentencias);
-    const SaldoLocal saldo = st::saldo_local(*ctx);
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    EXPECT_EQ(sentencias.size(), 1u);
+    SaldoLocal saldo;
+    EXPECT_EQ(pruebas::sentencias_durante(*ctx, [&] { saldo = st::saldo_local(*ctx); }).size(), 1u);
     EXPECT_EQ(saldo.ultimo_id, ultimo());
     EXPECT_EQ(saldo.stock, (CantidadesPorCodigo{{"Q1", Decimal(-1)}, {"Y1", Decimal("12.5")}}));
     EXPECT_EQ(saldo.stock, st::stock_por_codigo(*ctx));

@@ -13,6 +13,7 @@
 #include "infrastructure/security/sha256.h"
 #include "support/base_temporal.h"
 #include "support/filas_minimas.h"
+#include "support/sentencias_durante.h"
 
 namespace varnel {
 namespace {
@@ -20,22 +21,7 @@ namespace {
 using Json = sync_queries::Json;
 namespace q = sync_queries;
 
-// The statements a connection runs while `leer` does.
-template <class Leer>
-std::vector<std::string> sentencias_durante(Contexto& ctx, Leer&& leer) {
-    std::vector<std::string> sentencias;
-    sqlite3* db = ctx.conexion().getHandle();
-    sqlite3_trace_v2(
-        db, SQLITE_TRACE_STMT,
-        [](unsigned, void* destino, void*, void* texto) {
-            static_cast<std::vector<std::string>*>(destino)->emplace_back(static_cast<const char*>(texto));
-            return 0;
-        },
-        &sentencias);
-    leer();
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    return sentencias;
-}
+using pruebas::sentencias_durante;
 
 std::string texto(const std::vector<Json>& filas) { return Json(filas).dump(); }
 

@@ -112,6 +112,21 @@ TEST_F(ServidorComandaTest, UnPuertoOcupadoSeRegistraYDetenerSinIniciarVuelveEns
     EXPECT_EQ(pedir("GET", "/salud").estado, 200);
 }
 
+TEST_F(ServidorComandaTest, UnaFallaInesperadaEs500YLaSiguienteSolicitudAnda) {
+    arrancar();
+    const std::string token = ingresar("11");
+    LogCapturado log;
+    auto otro = base.contexto();
+    otro->ejecutar_script("DROP TABLE comanderas;");
+    otro->commit();
+    EXPECT_EQ(con(token, "GET", "/salon").error(), "error_interno|Ocurrió un error inesperado en el servidor.");
+    int registradas = 0;
+    for (const std::string& l : log.lineas())
+        if (l.find("Excepción no controlada en el servidor de comanda") != std::string::npos) ++registradas;
+    EXPECT_EQ(registradas, 1);
+    EXPECT_EQ(con(token, "GET", "/mesas/0").estado, 200);
+}
+
 // Several phones of one waiter and the desk add lines to one table at once: every line lands
 // once, on one open order.
 TEST_F(ServidorComandaTest, VariosTelefonosYLaCajaEnLaMismaMesa) {

@@ -217,30 +217,38 @@ private:
     }
 };
 
-// The statements that one request of `ruta` ran, then the same texts run raw (bound values
-// are not replayed: the raw side reads with NULL parameters).
-Muestras sql_crudo(Salon& salon, const std::string& ruta) {
+// The statements that one request of `ruta` ran on a salon of its own (traced from its first
+// connection, its server idle but for that request), then the same texts run raw on its file
+// and one raw connection (bound values are not replayed: the raw side reads with NULL
+// parameters).
+Muestras sql_crudo(const std::string& ruta) {
     bench::TrazaSql traza;
     traza.seguir_conexiones_nuevas();
-    {
-        Conexion c(salon.servidor->puerto());
-        c.pedir(solicitud("GET", ruta, salon.token));
-    }
-    const std::vector<std::string> sentencias = traza.sentencias();
-    sqlite3* db = bench::abrir_crudo(salon.carpeta.ruta);
     Muestras m;
-    for (int i = 0; i < 5000; ++i) {
-        m.agregar(bench::cronometrar([&] {
-            for (const std::string& texto : sentencias) {
-                sqlite3_stmt* s = nullptr;
-                if (sqlite3_prepare_v2(db, texto.c_str(), -1, &s, nullptr) != SQLITE_OK) continue;
-                while (sqlite3_step(s) == SQLITE_ROW) {
+    {
+        Salon salon;
+        traza.limpiar();
+        {
+            Conexion c(salon.servidor->puerto());
+            c.pedir(solicitud("GET", ruta, salon.token));
+        }
+        const std::vector<std::string> sentencias = traza.sentencias();
+        sqlite3* db = bench::abrir_crudo(salon.carpeta.ruta);
+        bench::TrazaSql::dejar(db);
+        for (int i = 0; i < 5000; ++i) {
+            m.agregar(bench::cronometrar([&] {
+                for (const std::string& texto : sentencias) {
+                    sqlite3_stmt* s = nullptr;
+                    if (sqlite3_prepare_v2(db, texto.c_str(), -1, &s, nullptr) != SQLITE_OK) continue;
+                    while (sqlite3_step(s) == SQLITE_ROW) {
+                    }
+                    sqlite3_finalize(s);
                 }
-                sqlite3_finalize(s);
-            }
-        }));
+            }));
+        }
+        sqlite3_close(db);
+        salon.servidor->detener();
     }
-    sqlite3_close(db);
     return m;
 }
 
@@ -274,7 +282,7 @@ void BM_GetSalon(benchmark::State& state) {
         const Resultado r = cargar(salon.servidor->puerto(), CLIENTES,
                                    [&](int) { return solicitud("GET", "/api/comanda/salon", salon.token); });
         const Resultado f = fijo(CLIENTES);
-        const Muestras crudo = sql_crudo(salon, "/api/comanda/salon");
+        const Muestras crudo = sql_crudo("/api/comanda/salon");
         informar(state, r, f, &crudo);
     }
 }
@@ -285,7 +293,7 @@ void BM_GetMesa(benchmark::State& state) {
         const Resultado r = cargar(salon.servidor->puerto(), CLIENTES,
                                    [&](int) { return solicitud("GET", "/api/comanda/mesas/1", salon.token); });
         const Resultado f = fijo(CLIENTES);
-        const Muestras crudo = sql_crudo(salon, "/api/comanda/mesas/1");
+        const Muestras crudo = sql_crudo("/api/comanda/mesas/1");
         informar(state, r, f, &crudo);
     }
 }

@@ -102,6 +102,27 @@ AppComanda::AppComanda(EstadoAppComanda estado) : estado_(std::move(estado)) {
     }
 }
 
+AppComanda::~AppComanda() = default;
+
+std::unique_ptr<Contexto> AppComanda::tomar_contexto() {
+    {
+        std::lock_guard lock(mutex_contextos_);
+        if (!contextos_libres_.empty()) {
+            std::unique_ptr<Contexto> c = std::move(contextos_libres_.back());
+            contextos_libres_.pop_back();
+            return c;
+        }
+    }
+    return estado_.fabrica.crear();
+}
+
+void AppComanda::devolver_contexto(std::unique_ptr<Contexto> contexto) {
+    constexpr std::size_t MAX_LIBRES = 64;
+    if (contexto->en_transaccion()) contexto->rollback();
+    std::lock_guard lock(mutex_contextos_);
+    if (contextos_libres_.size() < MAX_LIBRES) contextos_libres_.push_back(std::move(contexto));
+}
+
 RespuestaApi AppComanda::rechazo(int estado) {
     if (estado == 413) return respuesta_error(413, CODIGO_ENTRADA_INVALIDA, TEXTO_SOLICITUD_GRANDE);
     return respuesta_error(estado, CODIGO_ENTRADA_INVALIDA, "Entrada inválida");
@@ -184,21 +205,41 @@ RespuestaApi AppComanda::despachar(const SolicitudApi& solicitud) {
 }
 
 RespuestaApi AppComanda::ejecutar(const Ruta& ruta, Peticion& peticion) {
-    try {
-        std::unique_ptr<Contexto> contexto = estado_.fabrica.crear();
-        std::unique_ptr<GrafoComanda> grafo = construir_servicios_comanda(*contexto, estado_.recursos);
-        peticion.servicios_.emplace(grafo->servicios());
-        if (ruta.api.con_token) {
-            const std::optional<std::string> token = peticion.token();
-            if (!token) throw CredencialesInvalidasError("Falta el token de sesión");
-            peticion.mozo_.emplace(peticion.servicios_->mozo_sesion_service.resolver(*token));
+    // The context goes back to the idle ones after an answer or a refusal; after an unexpected
+    // failure it is closed.
+    std::unique_ptr<Contexto> contexto;
+    const auto devolver = [&] {
+        if (!contexto) return;
+        try {
+            devolver_contexto(std::move(contexto));
+        } catch (const std::exception& e) {
+            log_excepcion(e, "No se pudo liberar la conexión de una solicitud");
         }
-        RespuestaApi respuesta = ruta.api.manejar(peticion);
-        peticion.servicios_.reset();
+        contexto.reset();
+    };
+    try {
+        contexto = tomar_contexto();
+        RespuestaApi respuesta;
+        {
+            std::unique_ptr<GrafoComanda> grafo = construir_servicios_comanda(*contexto, estado_.recursos);
+            peticion.servicios_.emplace(grafo->servicios());
+            if (ruta.api.con_token) {
+                const std::optional<std::string> token = peticion.token();
+                if (!token) throw CredencialesInvalidasError("Falta el token de sesión");
+                peticion.mozo_.emplace(peticion.servicios_->mozo_sesion_service.resolver(*token));
+            }
+            respuesta = ruta.api.manejar(peticion);
+            peticion.servicios_.reset();
+        }
+        devolver();
         return respuesta;
     } catch (const EntradaInvalidaError& e) {
+        peticion.servicios_.reset();
+        devolver();
         return respuesta_error(422, CODIGO_ENTRADA_INVALIDA, e.what());
     } catch (const DomainError& e) {
+        peticion.servicios_.reset();
+        devolver();
         const ErrorApi error = mapear_error(e);
         return respuesta_error(error.estado, error.code, e.what());
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 namespace varnel {
 
 class SessionFactory;
+class Contexto;
 
 inline constexpr const char* _PREFIJO = "/api/comanda";
 
@@ -89,6 +91,7 @@ void registrar_rutas_comanda(std::vector<RutaApi>& rutas);
 class AppComanda {
 public:
     explicit AppComanda(EstadoAppComanda estado);
+    ~AppComanda();
     AppComanda(const AppComanda&) = delete;
     AppComanda& operator=(const AppComanda&) = delete;
 
@@ -107,6 +110,11 @@ private:
 
     RespuestaApi despachar(const SolicitudApi& solicitud);
     RespuestaApi ejecutar(const Ruta& ruta, Peticion& peticion);
+    // A data base context for one request: an idle one of an earlier request (nothing staged:
+    // it was rolled back) or a new one. Opening a connection and preparing its statements anew
+    // would cost more than most requests.
+    std::unique_ptr<Contexto> tomar_contexto();
+    void devolver_contexto(std::unique_ptr<Contexto> contexto);
     RespuestaApi salud() const;
     RespuestaApi openapi() const;
     RespuestaApi documentacion() const;
@@ -115,6 +123,8 @@ private:
     std::unique_ptr<LimitadorIngresos> limitador_;
     RelojSistema reloj_sistema_;
     std::vector<Ruta> rutas_;
+    std::mutex mutex_contextos_;
+    std::vector<std::unique_ptr<Contexto>> contextos_libres_;
     bool con_web_ = false;
     std::filesystem::path web_canonica_;
 };

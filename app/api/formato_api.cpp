@@ -1,7 +1,6 @@
 #include "api/formato_api.h"
 
-#include <chrono>
-#include <cstdio>
+#include "infrastructure/persistence/formas_almacenamiento.h"
 
 namespace varnel {
 
@@ -10,15 +9,9 @@ std::string texto_dinero_api(const Dinero& monto) { return monto.monto().cuantiz
 std::string texto_cantidad_api(const Decimal& cantidad) { return cantidad.cuantizar(3).to_string(); }
 
 std::string texto_instante_api(InstanteUtc momento) {
-    using namespace std::chrono;
-    const sys_days dia = floor<days>(momento);
-    const year_month_day fecha{dia};
-    const hh_mm_ss<microseconds> hora{momento - dia};
-    char texto[40];
-    std::snprintf(texto, sizeof texto, "%04d-%02u-%02uT%02d:%02d:%02d.%06lld", static_cast<int>(fecha.year()),
-                  static_cast<unsigned>(fecha.month()), static_cast<unsigned>(fecha.day()),
-                  static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
-                  static_cast<int>(hora.seconds().count()), static_cast<long long>(hora.subseconds().count()));
+    // The stored form, "YYYY-MM-DD HH:MM:SS.ffffff", with the ISO separator.
+    std::string texto = formatear_instante(momento);
+    texto[10] = 'T';
     return texto;
 }
 

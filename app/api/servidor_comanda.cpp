@@ -110,6 +110,8 @@ void ServidorComanda::detener(double timeout) {
         return;
     }
     p.http.reset();
+    // Its idle data base contexts close with it, before the data base does.
+    p.app.reset();
 }
 
 bool ServidorComanda::escuchando() const { return partes_->http != nullptr; }

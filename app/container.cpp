@@ -6,6 +6,7 @@
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "services/arqueo_service.h"
+#include "api/servidor_comanda.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
@@ -358,9 +359,19 @@ ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& co
 
 Container::~Container() { cerrar(); }
 
+void Container::iniciar_servidor_comanda_si_corresponde() {
+    if (servidor_comanda || cerrado_ || !config->copia(&AppConfig::mozos).habilitado) return;
+    servidor_comanda = std::make_unique<ServidorComanda>(*session_factory, *config, impresora.get(),
+                                                         impresora_comandera.get(),
+                                                         OpcionesServidorComanda{.carpeta_web = carpeta_web_comanda});
+    servidor_comanda->iniciar();
+}
+
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    // The waiters' server goes first: its requests use the data base and the printers.
+    if (servidor_comanda) servidor_comanda->detener(3.0);
     mozo_sesion_service.reset();
     mozo_service.reset();
     comandera_service.reset();

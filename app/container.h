@@ -90,6 +90,7 @@ class MotorComandasService;
 class ComanderaService;
 class MozoService;
 class MozoSesionService;
+class ServidorComanda;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -214,6 +215,12 @@ public:
     std::unique_ptr<ComanderaService> comandera_service;
     std::unique_ptr<MozoService> mozo_service;
     std::unique_ptr<MozoSesionService> mozo_sesion_service;
+
+    // The waiters' server: one attempt per process, at the first login with `mozos.habilitado`
+    // on; kept whether it started or not, stopped by `cerrar`. Options are a seam for tests.
+    std::unique_ptr<ServidorComanda> servidor_comanda;
+    void iniciar_servidor_comanda_si_corresponde();
+    std::filesystem::path carpeta_web_comanda;  // empty: "web" beside the program
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

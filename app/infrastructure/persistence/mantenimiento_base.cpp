@@ -344,6 +344,39 @@ fs::path respaldar(const AppConfig& config, const char* motivo,
     return respaldar_antes_de_reemplazar(config, motivo);
 }
 
+// Pages copied per step of the online copy (16 MiB at the default page size).
+constexpr int PAGINAS_POR_TRAMO = 4096;
+
+// Copies `fuente` into `copia` (the file `parcial`) through SQLite's online backup. The source
+// is read inside one read transaction, so the copy is one snapshot however long it takes and the
+// writers of other connections never make it start over. Between steps the written pages are
+// handed to the disk while the next ones are copied: a large copy never piles up the dirty pages
+// that a commit's sync on the live file would otherwise wait for.
+void copiar_por_tramos(SQLite::Database& fuente, SQLite::Database& copia, const fs::path& parcial) {
+    fuente.exec("BEGIN");
+    SQLite::Statement(fuente, "SELECT count(*) FROM sqlite_schema").executeStep();
+    const int fd = ::open(parcial.c_str(), O_RDONLY | O_CLOEXEC);
+    try {
+        SQLite::Backup respaldo(copia, fuente);
+        for (;;) {
+            const int rc = respaldo.executeStep(PAGINAS_POR_TRAMO);
+            if (rc == SQLITE_DONE) break;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (rc != SQLITE_OK) throw SQLite::Exception("la copia quedó incompleta", rc);
+            // Waits for the previous step's pages, then starts this one's; best effort.
+            if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE);
+        }
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        throw;
+    }
+    if (fd >= 0) ::close(fd);
+    fuente.exec("COMMIT");
+}
+
 }  // namespace
 
 int64_t copiar_base_en_linea(const fs::path& origen, const fs::path& destino,
@@ -368,11 +401,7 @@ int64_t copiar_base_en_linea(const fs::path& origen, const fs::path& destino,
             SQLite::Database copia(parcial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             // The file is synced once, below; until its rename it is nobody's data base.
             copia.exec("PRAGMA synchronous=OFF");
-            {
-                SQLite::Backup respaldo(copia, fuente);
-                const int rc = respaldo.executeStep(-1);
-                if (rc != SQLITE_DONE) throw SQLite::Exception("la copia quedó incompleta", rc);
-            }
+            copiar_por_tramos(fuente, copia, parcial);
             // One self-contained file, readable without companions.
             copia.exec("PRAGMA journal_mode=DELETE");
             // The written pages go to disk while the check reads them back from memory.

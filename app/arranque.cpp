@@ -169,6 +169,8 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
                              &Pantallas::aplicar_recuperacion_fiscal);
             recuperacion->start();
         }
+        // The daily backup runs also while the login screen is shown.
+        container->iniciar_backups_automaticos();
         pantallas.mostrar_primera_pantalla();
         if (d.al_mostrar_primera_pantalla) d.al_mostrar_primera_pantalla(pantallas);
         codigo = app.exec();

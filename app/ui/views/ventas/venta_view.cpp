@@ -1,5 +1,6 @@
 #include "ui/views/ventas/venta_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QFontMetrics>
@@ -619,6 +620,31 @@ void VentaView::editar_sugerencia() {
     emit solicitar_editar_producto(producto);
 }
 
+bool VentaView::actua_sobre_sugerencias(QEvent* evento) const {
+    switch (evento->type()) {
+        case QEvent::FocusOut:
+            return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            const auto* tecla = static_cast<QKeyEvent*>(evento);
+            switch (tecla->key()) {
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Escape:
+                    return true;
+                case Qt::Key_E:
+                    return tecla->modifiers() == Qt::ControlModifier;
+                default:
+                    return false;
+            }
+        }
+        default:
+            return false;
+    }
+}
+
 bool VentaView::filtrar_tecla_busqueda(QKeyEvent* tecla, bool es_override) {
     const bool lista = sugerencias_->isVisible();
     const int clave = tecla->key();
@@ -660,6 +686,11 @@ bool VentaView::filtrar_tecla_busqueda(QKeyEvent* tecla, bool es_override) {
 
 bool VentaView::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == busqueda_input) {
+        if (actua_sobre_sugerencias(evento)) {
+            // What was queued on the field after the keys typed so far (the suggestions of a
+            // burst of keys) is done first: the key or the focus change acts on a current list.
+            QCoreApplication::sendPostedEvents(busqueda_input, QEvent::MetaCall);
+        }
         switch (evento->type()) {
             case QEvent::ShortcutOverride:
                 return filtrar_tecla_busqueda(static_cast<QKeyEvent*>(evento), true);

@@ -538,9 +538,11 @@ QLineEdit* StockView::campo_conteo(int64_t producto_id) {
 
 void StockView::abrir_campos_visibles() {
     std::set<int> visibles;
-    const int primera = tabla_inventario_->rowAt(0);
+    const int alto = tabla_inventario_->viewport()->height();
+    const int primera = alto > 0 ? tabla_inventario_->rowAt(0) : -1;
     if (primera >= 0) {
-        int ultima = tabla_inventario_->rowAt(tabla_inventario_->viewport()->height() - 1);
+        // Below the last row the viewport is empty: the rows run to the end.
+        int ultima = tabla_inventario_->rowAt(alto - 1);
         if (ultima < 0) ultima = tabla_inventario_->rowCount() - 1;
         for (int r = primera; r <= ultima; ++r) {
             if (!tabla_inventario_->isRowHidden(r)) visibles.insert(r);

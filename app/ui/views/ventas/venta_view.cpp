@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "domain/value_objects/cantidad.h"
 #include "domain/value_objects/decimal.h"
@@ -43,6 +45,39 @@ QLabel* etiqueta(const QString& texto, const QString& nombre, QWidget* parent) {
     l->setObjectName(nombre);
     return l;
 }
+
+// A wrapped rich-text label that lays its text out once per width: a layout pass asks a
+// height-for-width label several times for the same width (its hint, its minimum, its
+// geometry), and a table in rich text is laid out anew on every ask.
+class EtiquetaAjustada final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int ancho) const override {
+        if (texto_ != text()) {
+            texto_ = text();
+            altos_.clear();
+        }
+        for (const auto& [a, alto] : altos_)
+            if (a == ancho) return alto;
+        const int alto = QLabel::heightForWidth(ancho);
+        if (altos_.size() == 4) altos_.erase(altos_.begin());
+        altos_.emplace_back(ancho, alto);
+        return alto;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+            e->type() == QEvent::ContentsRectChange)
+            altos_.clear();
+        QLabel::changeEvent(e);
+    }
+
+private:
+    mutable QString texto_;
+    mutable std::vector<std::pair<int, int>> altos_;
+};
 
 QFrame* tarjeta(QWidget* parent) {
     auto* w = new QFrame(parent);
@@ -288,7 +323,8 @@ QWidget* VentaView::construir_columna_derecha() {
     promo_aplicada_->setWordWrap(true);
     promo_aplicada_->setMaximumWidth(320);
     promo_aplicada_->hide();
-    resumen_impuestos_ = etiqueta(QString(), QStringLiteral("DescripcionModulo"), tarjeta_totales_);
+    resumen_impuestos_ = new EtiquetaAjustada(tarjeta_totales_);
+    resumen_impuestos_->setObjectName(QStringLiteral("DescripcionModulo"));
     resumen_impuestos_->setTextFormat(Qt::RichText);
     resumen_impuestos_->setWordWrap(true);
     total_ = etiqueta(total_con_centavos_elevados(QStringLiteral("$ 0,00")), QStringLiteral("MontoTotal"),

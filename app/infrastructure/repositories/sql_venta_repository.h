@@ -44,6 +44,9 @@ class SqlVentaRepository : public IVentaRepository {
                                                 std::chrono::year_month_day hasta) override;
     std::vector<LineaVendida> lineas_vendidas(std::chrono::year_month_day desde,
                                               std::chrono::year_month_day hasta) override;
+    std::vector<VentaResumida> resumir_por_periodo(std::chrono::year_month_day desde,
+                                                   std::chrono::year_month_day hasta) override;
+    std::vector<VentaResumida> resumir_por_caja(int64_t caja_id) override;
     std::vector<TotalComprobante> totales_por_comprobante(int64_t caja_id) override;
     std::optional<Venta> obtener_comanda_abierta(int mesa_numero) override;
     std::vector<Venta> listar_comandas_abiertas() override;
@@ -67,6 +70,10 @@ class SqlVentaRepository : public IVentaRepository {
     // The period read spread over several connections; none when it runs on this context.
     std::optional<std::vector<Venta>> leer_por_periodo_en_paralelo(const char* estados, InstanteUtc inicio,
                                                                    InstanteUtc fin);
+    // The summaries of the confirmed sales that `condicion` (on the sales table "v") selects,
+    // newest first; `vincular` binds its values from the first parameter.
+    template <class Vincular>
+    std::vector<VentaResumida> resumir(const std::string& condicion, Vincular&& vincular);
     std::optional<EstadoVenta> estado_guardado(int64_t venta_id);
 
     // Row ids of the lines and payments written, in the record's order.

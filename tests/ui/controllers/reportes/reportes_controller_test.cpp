@@ -202,7 +202,7 @@ TEST_F(ReportesControllerTest, OrdenaPorValorYExportaEnElOrdenDelReporte) {
     vista.hasta(1)->setDate(QDate(2026, 3, 6));
     c->recargar();
     EXPECT_EQ(filas(1), (QStringList{"Producto P1 | 2.000 | $ 2.000,00", "Producto P2 | 1.000 | $ 999,00"}));
-    EXPECT_EQ(vista.resumen(1)->text(), "2 registros     Total: $ 2.999,00");
+    EXPECT_EQ(vista.resumen(1)->text(), "2 registros     Total sin promociones ni descuentos generales: $ 2.999,00");
 
     vista.tabla(0)->sortByColumn(4, Qt::AscendingOrder);
     QStringList totales;

@@ -154,6 +154,61 @@ TEST_F(ProductoControllerTest, FiltrosCombinadosYBandasDeStock) {
     EXPECT_TRUE(guion.mostrados.empty());
 }
 
+// Searches that answer more rows than the first slice show those at once and the rest as the
+// list is scrolled or idles; the rows listed in the end, and their order, are those of the whole
+// search with the filters applied, from one letter to several words.
+TEST_F(ProductoControllerTest, LaListaPerezosaDaLasFilasYElOrdenDeLaBusquedaEntera) {
+    const Rubro bebidas = catalogo.crear_rubro(admin, "Bebidas");
+    const char* const nombres[] = {"Agua", "agua con gas", "Leche 100% entera", "Leche_descremada", "Dulce de leche",
+                                   "Limón", "LIMON", "Ñoquis", "Té de campo", "te", "a", "A_b", "De la casa"};
+    int i = 0;
+    for (int vuelta = 0; vuelta < 30; ++vuelta)
+        for (const char* n : nombres) {
+            Producto p = pruebas::producto_nuevo("C" + std::to_string(++i), std::string(n) + " " + std::to_string(vuelta % 7));
+            p.stock_actual = Decimal(i % 60);
+            if (i % 3 == 0) p.rubro_id = bebidas.id;
+            if (i == 77) p.codigo_barras = "a";
+            productos.guardar(p);
+        }
+    ctx->commit();
+    construir(admin);
+    EXPECT_EQ(vista->modelo()->rowCount(), int(ModeloListaPerezosa::PRIMER_TRAMO));  // every product, lazily
+    EXPECT_FALSE(vista->modelo()->completa());
+
+    const char* const consultas[] = {"",     "a",   "A",       "de",        "leche", "leche de", "de leche 3", "100%",
+                                     "le_he", "%",  "_",       "limón",     "ñ",     "C77",      "agua con gas 1",
+                                     "té de campo 6", "zz"};
+    for (bool con_filtro : {false, true}) {
+        vista->restablecer_busqueda_y_filtros();
+        if (con_filtro) {
+            tildar(vista->filtro_rubro(), {"Bebidas"});
+            tildar(vista->filtro_estado(), {"Bajo", "Óptimo"});
+        }
+        for (const char* q : consultas) {
+            SCOPED_TRACE(std::string(q) + (con_filtro ? " (con filtro)" : ""));
+            vista->busqueda_input->setText(q);
+            emit vista->buscar(QString(q).trimmed());
+            // Scrolled to the end and left idle until every id is known.
+            for (int vueltas = 0; !vista->modelo()->completa() && vueltas < 1000; ++vueltas) {
+                vista->tabla()->scrollToBottom();
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(vista->modelo()->completa());
+            QStringList esperados;
+            for (const Producto& p : producto_service.buscar_para_catalogo(admin, QString(q).trimmed().toStdString())) {
+                const bool en_rubro = p.rubro_id == bebidas.id;
+                const auto banda = config->stock->clasificar(p.stock_actual);
+                if (con_filtro && !(en_rubro && (banda == "bajo" || banda == "optimo"))) continue;
+                esperados << QString::fromStdString(p.codigo_interno);
+            }
+            EXPECT_EQ(codigos(), esperados);
+            EXPECT_EQ(vista->total()->text(), QString::number(esperados.size()) +
+                                                  (esperados.size() == 1 ? " producto" : " productos"));
+            EXPECT_EQ(controlador->productos_mostrados().size(), std::size_t(esperados.size()));
+        }
+    }
+}
+
 TEST_F(ProductoControllerTest, BusquedaEnCadaTeclaYEscapeConservaFiltros) {
     guardar("1", "Yerba Playadito", "1");
     guardar("2", "Yerba Rosamonte", "60");

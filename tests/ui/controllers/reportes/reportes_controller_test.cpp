@@ -223,6 +223,26 @@ TEST_F(ReportesControllerTest, OrdenaPorValorYExportaEnElOrdenDelReporte) {
     EXPECT_TRUE(guion.guion_agotado());
 }
 
+// A promotion is the sale's discount, not the lines': the sales tab counts it, the best-sellers
+// tab does not and its totals line says so.
+TEST_F(ReportesControllerTest, ConUnaPromocionLasVentasDescuentanYLosMasVendidosDicenQueNo) {
+    const Producto p = producto("P1", "12900");
+    Venta v = venta_service.iniciar_venta(admin, *caja, 1, std::nullopt, TipoComprobante::TICKET);
+    venta_service.agregar_item(v, p, Decimal("2.000"), admin);
+    v.descuento = Dinero("250");  // what the promotion in use leaves on the sale
+    venta_service.cobrar_efectivo(v, *caja, admin, Dinero("25550"));
+    const auto c = controlador(admin);
+    ASSERT_EQ(vista.tabla(0)->rowCount(), 1);
+    EXPECT_EQ(vista.tabla(0)->item(0, 4)->text(), "$ 25.550,00");
+    EXPECT_EQ(vista.resumen(0)->text(), "1 registro     Total: $ 25.550,00");
+    vista.pestanas()->setCurrentIndex(REPORTE_PRODUCTOS);
+    vista.desde(1)->setDate(QDate(2026, 3, 6));
+    vista.hasta(1)->setDate(QDate(2026, 3, 6));
+    c->recargar();
+    EXPECT_EQ(filas(1), (QStringList{"Producto P1 | 2.000 | $ 25.800,00"}));
+    EXPECT_EQ(vista.resumen(1)->text(), "1 registro     Total sin promociones ni descuentos generales: $ 25.800,00");
+}
+
 TEST_F(ReportesControllerTest, ExportarNombreConFormulaEnUnArchivoConExtensionAgregada) {
     vender(producto("P1", "10"), {}, 0, cliente("=HYPERLINK(\"x\")"));
     auto c = controlador(admin);

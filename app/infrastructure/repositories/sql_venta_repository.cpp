@@ -783,13 +783,13 @@ constexpr const char* FORMAS_DE_LOS_PAGOS =
     " WHERE v.estado = 'confirmada' AND ";
 constexpr const char* NUEVAS_PRIMERO = " ORDER BY v.fecha DESC, v.id DESC";
 
-}  // namespace
-
+// The summaries of the confirmed sales that `condicion` (on the sales table "v") selects, newest
+// first, read on `ctx`; `vincular` binds its values from the first parameter.
 template <class Vincular>
-std::vector<VentaResumida> SqlVentaRepository::resumir(const std::string& condicion, Vincular&& vincular) {
+std::vector<VentaResumida> resumir(Contexto& ctx, const std::string& condicion, Vincular&& vincular) {
     std::vector<VentaResumida> ventas;
     {
-        auto s = ctx_.preparar(RESUMEN + condicion + NUEVAS_PRIMERO);
+        auto s = ctx.preparar(RESUMEN + condicion + NUEVAS_PRIMERO);
         vincular(s);
         ventas = leer_filas(s, [](const Sentencia& f) {
             VentaResumida v;
@@ -806,7 +806,7 @@ std::vector<VentaResumida> SqlVentaRepository::resumir(const std::string& condic
     }
     if (ventas.empty()) return ventas;
     // The payments come in the sales' order, each sale's in their own.
-    auto s = ctx_.preparar(FORMAS_DE_LOS_PAGOS + condicion + NUEVAS_PRIMERO + ", p.id");
+    auto s = ctx.preparar(FORMAS_DE_LOS_PAGOS + condicion + NUEVAS_PRIMERO + ", p.id");
     vincular(s);
     std::size_t i = 0;
     std::unordered_map<int64_t, std::size_t> lugares;
@@ -829,14 +829,35 @@ std::vector<VentaResumida> SqlVentaRepository::resumir(const std::string& condic
     return ventas;
 }
 
+}  // namespace
+
 std::vector<VentaResumida> SqlVentaRepository::resumir_por_periodo(std::chrono::year_month_day desde,
                                                                    std::chrono::year_month_day hasta) {
     const auto [inicio, fin] = rango_utc(desde, hasta);
-    return resumir("v.fecha >= ? AND v.fecha <= ?", [&](Sentencia& s) { s.vincular_todos(inicio, fin); });
+    const int conexiones = conexiones_en_paralelo("('confirmada')", inicio, fin);
+    std::vector<std::unique_ptr<Contexto>> lectores;
+    if (conexiones > 0) lectores = lectores_en_una_instantanea(ctx_, conexiones);
+    if (lectores.empty())
+        return resumir(ctx_, "v.fecha >= ? AND v.fecha <= ?", [&](Sentencia& s) { s.vincular_todos(inicio, fin); });
+    // Contiguous slices of the period's sales, each on its own connection, joined in order.
+    const FechasEnOrden fechas = fechas_del_periodo(*lectores[0], "('confirmada')", inicio, fin);
+    const auto partes = fechas.partes(std::min(fechas.size(), static_cast<std::size_t>(conexiones)));
+    std::vector<std::vector<VentaResumida>> de_cada(partes.size());
+    relanzar_el_primero(en_paralelo(partes.size(), [&](std::size_t t) {
+        Tramo tramo;
+        tramo.limites = partes[t].limites;
+        de_cada[t] = resumir(*lectores[t], std::string("v.fecha >= ? AND v.fecha <= ?") + LIMITES_DE_TRAMO_V,
+                             [&](Sentencia& s) { vincular_tramo(s, inicio, fin, tramo); });
+        lectores[t]->rollback();
+    }));
+    std::vector<VentaResumida> ventas;
+    ventas.reserve(fechas.size());
+    for (auto& tramo : de_cada) std::move(tramo.begin(), tramo.end(), std::back_inserter(ventas));
+    return ventas;
 }
 
 std::vector<VentaResumida> SqlVentaRepository::resumir_por_caja(int64_t caja_id) {
-    return resumir("v.caja_id = ?", [&](Sentencia& s) { s.vincular(1, caja_id); });
+    return resumir(ctx_, "v.caja_id = ?", [&](Sentencia& s) { s.vincular(1, caja_id); });
 }
 
 std::vector<TotalComprobante> SqlVentaRepository::totales_por_comprobante(int64_t caja_id) {

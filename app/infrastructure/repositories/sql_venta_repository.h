@@ -18,9 +18,9 @@ class Sentencia;
 
 // How a period's sales are read.
 struct OpcionesLecturaVentas {
-    // A period read (of sales, or of the lines sold) outside a transaction that holds at least
-    // this many sales reads contiguous slices of them on several connections at once, in one
-    // snapshot; the answer is the same.
+    // A period read (of sales, of the lines sold, or of the sales report's summaries) outside a
+    // transaction that holds at least this many sales reads contiguous slices of them on several
+    // connections at once, in one snapshot; the answer is the same.
     int64_t ventas_en_paralelo = 4096;
     // Connections reading the slices; 0: as many as hardware threads, at most 4; 1: never.
     int conexiones = 0;
@@ -70,10 +70,6 @@ class SqlVentaRepository : public IVentaRepository {
     // The period read spread over several connections; none when it runs on this context.
     std::optional<std::vector<Venta>> leer_por_periodo_en_paralelo(const char* estados, InstanteUtc inicio,
                                                                    InstanteUtc fin);
-    // The summaries of the confirmed sales that `condicion` (on the sales table "v") selects,
-    // newest first; `vincular` binds its values from the first parameter.
-    template <class Vincular>
-    std::vector<VentaResumida> resumir(const std::string& condicion, Vincular&& vincular);
     std::optional<EstadoVenta> estado_guardado(int64_t venta_id);
 
     // Row ids of the lines and payments written, in the record's order.

@@ -333,6 +333,19 @@ std::vector<VendidoCrudo> mas_vendidos_crudo(CrudoEnParalelo& c, int64_t rol_id)
     return std::move(todas.vendidos);
 }
 
+// MUESTRAS samples of each side, interleaved.
+template <class Proyecto, class Cruda>
+void medir(benchmark::State& state, Proyecto&& proyecto, Cruda&& cruda) {
+    for (auto _ : state) {
+        bench::Muestras m_proyecto, m_crudo;
+        for (int i = 0; i < MUESTRAS; ++i) {
+            m_proyecto.agregar(bench::cronometrar(proyecto));
+            m_crudo.agregar(bench::cronometrar(cruda));
+        }
+        bench::informar(state, m_proyecto, &m_crudo);
+    }
+}
+
 void BM_VentasPorPeriodo(benchmark::State& state) {
     Archivo archivo;
     SessionFactory factory(crear_engine(archivo.ruta));
@@ -355,14 +368,7 @@ void BM_VentasPorPeriodo(benchmark::State& state) {
             return;
         }
     }
-    for (auto _ : state) {
-        bench::Muestras m_proyecto, m_crudo;
-        for (int i = 0; i < MUESTRAS; ++i) {
-            m_proyecto.agregar(bench::cronometrar(proyecto));
-            m_crudo.agregar(bench::cronometrar(cruda));
-        }
-        bench::informar(state, m_proyecto, &m_crudo);
-    }
+    medir(state, proyecto, cruda);
     state.counters["filas"] = static_cast<double>(filas);
     state.counters["conexiones"] = static_cast<double>(crudo.partes.size());
 }
@@ -390,14 +396,7 @@ void BM_ProductosMasVendidos(benchmark::State& state) {
         }
     }
     state.counters["conexiones"] = static_cast<double>(crudo.partes.size());
-    for (auto _ : state) {
-        bench::Muestras m_proyecto, m_crudo;
-        for (int i = 0; i < MUESTRAS; ++i) {
-            m_proyecto.agregar(bench::cronometrar(proyecto));
-            m_crudo.agregar(bench::cronometrar(cruda));
-        }
-        bench::informar(state, m_proyecto, &m_crudo);
-    }
+    medir(state, proyecto, cruda);
     state.counters["filas"] = static_cast<double>(productos);
 }
 BENCHMARK(BM_ProductosMasVendidos)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -171,13 +171,14 @@ constexpr std::string_view PESO_POR_NOMBRE_LARGO =
     "WHEN varnel_like(?1, nombre) THEN 70 WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END";
 // The products whose barcode or code equals the text, through the unique indexes. A code equal to
 // the text ignoring case (A-Z) sorts between its upper- and lower-case forms, a range of the index.
-constexpr std::string_view SELECCION_IDS_EXACTOS =
+const std::string IDS_POR_BARRAS =
     "SELECT id FROM productos WHERE codigo_barras = ?1 "
     "UNION ALL SELECT id FROM productos WHERE codigo_barras_2 = ?1 "
-    "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1 "
-    "UNION ALL SELECT id FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
-    "AND lower(codigo_interno) = lower(?1)";
-const std::string IDS_EXACTOS = "id IN (" + std::string(SELECCION_IDS_EXACTOS) + ")";
+    "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1";
+const std::string CONDICION_POR_CODIGO = "codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)";
+const std::string SELECCION_IDS_EXACTOS =
+    IDS_POR_BARRAS + " UNION ALL SELECT id FROM productos WHERE " + CONDICION_POR_CODIGO;
+const std::string IDS_EXACTOS = "id IN (" + SELECCION_IDS_EXACTOS + ")";
 
 // The candidates of the trigram index, ids alone.
 constexpr std::string_view IDS_TRIGRAMAS =
@@ -562,16 +563,11 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_para_catalogo
     // Weights 100 and 90: the exact barcodes, then the codes equal ignoring case (A-Z), each in
     // name and id order; their names need not hold the words, and no later run repeats them.
     std::vector<Tramo> tramos;
-    tramos.push_back({ids_por_texto(ctx_,
-                                    "SELECT id FROM productos WHERE id IN (SELECT id FROM productos WHERE codigo_barras = ?1 "
-                                    "UNION ALL SELECT id FROM productos WHERE codigo_barras_2 = ?1 "
-                                    "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1) ORDER BY nombre, id",
-                                    buscado)});
+    tramos.push_back(
+        {ids_por_texto(ctx_, "SELECT id FROM productos WHERE id IN (" + IDS_POR_BARRAS + ") ORDER BY nombre, id", buscado)});
     std::vector<int64_t> excluidos = tramos[0].ids;
     Tramo por_codigo;
-    for (int64_t id : ids_por_texto(ctx_,
-                                    "SELECT id FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
-                                    "AND lower(codigo_interno) = lower(?1) ORDER BY nombre, id",
+    for (int64_t id : ids_por_texto(ctx_, "SELECT id FROM productos WHERE " + CONDICION_POR_CODIGO + " ORDER BY nombre, id",
                                     buscado))
         if (std::find(excluidos.begin(), excluidos.end(), id) == excluidos.end()) por_codigo.ids.push_back(id);
     excluidos.insert(excluidos.end(), por_codigo.ids.begin(), por_codigo.ids.end());
@@ -629,10 +625,8 @@ std::vector<NivelBusqueda> niveles_para_venta(const std::string& buscado) {
         niveles.push_back({{std::move(condicion), std::move(valores)}});
     };
     // 100 and 90: through the unique indexes.
-    nivel("id IN (SELECT id FROM productos WHERE codigo_barras = ?1 UNION ALL SELECT id FROM productos "
-          "WHERE codigo_barras_2 = ?1 UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1)",
-          {buscado});
-    nivel("codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)", {buscado});
+    nivel("id IN (" + IDS_POR_BARRAS + ")", {buscado});
+    nivel(CONDICION_POR_CODIGO, {buscado});
 
     // 70 and 50 on ranges of the name index, one per case form of the text's start, in byte order.
     const auto prefijos = prefijos_de(buscado);

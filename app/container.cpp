@@ -11,6 +11,7 @@
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
 #include "services/cobranza_service.h"
+#include "services/comanda_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
@@ -60,6 +61,11 @@
 #include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
 #include "infrastructure/repositories/sql_cobranza_repository.h"
 #include "infrastructure/arca/arca_deshabilitada.h"
+#include "infrastructure/arca/claves_arca_local.h"
+#include "infrastructure/cambios_mesas/bloqueo_mesas.h"
+#include "infrastructure/config/archivos_configuracion_local.h"
+#include "infrastructure/diagnostico/fabrica_diagnostico_real.h"
+#include "infrastructure/hardware/impresoras_spooler.h"
 #include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -172,6 +178,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     productos_excel_writer = std::make_unique<ExcelProductosWriter>();
 
     unit_of_work = std::make_unique<SqlUnitOfWork>(*session);
+    bloqueo_mesas = std::make_unique<BloqueoMesas>(config->copia(&AppConfig::database).ruta);
 
     primer_ingreso_service = std::make_unique<PrimerIngresoService>(*cuenta_portal, *usuario_repo, *rol_repo,
                                                                     *unit_of_work, *config, *password_hasher);
@@ -216,6 +223,23 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .usuario_repo = usuario_repo.get(),
         .password_hasher = password_hasher.get(),
     });
+    comanda_service = std::make_unique<ComandaService>(DependenciasComandaService{
+        .venta_repo = *venta_repo,
+        .venta_service = *venta_service,
+        .caja_service = *caja_service,
+        .cliente_repo = *cliente_repo,
+        .unit_of_work = *unit_of_work,
+        .config = *config,
+        .auditoria_repo = *auditoria_repo,
+        .motor_promociones_service = *motor_promociones_service,
+        .mozo_repo = *mozo_repo,
+        .comanda_repo = *comanda_repo,
+        .usuario_repo = *usuario_repo,
+        .autorizador = *autorizador,
+        .bloqueo_mesas = *bloqueo_mesas,
+        .password_hasher = *password_hasher,
+        .zona_horaria = *zona_horaria,
+    });
     reporte_service = std::make_unique<ReporteService>(DependenciasReporteService{
         .venta_repo = *venta_repo,
         .caja_repo = *caja_repo,
@@ -241,8 +265,21 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         *rubro_repo, zona_horaria.get(), generador_uuid.get());
     configuracion_service = std::make_unique<ConfiguracionService>(DependenciasConfiguracion{
         .config = config,
+        .config_path = config_path,
+        .impresora = impresora.get(),
+        .balanza = balanza.get(),
+        .lector = lector_codigo_barras.get(),
+        .cajon = cajon_monedero.get(),
         .arca_client = arca_client,
+        .mercado_pago_client = mercado_pago_client.get(),
         .autorizador = autorizador.get(),
+        .archivos = std::make_shared<ArchivosConfiguracionLocal>(),
+        .fabrica_diagnostico = std::make_shared<FabricaDiagnosticoReal>(
+            config,
+            DestinosDiagnostico{.entorno_arca = [this] { return entorno_arca ? entorno_arca() : EntornoArca{}; },
+                                .proteccion = ProteccionDatos::maquina(config_path)}),
+        .impresoras_sistema = std::make_shared<ImpresorasSpooler>(),
+        .claves_arca = std::make_shared<ClavesArcaLocal>(ProteccionDatos::maquina(config_path)),
     });
 }
 
@@ -274,6 +311,7 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    comanda_service.reset();
     precio_masivo_service.reset();
     configuracion_service.reset();
     cliente_service.reset();
@@ -298,6 +336,7 @@ void Container::cerrar() {
     auth_service.reset();
     autorizador.reset();
     primer_ingreso_service.reset();
+    bloqueo_mesas.reset();
     unit_of_work.reset();
     productos_excel_writer.reset();
     productos_excel_reader.reset();

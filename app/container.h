@@ -14,6 +14,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/ports/bloqueo_mesas.h"
 #include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
 #include "domain/repositories/producto_repository.h"
@@ -80,6 +81,7 @@ class MercadoPagoService;
 class MotorPromocionesService;
 class PrecioMasivoService;
 class ConfiguracionService;
+class ComandaService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -161,6 +163,8 @@ public:
     std::unique_ptr<IProductosExcelWriter> productos_excel_writer;
 
     std::unique_ptr<IUnitOfWork> unit_of_work;
+    // The process-wide locks of this data base's tables, shared with the waiters' server.
+    std::unique_ptr<IBloqueoMesas> bloqueo_mesas;
 
     // Services, sharing the one unit of work and the one autorizador.
     std::unique_ptr<PrimerIngresoService> primer_ingreso_service;
@@ -187,6 +191,7 @@ public:
     std::unique_ptr<ConfiguracionService> configuracion_service;
     std::unique_ptr<FacturacionService> facturacion_service;
     std::unique_ptr<PrecioMasivoService> precio_masivo_service;
+    std::unique_ptr<ComandaService> comanda_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

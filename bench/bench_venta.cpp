@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "carpeta_bench.h"
+#include "sentencias_crudas.h"
 #include "medicion.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
@@ -199,28 +200,10 @@ struct LadoServicio {
     }
 };
 
-struct Nulo {};
-
-void ligar(sqlite3_stmt* s, int i, Nulo) { sqlite3_bind_null(s, i); }
-void ligar(sqlite3_stmt* s, int i, int v) { sqlite3_bind_int64(s, i, v); }
-void ligar(sqlite3_stmt* s, int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
-void ligar(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
-void ligar(sqlite3_stmt* s, int i, const char* v) { sqlite3_bind_text(s, i, v, -1, SQLITE_STATIC); }
-void ligar(sqlite3_stmt* s, int i, const std::string& v) {
-    sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-template <class... A>
-void ligar_desde(sqlite3_stmt* s, int desde, const A&... valores) {
-    int i = desde - 1;
-    (ligar(s, ++i, valores), ...);
-}
-
-template <class... A>
-void ligar_todos(sqlite3_stmt* s, const A&... valores) {
-    ligar_desde(s, 1, valores...);
-}
-
+using bench::ligar;
+using bench::ligar_desde;
+using bench::ligar_todos;
+using bench::Nulo;
 
 // The same sale on the raw SQLite API, on a connection of the same engine.
 class LadoCrudo {
@@ -231,10 +214,7 @@ class LadoCrudo {
         for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEAS.c_str(),
                                 INSERTAR_PAGO.c_str(), LEER_PRODUCTOS.c_str(), DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
                                 CAJA_ABIERTA, INSERTAR_MOVIMIENTO_CAJA}) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-                throw std::runtime_error(sqlite3_errmsg(db_));
-            sentencias_.push_back(s);
+            sentencias_.push_back(bench::preparar_persistente(db_, sql));
         }
     }
     ~LadoCrudo() {
@@ -304,18 +284,8 @@ class LadoCrudo {
     enum Indice { PERMISO, FORMA, VENTA, NUMERO, LINEAS, PAGO, PRODUCTO, STOCK, MOVIMIENTO, ESTADO_CAJA, CAJA };
     sqlite3_stmt* st(Indice i) const { return sentencias_[i]; }
 
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    // Steps to the end, reading every row, then resets.
-    void filas(sqlite3_stmt* s) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) bench::leer_columnas(s);
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
+    void exec(const char* sql) { bench::ejecutar(db_, sql); }
+    void filas(sqlite3_stmt* s) { bench::filas(db_, s); }
 
     LadoServicio& servicio_;
     bool con_lecturas_;

@@ -4,6 +4,7 @@
 #include "services/proveedor_service.h"
 #include "services/compra_service.h"
 #include "services/stock_service.h"
+#include "services/configuracion_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/arca/arca_wsfev1_client.h"
@@ -39,6 +40,7 @@
 #include "services/caja_service.h"
 #include "services/importador_productos_service.h"
 #include "infrastructure/importacion/excel_productos_reader.h"
+#include "infrastructure/config/archivo_config.h"
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
 
@@ -197,6 +199,23 @@ TEST(Container, LosClientesDeArcaSiguenALaSeccionDeFacturacion) {
     EXPECT_EQ(c.padron_client->consultar(FakePadronClient::CUIT_DEMOSTRACION), std::nullopt);
     ASSERT_FALSE(log.lineas().empty());
     EXPECT_TRUE(log.lineas().back().starts_with("debug Padrón: no se pudo consultar el CUIT 30111111118 ("));
+}
+
+// The settings service writes the installation's own configuration file; its connection tests
+// build real drivers (the printer here is enabled without a name, so its test says so).
+TEST(Container, ElServicioDeConfiguracionGuardaEnElArchivoDeLaInstalacion) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    Container c(config, carpeta / "config.yaml");
+    Usuario admin;
+    for (const Rol& rol : c.rol_repo->listar())
+        if (rol.nombre == "Administrador") admin.rol_id = rol.id;
+
+    c.configuracion_service->guardar_sync(admin, true, 17);
+    EXPECT_EQ(cargar_config(carpeta / "config.yaml").sync->intervalo_minutos, 17);
+    pruebas::LogCapturado log;
+    EXPECT_THROW(c.configuracion_service->diagnosticar_conexion(admin, "impresora"), DatosInvalidosError);
+    EXPECT_EQ(c.configuracion_service->estado_impresora_windows(""), "");
 }
 
 }  // namespace

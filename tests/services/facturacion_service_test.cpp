@@ -256,7 +256,8 @@ TEST_F(FacturacionServiceTest, CadaFallaDeArcaLlegaSinCambiosYNoDejaFactura) {
         } else {
             EXPECT_THROW(s.emitir_comprobante(v, consumidor, false), DomainError);
             EXPECT_EQ(facturas.obtener_por_venta_id(*v.id), std::nullopt);
-            // Released so the next case can issue.
+            // Released so the next case can issue, once the agency could no longer grant it.
+            base.reloj().avanzar(std::chrono::hours(1));
             wsfe_client->resolver_rechazo(std::string(SERIE_B) + ":venta:" + std::to_string(*v.id),
                                           admin.id);
         }

@@ -75,17 +75,27 @@ void WsfeFalso::instalar(ArcaFalsa& arca) {
          {"FECAESolicitar", [this](const auto& p) { return solicitar(p); }},
          {"FECompConsultar", [this](const auto& p) { return consultar(p); }},
          {"FEDummy",
-          [](const auto&) {
-              return std::string(
-                  "<FEDummyResult><AppServer>OK</AppServer><DbServer>OK"
-                  "</DbServer><AuthServer>OK</AuthServer></FEDummyResult>");
+          [this](const auto&) {
+              std::lock_guard l(mutex_);
+              return "<FEDummyResult>" + dummy_ + "</FEDummyResult>";
           }},
-         {"FEParamGetPtosVenta", [](const auto&) {
-              return std::string(
-                  "<FEParamGetPtosVentaResult><ResultGet><PtoVenta><Nro>2"
-                  "</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta>"
-                  "</ResultGet></FEParamGetPtosVentaResult>");
+         {"FEParamGetPtosVenta", [this](const auto& p) {
+              std::lock_guard l(mutex_);
+              const auto auth = hijo_local(p, "Auth");
+              auth_puntos_venta_.push_back({texto_de(hijo_local(auth, "Token")), texto_de(hijo_local(auth, "Sign")),
+                                            texto_de(hijo_local(auth, "Cuit"))});
+              return "<FEParamGetPtosVentaResult>" + puntos_venta_ + "</FEParamGetPtosVentaResult>";
           }}});
+}
+
+void WsfeFalso::responder_dummy(const std::string& app, const std::string& db, const std::string& auth) {
+    std::lock_guard l(mutex_);
+    dummy_ = "<AppServer>" + app + "</AppServer><DbServer>" + db + "</DbServer><AuthServer>" + auth + "</AuthServer>";
+}
+
+void WsfeFalso::responder_puntos_venta(const std::string& contenido) {
+    std::lock_guard l(mutex_);
+    puntos_venta_ = contenido;
 }
 
 void WsfeFalso::anotar_cuit(const pugi::xml_node& pedido) {
@@ -122,6 +132,14 @@ void WsfeFalso::soltar() {
     cv_.notify_all();
 }
 
+bool WsfeFalso::esperar_ultimo(int punto_venta, int tipo, int64_t numero) {
+    std::unique_lock l(mutex_);
+    return cv_.wait_for(l, std::chrono::seconds(30), [&] {
+        auto it = libro_.find({punto_venta, tipo});
+        return it != libro_.end() && !it->second.empty() && it->second.rbegin()->first >= numero;
+    });
+}
+
 std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
     std::unique_lock l(mutex_);
     // Leaves the count before the lock is released, after the answer is built.
@@ -143,6 +161,14 @@ std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
     const std::string cuerpo_detalle = "<Concepto>1</Concepto><CbteDesde>" + desde +
                                        "</CbteDesde><CbteHasta>" + desde + "</CbteHasta>";
     const Falla falla = std::exchange(falla_, Falla::NINGUNA);
+    // Holds the request while the answer is owed, until `soltar()`.
+    const auto retener = [&] {
+        soltado_ = false;
+        ++retenidas_;
+        cv_.wait(l, [this] { return soltado_; });
+        --retenidas_;
+    };
+    if (falla == Falla::AUTORIZAR_TARDE) retener();
     if (falla == Falla::ERRORES)
         return "<FECAESolicitarResult><Errors><Err><Code>10016</Code><Msg>Número incorrecto</Msg>"
                "</Err></Errors></FECAESolicitarResult>";
@@ -170,22 +196,22 @@ std::string WsfeFalso::solicitar(const pugi::xml_node& pedido) {
             c.grupos += sin_prefijo(h);
     }
     c.cae = std::to_string(siguiente_cae_++);
-    if (falla == Falla::CAE_CORTO) c.cae.pop_back();
     libro[numero] = c;
+    cv_.notify_all();
     if (falla == Falla::PERDER_TRAS_AUTORIZAR)
         throw FallaArcaFalsa("soap:Server", "Conexión perdida");
-    if (falla == Falla::RETENER_TRAS_AUTORIZAR) {
-        soltado_ = false;
-        ++retenidas_;
-        cv_.wait(l, [this] { return soltado_; });
-        --retenidas_;
-    }
+    if (falla == Falla::RETENER_TRAS_AUTORIZAR) retener();
+    std::string cae = c.cae;
+    std::string vencimiento = "20260315";
+    if (falla == Falla::CAE_CORTO) cae.pop_back();
+    if (falla == Falla::CAE_CON_LETRAS) cae.replace(0, 2, "AB");
+    if (falla == Falla::VENCIMIENTO_INEXISTENTE) vencimiento = "20260231";
+    if (falla == Falla::VENCIMIENTO_OTRA_FORMA) vencimiento = "2026-03-15";
     return "<FECAESolicitarResult><FeDetResp><FECAEDetResponse>" + cuerpo_detalle +
            "<Resultado>A</Resultado><Observaciones><Obs><Code>1</Code><Msg>Aviso</Msg></Obs>"
            "</Observaciones><CAE>" +
-           c.cae +
-           "</CAE><CAEFchVto>20260315</CAEFchVto>"
-           "</FECAEDetResponse></FeDetResp></FECAESolicitarResult>";
+           cae + "</CAE><CAEFchVto>" + vencimiento +
+           "</CAEFchVto></FECAEDetResponse></FeDetResp></FECAESolicitarResult>";
 }
 
 void WsfeFalso::alterar(int punto_venta, int tipo, int64_t numero, const std::string& campo,

@@ -29,16 +29,22 @@ class WsfeFalso {
     static constexpr const char* ESPACIO = "http://ar.gov.afip.dif.FEV1/";
 
     // How the next FECAESolicitar answers. RETENER_TRAS_AUTORIZAR books the voucher and holds
-    // the granted answer until `soltar()`.
+    // the granted answer until `soltar()`; AUTORIZAR_TARDE holds the request itself and books
+    // it only then, as an agency that grants after the client gave up waiting. The altered
+    // answers approve a voucher booked with its proper CAE and expiry but carry other ones.
     enum class Falla {
         NINGUNA,
         PERDER_TRAS_AUTORIZAR,
         RETENER_TRAS_AUTORIZAR,
+        AUTORIZAR_TARDE,
         ERRORES,
         RECHAZO,
         RECHAZO_SIN_OBSERVACIONES,
         SIN_DETALLE,
-        CAE_CORTO  // approved with a CAE of 13 digits
+        CAE_CORTO,                // a CAE of 13 digits
+        CAE_CON_LETRAS,           // 14 characters, not all digits
+        VENCIMIENTO_INEXISTENTE,  // "20260231"
+        VENCIMIENTO_OTRA_FORMA    // "2026-03-15"
     };
 
     WsfeFalso() = default;
@@ -54,13 +60,15 @@ class WsfeFalso {
         std::lock_guard l(mutex_);
         falla_ = falla;
     }
-    // Lets the answers held by RETENER_TRAS_AUTORIZAR go.
+    // Lets the requests and answers held by RETENER_TRAS_AUTORIZAR or AUTORIZAR_TARDE go.
     void soltar();
-    // Whether a granted answer is being held.
+    // Whether a request or a granted answer is being held.
     bool reteniendo() const {
         std::lock_guard l(mutex_);
         return retenidas_ > 0;
     }
+    // Waits (bounded) until the book of the point of sale and type reaches `numero`.
+    bool esperar_ultimo(int punto_venta, int tipo, int64_t numero);
 
     // The book's copy of a voucher changes (a review case).
     void alterar(int punto_venta, int tipo, int64_t numero, const std::string& campo,
@@ -79,6 +87,21 @@ class WsfeFalso {
         return cuits_;
     }
     int64_t ultimo(int punto_venta, int tipo) const;
+
+    // FEDummy's three server states ("OK" each by default).
+    void responder_dummy(const std::string& app, const std::string& db, const std::string& auth);
+    // The content of FEParamGetPtosVentaResult (XML; by default point 2, "CAE").
+    void responder_puntos_venta(const std::string& contenido);
+    // The Auth of every FEParamGetPtosVenta call.
+    struct AuthRecibida {
+        std::string token;
+        std::string sign;
+        std::string cuit;
+    };
+    std::vector<AuthRecibida> auth_puntos_venta() const {
+        std::lock_guard l(mutex_);
+        return auth_puntos_venta_;
+    }
 
   private:
     struct Comprobante {
@@ -99,6 +122,9 @@ class WsfeFalso {
     Falla falla_ = Falla::NINGUNA;
     std::map<std::pair<int, int>, std::map<int64_t, Comprobante>> libro_;
     std::vector<std::string> cuits_;
+    std::string dummy_ = "<AppServer>OK</AppServer><DbServer>OK</DbServer><AuthServer>OK</AuthServer>";
+    std::string puntos_venta_ = "<ResultGet><PtoVenta><Nro>2</Nro><EmisionTipo>CAE</EmisionTipo></PtoVenta></ResultGet>";
+    std::vector<AuthRecibida> auth_puntos_venta_;
     int64_t siguiente_cae_ = 71000000000001;
 };
 

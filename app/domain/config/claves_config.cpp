@@ -158,6 +158,7 @@ std::vector<ClaveConfig> construir_claves() {
         ("clave_privada_path", &F::clave_privada_path)
         ("alias_certificado", &F::alias_certificado)
         ("timeout_segundos", &F::timeout_segundos)
+        ("ventana_procesamiento_minutos", &F::ventana_procesamiento_minutos)
         ("contingencia_caea", &F::contingencia_caea)
         ("wsaa_wsdl_url", &F::wsaa_wsdl_url)
         ("wsfe_wsdl_url", &F::wsfe_wsdl_url)

@@ -83,6 +83,10 @@ struct HardwareConfig {
     bool operator==(const HardwareConfig&) const = default;
 };
 
+// Minutes after a send began during which the agency may still grant a request whose answer
+// was lost: no release before they pass.
+inline constexpr int VENTANA_PROCESAMIENTO_ARCA_MINUTOS = 10;
+
 struct FacturacionConfig {
     bool habilitada = false;
     std::string ambiente = "homologacion";
@@ -90,6 +94,7 @@ struct FacturacionConfig {
     std::string clave_privada_path = "./certs/clave_privada.key";
     std::string alias_certificado = "tolvek";
     int timeout_segundos = 8;
+    int ventana_procesamiento_minutos = VENTANA_PROCESAMIENTO_ARCA_MINUTOS;
     bool contingencia_caea = true;
     std::string wsaa_wsdl_url;
     std::string wsfe_wsdl_url;

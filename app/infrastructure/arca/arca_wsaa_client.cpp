@@ -78,7 +78,8 @@ std::string recortar(std::string_view t) {
     return std::string(t.substr(ini, t.find_last_not_of(" \t\r\n") - ini + 1));
 }
 
-// The key file's PEM content: unprotected first when it carries the data protection's prefix.
+}  // namespace
+
 std::string leer_clave_pem(const std::string& ruta, const std::optional<ProteccionDatos>& proteccion) {
     auto contenido = leer_archivo(ruta);
     if (!contenido) throw std::runtime_error("No se pudo leer la clave privada de ARCA: " + ruta);
@@ -98,6 +99,8 @@ std::string leer_clave_pem(const std::string& ruta, const std::optional<Protecci
     }
     return std::move(*contenido);
 }
+
+namespace {
 
 int sin_contrasena(char*, int, int, void* pedida) {
     *static_cast<bool*>(pedida) = true;

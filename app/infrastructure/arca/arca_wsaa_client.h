@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "domain/config/secciones.h"
@@ -15,6 +16,11 @@ namespace varnel {
 // The user's message for a failed login: a refusal of the table by its fault code, a time-out,
 // a failed connection, or the generic one.
 std::string motivo_de_falla(const std::exception& error);
+
+// The PEM text of the agency key file at `ruta`: in the protected form that the settings write
+// (unprotected with `proteccion`) or as a plain PEM file. std::runtime_error naming the file
+// when it cannot be read, is not PEM or does not unprotect here.
+std::string leer_clave_pem(const std::string& ruta, const std::optional<ProteccionDatos>& proteccion);
 
 // Access tickets of the agency's authentication service (WSAA). Logs in with the business's
 // certificate (a CMS SignedData over the login ticket request) and keeps each ticket in an

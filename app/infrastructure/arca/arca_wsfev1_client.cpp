@@ -24,6 +24,10 @@ using nlohmann::json;
 
 constexpr const char* EMISION_INCOMPLETA =
     "No se pudo completar la emisión. Consultá el estado fiscal antes de reintentar.";
+// How long past its call's time-out a sender may still be taken as waiting for the answer.
+constexpr std::chrono::seconds MARGEN_ENVIO{60};
+// Vouchers one reconciliation of a series queries at most; a retry goes on from there.
+constexpr int64_t CONCILIACION_MAXIMA = 20;
 
 // Keys whose FECAESolicitar is outstanding in this process.
 std::mutex mutex_en_vuelo;
@@ -157,17 +161,22 @@ std::string normal(const std::string& nombre, const std::string& valor) {
     return valor == "0" ? std::string() : valor;
 }
 
-// The rows of a group (`Iva`/`AlicIva`...) as sorted, normalised field lists.
+// The rows of a group (`Iva`/`AlicIva`...) of a record; none when it is absent.
+json filas_de(const json& registro, const std::string& grupo, const std::string& fila) {
+    if (!registro.is_object() || !registro.contains(grupo) || !registro[grupo].is_object() ||
+        !registro[grupo].contains(fila))
+        return json::array();
+    json lista = registro[grupo][fila];
+    if (!lista.is_array()) lista = json::array({lista});
+    return lista;
+}
+
+// The rows of a group as sorted, normalised field lists.
 std::vector<std::vector<std::string>> filas(const json& registro, const std::string& grupo,
                                             const std::string& fila,
                                             const std::vector<std::string>& campos) {
     std::vector<std::vector<std::string>> resultado;
-    if (!registro.is_object() || !registro.contains(grupo) || !registro[grupo].is_object() ||
-        !registro[grupo].contains(fila))
-        return resultado;
-    json lista = registro[grupo][fila];
-    if (!lista.is_array()) lista = json::array({lista});
-    for (const auto& r : lista) {
+    for (const auto& r : filas_de(registro, grupo, fila)) {
         std::vector<std::string> valores;
         for (const auto& c : campos) valores.push_back(normal(c, campo(r, c)));
         resultado.push_back(std::move(valores));
@@ -191,6 +200,81 @@ const std::vector<std::string> CAMPOS_TEXTO = {"Concepto",  "DocTipo", "DocNro",
 const std::vector<std::string> CAMPOS_DECIMALES = {"MonCotiz", "ImpTotal",   "ImpNeto", "ImpIVA",
                                                    "ImpTrib",  "ImpTotConc", "ImpOpEx"};
 
+// The detail of a stored request in the stored form, as recovery compares it.
+json detalle_guardado(const std::string& solicitud) {
+    return solicitud_a_json(
+        solicitud_de_json(json::parse(solicitud)))["FeDetReq"]["FECAEDetRequest"][0];
+}
+
+// Why the agency's voucher is not the stored request's detail, or none when it is.
+std::optional<std::string> diferencia(const json& esperado, const json& real) {
+    bool igual = true;
+    for (const auto& c : CAMPOS_TEXTO) igual = igual && campo(esperado, c) == campo(real, c);
+    for (const auto& c : CAMPOS_DECIMALES) {
+        std::string propio = campo(esperado, c);
+        if (propio.empty()) propio = "0";
+        igual = igual && !campo(real, c).empty() && mismo_decimal(propio, campo(real, c));
+    }
+    if (!igual) return "El comprobante de ARCA difiere de la solicitud. Requiere revisión fiscal.";
+    for (const auto& g : GRUPOS)
+        if (filas(esperado, g.grupo, g.fila, g.campos) != filas(real, g.grupo, g.fila, g.campos))
+            return "El desglose fiscal o los comprobantes asociados difieren. Requiere revisión.";
+    return std::nullopt;
+}
+
+bool cae_valido(const std::string& cae) {
+    return cae.size() == 14 &&
+           std::all_of(cae.begin(), cae.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The CAE authorisation of a queried voucher, or none when it carries no readable one.
+std::optional<ResultadoAutorizacion> autorizacion_consultada(const json& real, int64_t numero) {
+    const std::string cae = campo(real, "CodAutorizacion");
+    const auto vencimiento = leer_aaaammdd(campo(real, "FchVto"));
+    if (campo(real, "EmisionTipo") != "CAE" || !cae_valido(cae) || !vencimiento)
+        return std::nullopt;
+    return ResultadoAutorizacion{cae, *vencimiento, numero};
+}
+
+// A queried voucher in the request's form, for the register's row of a voucher that matches no
+// request; a value the agency left out or wrote in another form counts as zero or empty.
+SolicitudCae solicitud_de_consulta(int punto_venta, int tipo, int64_t numero, const json& real) {
+    const auto ent = [](const json& r, const char* nombre) {
+        return entero(campo(r, nombre)).value_or(0);
+    };
+    const auto dec = [](const json& r, const char* nombre) {
+        return Decimal::try_parse(campo(r, nombre)).value_or(Decimal(0));
+    };
+    const auto opcional = [&](const char* nombre) -> std::optional<Decimal> {
+        if (campo(real, nombre).empty()) return std::nullopt;
+        return dec(real, nombre);
+    };
+    FECAEDetRequest d;
+    d.Concepto = static_cast<int>(ent(real, "Concepto"));
+    d.DocTipo = static_cast<int>(ent(real, "DocTipo"));
+    d.DocNro = ent(real, "DocNro");
+    d.CbteDesde = d.CbteHasta = numero;
+    d.CbteFch = campo(real, "CbteFch");
+    d.ImpTotal = dec(real, "ImpTotal");
+    d.ImpTotConc = opcional("ImpTotConc");
+    d.ImpNeto = dec(real, "ImpNeto");
+    d.ImpOpEx = opcional("ImpOpEx");
+    d.ImpIVA = dec(real, "ImpIVA");
+    d.ImpTrib = opcional("ImpTrib");
+    d.MonId = campo(real, "MonId");
+    d.MonCotiz = Decimal::try_parse(campo(real, "MonCotiz")).value_or(Decimal(1));
+    d.CondicionIVAReceptorId = static_cast<int>(ent(real, "CondicionIVAReceptorId"));
+    for (const auto& r : filas_de(real, "Iva", "AlicIva"))
+        d.Iva.push_back({static_cast<int>(ent(r, "Id")), dec(r, "BaseImp"), dec(r, "Importe")});
+    for (const auto& r : filas_de(real, "Tributos", "Tributo"))
+        d.Tributos.push_back({static_cast<int>(ent(r, "Id")), campo(r, "Desc"), dec(r, "BaseImp"),
+                              dec(r, "Alic"), dec(r, "Importe")});
+    for (const auto& r : filas_de(real, "CbtesAsoc", "CbteAsoc"))
+        d.CbtesAsoc.push_back({static_cast<int>(ent(r, "Tipo")), static_cast<int>(ent(r, "PtoVta")),
+                               ent(r, "Nro"), campo(r, "Cuit"), campo(r, "CbteFch")});
+    return {.FeCabReq = {1, punto_venta, tipo}, .FeDetReq = {std::move(d)}};
+}
+
 bool en_vuelo(const std::string& clave) {
     std::lock_guard lock(mutex_en_vuelo);
     return claves_en_vuelo.contains(clave);
@@ -210,11 +294,6 @@ std::optional<std::string> uuid_canonico(std::string texto) {
     if (hex.size() != 32 || (texto.size() != 32 && texto.size() != 36)) return std::nullopt;
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
            hex.substr(16, 4) + "-" + hex.substr(20);
-}
-
-bool cae_valido(const std::string& cae) {
-    return cae.size() == 14 &&
-           std::all_of(cae.begin(), cae.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 }  // namespace
@@ -245,6 +324,14 @@ ElementoSoap ArcaWsfeV1Client::auth() const {
     return {"Auth",
             {},
             {{"Token", ticket.token, {}}, {"Sign", ticket.sign, {}}, {"Cuit", cuit_digitos(), {}}}};
+}
+
+std::chrono::seconds ArcaWsfeV1Client::plazo_envio() const {
+    return std::chrono::seconds(std::max(config_->timeout_segundos, 1)) + MARGEN_ENVIO;
+}
+
+std::chrono::minutes ArcaWsfeV1Client::ventana() const {
+    return std::chrono::minutes(std::max(config_->ventana_procesamiento_minutos, 1));
 }
 
 std::unique_ptr<ClienteSoap> ArcaWsfeV1Client::_cliente_soap() const {
@@ -313,11 +400,18 @@ ResultadoAutorizacion ArcaWsfeV1Client::solicitar_cae(
         detalle.CbteDesde = detalle.CbteHasta = *nro + 1;
 
         if (registro_) {
+            conciliar(serie, venta.punto_venta, tipo, *nro);
+            // The reconciliation may have found this very sale's released request authorised.
+            if (clave != clave_venta) {
+                const auto intento = registro_->obtener_intento_venta(clave_venta);
+                if (intento && intento->estado != estado_fiscal::RECHAZO_RESUELTO)
+                    return _recuperar(*intento, venta.punto_venta, tipo);
+            }
             DatosEmisor emisor = empresa_ ? datos_emisor(empresa_()) : DatosEmisor{};
             emisor["cuit"] = cuit_digitos();
             const auto instantanea =
                 capturar_instantanea(venta, cliente, std::move(emisor), contexto);
-            registro_->reservar(clave, serie, solicitud, instantanea);
+            registro_->reservar(clave, serie, solicitud, instantanea, plazo_envio());
             reservada = true;
         }
         const EnVuelo en_vuelo(clave);
@@ -362,7 +456,12 @@ ResultadoAutorizacion ArcaWsfeV1Client::solicitar_cae(
     }
     const auto vencimiento = leer_aaaammdd(texto_de(hijo_local(detalle, "CAEFchVto")));
     const std::string cae = texto_de(hijo_local(detalle, "CAE"));
-    if (!vencimiento || cae.empty()) throw ArcaNoDisponibleError(EMISION_INCOMPLETA);
+    if (!vencimiento || !cae_valido(cae)) {
+        // Unreadable: left "enviando", settled later by query.
+        log_warning("WSFE aprobó la venta {} sin un CAE o un vencimiento legibles",
+                    venta.id.value_or(0));
+        throw ArcaNoDisponibleError(EMISION_INCOMPLETA);
+    }
     ResultadoAutorizacion autorizacion{cae, *vencimiento, numero};
     if (registro_) registro_->autorizar(clave, autorizacion);
     return autorizacion;
@@ -373,38 +472,79 @@ ResultadoAutorizacion ArcaWsfeV1Client::_recuperar(const OperacionFiscal& operac
     if (operacion.estado == estado_fiscal::RECHAZO_RESUELTO)
         throw ComprobanteInvalidoError(
             "Intento rechazado cerrado; no se puede recuperar ni reenviar");
+    if (operacion.estado == estado_fiscal::NO_CONCILIADO)
+        throw ComprobanteInvalidoError(
+            "ARCA autorizó este comprobante sin una solicitud de este equipo que le corresponda. "
+            "Revisalo en ARCA.");
     if (operacion.estado == estado_fiscal::AUTORIZADO) {
         const json r = json::parse(operacion.resultado.value_or("{}"));
         return {r.at("cae").get<std::string>(),
                 leer_fecha_iso(r.at("vencimiento").get<std::string>()).value(),
                 r.at("numero").get<int64_t>()};
     }
-    const json esperado = solicitud_a_json(
-        solicitud_de_json(json::parse(operacion.solicitud)))["FeDetReq"]["FECAEDetRequest"][0];
+    const json esperado = detalle_guardado(operacion.solicitud);
     const int64_t numero = esperado.at("CbteDesde").get<int64_t>();
     const json real = consultar_comprobante(punto_venta, tipo, numero);
+    if (auto motivo = diferencia(esperado, real)) throw ArcaNoDisponibleError(*motivo);
+    const auto autorizacion = autorizacion_consultada(real, numero);
+    if (!autorizacion) throw ArcaNoDisponibleError("La consulta no confirma una autorización CAE");
+    registro_->autorizar(operacion.clave, *autorizacion);
+    return *autorizacion;
+}
 
-    bool igual = true;
-    for (const auto& c : CAMPOS_TEXTO) igual = igual && campo(esperado, c) == campo(real, c);
-    for (const auto& c : CAMPOS_DECIMALES) {
-        std::string propio = campo(esperado, c);
-        if (propio.empty()) propio = "0";
-        igual = igual && !campo(real, c).empty() && mismo_decimal(propio, campo(real, c));
+void ArcaWsfeV1Client::conciliar(const std::string& serie, int punto_venta, int tipo,
+                                 int64_t ultimo) {
+    const auto conocido = registro_->ultimo_conocido(serie);
+    if (!conocido || ultimo <= *conocido) return;
+    const int64_t hasta = std::min(ultimo, *conocido + CONCILIACION_MAXIMA);
+    const auto candidatas = registro_->por_conciliar(serie, *conocido, hasta);
+    // One login and one client for the whole stretch.
+    std::unique_ptr<ClienteSoap> soap;
+    std::optional<ElementoSoap> credenciales;
+    for (int64_t numero = *conocido + 1; numero <= hasta; ++numero) {
+        const Consulta consulta = consultar(soap, credenciales, punto_venta, tipo, numero);
+        if (consulta.ausente) continue;
+        if (!consulta.comprobante)
+            throw ArcaNoDisponibleError("No se pudo conciliar la numeración fiscal con ARCA: " +
+                                        consulta.errores.value_or("consulta sin resultado"));
+        const json& real = *consulta.comprobante;
+        const auto autorizacion = autorizacion_consultada(real, numero);
+        // The oldest request sent with this number and the voucher's very fields.
+        const auto coincide =
+            std::find_if(candidatas.begin(), candidatas.end(), [&](const auto& op) {
+                return op.numero == numero && !diferencia(detalle_guardado(op.solicitud), real);
+            });
+        std::string motivo = "sin_solicitud";
+        if (coincide != candidatas.end()) {
+            motivo = "sin_cae_legible";
+            if (autorizacion) {
+                motivo = "intento_posterior";
+                bool adoptada = true;
+                if (coincide->estado == estado_fiscal::RECHAZO_RESUELTO)
+                    adoptada = registro_->adoptar(coincide->clave, *autorizacion);
+                else
+                    registro_->autorizar(coincide->clave, *autorizacion);
+                if (adoptada) {
+                    log_info("ARCA había autorizado {} con el número {}: se registró su CAE",
+                             coincide->clave, numero);
+                    continue;
+                }
+            }
+        }
+        log_warning(
+            "ARCA autorizó el comprobante {} de la serie {} sin una solicitud que le "
+            "corresponda ({})",
+            numero, serie, motivo);
+        registro_->registrar_no_conciliado(
+            serie, solicitud_de_consulta(punto_venta, tipo, numero, real), autorizacion, motivo);
     }
-    if (!igual)
+    if (hasta < ultimo)
         throw ArcaNoDisponibleError(
-            "El comprobante de ARCA difiere de la solicitud. Requiere revisión fiscal.");
-    for (const auto& g : GRUPOS)
-        if (filas(esperado, g.grupo, g.fila, g.campos) != filas(real, g.grupo, g.fila, g.campos))
-            throw ArcaNoDisponibleError(
-                "El desglose fiscal o los comprobantes asociados difieren. Requiere revisión.");
-    const std::string cae = campo(real, "CodAutorizacion");
-    const auto vencimiento = leer_aaaammdd(campo(real, "FchVto"));
-    if (campo(real, "EmisionTipo") != "CAE" || cae.empty() || !vencimiento)
-        throw ArcaNoDisponibleError("La consulta no confirma una autorización CAE");
-    ResultadoAutorizacion autorizacion{cae, *vencimiento, numero};
-    registro_->autorizar(operacion.clave, autorizacion);
-    return autorizacion;
+            "ARCA tiene más comprobantes de esta serie que los que registró este equipo; se "
+            "revisaron hasta el número " +
+            std::to_string(hasta) +
+            ". Reintentá la emisión para seguir; los que no correspondan a ninguna venta "
+            "aparecen en el monitor fiscal.");
 }
 
 ResultadoAutorizacion ArcaWsfeV1Client::recuperar_operacion(const std::string& clave) {
@@ -432,14 +572,21 @@ ResultadoRecuperacion ArcaWsfeV1Client::recuperar_pendientes(const std::function
     return {recuperadas, static_cast<int>(claves.size()) - recuperadas};
 }
 
-json ArcaWsfeV1Client::consultar_comprobante(int punto_venta, int tipo, int64_t numero) {
-    if (punto_venta <= 0 || tipo <= 0 || numero <= 0)
-        throw std::invalid_argument("Punto de venta, tipo y número deben ser positivos");
+ArcaWsfeV1Client::Consulta ArcaWsfeV1Client::consultar(int punto_venta, int tipo, int64_t numero) {
+    std::unique_ptr<ClienteSoap> soap;
+    std::optional<ElementoSoap> credenciales;
+    return consultar(soap, credenciales, punto_venta, tipo, numero);
+}
+
+ArcaWsfeV1Client::Consulta ArcaWsfeV1Client::consultar(std::unique_ptr<ClienteSoap>& soap,
+                                                       std::optional<ElementoSoap>& credenciales,
+                                                       int punto_venta, int tipo, int64_t numero) {
     std::optional<RespuestaSoap> respuesta;
     try {
-        const ElementoSoap credenciales = auth();
-        respuesta = _cliente_soap()->llamar("FECompConsultar",
-                                            {credenciales,
+        if (!credenciales) credenciales = auth();
+        if (!soap) soap = _cliente_soap();
+        respuesta =
+            soap->llamar("FECompConsultar", {*credenciales,
                                              {"FeCompConsReq",
                                               {},
                                               {{"CbteTipo", std::to_string(tipo), {}},
@@ -449,10 +596,25 @@ json ArcaWsfeV1Client::consultar_comprobante(int punto_venta, int tipo, int64_t 
         throw ArcaNoDisponibleError("No se pudo consultar el comprobante en ARCA");
     }
     const auto resultado = hijo_local(respuesta->resultado(), "FECompConsultarResult");
-    if (auto e = errores(resultado)) throw ArcaComprobanteRechazadoError(*e);
     const auto result_get = hijo_local(resultado, "ResultGet");
-    if (!result_get) throw ArcaNoDisponibleError("ARCA devolvió una consulta sin resultado");
-    return json_de(result_get);
+    Consulta consulta;
+    consulta.errores = errores(resultado);
+    std::vector<std::string> codigos;
+    for (auto err = hijo_local(resultado, "Errors").first_child(); err; err = err.next_sibling())
+        if (err.type() == pugi::node_element) codigos.push_back(texto_de(hijo_local(err, "Code")));
+    consulta.ausente = codigos == std::vector<std::string>{"602"} && !result_get;
+    if (result_get && !consulta.errores) consulta.comprobante = json_de(result_get);
+    return consulta;
+}
+
+json ArcaWsfeV1Client::consultar_comprobante(int punto_venta, int tipo, int64_t numero) {
+    if (punto_venta <= 0 || tipo <= 0 || numero <= 0)
+        throw std::invalid_argument("Punto de venta, tipo y número deben ser positivos");
+    Consulta consulta = consultar(punto_venta, tipo, numero);
+    if (consulta.errores) throw ArcaComprobanteRechazadoError(*consulta.errores);
+    if (!consulta.comprobante)
+        throw ArcaNoDisponibleError("ARCA devolvió una consulta sin resultado");
+    return std::move(*consulta.comprobante);
 }
 
 int64_t ArcaWsfeV1Client::ultimo_autorizado(int punto_venta, int tipo) {
@@ -543,12 +705,14 @@ ResultadoAutorizacion ArcaWsfeV1Client::emitir_ajuste(
     }
 
     const ElementoSoap credenciales = auth();
-    const int64_t numero = ultimo_autorizado(punto_venta, *codigo) + 1;
+    const int64_t ultimo = ultimo_autorizado(punto_venta, *codigo);
+    conciliar(serie, punto_venta, *codigo, ultimo);
+    const int64_t numero = ultimo + 1;
     const auto hoy = std::chrono::year_month_day(
         std::chrono::floor<std::chrono::days>(a_local(reloj_->ahora_utc())));
     const SolicitudCae nota =
         registro_->reservar_nota(clave, serie, original_clave, clase, monto, hoy, cuit_digitos(),
-                                 numero, motivo, usuario_id, anulacion_total);
+                                 numero, motivo, usuario_id, anulacion_total, plazo_envio());
 
     pugi::xml_node resultado;
     std::optional<RespuestaSoap> respuesta;
@@ -592,9 +756,10 @@ std::string ArcaWsfeV1Client::resolver_rechazo(const std::string& clave,
                            (operacion->estado == estado_fiscal::RECHAZADO ||
                             operacion->estado == estado_fiscal::RESULTADO_INCIERTO ||
                             (operacion->estado == estado_fiscal::ENVIANDO && !en_vuelo(clave)));
-    if (!liberable)
-        throw ComprobanteInvalidoError(
-            "Seleccioná una operación rechazada, incierta o con un envío colgado");
+    if (!liberable) throw ComprobanteInvalidoError(RegistroFiscal::ENVIO_EN_CURSO);
+    // A send that another process may still be waiting for, or that the agency may still
+    // grant, is not released whatever a query answers now.
+    registro_->exigir_plazo_cumplido(clave, ventana());
     const std::string estado_previo = operacion->estado;
     const SolicitudCae solicitud = solicitud_de_json(json::parse(operacion->solicitud));
     const int punto_venta = solicitud.FeCabReq.PtoVta;
@@ -603,20 +768,7 @@ std::string ArcaWsfeV1Client::resolver_rechazo(const std::string& clave,
 
     bool ausente = false;
     try {
-        const ElementoSoap credenciales = auth();
-        const auto respuesta = _cliente_soap()->llamar(
-            "FECompConsultar", {credenciales,
-                                {"FeCompConsReq",
-                                 {},
-                                 {{"CbteTipo", std::to_string(tipo), {}},
-                                  {"CbteNro", std::to_string(numero), {}},
-                                  {"PtoVta", std::to_string(punto_venta), {}}}}});
-        const auto r = hijo_local(respuesta.resultado(), "FECompConsultarResult");
-        std::vector<std::string> codigos;
-        for (auto err = hijo_local(r, "Errors").first_child(); err; err = err.next_sibling())
-            if (err.type() == pugi::node_element)
-                codigos.push_back(texto_de(hijo_local(err, "Code")));
-        ausente = codigos == std::vector<std::string>{"602"} && !hijo_local(r, "ResultGet");
+        ausente = consultar(punto_venta, tipo, numero).ausente;
     } catch (const std::exception&) {
         throw ArcaNoDisponibleError("No se pudo verificar el rechazo; la serie sigue reservada");
     }
@@ -626,7 +778,7 @@ std::string ArcaWsfeV1Client::resolver_rechazo(const std::string& clave,
     const int64_t ultimo = ultimo_autorizado(punto_venta, tipo);
     if (ultimo != numero - 1)
         throw ComprobanteInvalidoError("La numeración remota cambió; la serie requiere revisión");
-    registro_->cerrar_rechazo(clave, usuario_id, ultimo);
+    registro_->cerrar_rechazo(clave, usuario_id, ultimo, ventana());
     if (estado_previo == estado_fiscal::RECHAZADO)
         return "Rechazo resuelto. Se liberaron serie y saldo; no se emitió ningún comprobante.";
     return "ARCA confirmó que ese comprobante no se emitió. Se liberó la serie: ya podés volver "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,9 +79,30 @@ class ArcaWsfeV1Client final : public IArcaClient,
     static std::string _formatear_observaciones(const pugi::xml_node& detalle);
 
   private:
+    // An answer of FECompConsultar: the voucher, the agency's explicit absence (602 alone) or
+    // other errors.
+    struct Consulta {
+        std::optional<nlohmann::json> comprobante;
+        bool ausente = false;
+        std::optional<std::string> errores;
+    };
+
     std::string prefijo() const;
     std::string cuit_digitos() const;
     ElementoSoap auth() const;
+    // How long one request may wait for its answer, and the agency's processing window.
+    std::chrono::seconds plazo_envio() const;
+    std::chrono::minutes ventana() const;
+    // ArcaNoDisponibleError when the login or the call fails. The second form takes, or makes
+    // and keeps, the credentials and the SOAP client of a run of queries.
+    Consulta consultar(int punto_venta, int tipo, int64_t numero);
+    Consulta consultar(std::unique_ptr<ClienteSoap>& soap,
+                       std::optional<ElementoSoap>& credenciales, int punto_venta, int tipo,
+                       int64_t numero);
+    // Before a number past `ultimo` is reserved in `serie`: the agency's vouchers after the
+    // last one the register knows are queried; one that matches a released or unsettled
+    // request is adopted by it, any other is recorded for the monitor.
+    void conciliar(const std::string& serie, int punto_venta, int tipo, int64_t ultimo);
     ResultadoAutorizacion _recuperar(const OperacionFiscal& operacion, int punto_venta, int tipo);
 
     std::shared_ptr<const FacturacionConfig> config_;

@@ -73,15 +73,53 @@ struct Fila {
     std::string estado;
     std::string solicitud;
     std::optional<std::string> resultado;
+    int64_t numero = 0;
+    InstanteUtc fecha{};
+    std::optional<InstanteUtc> envio_inicio;
+    std::optional<InstanteUtc> envio_hasta;
 };
 
 std::optional<Fila> leer_fila(Contexto& ctx, const std::string& clave) {
     auto s = ctx.preparar(
-        "SELECT id, serie, identidad, estado, solicitud, resultado FROM fiscal_operaciones"
-        " WHERE clave = ?");
+        "SELECT id, serie, identidad, estado, solicitud, resultado, numero, fecha, envio_inicio,"
+        " envio_hasta FROM fiscal_operaciones WHERE clave = ?");
     s.vincular(1, clave);
     if (!s.siguiente()) return std::nullopt;
-    return Fila{s.texto(0), s.texto(1), s.texto(2), s.texto(3), s.texto(4), s.texto_opcional(5)};
+    Fila fila{.id = s.texto(0),
+              .serie = s.texto(1),
+              .identidad = s.texto(2),
+              .estado = s.texto(3),
+              .solicitud = s.texto(4),
+              .resultado = s.texto_opcional(5),
+              .fecha = s.instante(7),
+              .envio_inicio = s.instante_opcional(8),
+              .envio_hasta = s.instante_opcional(9)};
+    fila.numero =
+        s.es_nulo(6) ? detalle_unico(leer_solicitud(fila.solicitud)).CbteDesde : s.entero(6);
+    return fila;
+}
+
+// A request whose outcome is unknown is released only when no process may still be waiting for
+// its answer and the agency's processing window has passed since its send began. A refusal was
+// an answer: nothing more comes for it.
+void exigir_plazos(const Fila& fila, InstanteUtc ahora, std::chrono::minutes ventana) {
+    if (fila.estado != ENVIANDO && fila.estado != RESULTADO_INCIERTO) return;
+    if (fila.estado == ENVIANDO && fila.envio_hasta && ahora < *fila.envio_hasta)
+        throw ComprobanteInvalidoError(RegistroFiscal::ENVIO_EN_CURSO);
+    InstanteUtc libre = fila.envio_inicio.value_or(fila.fecha) + ventana;
+    if (fila.envio_hasta && *fila.envio_hasta > libre) libre = *fila.envio_hasta;
+    if (ahora >= libre) return;
+    const auto minutos = std::chrono::ceil<std::chrono::minutes>(libre - ahora).count();
+    throw ComprobanteInvalidoError(
+        "ARCA todavía puede autorizar este envío: volvé a verificar en " + std::to_string(minutos) +
+        (minutos == 1 ? " minuto" : " minutos") + ". La serie sigue reservada.");
+}
+
+// The stored result; `numero` stands in for a result without its number.
+json resultado_json(const ResultadoAutorizacion& resultado, int64_t numero) {
+    return {{"cae", resultado.cae},
+            {"vencimiento", fecha_iso(resultado.cae_vencimiento)},
+            {"numero", resultado.numero_comprobante.value_or(numero)}};
 }
 
 // Takes the write lock on the request's row before anything is read: the state read next
@@ -118,15 +156,21 @@ void insertar_evento(Contexto& ctx, IGeneradorUuid& uuids, const std::string& op
         .ejecutar();
 }
 
+// A request in "enviando" whose send begins now; its sender waits at most `plazo_envio`.
 std::string insertar_operacion(Contexto& ctx, IGeneradorUuid& uuids, const std::string& clave,
-                               const std::string& serie, const SolicitudCae& solicitud) {
+                               const std::string& serie, const SolicitudCae& solicitud,
+                               std::chrono::seconds plazo_envio) {
     std::string id = uuids.uuid_v4();
-    const std::string identidad = serie + ":" + std::to_string(detalle_unico(solicitud).CbteDesde);
+    const int64_t numero = detalle_unico(solicitud).CbteDesde;
+    const std::string identidad = serie + ":" + std::to_string(numero);
+    const InstanteUtc ahora = ctx.ahora_utc();
     ctx.preparar(
            "INSERT INTO fiscal_operaciones (id, clave, serie, identidad, serie_activa, estado,"
-           " solicitud, resultado, fecha) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?)")
+           " solicitud, resultado, fecha, numero, envio_inicio, envio_hasta)"
+           " VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)")
         .vincular_todos(id, clave, serie, identidad, serie, ENVIANDO,
-                        solicitud_a_json(solicitud).dump(), ctx.ahora_utc())
+                        solicitud_a_json(solicitud).dump(), ahora, numero, ahora,
+                        ahora + plazo_envio)
         .ejecutar();
     return id;
 }
@@ -143,7 +187,8 @@ std::optional<OperacionFiscal> RegistroFiscal::obtener(const std::string& clave)
                            .estado = fila->estado,
                            .solicitud = fila->solicitud,
                            .resultado = fila->resultado,
-                           .instantanea = leer_instantanea(*ctx, fila->id)};
+                           .instantanea = leer_instantanea(*ctx, fila->id),
+                           .numero = fila->numero};
 }
 
 std::optional<OperacionFiscal> RegistroFiscal::obtener_intento_venta(
@@ -159,10 +204,12 @@ std::optional<OperacionFiscal> RegistroFiscal::obtener_intento_venta(
 
 void RegistroFiscal::reservar(const std::string& clave, const std::string& serie,
                               const SolicitudCae& solicitud,
-                              const std::optional<InstantaneaFiscal>& instantanea) {
+                              const std::optional<InstantaneaFiscal>& instantanea,
+                              std::chrono::seconds plazo_envio) {
     auto ctx = sesiones_.crear();
     try {
-        const std::string id = insertar_operacion(*ctx, *uuids_, clave, serie, solicitud);
+        const std::string id =
+            insertar_operacion(*ctx, *uuids_, clave, serie, solicitud, plazo_envio);
         insertar_evento(*ctx, *uuids_, id, "SOLICITUD_CAE", json::object());
         if (instantanea)
             insertar_evento(*ctx, *uuids_, id, "INSTANTANEA_DOCUMENTO",
@@ -180,12 +227,7 @@ void RegistroFiscal::autorizar(const std::string& clave, const ResultadoAutoriza
     const Fila fila = *leer_fila(*ctx, clave);
     if (fila.estado == RECHAZO_RESUELTO)
         throw ComprobanteInvalidoError("El intento rechazado ya está cerrado");
-    const json nuevo = {
-        {"cae", resultado.cae},
-        {"vencimiento", fecha_iso(resultado.cae_vencimiento)},
-        {"numero", resultado.numero_comprobante.value_or(
-                       detalle_unico(leer_solicitud(fila.solicitud)).CbteDesde)},
-    };
+    const json nuevo = resultado_json(resultado, fila.numero);
     if (fila.estado == AUTORIZADO) {
         if (fila.resultado && json::parse(*fila.resultado) == nuevo) return;
         throw ComprobanteInvalidoError("La autorización fiscal es inmutable");
@@ -215,7 +257,7 @@ void RegistroFiscal::registrar_error(const std::string& clave, bool rechazado, b
 }
 
 void RegistroFiscal::cerrar_rechazo(const std::string& clave, std::optional<int64_t> usuario_id,
-                                    int64_t ultimo) {
+                                    int64_t ultimo, std::chrono::minutes ventana) {
     if (!usuario_id) throw ComprobanteInvalidoError("Falta el usuario que resuelve el rechazo");
     auto ctx = sesiones_.crear();
     const bool existe = bloquear(*ctx, clave);
@@ -223,7 +265,8 @@ void RegistroFiscal::cerrar_rechazo(const std::string& clave, std::optional<int6
     if (!fila || (fila->estado != RECHAZADO && fila->estado != RESULTADO_INCIERTO &&
                   fila->estado != ENVIANDO))
         throw ComprobanteInvalidoError("La operación ya no está rechazada ni pendiente");
-    if (ultimo != detalle_unico(leer_solicitud(fila->solicitud)).CbteDesde - 1)
+    exigir_plazos(*fila, ctx->ahora_utc(), ventana);
+    if (ultimo != fila->numero - 1)
         throw ComprobanteInvalidoError("No hay evidencia suficiente para liberar la serie");
     ctx->preparar(
            "UPDATE fiscal_operaciones SET estado = ?, serie_activa = NULL, identidad = ?"
@@ -243,7 +286,7 @@ SolicitudCae RegistroFiscal::reservar_nota(
     const std::string& clave, const std::string& serie, const std::string& original_clave,
     const std::string& clase, const Decimal& importe, std::chrono::year_month_day fecha,
     const std::string& cuit, int64_t numero, const std::string& motivo,
-    std::optional<int64_t> usuario_id, bool anulacion_total) {
+    std::optional<int64_t> usuario_id, bool anulacion_total, std::chrono::seconds plazo_envio) {
     const std::string razon = recortar(motivo);
     if (razon.empty() || static_cast<size_t>(caracteres(razon)) > MOTIVO_MAXIMO || !usuario_id)
         throw ComprobanteInvalidoError("Indicá el motivo y el usuario del ajuste");
@@ -275,7 +318,7 @@ SolicitudCae RegistroFiscal::reservar_nota(
     nota.FeDetReq.front().CbteHasta = numero;
 
     try {
-        const std::string id = insertar_operacion(*ctx, *uuids_, clave, serie, nota);
+        const std::string id = insertar_operacion(*ctx, *uuids_, clave, serie, nota, plazo_envio);
         if (auto instantanea = leer_instantanea(*ctx, factura->id))
             insertar_evento(*ctx, *uuids_, id, "INSTANTANEA_DOCUMENTO",
                             instantanea_a_json(instantanea_de_nota(*instantanea, razon, importe,
@@ -298,6 +341,108 @@ SolicitudCae RegistroFiscal::reservar_nota(
             "Ya existe la operación o una solicitud pendiente en esa serie");
     }
     return nota;
+}
+
+void RegistroFiscal::exigir_plazo_cumplido(const std::string& clave,
+                                           std::chrono::minutes ventana) const {
+    auto ctx = sesiones_.crear();
+    if (const auto fila = leer_fila(*ctx, clave)) exigir_plazos(*fila, ctx->ahora_utc(), ventana);
+}
+
+std::optional<int64_t> RegistroFiscal::ultimo_conocido(const std::string& serie) const {
+    auto ctx = sesiones_.crear();
+    auto autorizado = ctx->preparar(
+        "SELECT numero FROM fiscal_operaciones WHERE serie = ? AND numero IS NOT NULL"
+        " AND estado IN (?, ?) ORDER BY numero DESC LIMIT 1");
+    autorizado.vincular_todos(serie, AUTORIZADO, NO_CONCILIADO);
+    if (autorizado.siguiente()) return autorizado.entero(0);
+    auto primero = ctx->preparar(
+        "SELECT numero FROM fiscal_operaciones WHERE serie = ? AND numero IS NOT NULL"
+        " ORDER BY numero LIMIT 1");
+    primero.vincular(1, serie);
+    if (primero.siguiente()) return primero.entero(0) - 1;
+    return std::nullopt;
+}
+
+std::vector<OperacionFiscal> RegistroFiscal::por_conciliar(const std::string& serie, int64_t desde,
+                                                           int64_t hasta) const {
+    auto ctx = sesiones_.crear();
+    auto s = ctx->preparar(
+        "SELECT id, clave, estado, solicitud, resultado, numero FROM fiscal_operaciones"
+        " WHERE serie = ? AND numero > ? AND numero <= ? AND estado IN (?, ?, ?)"
+        " ORDER BY fecha, rowid");
+    s.vincular_todos(serie, desde, hasta, ENVIANDO, RESULTADO_INCIERTO, RECHAZO_RESUELTO);
+    std::vector<OperacionFiscal> operaciones;
+    while (s.siguiente())
+        operaciones.push_back({.id = s.texto(0),
+                               .clave = s.texto(1),
+                               .serie = serie,
+                               .estado = s.texto(2),
+                               .solicitud = s.texto(3),
+                               .resultado = s.texto_opcional(4),
+                               .numero = s.entero(5)});
+    return operaciones;
+}
+
+bool RegistroFiscal::adoptar(const std::string& clave, const ResultadoAutorizacion& resultado) {
+    auto ctx = sesiones_.crear();
+    if (!bloquear(*ctx, clave)) throw ComprobanteInvalidoError("No existe la operación fiscal");
+    const Fila fila = *leer_fila(*ctx, clave);
+    const json nuevo = resultado_json(resultado, fila.numero);
+    if (fila.estado == AUTORIZADO) {
+        if (fila.resultado && json::parse(*fila.resultado) == nuevo) return true;
+        throw ComprobanteInvalidoError("La autorización fiscal es inmutable");
+    }
+    if (fila.estado != RECHAZO_RESUELTO)
+        throw ComprobanteInvalidoError("La operación no fue liberada");
+    // The sale's later attempts: adopting this one is sound only while all of them are released.
+    const std::string venta = clave.substr(0, clave.find(":intento:"));
+    std::string anterior = fila.id;
+    while (const auto siguiente = leer_fila(*ctx, venta + ":intento:" + anterior)) {
+        if (siguiente->estado != RECHAZO_RESUELTO) return false;
+        anterior = siguiente->id;
+    }
+    // It holds its number again, unless a later request of the series took it meanwhile.
+    std::string identidad = fila.serie + ":" + std::to_string(fila.numero);
+    {
+        auto s = ctx->preparar("SELECT 1 FROM fiscal_operaciones WHERE identidad = ?");
+        s.vincular(1, identidad);
+        if (s.siguiente()) identidad = fila.identidad;
+    }
+    ctx->preparar(
+           "UPDATE fiscal_operaciones SET estado = ?, resultado = ?, identidad = ? WHERE id = ?")
+        .vincular_todos(AUTORIZADO, nuevo.dump(), identidad, fila.id)
+        .ejecutar();
+    insertar_evento(*ctx, *uuids_, fila.id, "CAE_AUTORIZADO", nuevo);
+    insertar_evento(*ctx, *uuids_, fila.id, "AUTORIZACION_CONCILIADA",
+                    {{"estado_previo", fila.estado}, {"numero", fila.numero}});
+    ctx->commit();
+    return true;
+}
+
+void RegistroFiscal::registrar_no_conciliado(
+    const std::string& serie, const SolicitudCae& comprobante,
+    const std::optional<ResultadoAutorizacion>& autorizacion, const std::string& motivo) {
+    const int64_t numero = detalle_unico(comprobante).CbteDesde;
+    const std::string clave = serie + ":arca:" + std::to_string(numero);
+    std::optional<std::string> resultado;
+    if (autorizacion) resultado = resultado_json(*autorizacion, numero).dump();
+    auto ctx = sesiones_.crear();
+    try {
+        const std::string id = uuids_->uuid_v4();
+        ctx->preparar(
+               "INSERT INTO fiscal_operaciones (id, clave, serie, identidad, serie_activa, estado,"
+               " solicitud, resultado, fecha, numero) VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)")
+            .vincular_todos(id, clave, serie, "arca:" + serie + ":" + std::to_string(numero),
+                            NO_CONCILIADO, solicitud_a_json(comprobante).dump(), resultado,
+                            ctx->ahora_utc(), numero)
+            .ejecutar();
+        insertar_evento(*ctx, *uuids_, id, "COMPROBANTE_NO_CONCILIADO",
+                        {{"numero", numero}, {"motivo", motivo}});
+        ctx->commit();
+    } catch (const ErrorUnicidad&) {
+        ctx->rollback();  // already recorded
+    }
 }
 
 std::vector<FilaOperacionFiscal> RegistroFiscal::listar(

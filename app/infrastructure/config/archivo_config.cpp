@@ -6,14 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <yaml-cpp/yaml.h>
 
 #include "domain/config/claves_config.h"
 #include "domain/exceptions/errores.h"
+#include "infrastructure/archivos/escritura_atomica.h"
 #include "infrastructure/config/escalar_yaml.h"
 #include "log/log.h"
 
@@ -224,66 +221,11 @@ std::string texto_config(const AppConfig& config, const ProteccionDatos& protecc
                              std::strerror(error));
 }
 
-// Removes the temporary files of earlier saves that were killed before their rename
-// ("." + name + "." + six characters of mkstemp).
-void borrar_temporales_abandonados(const std::filesystem::path& carpeta, const std::string& prefijo) {
-    std::error_code ec;
-    for (const auto& entrada : std::filesystem::directory_iterator(carpeta, ec)) {
-        const std::string nombre = entrada.path().filename().string();
-        if (nombre.size() == prefijo.size() + 6 && nombre.starts_with(prefijo) &&
-            entrada.is_regular_file(ec)) {
-            std::error_code borrado;
-            if (std::filesystem::remove(entrada.path(), borrado))
-                log_warning("Se borró un archivo temporal de configuración abandonado: {}", nombre);
-        }
-    }
-}
-
 // Writes a temporary file beside `ruta` and renames it over the old one.
 void escribir_atomico(const std::filesystem::path& ruta, const std::string& contenido) {
-    const auto carpeta = ruta.parent_path().empty() ? std::filesystem::path(".") : ruta.parent_path();
-    std::string prefijo = ".";
-    prefijo += ruta.filename().string();
-    prefijo += ".";
-    borrar_temporales_abandonados(carpeta, prefijo);
-    std::string temporal = (carpeta / (prefijo + "XXXXXX")).string();
-    const int fd = ::mkstemp(temporal.data());
-    if (fd < 0) {
-        fallo_guardado(ruta, errno);
-    }
-    struct stat actual {};
-    const mode_t modo = ::stat(ruta.c_str(), &actual) == 0 ? (actual.st_mode & 07777) : 0644;
-    size_t escritos = 0;
-    int error = 0;
-    while (escritos < contenido.size()) {
-        const ssize_t n = ::write(fd, contenido.data() + escritos, contenido.size() - escritos);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        escritos += static_cast<size_t>(n);
-    }
-    if (error == 0 && (::fchmod(fd, modo) != 0 || ::fsync(fd) != 0)) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporal.c_str(), ruta.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporal.c_str());
-        fallo_guardado(ruta, error);
-    }
-    const int dir = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    std::error_code error;
+    escribir_archivo_atomico(ruta, contenido, std::nullopt, error);
+    if (error) fallo_guardado(ruta, error.value());
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ const std::vector<Esperada> TABLA = {
     {"facturacion.clave_privada_path", T::TEXTO, "\"./certs/clave_privada.key\""},
     {"facturacion.alias_certificado", T::TEXTO, "\"tolvek\""},
     {"facturacion.timeout_segundos", T::ENTERO, "8"},
+    {"facturacion.ventana_procesamiento_minutos", T::ENTERO, "10"},
     {"facturacion.contingencia_caea", T::FLAG, "true"},
     {"facturacion.wsaa_wsdl_url", T::TEXTO, "\"\""},
     {"facturacion.wsfe_wsdl_url", T::TEXTO, "\"\""},

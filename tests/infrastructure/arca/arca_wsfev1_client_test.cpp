@@ -71,14 +71,13 @@ class ArcaWsfeV1Test : public ::testing::Test {
     }
     ~ArcaWsfeV1Test() override { fijar_zona_local(QTimeZone()); }
 
-    // A client of its own; `timeout` overrides the configured seconds.
-    std::shared_ptr<ArcaWsfeV1Client> cliente(std::optional<int> timeout = std::nullopt) {
-        auto config = facturacion;
-        if (timeout) {
-            auto copia = *facturacion;
-            copia.timeout_segundos = *timeout;
-            config = std::make_shared<const FacturacionConfig>(copia);
-        }
+    // A client of its own; `timeout` and `ventana` override the configured seconds and minutes.
+    std::shared_ptr<ArcaWsfeV1Client> cliente(std::optional<int> timeout = std::nullopt,
+                                              std::optional<int> ventana = std::nullopt) {
+        auto copia = *facturacion;
+        if (timeout) copia.timeout_segundos = *timeout;
+        if (ventana) copia.ventana_procesamiento_minutos = *ventana;
+        const auto config = std::make_shared<const FacturacionConfig>(copia);
         auto entorno = pruebas::entorno_de_prueba(ca, reloj);
         entorno.proteccion = proteccion;
         auto wsaa = std::make_shared<ArcaWsaaClient>(config, entorno);
@@ -121,6 +120,43 @@ class ArcaWsfeV1Test : public ::testing::Test {
         for (int i = 0; i < 3000 && !wsfe.reteniendo(); ++i)
             std::this_thread::sleep_for(milliseconds(10));
         return wsfe.reteniendo();
+    }
+    // A process of its own that issues sale `id` on this data base with its clock at this
+    // one's present, and exits.
+    pid_t lanzar_hijo(int64_t id, int timeout = 8) {
+        std::vector<std::string> argumentos = {
+            VARNEL_HIJO_WSFE,
+            base.ruta(),
+            carpeta.ruta().string(),
+            ca.ruta_ca(),
+            facturacion->wsaa_wsdl_url,
+            facturacion->wsfe_wsdl_url,
+            std::to_string(id),
+            std::to_string(timeout),
+            std::to_string(base.reloj().ahora_utc().time_since_epoch().count())};
+        std::vector<char*> argv;
+        for (auto& a : argumentos) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t hijo = fork();
+        if (hijo == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return hijo;
+    }
+    // Waits (bounded) until the agency holds what the child sent: none then, else the child's
+    // exit status (it ended first) or -1 (it neither ended nor reached the agency, and was
+    // killed).
+    std::optional<int> esperar_retencion_de(pid_t hijo) {
+        int estado_hijo = 0;
+        for (int i = 0; i < 3000 && !wsfe.reteniendo(); ++i) {
+            if (waitpid(hijo, &estado_hijo, WNOHANG) == hijo) return estado_hijo;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        if (wsfe.reteniendo()) return std::nullopt;
+        kill(hijo, SIGKILL);
+        waitpid(hijo, &estado_hijo, 0);
+        return -1;
     }
 
     pruebas::CarpetaTemporal carpeta;
@@ -179,49 +215,209 @@ struct CasoFalla {
     int solicitudes;  // FECAESolicitar calls of the issue: never more than one
     bool definitivo;  // "RECHAZO_DEFINITIVO" recorded
     std::string reintento;  // the next issue of the sale, by query only; "" = authorised
+    // What happens before the sale is issued again (releases tried, a late grant, another
+    // sale), with its own checks; given the sale's key and its voucher number.
+    std::function<void(ArcaWsfeV1Test&, const std::string&, int64_t)> despues = nullptr;
+    // The issue itself when another process makes it; answers as `resultado_de`.
+    std::function<std::string(ArcaWsfeV1Test&, int64_t)> emitir = nullptr;
+    int otras_ventas = 0;  // vouchers that `despues` issues for other sales
 };
 
 TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
     const pruebas::LogCapturado log;
     const std::string no_disponible = std::string("no disponible: ") + EMISION;
     const std::string ausente = "rechazado: 602: Sin Resultados";
+    const std::string en_vuelo =
+        "inválido: Seleccioná una operación rechazada, incierta o con un envío colgado";
+    const std::string liberada =
+        "ARCA confirmó que ese comprobante no se emitió. Se liberó la serie: ya podés volver a "
+        "emitir.";
     auto falla = [](Falla f) { return [f](ArcaWsfeV1Test& t) { t.wsfe.fallar(f); }; };
     auto guion = [](pruebas::GuionArca::Tipo tipo, const char* operacion) {
         return [tipo, operacion](ArcaWsfeV1Test& t) {
             t.arca.guionar(operacion, {.tipo = tipo, .codigo = "soap:Server", .mensaje = "Caído"});
         };
     };
+    auto liberar = [](ArcaWsfeV1Test& t, const std::string& clave) {
+        std::string mensaje;
+        const std::string error =
+            resultado_de([&] { mensaje = t.cliente()->resolver_rechazo(clave, 4); });
+        return error.empty() ? mensaje : error;
+    };
+    // The agency grants the held request, after the client stopped waiting.
+    auto otorgar = [](ArcaWsfeV1Test& t, int64_t numero) {
+        t.wsfe.soltar();
+        EXPECT_TRUE(t.wsfe.esperar_ultimo(2, 6, numero));
+    };
     using Tipo = pruebas::GuionArca::Tipo;
     const std::vector<CasoFalla> casos = {
-        {"numeración sin respuesta", guion(Tipo::FALLA, "FECompUltimoAutorizado"), {}, "",
-         no_disponible, 0, false, ""},
-        {"respuesta perdida tras autorizar", falla(Falla::PERDER_TRAS_AUTORIZAR), {},
-         "resultado_incierto", no_disponible, 1, false, ""},
+        {"numeración sin respuesta",
+         guion(Tipo::FALLA, "FECompUltimoAutorizado"),
+         {},
+         "",
+         no_disponible,
+         0,
+         false,
+         ""},
+        {"respuesta perdida tras autorizar",
+         falla(Falla::PERDER_TRAS_AUTORIZAR),
+         {},
+         "resultado_incierto",
+         no_disponible,
+         1,
+         false,
+         ""},
         {"respuesta retenida más allá del tiempo", falla(Falla::RETENER_TRAS_AUTORIZAR), 3,
          "resultado_incierto", no_disponible, 1, false, ""},
-        {"conexión cortada", guion(Tipo::CORTAR, "FECAESolicitar"), {}, "resultado_incierto",
-         no_disponible, 1, false, ausente},
-        {"respuesta que no es XML", guion(Tipo::NO_XML, "FECAESolicitar"), {}, "enviando",
-         no_disponible, 1, false, ausente},
-        {"lista de errores", falla(Falla::ERRORES), {}, "rechazado",
-         "rechazado: 10016: Número incorrecto", 1, false, ausente},
-        {"rechazo con observaciones", falla(Falla::RECHAZO), {}, "rechazado",
-         "rechazado: ARCA rechazó el comprobante — 10015: Documento inválido", 1, true, ausente},
-        {"rechazo sin observaciones", falla(Falla::RECHAZO_SIN_OBSERVACIONES), {}, "rechazado",
-         "rechazado: ARCA rechazó el comprobante sin detalle de observaciones", 1, false,
+        {"conexión cortada",
+         guion(Tipo::CORTAR, "FECAESolicitar"),
+         {},
+         "resultado_incierto",
+         no_disponible,
+         1,
+         false,
          ausente},
-        {"respuesta sin detalle", falla(Falla::SIN_DETALLE), {}, "enviando", no_disponible, 1,
-         false, ausente},
+        {"respuesta que no es XML",
+         guion(Tipo::NO_XML, "FECAESolicitar"),
+         {},
+         "enviando",
+         no_disponible,
+         1,
+         false,
+         ausente},
+        {"lista de errores",
+         falla(Falla::ERRORES),
+         {},
+         "rechazado",
+         "rechazado: 10016: Número incorrecto",
+         1,
+         false,
+         ausente},
+        {"rechazo con observaciones",
+         falla(Falla::RECHAZO),
+         {},
+         "rechazado",
+         "rechazado: ARCA rechazó el comprobante — 10015: Documento inválido",
+         1,
+         true,
+         ausente},
+        {"rechazo sin observaciones",
+         falla(Falla::RECHAZO_SIN_OBSERVACIONES),
+         {},
+         "rechazado",
+         "rechazado: ARCA rechazó el comprobante sin detalle de observaciones",
+         1,
+         false,
+         ausente},
+        {"respuesta sin detalle",
+         falla(Falla::SIN_DETALLE),
+         {},
+         "enviando",
+         no_disponible,
+         1,
+         false,
+         ausente},
+        {"autorización tardía con liberación inmediata", falla(Falla::AUTORIZAR_TARDE), 3,
+         "resultado_incierto", no_disponible, 1, false, "",
+         [=](ArcaWsfeV1Test& t, const std::string& clave, int64_t numero) {
+             // Nothing at the agency yet, but it may still grant: no release.
+             EXPECT_EQ(liberar(t, clave),
+                       "inválido: ARCA todavía puede autorizar este envío: volvé a verificar en "
+                       "10 minutos. La serie sigue reservada.");
+             otorgar(t, numero);
+             t.base.reloj().avanzar(minutes(10));
+             EXPECT_EQ(liberar(t, clave),
+                       "inválido: La consulta no confirma ausencia; consultá o revisá el "
+                       "comprobante");
+         }},
+        {"autorización después de la ventana y de la liberación", falla(Falla::AUTORIZAR_TARDE), 3,
+         "resultado_incierto", no_disponible, 1, false, "",
+         [=](ArcaWsfeV1Test& t, const std::string& clave, int64_t numero) {
+             t.base.reloj().avanzar(minutes(10));
+             EXPECT_EQ(liberar(t, clave), liberada);
+             otorgar(t, numero);
+             // Issuing the sale again adopts the late voucher instead of taking another.
+         }},
+        {"autorización tardía hallada por la venta siguiente", falla(Falla::AUTORIZAR_TARDE), 3,
+         "resultado_incierto", no_disponible, 1, false, "",
+         [=](ArcaWsfeV1Test& t, const std::string& clave, int64_t numero) {
+             t.base.reloj().avanzar(minutes(10));
+             EXPECT_EQ(liberar(t, clave), liberada);
+             otorgar(t, numero);
+             EXPECT_EQ(
+                 t.cliente()->solicitar_cae(venta(9000 + numero), consumidor()).numero_comprobante,
+                 numero + 1);
+             EXPECT_EQ(t.estado(clave), "autorizado");
+         },
+         nullptr, 1},
+        {"liberación desde otro proceso con la respuesta retenida",
+         falla(Falla::AUTORIZAR_TARDE),
+         {},
+         "autorizado",
+         "",
+         1,
+         false,
+         "",
+         nullptr,
+         [=](ArcaWsfeV1Test& t, int64_t id) {
+             const std::string clave = SERIE + ":venta:" + std::to_string(id);
+             // The other process waits up to ten minutes for its answer.
+             const pid_t hijo = t.lanzar_hijo(id, 600);
+             const auto fin = t.esperar_retencion_de(hijo);
+             std::vector<std::string> vistos;
+             if (!fin) {
+                 const auto c = t.cliente(std::nullopt, 1);
+                 vistos.push_back(resultado_de([&] { c->resolver_rechazo(clave, 4); }));
+                 // Past this client's window, the other process is still waiting.
+                 t.base.reloj().avanzar(minutes(2));
+                 vistos.push_back(resultado_de([&] { c->resolver_rechazo(clave, 4); }));
+                 vistos.push_back(t.estado(clave));
+             }
+             t.wsfe.soltar();
+             int estado_hijo = fin.value_or(0);
+             if (!fin) waitpid(hijo, &estado_hijo, 0);
+             EXPECT_EQ(vistos, (std::vector<std::string>{en_vuelo, en_vuelo, "enviando"}));
+             return WIFEXITED(estado_hijo) && WEXITSTATUS(estado_hijo) == 0
+                        ? std::string()
+                        : "el proceso terminó con " + std::to_string(estado_hijo);
+         }},
+        {"CAE de 13 dígitos", falla(Falla::CAE_CORTO), {}, "enviando", no_disponible, 1, false, ""},
+        {"CAE con letras",
+         falla(Falla::CAE_CON_LETRAS),
+         {},
+         "enviando",
+         no_disponible,
+         1,
+         false,
+         ""},
+        {"vencimiento que no es una fecha",
+         falla(Falla::VENCIMIENTO_INEXISTENTE),
+         {},
+         "enviando",
+         no_disponible,
+         1,
+         false,
+         ""},
+        {"vencimiento en otra forma",
+         falla(Falla::VENCIMIENTO_OTRA_FORMA),
+         {},
+         "enviando",
+         no_disponible,
+         1,
+         false,
+         ""},
     };
     int64_t id = 100;
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         const std::string clave = SERIE + ":venta:" + std::to_string(++id);
         const int antes = arca.llamadas("FECAESolicitar");
+        const int64_t libro = wsfe.ultimo(2, 6);
         caso.provocar(*this);
-        auto c = cliente(caso.timeout);
-        EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(id), consumidor()); }), caso.error);
-        wsfe.soltar();
+        EXPECT_EQ(caso.emitir ? caso.emitir(*this, id) : resultado_de([&] {
+                      cliente(caso.timeout)->solicitar_cae(venta(id), consumidor());
+                  }),
+                  caso.error);
         arca.sin_guion("FECAESolicitar");
         arca.sin_guion("FECompUltimoAutorizado");
         EXPECT_EQ(estado(clave), caso.estado);
@@ -229,27 +425,38 @@ TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
         const auto tipos = eventos(clave);
         EXPECT_EQ(std::count(tipos.begin(), tipos.end(), "RECHAZO_DEFINITIVO"),
                   caso.definitivo ? 1 : 0);
+        if (caso.despues) caso.despues(*this, clave, numero_de(clave));
+        wsfe.soltar();
 
+        const bool por_consulta = !estado(clave).empty() && estado(clave) != "autorizado";
         const int consultas = arca.llamadas("FECompConsultar");
         EXPECT_EQ(resultado_de([&] { cliente()->solicitar_cae(venta(id), consumidor()); }),
                   caso.reintento);
+        // One voucher at the agency for the sale once it is authorised, none otherwise.
+        EXPECT_EQ(wsfe.ultimo(2, 6), libro + (caso.reintento.empty() ? 1 : 0) + caso.otras_ventas);
         if (caso.solicitudes == 0) {
             // Nothing was stored: the next issue is a first one.
             EXPECT_EQ(estado(clave), "autorizado");
             continue;
         }
         // Settled by query, never sent again.
-        EXPECT_EQ(arca.llamadas("FECAESolicitar"), antes + 1);
-        EXPECT_EQ(arca.llamadas("FECompConsultar"), consultas + 1);
+        EXPECT_EQ(arca.llamadas("FECAESolicitar"), antes + 1 + caso.otras_ventas);
+        EXPECT_EQ(arca.llamadas("FECompConsultar"), consultas + (por_consulta ? 1 : 0));
         if (caso.reintento.empty()) {
-            EXPECT_EQ(estado(clave), "autorizado");
-            const auto r = nlohmann::json::parse(*registro->obtener(clave)->resultado);
+            // The register holds the agency's CAE for the sale's voucher.
+            const auto op = registro->obtener(clave);
+            ASSERT_TRUE(op && op->resultado) << estado(clave);
+            EXPECT_EQ(op->estado, "autorizado");
+            const auto r = nlohmann::json::parse(*op->resultado);
+            EXPECT_EQ(r.at("numero"), numero_de(clave));
             EXPECT_EQ(r.at("cae"), wsfe.cae(2, 6, r.at("numero").get<int64_t>()));
+            EXPECT_EQ(r.at("vencimiento"), "2026-03-15");
         } else {
             // The series stays locked.
             EXPECT_EQ(resultado_de([&] { cliente()->solicitar_cae(venta(999), consumidor()); }),
                       "inválido: Existe una operación fiscal pendiente en esta serie: consultala "
                       "o resolvela en el monitor fiscal antes de volver a emitir.");
+            base.reloj().avanzar(hours(1));
             registro->cerrar_rechazo(clave, 1, numero_de(clave) - 1);
         }
     }
@@ -266,6 +473,50 @@ TEST_F(ArcaWsfeV1Test, MatrizDeFallas) {
         EXPECT_EQ(linea.find(ticket.sign), std::string::npos) << linea;
         EXPECT_EQ(linea.find("Envelope"), std::string::npos) << linea;
     }
+}
+
+TEST_F(ArcaWsfeV1Test, LosComprobantesAjenosDeLaSerieSeAnotanParaElMonitor) {
+    auto c = cliente();
+    c->solicitar_cae(venta(1), consumidor());
+    // Issued elsewhere on the same point of sale and type.
+    wsfe.emitir_fuera(2, 6, 2);
+    EXPECT_EQ(c->solicitar_cae(venta(2), consumidor()).numero_comprobante, 3);
+    EXPECT_EQ(arca.llamadas("FECompConsultar"), 1);
+    const std::string ajeno = SERIE + ":arca:2";
+    const auto filas = c->listar_operaciones();
+    const auto fila =
+        std::find_if(filas.begin(), filas.end(), [&](const auto& f) { return f.clave == ajeno; });
+    ASSERT_NE(fila, filas.end());
+    EXPECT_EQ(fila->estado, "no_conciliado");
+    EXPECT_EQ(fila->numero, 2);
+    EXPECT_EQ(fila->total, Decimal("0"));
+    EXPECT_EQ(resultado_de([&] { c->recuperar_operacion(ajeno); }),
+              "inválido: ARCA autorizó este comprobante sin una solicitud de este equipo que le "
+              "corresponda. Revisalo en ARCA.");
+    EXPECT_EQ(resultado_de([&] { c->resolver_rechazo(ajeno, 4); }),
+              "inválido: Seleccioná una operación rechazada, incierta o con un envío colgado");
+    EXPECT_EQ(resultado_de([&] { c->documento_fiscal(ajeno); }),
+              "inválido: Se requiere autorización e instantánea histórica para imprimir este "
+              "documento");
+    // Known from then on: the next sale queries nothing.
+    EXPECT_EQ(c->solicitar_cae(venta(3), consumidor()).numero_comprobante, 4);
+    EXPECT_EQ(arca.llamadas("FECompConsultar"), 1);
+
+    // A long run of them is gone through a bounded stretch per issue.
+    for (int64_t n = 5; n <= 29; ++n) wsfe.emitir_fuera(2, 6, n);
+    EXPECT_EQ(resultado_de([&] { c->solicitar_cae(venta(4), consumidor()); }),
+              "no disponible: ARCA tiene más comprobantes de esta serie que los que registró "
+              "este equipo; se revisaron hasta el número 24. Reintentá la emisión para seguir; "
+              "los que no correspondan a ninguna venta aparecen en el monitor fiscal.");
+    EXPECT_EQ(estado(SERIE + ":venta:4"), "");
+    EXPECT_EQ(c->solicitar_cae(venta(4), consumidor()).numero_comprobante, 30);
+    EXPECT_EQ(arca.llamadas("FECompConsultar"), 1 + 25);
+    EXPECT_EQ(arca.llamadas("FECAESolicitar"), 4);
+    auto ctx = base.contexto();
+    auto s =
+        ctx->preparar("SELECT COUNT(*) FROM fiscal_operaciones WHERE estado = 'no_conciliado'");
+    ASSERT_TRUE(s.siguiente());
+    EXPECT_EQ(s.entero(0), 26);
 }
 
 struct CasoRecuperacion {
@@ -415,9 +666,10 @@ TEST_F(ArcaWsfeV1Test, NotasIdempotentesPorUuidYLiberacionDeSerie) {
                   .numero_comprobante,
               1);
 
-    // The agency holds the voucher: no release.
+    // The agency holds the voucher: no release, even once its window has passed.
     wsfe.fallar(Falla::PERDER_TRAS_AUTORIZAR);
     EXPECT_NE(resultado_de([&] { c->solicitar_cae(venta(2), consumidor()); }), "");
+    base.reloj().avanzar(hours(1));
     EXPECT_EQ(resultado_de([&] { c->resolver_rechazo(SERIE + ":venta:2", 4); }),
               "inválido: La consulta no confirma ausencia; consultá o revisá el comprobante");
     EXPECT_EQ(registro->obtener(SERIE + ":venta:2")->estado, "resultado_incierto");
@@ -437,6 +689,7 @@ struct CasoLiberacion {
     std::function<void(ArcaWsfeV1Test&, int)> despues;  // the agency afterwards, by point of sale
     std::string mensaje;
     const char* estado;  // left in the register
+    minutes espera = minutes(60);  // from the send to the release
 };
 
 TEST_F(ArcaWsfeV1Test, CaminosDeLaLiberacion) {
@@ -450,9 +703,13 @@ TEST_F(ArcaWsfeV1Test, CaminosDeLaLiberacion) {
         "ARCA confirmó que ese comprobante no se emitió. Se liberó la serie: ya podés volver a "
         "emitir.";
     const std::vector<CasoLiberacion> casos = {
-        {"rechazada", falla(Falla::RECHAZO), nada,
+        {"rechazada, en el acto", falla(Falla::RECHAZO), nada,
          "Rechazo resuelto. Se liberaron serie y saldo; no se emitió ningún comprobante.",
-         "rechazo_resuelto"},
+         "rechazo_resuelto", minutes(0)},
+        {"incierta, dentro de la ventana", guion(Tipo::CORTAR), nada,
+         "inválido: ARCA todavía puede autorizar este envío: volvé a verificar en 1 minuto. La "
+         "serie sigue reservada.",
+         "resultado_incierto", minutes(9)},
         {"incierta", guion(Tipo::CORTAR), nada, liberada, "rechazo_resuelto"},
         {"envío colgado", guion(Tipo::NO_XML), nada, liberada, "rechazo_resuelto"},
         {"ARCA tiene el comprobante", falla(Falla::PERDER_TRAS_AUTORIZAR), nada,
@@ -481,6 +738,7 @@ TEST_F(ArcaWsfeV1Test, CaminosDeLaLiberacion) {
         resultado_de([&] { cliente()->solicitar_cae(v, consumidor()); });
         arca.sin_guion("FECAESolicitar");
         caso.despues(*this, pv);
+        base.reloj().avanzar(caso.espera);
         const auto eventos_antes = eventos(clave);
         std::string mensaje;
         const std::string error =
@@ -534,37 +792,17 @@ TEST_F(ArcaWsfeV1Test, LiberarDuranteUnEnvioEnCursoSeRechaza) {
 TEST_F(ArcaWsfeV1Test, UnProcesoMuertoConLaRespuestaRetenidaSeRecuperaPorConsulta) {
     const std::string clave = SERIE + ":venta:1";
     wsfe.fallar(Falla::RETENER_TRAS_AUTORIZAR);
-    std::vector<std::string> argumentos = {VARNEL_HIJO_WSFE,           base.ruta(),
-                                           carpeta.ruta().string(),    ca.ruta_ca(),
-                                           facturacion->wsaa_wsdl_url, facturacion->wsfe_wsdl_url,
-                                           "1"};
-    std::vector<char*> argv;
-    for (auto& a : argumentos) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t hijo = fork();
-    if (hijo == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t hijo = lanzar_hijo(1);
     ASSERT_GT(hijo, 0);
-    // Waits (bounded) until the agency holds the granted answer, or the child is gone.
-    int estado_hijo = 0;
-    bool terminado = false;
-    for (int i = 0; i < 3000 && !wsfe.reteniendo(); ++i) {
-        if (waitpid(hijo, &estado_hijo, WNOHANG) == hijo) {
-            terminado = true;
-            break;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    const bool retenida = wsfe.reteniendo();
+    const auto fin = esperar_retencion_de(hijo);
     const std::string al_morir = estado(clave);
-    if (!terminado) {
+    int estado_hijo = fin.value_or(0);
+    if (!fin) {
         kill(hijo, SIGKILL);
         waitpid(hijo, &estado_hijo, 0);
     }
     wsfe.soltar();
-    ASSERT_TRUE(retenida) << "el proceso terminó con " << estado_hijo;
+    ASSERT_FALSE(fin) << "el proceso terminó con " << *fin;
     EXPECT_TRUE(WIFSIGNALED(estado_hijo) && WTERMSIG(estado_hijo) == SIGKILL);
     EXPECT_EQ(al_morir, "enviando");
     EXPECT_EQ(wsfe.ultimo(2, 6), 1);

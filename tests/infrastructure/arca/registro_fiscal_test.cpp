@@ -12,6 +12,8 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/arca/json_fiscal.h"
+#include "infrastructure/persistence/engine.h"
+#include "infrastructure/persistence/session_factory.h"
 #include "support/base_temporal.h"
 #include "support/documento_fiscal_prueba.h"
 #include "support/wsfe_falso.h"
@@ -120,6 +122,11 @@ TEST_F(RegistroFiscalTest, RechazoBloqueaLaSerieHastaLiberarlaConEvidencia) {
     const std::string segundo = venta + ":intento:" + primero->id;
     registro.reservar(segundo, SERIE, solicitud(5));
     registro.registrar_error(segundo);
+    // An uncertain outcome is released only once the agency's window has passed.
+    espera_error([&] { registro.cerrar_rechazo(segundo, 9, 4); },
+                 "ARCA todavía puede autorizar este envío: volvé a verificar en 10 minutos. La "
+                 "serie sigue reservada.");
+    base.reloj().avanzar(minutes(10));
     registro.cerrar_rechazo(segundo, 9, 4);
     const std::string tercero = venta + ":intento:" + registro.obtener(segundo)->id;
     registro.reservar(tercero, SERIE, solicitud(5));
@@ -255,6 +262,130 @@ TEST_F(RegistroFiscalTest, ResumenDeAjustesYNotas) {
     registro.reservar_nota(SERIE_NC + ":ajuste:t", SERIE_NC, factura, "credito", Decimal("700.00"),
                            year{2026} / 3 / 6, "20123456789", 2, "Anulación", 4, true);
     EXPECT_EQ(registro.resumen_ajustes(factura).saldo, Decimal("0"));
+}
+
+struct CasoPlazo {
+    const char* nombre;
+    const char* estado;         // the request's state when the release is tried
+    seconds plazo_envio;        // how long its sender may wait for the answer
+    microseconds transcurrido;  // since the send began
+    minutes ventana;
+    std::string error;  // "" = released
+};
+
+// The in-flight mark and the window live in the rows: a register on a second engine over the
+// same file, as a second program would have, is held by them as well.
+TEST_F(RegistroFiscalTest, PlazosDeLiberacionDesdeOtroMotor) {
+    constexpr const char* EN_VUELO =
+        "Seleccioná una operación rechazada, incierta o con un envío colgado";
+    const auto espera = [](const char* cuanto) {
+        return std::string("ARCA todavía puede autorizar este envío: volvé a verificar en ") +
+               cuanto + ". La serie sigue reservada.";
+    };
+    const std::vector<CasoPlazo> casos = {
+        {"envío en curso pasada la ventana", "enviando", seconds(660), minutes(2), minutes(1),
+         EN_VUELO},
+        {"envío colgado tras su plazo", "enviando", seconds(660), minutes(11), minutes(1), ""},
+        {"incierto recién enviado",
+         "resultado_incierto",
+         seconds(68),
+         {},
+         minutes(10),
+         espera("10 minutos")},
+        {"incierto a medio minuto del fin", "resultado_incierto", seconds(68), seconds(570),
+         minutes(10), espera("1 minuto")},
+        {"incierto cuyo emisor espera más que la ventana", "resultado_incierto", seconds(900),
+         minutes(11), minutes(10), espera("4 minutos")},
+        {"incierto tras la ventana", "resultado_incierto", seconds(68), minutes(10), minutes(10),
+         ""},
+        {"rechazado: la agencia ya respondió", "rechazado", seconds(68), {}, minutes(10), ""},
+    };
+    SessionFactory otra(crear_engine(base.ruta()),
+                        std::shared_ptr<const IReloj>(&base.reloj(), [](const IReloj*) {}));
+    RegistroFiscal otro{otra};
+    int pv = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const std::string serie = "homologacion:20-12345678-9:" + std::to_string(++pv) + ":6";
+        const std::string clave = serie + ":venta:1";
+        registro.reservar(clave, serie, solicitud(3), std::nullopt, caso.plazo_envio);
+        if (std::string(caso.estado) != "enviando")
+            registro.registrar_error(clave, std::string(caso.estado) == "rechazado");
+        base.reloj().avanzar(caso.transcurrido);
+        std::string previo, error;
+        try {
+            otro.exigir_plazo_cumplido(clave, caso.ventana);
+        } catch (const ComprobanteInvalidoError& e) {
+            previo = e.what();
+        }
+        try {
+            otro.cerrar_rechazo(clave, 9, 2, caso.ventana);
+        } catch (const ComprobanteInvalidoError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(previo, caso.error);
+        EXPECT_EQ(error, caso.error);
+        EXPECT_EQ(registro.obtener(clave)->estado,
+                  caso.error.empty() ? std::string("rechazo_resuelto") : caso.estado);
+    }
+}
+
+TEST_F(RegistroFiscalTest, ConciliacionAdoptaLoLiberadoYAnotaLoAjeno) {
+    EXPECT_EQ(registro.ultimo_conocido(SERIE), std::nullopt);
+    // A released request whose voucher the agency granted after all.
+    const std::string liberada = SERIE + ":venta:1";
+    registro.reservar(liberada, SERIE, solicitud(5),
+                      pruebas::documento_fiscal_prueba().instantanea);
+    registro.registrar_error(liberada);
+    base.reloj().avanzar(minutes(10));
+    registro.cerrar_rechazo(liberada, 9, 4);
+    EXPECT_EQ(registro.ultimo_conocido(SERIE), 4);
+    const auto candidatas = registro.por_conciliar(SERIE, 4, 5);
+    ASSERT_EQ(candidatas.size(), 1u);
+    EXPECT_EQ(candidatas[0].clave, liberada);
+    EXPECT_EQ(candidatas[0].numero, 5);
+    EXPECT_TRUE(registro.por_conciliar(SERIE, 5, 9).empty());
+
+    EXPECT_TRUE(registro.adoptar(liberada, cae("71234567890123", 5)));
+    EXPECT_TRUE(registro.adoptar(liberada, cae("71234567890123", 5)));
+    espera_error([&] { registro.adoptar(liberada, cae("79999999999999", 5)); },
+                 "La autorización fiscal es inmutable");
+    const auto adoptada = registro.obtener_intento_venta(liberada);
+    EXPECT_EQ(adoptada->clave, liberada);
+    EXPECT_EQ(adoptada->estado, "autorizado");
+    EXPECT_EQ(eventos(liberada),
+              (std::vector<std::string>{"SOLICITUD_CAE", "INSTANTANEA_DOCUMENTO",
+                                        "RESULTADO_INCIERTO", "RECHAZO_RESUELTO", "CAE_AUTORIZADO",
+                                        "AUTORIZACION_CONCILIADA"}));
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM fiscal_operaciones WHERE identidad = '" + SERIE + ":5'"),
+              1);
+    EXPECT_EQ(registro.ultimo_conocido(SERIE), 5);
+
+    // A released request of a sale that was issued again is not adopted.
+    const std::string otra = SERIE + ":venta:2";
+    registro.reservar(otra, SERIE, solicitud(6), std::nullopt);
+    registro.registrar_error(otra, true);
+    registro.cerrar_rechazo(otra, 9, 5);
+    const std::string reintento = otra + ":intento:" + registro.obtener(otra)->id;
+    registro.reservar(reintento, SERIE, solicitud(6));
+    registro.autorizar(reintento, cae("70000000000006", 6));
+    EXPECT_FALSE(registro.adoptar(otra, cae("70000000000066", 6)));
+    EXPECT_EQ(registro.obtener(otra)->estado, "rechazo_resuelto");
+    EXPECT_EQ(registro.obtener_intento_venta(otra)->clave, reintento);
+
+    // A voucher that matches no request is listed, once, and counts as known.
+    SolicitudCae ajeno = solicitud(8, "99.50");
+    registro.registrar_no_conciliado(SERIE, ajeno, cae("70000000000008", 8), "sin_solicitud");
+    registro.registrar_no_conciliado(SERIE, ajeno, std::nullopt, "sin_solicitud");
+    const auto filas = registro.listar(100, SERIE);
+    ASSERT_FALSE(filas.empty());
+    EXPECT_EQ(filas.front().clave, SERIE + ":arca:8");
+    EXPECT_EQ(filas.front().estado, "no_conciliado");
+    EXPECT_EQ(filas.front().numero, 8);
+    EXPECT_EQ(filas.front().total, Decimal("99.50"));
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM fiscal_operaciones WHERE estado = 'no_conciliado'"), 1);
+    EXPECT_EQ(registro.ultimo_conocido(SERIE), 8);
+    EXPECT_TRUE(registro.pendientes("homologacion:").empty());
 }
 
 TEST_F(RegistroFiscalTest, DosHilosReservandoEnUnaSerieGanaUno) {

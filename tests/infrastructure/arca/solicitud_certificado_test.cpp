@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-
 #include "support/autoridad_prueba.h"
 #include "support/carpeta_temporal.h"
+#include "support/comando_openssl.h"
 
 namespace varnel {
 namespace {
 
-// Output and exit status of an `openssl` command over a file of the test.
-std::pair<std::string, int> openssl(const std::string& argumentos) {
-    std::string salida;
-    FILE* p = ::popen(("openssl " + argumentos + " 2>&1").c_str(), "r");
-    if (!p) return {"", -1};
-    std::array<char, 4096> buffer{};
-    while (const size_t n = std::fread(buffer.data(), 1, buffer.size(), p)) salida.append(buffer.data(), n);
-    return {salida, ::pclose(p)};
-}
+using pruebas::openssl;
 
 TEST(SolicitudCertificado, LaClaveEsRsa2048Pkcs8SinCifrarYLaLeeOpenssl) {
     pruebas::CarpetaTemporal carpeta;

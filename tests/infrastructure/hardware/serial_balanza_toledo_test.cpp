@@ -1,10 +1,5 @@
 #include "infrastructure/hardware/serial_balanza_toledo.h"
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,44 +15,14 @@
 
 #include "domain/exceptions/errores.h"
 #include "support/log_capturado.h"
+#include "support/puerto_pty.h"
 
 namespace varnel {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A pseudo-terminal pair: the driver opens the slave by its path, the test writes on the master
-// what a scale would send. The slave stays open here in raw mode, so bytes written before the
-// driver opens it wait unchanged.
-class PuertoPty {
-public:
-    PuertoPty() {
-        termios crudo{};
-        cfmakeraw(&crudo);
-        if (openpty(&maestro_, &esclavo_, nullptr, &crudo, nullptr) != 0) {
-            throw std::runtime_error("openpty falló");
-        }
-        ruta_ = ptsname(maestro_);
-        fcntl(maestro_, F_SETFL, fcntl(maestro_, F_GETFL) | O_NONBLOCK);
-    }
-    ~PuertoPty() {
-        close(esclavo_);
-        close(maestro_);
-    }
-    PuertoPty(const PuertoPty&) = delete;
-    PuertoPty& operator=(const PuertoPty&) = delete;
-
-    const std::string& ruta() const { return ruta_; }
-    // What fits now; a full buffer drops the rest (the scale keeps sending anyway).
-    void escribir(std::string_view bytes) const {
-        [[maybe_unused]] const auto n = write(maestro_, bytes.data(), bytes.size());
-    }
-
-private:
-    int maestro_ = -1;
-    int esclavo_ = -1;
-    std::string ruta_;
-};
+using pruebas::PuertoPty;
 
 class SerialBalanzaToledoTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // A process of its own that issues one invoice against the fake agency and exits; the crash test
 // kills it while the agency holds the granted answer.
 //   hijo_wsfe <data base> <folder with certs/ and the protection key> <CA file> <WSAA WSDL>
-//             <WSFE WSDL> <sale id>
+//             <WSFE WSDL> <sale id> [time-out in seconds [clock start, microseconds since epoch]]
 #include <QTimeZone>
 
 #include <cstdio>
@@ -21,14 +21,16 @@
 
 int main(int argc, char** argv) {
     using namespace varnel;
-    if (argc != 7) {
-        std::fprintf(stderr, "uso: hijo_wsfe base carpeta ca wsaa wsfe venta\n");
+    if (argc < 7 || argc > 9) {
+        std::fprintf(stderr, "uso: hijo_wsfe base carpeta ca wsaa wsfe venta [segundos [reloj]]\n");
         return 2;
     }
     try {
         fijar_zona_local(QTimeZone("America/Argentina/Buenos_Aires"));
         const std::filesystem::path carpeta = argv[2];
-        auto reloj = std::make_shared<pruebas::RelojControlable>();
+        auto reloj = argc == 9 ? std::make_shared<pruebas::RelojControlable>(
+                                     InstanteUtc(std::chrono::microseconds(std::stoll(argv[8]))))
+                               : std::make_shared<pruebas::RelojControlable>();
         SessionFactory sesiones(crear_engine(argv[1]), reloj);
 
         FacturacionConfig config;
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
         config.clave_privada_path = (carpeta / "certs" / "clave_privada.key").string();
         config.wsaa_wsdl_url = argv[4];
         config.wsfe_wsdl_url = argv[5];
+        if (argc >= 8) config.timeout_segundos = std::stoi(argv[7]);
         auto facturacion = std::make_shared<const FacturacionConfig>(config);
 
         EntornoArca entorno;

@@ -15,6 +15,11 @@
 //                               holding the words from the name index, and their rows
 //   Completa/<n>/<familia>      the rest of the page's ids (count and scroll bar), every slice;
 //                               beside it one statement giving every id of those names in name order
+//   Tecla/<n>/<familia>         the products page itself, offscreen: the key that completes the
+//                               query, typed in its search field, until the table has painted its
+//                               first screen. Beside it a careful hand-written Qt page: a field, a
+//                               table over a plain item model filled with the careful first screen
+//                               on each edit, painted
 // A <familia> is a set of queries of one kind (one letter, two letters, a common word, two words)
 // taken in turn, so no sample repeats the one before. "frio" opens a new connection and empties the
 // engine's product cache before each sample (the file stays in the system's cache); "tibio" runs on
@@ -27,6 +32,12 @@
 // the repository runs without a cache, with the same values on the same file, checked once per
 // case by an SQL trace against a repository on an engine without cache; that repository's rows and
 // order must equal the cached side's.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -52,8 +63,27 @@
 #include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "domain/config/app_config.h"
+#include "infrastructure/importacion/excel_productos_reader.h"
+#include "infrastructure/importacion/excel_productos_writer.h"
+#include "infrastructure/persistence/sql_unit_of_work.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
+#include "infrastructure/repositories/sql_autorizacion_repository.h"
+#include "infrastructure/repositories/sql_historial_precio_repository.h"
+#include "infrastructure/repositories/sql_marca_repository.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
+#include "infrastructure/repositories/sql_proveedor_repository.h"
+#include "infrastructure/repositories/sql_rubro_repository.h"
+#include "infrastructure/repositories/sql_stock_movimiento_repository.h"
+#include "services/autorizacion.h"
+#include "services/catalogo_service.h"
+#include "services/importador_productos_service.h"
+#include "services/producto_service.h"
+#include "services/proveedor_service.h"
+#include "services/stock_service.h"
+#include "ui/controllers/catalogo/producto_controller.h"
+#include "ui/views/catalogo/productos_view.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "medicion.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
@@ -335,6 +365,28 @@ public:
         return leidas;
     }
 
+    // The same first screen's rows as the cell texts a plain table shows: code, name, unit,
+    // price, stock, state, availability.
+    std::vector<std::array<std::string, 7>> filas_de_primera_pantalla(const std::string& texto, size_t n, size_t filas) {
+        std::vector<int64_t> ids = ids_por_nombre(texto, static_cast<int64_t>(n));
+        ids.resize(std::min(ids.size(), filas));
+        sqlite3_stmt* s = preparada(
+            "SELECT codigo_interno, nombre, es_pesable, printf('$ %.2f', precio_venta), printf('%.2f', stock_actual), "
+            "activo, disponible_mozos FROM productos WHERE id IN (SELECT value FROM json_each(?)) ORDER BY nombre, id");
+        const std::string lista = lista_json(ids);
+        sqlite3_bind_text(s, 1, lista.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::array<std::string, 7>> r;
+        auto texto_de = [&](int c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            return t ? std::string(t) : std::string();
+        };
+        while (sqlite3_step(s) == SQLITE_ROW)
+            r.push_back({texto_de(0), texto_de(1), sqlite3_column_int(s, 2) ? "KG" : "UNI", texto_de(3), texto_de(4),
+                         sqlite3_column_int(s, 5) ? "Activo" : "Inactivo", sqlite3_column_int(s, 6) ? "Sí" : "No"});
+        sqlite3_reset(s);
+        return r;
+    }
+
     // Every id of the names holding every word, in name order, in one statement (-1: no limit).
     std::vector<int64_t> ids_por_nombre(const std::string& texto, int64_t limite = -1) {
         const auto cond = condicion_todas_las_palabras(recortar(texto), {"nombre"});
@@ -545,6 +597,114 @@ void BM_Pagina(benchmark::State& state) {
     state.SetLabel(etiqueta);
 }
 
+// The products page on the catalogue's context, as the main window builds it, for a user the
+// permission checks grant.
+struct PaginaProductos {
+    SqlRubroRepository rubros;
+    SqlMarcaRepository marcas;
+    SqlProveedorRepository proveedores;
+    SqlStockMovimientoRepository movimientos;
+    SqlHistorialPrecioRepository historial;
+    SqlAutorizacionRepository autorizacion;
+    Autorizador autorizador{autorizacion};
+    SqlUnitOfWork uow;
+    StockService stock;
+    ProductoService productos;
+    CatalogoService catalogo;
+    ProveedorService proveedor_service;
+    ExcelProductosReader lector;
+    ExcelProductosWriter escritor;
+    ImportadorProductosService importador;
+    ProductosView vista;
+    std::unique_ptr<ProductoController> controlador;
+
+    PaginaProductos(Contexto& ctx, SqlProductoRepository& repo)
+        : rubros(ctx), marcas(ctx), proveedores(ctx), movimientos(ctx), historial(ctx), autorizacion(ctx), uow(ctx),
+          stock(repo, movimientos, autorizador, uow), productos(repo, stock, autorizador, uow, historial),
+          catalogo(rubros, marcas, autorizador, uow), proveedor_service(proveedores, autorizador, uow),
+          importador(repo, rubros, marcas, proveedores, lector, escritor, autorizador, uow) {
+        autorizador.elevador = [](const Usuario&, const std::string&) { return true; };
+        Usuario usuario;
+        usuario.id = 1;
+        vista.resize(1280, 800);
+        vista.show();
+        controlador = std::make_unique<ProductoController>(
+            vista,
+            DependenciasProductos{productos, repo, catalogo, proveedor_service, importador, std::make_shared<AppConfig>()},
+            usuario);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The careful hand-written page: a field and a table over a plain model, refilled on each edit
+// with the careful first screen of the names holding the words.
+struct PaginaCruda {
+    QWidget ventana;
+    QLineEdit campo{&ventana};
+    QStandardItemModel modelo{0, 7};
+    QTableView tabla{&ventana};
+
+    explicit PaginaCruda(Crudo& crudo) {
+        tabla.setModel(&modelo);
+        campo.setGeometry(0, 0, 1280, 30);
+        tabla.setGeometry(0, 40, 1280, 760);
+        ventana.resize(1280, 800);
+        ventana.show();
+        QObject::connect(&campo, &QLineEdit::textEdited, &ventana, [this, &crudo](const QString& texto) {
+            const auto filas = crudo.filas_de_primera_pantalla(texto.trimmed().toStdString(), PRIMER_TRAMO, FILAS_POR_PAGINA);
+            modelo.setRowCount(0);
+            for (const auto& f : filas) {
+                QList<QStandardItem*> celdas;
+                for (const std::string& c : f) celdas.append(new QStandardItem(QString::fromStdString(c)));
+                modelo.appendRow(celdas);
+            }
+        });
+        QCoreApplication::processEvents();
+    }
+};
+
+// The key that completes `texto` typed in `campo` (the rest set before, without signals), then
+// the table painted.
+void teclear(QLineEdit& campo, QTableView& tabla, const std::string& texto) {
+    {
+        const QSignalBlocker silencio(campo);
+        campo.setText(QString::fromStdString(texto.substr(0, texto.size() - 1)));
+    }
+    campo.setFocus();
+    const QString tecla(QChar::fromLatin1(texto.back()));
+    QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, tecla);
+    QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, tecla);
+    QApplication::sendEvent(&campo, &pulsada);
+    QApplication::sendEvent(&campo, &soltada);
+    tabla.viewport()->repaint();
+}
+
+void BM_Tecla(benchmark::State& state) {
+    const int productos = static_cast<int>(state.range(0));
+    const Familia& familia = FAMILIAS[static_cast<size_t>(state.range(1))];
+    Catalogo& c = catalogo(productos);
+    Crudo crudo(c.crudo);
+    PaginaProductos pagina(*c.ctx, *c.repo);
+    PaginaCruda cruda(crudo);
+    bench::Muestras m_proyecto, m_crudo;
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 1000; ++k, ++i) {
+            const std::string texto = familia.textos[static_cast<size_t>(i) % familia.textos.size()];
+            m_proyecto.agregar(bench::cronometrar([&] { teclear(*pagina.vista.busqueda_input, *pagina.vista.tabla(), texto); }));
+            m_crudo.agregar(bench::cronometrar([&] { teclear(cruda.campo, cruda.tabla, texto); }));
+        }
+    }
+    state.counters["filas"] = static_cast<double>(pagina.vista.modelo()->rowCount());
+    bench::informar(state, m_proyecto, &m_crudo);
+    state.SetLabel("Tecla/" + std::to_string(productos) + "/" + familia.nombre);
+}
+
+void casos_tecla(benchmark::internal::Benchmark* b) {
+    for (int64_t productos : {100000, 1000000})
+        for (int64_t f = 0; f < static_cast<int64_t>(FAMILIAS.size()); ++f) b->Args({productos, f});
+}
+
 void casos_pagina(benchmark::internal::Benchmark* b) {
     for (int64_t productos : {10000, 100000, 1000000})
         for (int64_t f = 0; f < static_cast<int64_t>(FAMILIAS.size()); ++f)
@@ -567,5 +727,14 @@ void casos(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Busqueda)->Apply(casos)->Iterations(bench::MUESTRAS_PARA_P99)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pagina)->Apply(casos_pagina)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tecla)->Apply(casos_tecla)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The pages are real widgets on Qt's offscreen platform.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,9 +1,27 @@
 #include "ui/widgets/lista_perezosa.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
+#include "log/log.h"
+
 namespace varnel {
+
+namespace {
+
+// The source's next ids; a failure (the data base) ends the list where it stands, logged.
+std::vector<int64_t> pedir_ids(const ModeloListaPerezosa::Fuente& fuente, std::size_t maximo) {
+    if (!fuente.siguientes) return {};
+    try {
+        return fuente.siguientes(maximo);
+    } catch (const std::exception& e) {
+        log_excepcion(e, "No se pudieron leer más filas de la lista");
+        return {};
+    }
+}
+
+}  // namespace
 
 ModeloListaPerezosa::ModeloListaPerezosa(QStringList columnas, QObject* parent)
     : QAbstractTableModel(parent), columnas_(std::move(columnas)) {
@@ -16,7 +34,7 @@ void ModeloListaPerezosa::reiniciar(Fuente fuente) {
     seguir_.stop();
     beginResetModel();
     fuente_ = std::move(fuente);
-    ids_ = fuente_.siguientes ? fuente_.siguientes(PRIMER_TRAMO) : std::vector<int64_t>{};
+    ids_ = pedir_ids(fuente_, PRIMER_TRAMO);
     completa_ = ids_.size() < PRIMER_TRAMO;
     paginas_.clear();
     construidas_.clear();
@@ -29,7 +47,7 @@ void ModeloListaPerezosa::reiniciar(Fuente fuente) {
 
 void ModeloListaPerezosa::agregar(std::size_t maximo) {
     if (completa_) return;
-    std::vector<int64_t> nuevos = fuente_.siguientes(maximo);
+    std::vector<int64_t> nuevos = pedir_ids(fuente_, maximo);
     completa_ = nuevos.size() < maximo;
     if (!nuevos.empty()) {
         const int desde = static_cast<int>(ids_.size());
@@ -85,7 +103,14 @@ ModeloListaPerezosa::Celda* ModeloListaPerezosa::celda(int fila, int columna) co
         const auto hasta = std::min(ids_.size(), desde + FILAS_POR_PAGINA);
         const std::vector<int64_t> ids(ids_.begin() + static_cast<std::ptrdiff_t>(desde),
                                        ids_.begin() + static_cast<std::ptrdiff_t>(hasta));
-        std::vector<Fila> filas = fuente_.filas ? fuente_.filas(ids) : std::vector<Fila>{};
+        std::vector<Fila> filas;
+        try {
+            if (fuente_.filas) filas = fuente_.filas(ids);
+        } catch (const std::exception& e) {
+            // Shown empty; built again when next shown.
+            log_excepcion(e, "No se pudieron leer las filas {} a {} de la lista", desde, hasta);
+            return nullptr;
+        }
         filas.resize(ids.size());
         if (construidas_.size() == PAGINAS_GUARDADAS) {
             paginas_.erase(construidas_.front());

@@ -18,7 +18,8 @@ namespace varnel {
 // A table of records known by id, in the order of a search that may answer many thousands: the
 // ids come first, a slice at a time (the first at once, the rest on idle turns of the event loop,
 // or at once when the view scrolls past them or a caller needs them all), and a row's cells are
-// built only when a view shows it, a page at a time.
+// built only when a view shows it, a page at a time. A source that fails ends the list (or leaves
+// the page empty) and is logged; nothing escapes to the event loop.
 class ModeloListaPerezosa : public QAbstractTableModel {
     Q_OBJECT
 public:

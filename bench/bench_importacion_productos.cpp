@@ -420,14 +420,18 @@ std::vector<std::string> catalogo_guardado(const std::string& ruta) {
     return filas;
 }
 
-// The statements that are not transaction control, nor the check the full-text index makes of
-// the file at the start of each transaction.
+// The import's own statements: not transaction control, nor a look at the file's settings or
+// change counter, nor what the full-text index runs on its own tables (it reloads them when the
+// file changed since its last transaction, which a commit per row makes it do more often).
 std::vector<std::string> sin_transacciones(const std::vector<std::string>& sentencias) {
     std::vector<std::string> r;
-    for (const std::string& s : sentencias)
+    for (const std::string& s : sentencias) {
+        const bool propia_del_indice = s.find("productos_nombre_fts_") != std::string::npos;
         if (s.rfind("BEGIN", 0) != 0 && s.rfind("COMMIT", 0) != 0 && s.rfind("SAVEPOINT", 0) != 0 &&
-            s.rfind("RELEASE", 0) != 0 && s.rfind("ROLLBACK", 0) != 0 && s.rfind("-- PRAGMA", 0) != 0)
+            s.rfind("RELEASE", 0) != 0 && s.rfind("ROLLBACK", 0) != 0 && s.rfind("PRAGMA", 0) != 0 &&
+            s.rfind("-- PRAGMA", 0) != 0 && !propia_del_indice)
             r.push_back(s);
+    }
     return r;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <spdlog/spdlog.h>
 
-#include "apariencia.h"
+#include "ui/apariencia.h"
 #include "aplicacion_varnel.h"
 #include "container.h"
 #include "pantallas.h"

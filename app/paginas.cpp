@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "apariencia.h"
 #include "domain/entities/usuario.h"
 
 namespace varnel {
@@ -41,10 +40,6 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
             const auto recargar = caja->second.acciones.find("recargar");
             if (recargar != caja->second.acciones.end()) paginas.enlaces.venta_al_confirmar(recargar->second);
         }
-    }
-    // The header's dark-mode switch: permission check, flip, save and the new look at once.
-    if (!paginas.enlaces.alternar_modo_oscuro) {
-        paginas.enlaces.alternar_modo_oscuro = [&container, usuario] { alternar_modo_oscuro(container, usuario); };
     }
     return paginas;
 }

@@ -44,9 +44,9 @@ void pagina_ventas(ContextoPaginas& ctx);
 // to the window.
 void pagina_clientes(ContextoPaginas& ctx);
 
-// The settings page ("Configuración"): for now a tab widget with "Parámetros" (the payment
-// methods card), "Facturación" (the fiscal monitor's button), "Roles" and "Usuarios"; fills
-// titulo_pestana_actual and the tabs' reloads.
+// The settings page ("Configuración"): the settings screen and its controller, with the payment
+// methods, roles and users lists; fills titulo_pestana_actual, the tabs' reloads and the header's
+// dark-mode switch, and has the appearance saves reach the window.
 void pagina_configuracion(ContextoPaginas& ctx);
 
 // The suppliers page ("Proveedores"): list, search, form; F5 and Ctrl+F.

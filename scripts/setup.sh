@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Fast when all are present.
+# iproute2 (`ip`) and util-linux (`unshare`) let scripts/test.sh run the suite in a private
+# network namespace that has only loopback.
 set -euo pipefail
 
 PAQUETES=(
@@ -12,6 +14,7 @@ PAQUETES=(
   libqrencode-dev libzint-dev libxlsxwriter-dev libzip-dev libssl-dev libargon2-dev
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata openssl
   libzbar-dev fonts-noto-color-emoji
+  iproute2 util-linux
 )
 
 # The interface fonts come from npm font packages (setup.d/fuentes.sh).

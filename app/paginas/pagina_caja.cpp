@@ -49,6 +49,9 @@ void pagina_caja(ContextoPaginas& ctx) {
     enlaces.caja_actual = [controlador]() -> std::optional<Caja> {
         return controlador ? controlador->caja() : std::nullopt;
     };
+    enlaces.caja_set_usuario = [controlador](const Usuario& usuario) {
+        if (controlador) controlador->establecer_usuario(usuario);
+    };
     QPointer<CajaView> vista_viva = vista;
     enlaces.hay_conteo_arqueo_sin_guardar = [vista_viva] { return vista_viva && vista_viva->hay_conteo_arqueo_sin_guardar(); };
     enlaces.limpiar_arqueo = [vista_viva] {

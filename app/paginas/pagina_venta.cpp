@@ -3,7 +3,10 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <spdlog/spdlog.h>
+
 #include "container.h"
+#include "services/caja_service.h"
 #include "ui/controllers/ventas/venta_controller.h"
 #include "ui/main_window/main_window.h"
 #include "ui/views/ventas/venta_view.h"
@@ -65,8 +68,25 @@ void pagina_venta(ContextoPaginas& ctx) {
         if (controlador) controlador->asignar_cliente(cliente);
     };
     enlaces.venta_refrescar_sugerencias = con_controlador(&VentaController::refrescar_sugerencias);
-    enlaces.venta_al_confirmar = [controlador](std::function<void()> reaccion) {
-        if (controlador) QObject::connect(controlador, &VentaController::venta_confirmada, controlador, std::move(reaccion));
+    // After a collected sale the register is announced again, read on its own: the cash page,
+    // hidden behind the counter, reloads its summary and history whenever it is shown. Without an
+    // open register (closed meanwhile elsewhere) the cash page's full reload finds what to show.
+    enlaces.venta_al_confirmar = [controlador, &c, ventana = &ctx.ventana](std::function<void()> recargar_caja) {
+        if (!controlador) return;
+        QObject::connect(controlador, &VentaController::venta_confirmada, controlador,
+                         [&c, ventana, recargar_caja = std::move(recargar_caja)] {
+                             std::optional<Caja> abierta;
+                             try {
+                                 abierta = c.caja_service->obtener_caja_abierta();
+                             } catch (const std::exception& e) {
+                                 spdlog::warn("No se pudo leer la caja abierta tras la venta: {}", e.what());
+                             }
+                             if (abierta) {
+                                 ventana->on_caja_cambiada(abierta);
+                             } else {
+                                 recargar_caja();
+                             }
+                         });
     };
 }
 

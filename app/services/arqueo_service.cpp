@@ -6,6 +6,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -64,6 +65,8 @@ ArqueoService::Validado ArqueoService::validar(const std::vector<ConteoDenominac
                                                .cantidad = item.cantidad,
                                                .subtotal = subtotal});
     }
+    // Every subtotal is part of the total, so one bound covers the rows and the declared amount.
+    exigir_maximo_monto(validado.total.monto(), "El total contado");
     return validado;
 }
 

@@ -6,6 +6,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -49,6 +50,7 @@ std::vector<Caja> CajaService::listar_cajas_recientes(int limite) {
 
 Caja CajaService::abrir_caja(const Dinero& monto_inicial, const Usuario& usuario) {
     autorizador_.requiere(usuario, permisos::CAJA_ABRIR);
+    exigir_monto(monto_inicial, "El monto inicial");
     if (cajas_.obtener_abierta())
         throw CajaCerradaError("Ya hay una caja abierta; cerrala antes de abrir una nueva");
     return en_transaccion(uow_, [&] {
@@ -59,6 +61,7 @@ Caja CajaService::abrir_caja(const Dinero& monto_inicial, const Usuario& usuario
 Caja CajaService::registrar_movimiento(Caja& caja, TipoMovimientoCaja tipo, const Dinero& monto,
                                        const std::string& concepto, const Usuario& usuario,
                                        std::optional<int64_t> venta_id) {
+    exigir_maximo_monto(monto.monto(), "El monto del movimiento");
     const Caja antes = caja;
     try {
         caja.registrar_movimiento(MovimientoCaja{.tipo = tipo,
@@ -78,6 +81,7 @@ MovimientoCaja CajaService::agregar_movimiento(const Caja& caja, TipoMovimientoC
                                               const Usuario& usuario,
                                               std::optional<int64_t> venta_id) {
     if (!caja.id()) throw CajaCerradaError(MENSAJE_CAJA_NO_ABIERTA);
+    exigir_maximo_monto(monto.monto(), "El monto del movimiento");
     std::optional<MovimientoCaja> guardado =
         cajas_.agregar_movimiento(*caja.id(), MovimientoCaja{.tipo = tipo,
                                                           .monto = monto,
@@ -95,6 +99,7 @@ Caja CajaService::registrar_movimiento_manual(Caja& caja, TipoMovimientoCaja tip
     if (es_blanco(concepto))
         throw DatosInvalidosError("El motivo es obligatorio para un movimiento manual de caja");
     if (monto.monto().signo() <= 0) throw DatosInvalidosError("El monto debe ser mayor a cero");
+    exigir_maximo_monto(monto.monto(), "El monto");
     return guardado(caja, [&] { return registrar_movimiento(caja, tipo, monto, concepto, usuario); });
 }
 
@@ -110,6 +115,7 @@ Caja CajaService::cerrar_y_guardar(Caja& caja, const Dinero& monto_declarado,
 Caja CajaService::cerrar_caja(Caja& caja, const Dinero& monto_declarado, const Usuario& usuario,
                               const AntesDeConfirmar& antes_de_confirmar) {
     autorizador_.requiere(usuario, permisos::CAJA_CERRAR);
+    exigir_monto(monto_declarado, "El monto declarado");
     return guardado(caja,
                     [&] { return cerrar_y_guardar(caja, monto_declarado, usuario, antes_de_confirmar); });
 }
@@ -118,6 +124,7 @@ CierreConRetiro CajaService::cerrar_caja_con_retiro_automatico(
     Caja& caja, const Dinero& monto_declarado, const Usuario& usuario,
     const AntesDeConfirmar& antes_de_confirmar) {
     autorizador_.requiere(usuario, permisos::CAJA_CERRAR);
+    exigir_monto(monto_declarado, "El monto declarado");
     return guardado(caja, [&] {
         const bool retira = monto_declarado.monto().signo() > 0;
         if (retira) {

@@ -8,6 +8,7 @@
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 #include "domain/value_objects/cuit.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -109,9 +110,7 @@ void ClienteService::validar(DatosCliente& d) {
                         &d.provincia, &d.codigo_postal}) {
         recortar_opcional(*campo);
     }
-    if (d.limite_credito && *d.limite_credito < Decimal(0)) {
-        throw DatosInvalidosError("El límite de crédito no puede ser negativo");
-    }
+    if (d.limite_credito) exigir_decimal(*d.limite_credito, PRECISION_MONTO, "El límite de crédito");
     validar_tope(d.tope_descuento);
 
     const std::string digitos = solo_digitos(d.nro_doc.value_or(""));

@@ -7,6 +7,7 @@
 #include "domain/entities/forma_pago.h"
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "services/caja_vigente.h"
 
 namespace varnel {
@@ -70,6 +71,7 @@ Cobranza CobranzaService::registrar(int64_t cliente_id, const std::vector<LineaP
         for (const LineaPagoCobranza& linea : lineas) {
             if (linea.monto.monto().signo() <= 0)
                 throw DatosInvalidosError("El monto de cada línea debe ser mayor a cero");
+            exigir_maximo_monto(linea.monto.monto(), "El monto de cada línea");
             std::optional<FormaPago> forma = formas_.obtener_por_id(linea.forma_pago_id);
             if (!forma) {
                 throw DatosInvalidosError("La forma de pago " + std::to_string(linea.forma_pago_id) +
@@ -88,6 +90,7 @@ Cobranza CobranzaService::registrar(int64_t cliente_id, const std::vector<LineaP
             throw DatosInvalidosError("Necesitás una caja abierta para registrar la porción en efectivo");
 
         Cobranza cobranza{.numero = 0, .cliente_id = cliente_id, .usuario_id = usuario.id.value(), .pagos = lineas};
+        exigir_maximo_monto(cobranza.total().monto(), "El total de la cobranza");
         // Read now, not taken from the caller: a sale collected or annulled meanwhile is left out.
         cobranza.aplicaciones = repartir_cobranza(cobranzas_.listar_comprobantes_pendientes(cliente_id),
                                                   ventas_seleccionadas.value_or(std::vector<int64_t>{}),

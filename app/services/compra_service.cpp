@@ -7,6 +7,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -25,6 +26,9 @@ void comprobar_montos(const Compra& compra) {
         throw DatosInvalidosError("El descuento y los impuestos no pueden ser negativos");
     if (compra.descuento > compra.calcular_subtotal())
         throw DatosInvalidosError("El descuento no puede superar el subtotal");
+    // Every line's subtotal is part of the subtotal, which bounds them all.
+    exigir_maximo_monto(compra.calcular_subtotal().monto(), "El subtotal de la compra");
+    exigir_maximo_monto(compra.calcular_total().monto(), "El total de la compra");
 }
 
 DetalleAuditoria detalle_comprobante(const Compra& compra) {
@@ -103,6 +107,8 @@ std::vector<CompraDetalle> CompraService::resolver_lineas(const std::vector<Item
             if (!linea.producto)
                 throw RegistroNoEncontradoError("El producto " + std::to_string(*item.producto_id) + " no existe");
         }
+        exigir_decimal(item.cantidad, PRECISION_CANTIDAD, "La cantidad de cada línea");
+        exigir_decimal(item.precio_unitario, PRECISION_MONTO, "El precio unitario de cada línea");
         linea.cantidad = item.cantidad;
         linea.precio_unitario = Dinero(item.precio_unitario);
         lineas.push_back(std::move(linea));
@@ -117,6 +123,8 @@ void CompraService::aplicar_datos(Compra& compra, const DatosCompra& datos) {
     compra.fecha = datos.fecha;
     compra.items = resolver_lineas(datos.items);
     compra.afecta_stock = datos.afecta_stock;
+    exigir_maximo_monto(datos.descuento, "El descuento");
+    exigir_maximo_monto(datos.impuestos, "El monto de los impuestos");
     compra.descuento = Dinero(datos.descuento);
     compra.impuestos = Dinero(datos.impuestos);
     comprobar_montos(compra);

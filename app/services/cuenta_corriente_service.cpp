@@ -6,6 +6,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "services/caja_vigente.h"
 
 namespace varnel {
@@ -76,6 +77,7 @@ void CuentaCorrienteService::verificar_limite(const Cliente& cliente, const Dine
 MovimientoCuentaCorriente CuentaCorrienteService::anotar(int64_t cliente_id, TipoMovimientoCuentaCorriente tipo,
                                                          const Dinero& monto, const std::string& concepto,
                                                          const Usuario& usuario, std::optional<int64_t> venta_id) {
+    exigir_maximo_monto(monto.monto(), "El monto del movimiento");
     return movimientos_.registrar({.cliente_id = cliente_id,
                                    .tipo = tipo,
                                    .monto = monto,
@@ -106,6 +108,7 @@ MovimientoCuentaCorriente CuentaCorrienteService::registrar_pago(int64_t cliente
         const std::optional<Cliente> cliente = clientes_.obtener_por_id(cliente_id);
         if (!cliente) throw RegistroNoEncontradoError("El cliente " + std::to_string(cliente_id) + " no existe");
         if (monto.monto().signo() <= 0) throw DatosInvalidosError("El monto del pago debe ser mayor a cero");
+        exigir_maximo_monto(monto.monto(), "El monto del pago");
         MovimientoCuentaCorriente pago = movimientos_.registrar({.cliente_id = cliente_id,
                                                                  .tipo = TipoMovimientoCuentaCorriente::PAGO,
                                                                  .monto = monto,

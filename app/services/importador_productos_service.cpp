@@ -9,6 +9,7 @@
 #include "domain/entities/proveedor.h"
 #include "domain/entities/rubro.h"
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 
@@ -226,6 +227,9 @@ bool ImportadorProductosService::_importar_fila(const FilaProductoExcel& fila,
         throw DatosInvalidosError("El tope de descuento debe estar entre 0 y 100");
     if (!es_alicuota_iva_valida(fila.alicuota_iva))
         throw DatosInvalidosError("Seleccioná una alícuota de IVA válida.");
+    exigir_decimal(*fila.costo, PRECISION_MONTO, "El costo");
+    exigir_decimal(*fila.precio_venta, PRECISION_MONTO, "El precio de venta");
+    exigir_decimal(fila.stock_minimo, PRECISION_CANTIDAD, "El stock mínimo");
 
     const auto rubro_id = catalogo.rubro(fila.familia, fila.rubro);
     const auto marca_id = catalogo.marca(fila.marca);

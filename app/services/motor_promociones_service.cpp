@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 #include "log/log.h"
@@ -272,6 +273,9 @@ void validar(const Promocion& p) {
     }
     if (p.valor_descuento.signo() <= 0) throw DatosInvalidosError("El valor del descuento debe ser mayor a cero");
     if (p.prioridad < 0 || p.prioridad > 100) throw DatosInvalidosError("La prioridad debe estar entre 0 y 100");
+    exigir_decimal(p.valor_descuento, PRECISION_MONTO, "El valor del descuento");
+    exigir_decimal(p.redondeo_a, PRECISION_MONTO, "El redondeo");
+    if (p.cantidad_minima) exigir_decimal(*p.cantidad_minima, PRECISION_CANTIDAD, "La cantidad mínima");
 }
 
 std::string no_existe(int64_t promocion_id) { return "La promoción " + std::to_string(promocion_id) + " no existe"; }

@@ -11,6 +11,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -145,7 +146,7 @@ PrecioMasivoService::PrecioMasivoService(IProductoRepository& producto_repo, ICo
       autorizador_(autorizador), uow_(unit_of_work), auditoria_(auditoria_repo), rubros_(rubro_repo),
       zona_(zona), generador_uuid_(generador_uuid), reloj_(reloj ? *reloj : reloj_sistema_) {}
 
-Decimal PrecioMasivoService::precio_maximo() { return Decimal("9999999999.99"); }
+Decimal PrecioMasivoService::precio_maximo() { return PRECISION_MONTO.maximo(); }
 
 std::vector<Producto> PrecioMasivoService::universo(const FiltrosPrecio& f) {
     if (f.tipo_aplicacion == TipoAplicacion::TODOS) return productos_.listar_activos();
@@ -240,7 +241,7 @@ ResultadoAplicacion PrecioMasivoService::aplicar(const Usuario& usuario, const F
         if (!v.hay_cambio()) continue;
         if (v.precio_venta_nuevo > precio_maximo() || (v.precio_costo_nuevo && *v.precio_costo_nuevo > precio_maximo()))
             throw DatosInvalidosError("El nuevo precio de " + p.nombre + " (" + p.codigo_interno +
-                                      ") supera el máximo de $ 9.999.999.999,99");
+                                      ") supera el máximo de " + texto_maximo_monto());
         cambios.emplace_back(std::move(p), std::move(v));
     }
     ResultadoAplicacion resultado;

@@ -2,6 +2,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -12,6 +13,12 @@ void validar(const DatosProducto& datos) {
         throw DatosInvalidosError("Seleccioná una alícuota de IVA válida.");
     if (datos.tope_descuento < Decimal(0) || datos.tope_descuento > Decimal(100))
         throw DatosInvalidosError("El tope de descuento debe estar entre 0 y 100");
+    exigir_decimal(datos.precio_venta, PRECISION_MONTO, "El precio de venta");
+    exigir_decimal(datos.precio_costo, PRECISION_MONTO, "El precio de costo");
+    exigir_decimal(datos.stock_minimo, PRECISION_CANTIDAD, "El stock mínimo");
+    if (datos.unidades_por_bulto)
+        exigir_decimal(*datos.unidades_por_bulto, PRECISION_CANTIDAD, "La cantidad de unidades por bulto",
+                       SignoPermitido::POSITIVO);
 }
 
 // Every field of `datos` onto `p`; id, stock and state stay.
@@ -78,6 +85,7 @@ std::string ProductoService::proximo_codigo() { return productos_.proximo_codigo
 Producto ProductoService::crear(const DatosProducto& datos, const Decimal& stock_inicial,
                                 const Usuario& usuario) {
     validar(datos);
+    exigir_decimal(stock_inicial, PRECISION_CANTIDAD, "El stock inicial");
     autorizador_.requiere(usuario, permisos::PRODUCTOS_CREAR);
     Producto p;
     copiar(datos, p);

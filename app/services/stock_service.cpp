@@ -5,6 +5,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
+#include "domain/value_objects/precision_numerica.h"
 
 namespace varnel {
 
@@ -18,6 +19,24 @@ int64_t id_de(const Producto& producto) {
 }
 
 bool es_egreso(TipoMovimientoStock tipo) { return TIPOS_MOVIMIENTO_EGRESO.contiene(tipo); }
+
+// A quantity bound for the stock columns, refused before any arithmetic on it.
+void exigir_cantidad(const Decimal& cantidad, const char* campo) {
+    exigir_decimal(cantidad, PRECISION_CANTIDAD, campo, SignoPermitido::CUALQUIERA);
+}
+
+// A manual adjustment of a given kind moves the stock the way that kind always does: an outgoing
+// kind never adds stock and an incoming one never takes it out. An annulment has no direction of
+// its own and is written only by anular_movimiento.
+void exigir_sentido(TipoMovimientoStock tipo, const Decimal& delta) {
+    const std::string valor(to_string(tipo));
+    if (tipo == TipoMovimientoStock::ANULACION_AJUSTE)
+        throw DatosInvalidosError("Un ajuste manual no puede ser de tipo '" + valor + "'");
+    if (es_egreso(tipo) && !delta.es_negativo())
+        throw DatosInvalidosError("Un movimiento de tipo '" + valor + "' solo puede descontar stock");
+    if (!es_egreso(tipo) && delta.es_negativo())
+        throw DatosInvalidosError("Un movimiento de tipo '" + valor + "' solo puede sumar stock");
+}
 
 }  // namespace
 
@@ -43,6 +62,7 @@ Producto& StockService::mover_y_registrar(Producto& producto, TipoMovimientoStoc
                                           const Decimal& cantidad,
                                           std::optional<int64_t> referencia_id,
                                           const Usuario& usuario, std::optional<std::string> motivo) {
+    exigir_cantidad(cantidad, "La cantidad del movimiento");
     const Decimal magnitud = cantidad.cuantizar(DECIMALES_STOCK);
     const Decimal antes = *mover(producto, es_egreso(tipo) ? -magnitud : magnitud);
     movimientos_.registrar(id_de(producto), tipo, magnitud, usuario.id, antes, producto.stock_actual,
@@ -53,6 +73,7 @@ Producto& StockService::mover_y_registrar(Producto& producto, TipoMovimientoStoc
 Producto& StockService::descontar_por_venta(Producto& producto, const Decimal& cantidad,
                                             std::optional<int64_t> venta_id, const Usuario& usuario,
                                             bool forzar, std::optional<std::string> motivo) {
+    exigir_cantidad(cantidad, "La cantidad del movimiento");
     const Decimal magnitud = cantidad.cuantizar(DECIMALES_STOCK);
     const auto antes = mover(producto, -magnitud, forzar);
     if (!antes) {
@@ -110,8 +131,10 @@ Producto& StockService::ajustar_manual(Producto& producto, const Decimal& cantid
     autorizador_.requiere(usuario, permisos::STOCK_AJUSTAR);
     if (es_blanco(motivo))
         throw DatosInvalidosError("El motivo es obligatorio para un ajuste manual de stock");
+    exigir_cantidad(cantidad_delta, "La cantidad del ajuste");
     const Decimal delta = cantidad_delta.cuantizar(DECIMALES_STOCK);
     if (delta.es_cero()) throw DatosInvalidosError("La cantidad del ajuste debe ser distinta de cero");
+    if (tipo) exigir_sentido(*tipo, delta);
     const TipoMovimientoStock elegido =
         tipo.value_or(delta.es_negativo() ? TipoMovimientoStock::AJUSTE_NEGATIVO
                                           : TipoMovimientoStock::AJUSTE_POSITIVO);
@@ -167,6 +190,7 @@ std::vector<StockMovimiento> StockService::generar_ajustes_por_inventario(
     return en_transaccion(uow_, [&] {
         std::vector<StockMovimiento> escritos;
         for (auto& [producto, contado] : conteos) {
+            exigir_cantidad(contado, "La cantidad contada");
             const Decimal almacenado = productos_.obtener_stock(id_de(producto));
             const Decimal diferencia = (contado - almacenado).cuantizar(DECIMALES_STOCK);
             if (diferencia.es_cero()) continue;

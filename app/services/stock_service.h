@@ -52,7 +52,8 @@ public:
                                          const Usuario& usuario,
                                          std::optional<std::string> motivo = std::nullopt);
 
-    // Needs "stock.ajustar"; floor zero; commits.
+    // Needs "stock.ajustar"; floor zero; commits. A given kind must match the sign: an outgoing
+    // kind ("merma", "rotura", ...) only with a negative change, any other only with a positive one.
     Producto& ajustar_manual(Producto& producto, const Decimal& cantidad_delta,
                              const std::string& motivo, const Usuario& usuario,
                              std::optional<TipoMovimientoStock> tipo = std::nullopt);

@@ -6,6 +6,7 @@
 #include "domain/entities/auditoria.h"
 #include "domain/entities/forma_pago.h"
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 #include "log/log.h"
@@ -171,6 +172,7 @@ Venta& VentaService::agregar_item(Venta& venta, const Producto& producto, const 
                                   const Usuario& usuario, const Decimal& descuento_pct) {
     verificar_borrador(venta, "No se pueden agregar ítems a una venta que ya fue confirmada");
     if (cantidad.signo() <= 0) throw DatosInvalidosError("La cantidad debe ser mayor a cero");
+    exigir_decimal(cantidad, PRECISION_CANTIDAD, "La cantidad");
     verificar_porcentaje(descuento_pct);
     verificar_stock(producto, cantidad, usuario, "Venta forzada sin stock suficiente");
     VentaDetalle linea;
@@ -189,6 +191,7 @@ Venta& VentaService::actualizar_cantidad_item(Venta& venta, std::size_t indice, 
     verificar_borrador(venta, "No se puede modificar un ítem de una venta que ya fue confirmada");
     verificar_indice(venta, indice);
     if (nueva_cantidad.signo() <= 0) throw DatosInvalidosError("La cantidad debe ser mayor a cero");
+    exigir_decimal(nueva_cantidad, PRECISION_CANTIDAD, "La cantidad");
     verificar_stock(*venta.items[indice].producto, nueva_cantidad, usuario, "Cantidad editada sin stock suficiente");
     venta.actualizar_cantidad_item(indice, nueva_cantidad);
     return venta;
@@ -198,6 +201,7 @@ Venta& VentaService::actualizar_precio_item(Venta& venta, std::size_t indice, co
                                             const Usuario& usuario) {
     verificar_borrador(venta, "No se puede modificar un ítem de una venta que ya fue confirmada");
     verificar_indice(venta, indice);
+    exigir_monto(nuevo_precio, "El precio");
     const Dinero anterior = venta.items[indice].precio_unitario;
     venta.actualizar_precio_item(indice, nuevo_precio);
     log_info("Precio editado: producto={} precio_anterior={} precio_nuevo={} usuario={}",
@@ -369,11 +373,19 @@ ResultadoCobro VentaService::cobrar_con_permiso(Venta& venta, const Caja& caja, 
                                                 const AntesDeConfirmar& antes_de_confirmar) {
     verificar_cobrable(venta.estado);
 
+    // Every line subtotal is part of the sale's subtotal, which bounds them and the total.
+    Dinero subtotal = Dinero::cero(venta.calcular_total().moneda());
+    for (const VentaDetalle& linea : venta.items) subtotal = subtotal + linea.subtotal();
+    exigir_maximo_monto(subtotal.monto(), "El subtotal de la venta");
     const Dinero total = venta.calcular_total();
     verificar_limites_de_monto(venta, total);
 
     Dinero suma = Dinero::cero(total.moneda());
-    for (const Pago& p : pagos) suma = suma + p.monto;
+    for (const Pago& p : pagos) {
+        exigir_monto(p.monto, "El monto de cada pago");
+        suma = suma + p.monto;
+    }
+    exigir_maximo_monto(suma.monto(), "La suma de los pagos");
     if (suma < total) throw ComprobanteInvalidoError("La suma de los pagos es menor al total de la venta");
     const Dinero vuelto = suma - total;
 

@@ -25,23 +25,33 @@ MensajesQt& predeterminados() {
     return m;
 }
 
+// A modal box whose text is always plain: messages carry server and device texts, which must
+// never be read as markup.
+int caja(QWidget* parent, QMessageBox::Icon icono, const QString& titulo, const QString& texto,
+         QMessageBox::StandardButtons botones, QMessageBox::StandardButton por_defecto) {
+    QMessageBox box(icono, titulo, texto, botones, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(por_defecto);
+    return box.exec();
+}
+
 }  // namespace
 
 void MensajesQt::informacion(QWidget* parent, const QString& titulo, const QString& texto) {
-    QMessageBox::information(parent, titulo, texto);
+    caja(parent, QMessageBox::Information, titulo, texto, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MensajesQt::advertencia(QWidget* parent, const QString& titulo, const QString& texto) {
-    QMessageBox::warning(parent, titulo, texto);
+    caja(parent, QMessageBox::Warning, titulo, texto, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MensajesQt::critico(QWidget* parent, const QString& titulo, const QString& texto) {
-    QMessageBox::critical(parent, titulo, texto);
+    caja(parent, QMessageBox::Critical, titulo, texto, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool MensajesQt::pregunta(QWidget* parent, const QString& titulo, const QString& texto, bool si_por_defecto) {
-    return QMessageBox::question(parent, titulo, texto, QMessageBox::Yes | QMessageBox::No,
-                                 si_por_defecto ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+    return caja(parent, QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No,
+                si_por_defecto ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> MensajesQt::pedir_texto(QWidget* parent, const QString& titulo, const QString& etiqueta,

@@ -49,12 +49,21 @@
 #include "ui/views/clientes/clientes_view.h"
 #include "ui/views/clientes/cobranzas_view.h"
 #include "ui/views/clientes/cuentas_corrientes_view.h"
+#include "ui/views/configuracion/configuracion_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/configuracion/pestana_diseno.h"
+#include "ui/views/configuracion/pestana_parametros.h"
+#include "ui/apariencia.h"
+#include "infrastructure/config/archivo_config.h"
+#include <QCheckBox>
+#include <QScrollArea>
 #include "ui/views/facturacion/monitor_fiscal_dialog.h"
 #include "ui/views/promociones/promociones_view.h"
 #include "ui/views/reportes/reportes_view.h"
 #include "ui/views/usuarios/roles_view.h"
+#include "ui/views/usuarios/usuario_form_dialog.h"
 #include "ui/views/usuarios/usuarios_view.h"
+#include "ui/controllers/usuarios/usuario_controller.h"
 #include "ui/controllers/ventas/venta_controller.h"
 #include "ui/views/ventas/celdas_carrito.h"
 #include "ui/widgets/lista_perezosa.h"
@@ -165,6 +174,33 @@ TEST_F(PaginasTest, UnaCajaYaAbiertaSeVeEnElPieYEnLaPaginaAlConstruirLaVentana) 
     EXPECT_TRUE(pie_de(ventana).endsWith("sin caja abierta")) << pie_de(ventana).toStdString();
 }
 
+// Renaming the signed-in user in the "Usuarios" tab reaches the avatar, the footer and the cash
+// page at once; the cash receipts take the operator from that page.
+TEST_F(PaginasTest, RenombrarAlUsuarioDeLaSesionLlegaAlPieYALaPaginaDeCaja) {
+    container.caja_service->abrir_caja(Dinero("2500"), admin);
+    auto v = con_paginas();
+    EXPECT_TRUE(pie_de(*v).startsWith("Usuario: " + QString::fromStdString(admin.nombre_completo)));
+
+    auto* usuarios = v->paginas()->widget(v->indice_de(Modulo::CONFIGURACION))->findChild<UsuariosView*>();
+    ASSERT_NE(usuarios, nullptr);
+    auto* controlador = usuarios->findChild<UsuarioController*>();
+    ASSERT_NE(controlador, nullptr);
+    controlador->ejecutar_formulario = [](UsuarioFormDialog& f) {
+        f.nombre_input()->setText("Marta Ríos");
+        return true;
+    };
+    emit usuarios->solicitar_editar(*admin.id);
+
+    EXPECT_EQ(pie_de(*v), "Usuario: Marta Ríos   |   caja abierta ($ 2.500,00)");
+    auto* avatar = v->findChild<QPushButton*>(QStringLiteral("Avatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->toolTip(), "Marta Ríos");
+    EXPECT_EQ(avatar->text(), "MR");
+    auto* caja = qobject_cast<CajaView*>(v->paginas()->widget(v->indice_de(Modulo::CAJA)));
+    ASSERT_NE(caja, nullptr);
+    EXPECT_TRUE(caja->subtitulo()->text().startsWith("Operador: Marta Ríos")) << caja->subtitulo()->text().toStdString();
+}
+
 TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
     DependenciasVentana d = dependencias_ventana(container);
     d.hay_conexion = [] { return true; };
@@ -201,22 +237,49 @@ TEST_F(PaginasTest, ClientesListaYCargaElClienteEnLaVenta) {
 TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDeUsuarios) {
     auto v = ventana();
     PaginasVentana paginas = construidas(*v);
-    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    ASSERT_NE(pestanas, nullptr);
+    auto* configuracion = qobject_cast<ConfiguracionView*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    ASSERT_NE(configuracion, nullptr);
+    QTabWidget* pestanas = configuracion->pestanas();
     QStringList titulos;
     for (int i = 0; i < pestanas->count(); ++i) titulos << pestanas->tabText(i);
-    EXPECT_EQ(titulos, (QStringList{"Parámetros", "Facturación", "Roles", "Usuarios"}));
-    EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Parámetros");
-    pestanas->setCurrentIndex(3);
+    EXPECT_EQ(titulos, (QStringList{"Empresa", "Parámetros", "Diseño", "Productos", "Hardware", "Facturación",
+                                    "Mercado Pago", "Ticket", "Mesas", "Roles", "Usuarios", "Backups"}));
+    EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Empresa");
+    pestanas->setCurrentIndex(10);
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
     EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 3u);
+    EXPECT_TRUE(paginas.enlaces.alternar_modo_oscuro);
 
-    auto* formas = pestanas->widget(0)->findChild<FormasPagoView*>();
+    auto* formas = pestanas->widget(1)->findChild<FormasPagoView*>();
     ASSERT_NE(formas, nullptr);
     EXPECT_EQ(formas->tabla()->rowCount(), 3);
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+}
+
+// Saving the appearance on the settings screen reaches the window: the sale page's quick panel
+// and the header's mode button follow the saved section at once.
+TEST_F(PaginasTest, GuardarLaAparienciaActualizaElPanelRapidoYElBotonDeModo) {
+    MensajesGuionadosInstalados mensajes;
+    auto ventana_completa = con_paginas();
+    MainWindow& v = *ventana_completa;
+    auto* configuracion = v.findChild<ConfiguracionView*>();
+    auto* venta = v.findChild<VentaView*>();
+    ASSERT_NE(configuracion, nullptr);
+    ASSERT_NE(venta, nullptr);
+    EXPECT_FALSE(venta->panel_rapido()->isHidden());
+    EXPECT_EQ(v.boton_modo_oscuro()->toolTip(), QStringLiteral("Modo oscuro"));
+
+    configuracion->pestana_parametros()->panel_rapido()->setChecked(false);
+    configuracion->pestana_diseno()->casilla_modo_oscuro()->setChecked(true);
+    configuracion->pestana_parametros()->boton_guardar_opciones()->click();
+    ASSERT_EQ(mensajes.guion.mostrados.size(), 1u);
+    EXPECT_EQ(mensajes.guion.mostrados[0].texto, QStringLiteral("Apariencia actualizada."));
+    EXPECT_TRUE(venta->panel_rapido()->isHidden());
+    EXPECT_EQ(v.boton_modo_oscuro()->toolTip(), QStringLiteral("Modo claro"));
+    EXPECT_TRUE(cargar_config(container.config_path).apariencia->modo_oscuro);
+    aplicar_apariencia(QStringLiteral("verde"), false);
 }
 
 // The invoicing tab's button: refused in a warning while invoicing is off, else the monitor
@@ -225,10 +288,10 @@ TEST_F(PaginasTest, ElBotonDelMonitorFiscalAbreElMonitorOAvisaPorQueNo) {
     MensajesGuionadosInstalados mensajes;
     auto v = ventana();
     PaginasVentana paginas = construidas(*v);
-    auto* pestanas = qobject_cast<QTabWidget*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
-    ASSERT_NE(pestanas, nullptr);
+    auto* configuracion = qobject_cast<ConfiguracionView*>(paginas.paginas.at(Modulo::CONFIGURACION).vista);
+    ASSERT_NE(configuracion, nullptr);
     QPushButton* boton = nullptr;
-    for (auto* b : pestanas->widget(1)->findChildren<QPushButton*>()) {
+    for (auto* b : configuracion->pestanas()->widget(5)->findChildren<QPushButton*>()) {
         if (b->text() == QStringLiteral("Monitor fiscal ARCA")) boton = b;
     }
     ASSERT_NE(boton, nullptr);
@@ -381,8 +444,13 @@ TEST_F(PaginasTest, ParametrosSeRecargaAlAbrirseParaQuienLlegaConCodigoDeSupervi
     EXPECT_EQ(formas->tabla()->rowCount(), 0);  // built with elevation suspended
     EXPECT_TRUE(m.guion.mostrados.empty());
 
-    m.guion.responder_texto(QStringLiteral("4321"));
+    // The page opens on "Empresa"; the payment methods load when "Parámetros" is opened.
     v.boton_configuracion()->click();
+    EXPECT_TRUE(m.guion.mostrados.empty());
+    auto* configuracion = v.findChild<ConfiguracionView*>();
+    ASSERT_NE(configuracion, nullptr);
+    m.guion.responder_texto(QStringLiteral("4321"));
+    configuracion->pestanas()->setCurrentIndex(1);
     ASSERT_EQ(m.guion.mostrados.size(), 1u);
     EXPECT_EQ(m.guion.mostrados[0].titulo, "Autorización de supervisor");
     EXPECT_EQ(formas->tabla()->rowCount(), 3);
@@ -528,7 +596,7 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
 
     QTest::keyClicks(venta->busqueda_input, QStringLiteral("7790001000019"));
     QTest::keyClick(venta->busqueda_input, Qt::Key_Return);
-    ASSERT_EQ(venta->carrito_tabla->rowCount(), 1);
+    ASSERT_EQ(venta->carrito_tabla->filas(), 1);
     auto* stepper = venta->carrito_tabla->findChild<_StepperCantidad*>();
     ASSERT_NE(stepper, nullptr);
     stepper->boton_mas()->click();
@@ -560,11 +628,17 @@ TEST_F(PaginasTest, VentaCobraConDosFormasDesdeLaVentanaYRecargaLaCaja) {
     EXPECT_TRUE(std::any_of(movimientos.begin(), movimientos.end(), [&](const MovimientoCaja& m) {
         return m.venta_id == guardada->id && m.monto == Dinero("150.00");
     }));
-    // The tab was renewed, and the cash page, reloaded, announced the same register: kept.
+    // The tab was renewed and the same register announced again: kept. The hidden cash page
+    // shows the sale's cash movement once it is shown.
     EXPECT_FALSE(controlador->pestanas().at(0).venta);
     auto* caja_vista = qobject_cast<CajaView*>(v.paginas()->widget(v.indice_de(Modulo::CAJA)));
     ASSERT_NE(caja_vista, nullptr);
     EXPECT_EQ(controlador->caja()->id(), caja.id());
+    QLabel* venta_total = caja_vista->etiqueta("venta_total");
+    ASSERT_NE(venta_total, nullptr);
+    const QString antes = venta_total->text();
+    v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::CAJA));
+    EXPECT_NE(venta_total->text(), antes) << antes.toStdString();
 }
 
 TEST_F(PaginasTest, VentasNoBuscaAlConstruirseYSuRecargaListaLasVentasDelPeriodo) {

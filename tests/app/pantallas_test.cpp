@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QTest>
 
-#include "apariencia.h"
+#include "ui/apariencia.h"
 #include "arranque.h"
 #include "container.h"
 #include "domain/entities/usuario.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -244,7 +245,7 @@ TEST_F(VentaControllerTest, AgruparYEditarLineasDesdeLasCeldas) {
     EXPECT_EQ(guion.mostrados.back().texto, "'Pan' no es fraccionado: la cantidad debe ser un número entero.");
     emit vista.cantidad_editada(0, QStringLiteral("4"));
     EXPECT_EQ(venta_activa().items[0].cantidad, Decimal(4));
-    EXPECT_EQ(vista.carrito_tabla->rowCount(), 1);
+    EXPECT_EQ(vista.carrito_tabla->filas(), 1);
 }
 
 TEST_F(VentaControllerTest, DescuentoManualPorMontoSigueAlSubtotalYSeQuitaConCero) {

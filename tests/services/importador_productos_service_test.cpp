@@ -189,7 +189,7 @@ TEST_F(ImportadorProductosTest, UnCatalogoExportadoSeImportaIgualEnOtraBase) {
     b.stock_minimo = Decimal("2.375");
     b.tope_descuento = Decimal("12.5");
     t.producto(b);
-    Producto c = producto("100", "Sin clasificar", "-3.25");
+    Producto c = producto("100", "Sin clasificar", "3.25");
     c.alicuota_iva = Decimal(0);
     c.activo = false;
     c.rubro_id = viejo.id;
@@ -366,8 +366,11 @@ std::vector<CasoImportacion> casos_importacion() {
                 {"*Precio de Venta", "0"},
                 {"*Costo", "1,255"},
                 {"Stock Minimo", "2,5"},
-                {"Pesable", "S"}})},
-         2,
+                {"Pesable", "S"}}),
+          fila({{"*Codigo", "10"}, {"*Descripcion", "j"}, {"*Precio de Venta", "99999999999999.99"}}),
+          fila({{"*Codigo", "11"}, {"*Descripcion", "k"}, {"*Costo", "10000000000"}}),
+          fila({{"*Codigo", "12"}, {"*Descripcion", "l"}, {"Stock Minimo", "1000000000"}})},
+         1,
          0,
          {{2, "", "Código o descripción vacíos"},
           {3, "2", "Código o descripción vacíos"},
@@ -375,9 +378,12 @@ std::vector<CasoImportacion> casos_importacion() {
           {5, "4", "Costo o precio de venta vacíos o inválidos"},
           {6, "5", "El tope de descuento debe estar entre 0 y 100"},
           {7, "6", "El tope de descuento debe estar entre 0 y 100"},
-          {8, "7", "Seleccioná una alícuota de IVA válida."}},
-         {"8|h|-|-|-|-|-|-|10.00|-5.00|0.000|0.00|100.00|N|S|stock 0.000",
-          "9|i|-|-|-|-|-|-|1.26|0.00|2.500|21.00|0.00|S|S|stock 0.000"},
+          {8, "7", "Seleccioná una alícuota de IVA válida."},
+          {9, "8", "El precio de venta no puede ser negativo"},
+          {11, "10", "El precio de venta supera el máximo de $ 9.999.999.999,99"},
+          {12, "11", "El costo supera el máximo de $ 9.999.999.999,99"},
+          {13, "12", "El stock mínimo supera el máximo de 999999999.999"}},
+         {"9|i|-|-|-|-|-|-|1.26|0.00|2.500|21.00|0.00|S|S|stock 0.000"},
          "rubros; marcas; proveedores"},
         {"una actualización vacía los enlaces y desactiva, y no toca el stock",
          [](Tienda& t) {

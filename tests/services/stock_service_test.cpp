@@ -113,6 +113,58 @@ TEST_F(StockServiceTest, AjusteManualRechazadoNoEscribeNada) {
     EXPECT_EQ(stock_de(*p.id), Decimal(0));
 }
 
+// A manual adjustment of a given kind goes the way the kind always goes: every kind against both
+// signs, from a stock of 5. Refusals store nothing.
+TEST_F(StockServiceTest, UnAjusteManualDeUnTipoSoloVaEnSuSentido) {
+    using Tipo = TipoMovimientoStock;
+    const std::string SOLO_DESCUENTA = "' solo puede descontar stock";
+    const std::string SOLO_SUMA = "' solo puede sumar stock";
+    const struct {
+        Tipo tipo;
+        std::string con_mas_dos;
+        std::string con_menos_dos;
+    } casos[] = {
+        {Tipo::COMPRA, "7.000", "Un movimiento de tipo 'compra" + SOLO_SUMA},
+        {Tipo::DEVOLUCION_CLIENTE, "7.000", "Un movimiento de tipo 'devolucion_cliente" + SOLO_SUMA},
+        {Tipo::AJUSTE_POSITIVO, "7.000", "Un movimiento de tipo 'ajuste_positivo" + SOLO_SUMA},
+        {Tipo::INVENTARIO, "7.000", "Un movimiento de tipo 'inventario" + SOLO_SUMA},
+        {Tipo::TRANSFERENCIA_ENTRADA, "7.000", "Un movimiento de tipo 'transf_entrada" + SOLO_SUMA},
+        {Tipo::ANULACION_VENTA, "7.000", "Un movimiento de tipo 'anulacion_venta" + SOLO_SUMA},
+        {Tipo::VENTA, "Un movimiento de tipo 'venta" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::DEVOLUCION_PROVEEDOR, "Un movimiento de tipo 'devolucion_proveedor" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::AJUSTE_NEGATIVO, "Un movimiento de tipo 'ajuste_negativo" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::MERMA, "Un movimiento de tipo 'merma" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::ROTURA, "Un movimiento de tipo 'rotura" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::VENCIMIENTO, "Un movimiento de tipo 'vencimiento" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::CONSUMO_INTERNO, "Un movimiento de tipo 'consumo_interno" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::TRANSFERENCIA_SALIDA, "Un movimiento de tipo 'transf_salida" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::ANULACION_COMPRA, "Un movimiento de tipo 'anulacion_compra" + SOLO_DESCUENTA, "3.000"},
+        {Tipo::ANULACION_AJUSTE, "Un ajuste manual no puede ser de tipo 'anulacion_ajuste'",
+         "Un ajuste manual no puede ser de tipo 'anulacion_ajuste'"},
+    };
+    int codigo = 0;
+    for (const auto& c : casos) {
+        for (const auto& [cambio, esperado] : {std::pair{"2", c.con_mas_dos}, std::pair{"-2", c.con_menos_dos}}) {
+            SCOPED_TRACE(to_string(c.tipo) + " " + cambio);
+            Producto p = producto(std::to_string(++codigo), "Harina", "5");
+            std::string obtenido;
+            try {
+                stock.ajustar_manual(p, Decimal(cambio), "Conteo", admin, c.tipo);
+                obtenido = stock_de(*p.id).cuantizar(3).to_string();
+                const auto escritos = movimientos.listar_por_producto(*p.id);
+                EXPECT_EQ(escritos.size(), 1u);
+                if (!escritos.empty()) EXPECT_EQ(escritos[0].tipo, c.tipo);
+            } catch (const DatosInvalidosError& e) {
+                obtenido = e.what();
+                EXPECT_EQ(stock_de(*p.id), Decimal(5));
+                EXPECT_TRUE(movimientos.listar_por_producto(*p.id).empty());
+                EXPECT_FALSE(ctx->en_transaccion());
+            }
+            EXPECT_EQ(obtenido, esperado);
+        }
+    }
+}
+
 TEST_F(StockServiceTest, AnularMovimiento) {
     Producto p = producto("1", "Pan", "10");
     stock.ajustar_manual(p, Decimal(-5), "Rotura", admin, Tipo::MERMA);

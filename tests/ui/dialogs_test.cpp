@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,29 @@ TEST(MensajesQt, LaPreguntaRespondeSiONo) {
             caja->button(si ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         EXPECT_EQ(qt.pregunta(nullptr, "Confirmar", "¿Seguro?", false), si);
+    }
+}
+
+// Boxes carry texts of servers and devices: markup in them is shown as typed.
+TEST(MensajesQt, LasCajasMuestranElTextoPlano) {
+    MensajesQt qt;
+    const QString texto = QStringLiteral("<b>Error 500</b> <a href='x'>detalle</a>");
+    const std::function<void()> cajas[] = {
+        [&] { qt.informacion(nullptr, "Guardado", texto); },
+        [&] { qt.advertencia(nullptr, "No se pudo guardar", texto); },
+        [&] { qt.critico(nullptr, "Error", texto); },
+        [&] { qt.pregunta(nullptr, "Confirmar", texto, true); },
+    };
+    for (const auto& mostrar : cajas) {
+        bool vista = false;
+        al_abrirse<QMessageBox>([&](QMessageBox* caja) {
+            vista = true;
+            EXPECT_EQ(caja->textFormat(), Qt::PlainText);
+            EXPECT_EQ(caja->text(), texto);
+            caja->defaultButton()->click();
+        });
+        mostrar();
+        EXPECT_TRUE(vista);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "domain/exceptions/errores.h"
+
 namespace varnel {
 namespace {
 
@@ -12,10 +14,20 @@ void exigir_misma_moneda(const Dinero& a, const Dinero& b) {
                                     " vs " + b.moneda());
 }
 
+// An amount whose cents take more than the 38 digits of a Decimal comes from outside (a typed or
+// imported figure): it is refused as data, not as an arithmetic fault.
+Decimal en_centavos(const Decimal& monto) {
+    try {
+        return monto.cuantizar(2, Redondeo::MitadArriba);
+    } catch (const std::overflow_error&) {
+        throw DatosInvalidosError("El monto " + monto.to_string() + " está fuera de rango");
+    }
+}
+
 }  // namespace
 
 Dinero::Dinero(const Decimal& monto, std::string moneda)
-    : monto_(monto.cuantizar(2, Redondeo::MitadArriba)), moneda_(std::move(moneda)) {}
+    : monto_(en_centavos(monto)), moneda_(std::move(moneda)) {}
 
 Dinero::Dinero(std::string_view texto, std::string moneda)
     : Dinero(Decimal::parse(texto), std::move(moneda)) {}

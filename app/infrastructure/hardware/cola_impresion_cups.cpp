@@ -50,10 +50,12 @@ std::unique_ptr<Conexion> conectar() {
     return conexion;
 }
 
+// A job created on the queue. Its document starts with the first bytes: the spooler refuses a
+// document with no data, so a job closed empty (a connection test) is cancelled instead.
 class TrabajoCups final : public ITrabajoImpresion {
 public:
-    TrabajoCups(std::unique_ptr<Conexion> conexion, std::string impresora, int id)
-        : conexion_(std::move(conexion)), impresora_(std::move(impresora)), id_(id) {}
+    TrabajoCups(std::unique_ptr<Conexion> conexion, std::string impresora, std::string documento, int id)
+        : conexion_(std::move(conexion)), impresora_(std::move(impresora)), documento_(std::move(documento)), id_(id) {}
     ~TrabajoCups() override {
         try {
             cerrar();
@@ -64,6 +66,7 @@ public:
     void escribir(std::string_view bytes) override {
         if (!conexion_) throw ImpresoraNoDisponibleError("El trabajo de impresión ya está cerrado");
         if (bytes.empty()) return;
+        if (!iniciado_) iniciar_documento();
         if (cupsWriteRequestData(conexion_->http, bytes.data(), bytes.size()) !=
             HTTP_STATUS_CONTINUE) {
             throw ImpresoraNoDisponibleError(fmt::format(
@@ -74,6 +77,10 @@ public:
     void cerrar() override {
         if (!conexion_) return;
         const auto conexion = std::move(conexion_);
+        if (!iniciado_) {
+            cupsCancelJob2(conexion->http, impresora_.c_str(), id_, 0);
+            return;
+        }
         if (cupsFinishDocument(conexion->http, impresora_.c_str()) != IPP_STATUS_OK) {
             throw ImpresoraNoDisponibleError(fmt::format(
                 "La impresora '{}' no aceptó el trabajo {}: {}", impresora_, id_,
@@ -82,9 +89,23 @@ public:
     }
 
 private:
+    void iniciar_documento() {
+        if (cupsStartDocument(conexion_->http, impresora_.c_str(), id_, documento_.c_str(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            const std::string error = cupsLastErrorString();
+            const auto conexion = std::move(conexion_);
+            cupsCancelJob2(conexion->http, impresora_.c_str(), id_, 0);
+            throw ImpresoraNoDisponibleError(fmt::format(
+                "No se pudo abrir un trabajo en la impresora '{}': {}", impresora_, error));
+        }
+        iniciado_ = true;
+    }
+
     std::unique_ptr<Conexion> conexion_;
     std::string impresora_;
+    std::string documento_;
     int id_;
+    bool iniciado_ = false;
 };
 
 std::string uri_impresora(const std::string& nombre) {
@@ -148,14 +169,7 @@ std::unique_ptr<ITrabajoImpresion> ColaImpresionCups::abrir_trabajo(
             "No se pudo abrir un trabajo en la impresora '{}': {}", impresora,
             cupsLastErrorString()));
     }
-    if (cupsStartDocument(conexion->http, impresora.c_str(), id, documento.c_str(),
-                          CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-        const std::string error = cupsLastErrorString();
-        cupsCancelJob2(conexion->http, impresora.c_str(), id, 0);
-        throw ImpresoraNoDisponibleError(fmt::format(
-            "No se pudo abrir un trabajo en la impresora '{}': {}", impresora, error));
-    }
-    return std::make_unique<TrabajoCups>(std::move(conexion), impresora, id);
+    return std::make_unique<TrabajoCups>(std::move(conexion), impresora, documento, id);
 }
 
 std::vector<std::string> ColaImpresionCups::listar() const {

@@ -1,6 +1,9 @@
 #include "infrastructure/hardware/conexion_escpos.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 #include <QImage>
 #include <QPainter>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -85,6 +89,67 @@ const TablaPagina& tabla_de(const Pagina& pagina) {
         return t;
     }();
     return tablas.at(pagina.nombre);
+}
+
+// The nearest plain form of characters that many code pages lack. Letters with marks are not
+// listed: they lose their marks (below).
+struct FormaSimple {
+    char32_t caracter;
+    const char32_t* forma;
+};
+
+constexpr FormaSimple FORMAS_SIMPLES[] = {
+    {U'…', U"..."},
+    {U'‐', U"-"}, {U'‑', U"-"}, {U'‒', U"-"}, {U'–', U"-"}, {U'—', U"-"}, {U'―', U"-"}, {U'−', U"-"},
+    {U'‘', U"'"}, {U'’', U"'"}, {U'‚', U"'"}, {U'‛', U"'"}, {U'′', U"'"}, {U'´', U"'"},
+    {U'“', U"\""}, {U'”', U"\""}, {U'„', U"\""}, {U'‟', U"\""}, {U'″', U"\""},
+    {U'«', U"<<"}, {U'»', U">>"}, {U'‹', U"<"}, {U'›', U">"},
+    {U'•', U"*"}, {U'·', U"."}, {U'∙', U"."},
+    {U'\u00A0', U" "}, {U'\u2002', U" "}, {U'\u2003', U" "}, {U'\u2007', U" "},
+    {U'\u2008', U" "}, {U'\u2009', U" "}, {U'\u200A', U" "}, {U'\u202F', U" "},
+    {U'\u200B', U""}, {U'\u200C', U""}, {U'\u200D', U""}, {U'\u2060', U""}, {U'\uFEFF', U""},
+    {U'€', U"EUR"}, {U'™', U"TM"}, {U'©', U"(C)"}, {U'®', U"(R)"}, {U'°', U"o"}, {U'º', U"o"},
+    {U'ª', U"a"}, {U'½', U"1/2"}, {U'¼', U"1/4"}, {U'¾', U"3/4"}, {U'×', U"x"}, {U'÷', U"/"},
+    {U'≤', U"<="}, {U'≥', U">="}, {U'ß', U"ss"}, {U'æ', U"ae"}, {U'Æ', U"AE"}, {U'œ', U"oe"},
+    {U'Œ', U"OE"}, {U'ø', U"o"}, {U'Ø', U"O"}, {U'ł', U"l"}, {U'Ł', U"L"}, {U'đ', U"d"},
+    {U'Đ', U"D"}, {U'ı', U"i"}, {U'¡', U"!"}, {U'¿', U"?"},
+};
+
+const char32_t* forma_simple(char32_t cp) {
+    for (const FormaSimple& f : FORMAS_SIMPLES)
+        if (f.caracter == cp) return f.forma;
+    return nullptr;
+}
+
+// The letter without its marks ("ő" -> "o", "Ą" -> "A"), or none.
+std::optional<char32_t> sin_marcas(char32_t cp) {
+    UErrorCode error = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(error);
+    icu::UnicodeString partes;
+    if (U_FAILURE(error) || !nfd->getDecomposition(static_cast<UChar32>(cp), partes)) return std::nullopt;
+    const UChar32 base = partes.char32At(0);
+    for (int32_t i = partes.moveIndex32(0, 1); i < partes.length(); i = partes.moveIndex32(i, 1)) {
+        if (u_charType(partes.char32At(i)) != U_NON_SPACING_MARK) return std::nullopt;
+    }
+    return static_cast<char32_t>(base);
+}
+
+bool en_pagina(char32_t cp, const TablaPagina& tabla) {
+    return (cp >= 0x20 && cp < 0x7F) || tabla.count(cp) != 0;
+}
+
+// How one character prints on the page: itself when the page has it, else its plain form
+// (every character of which the page has), else "?". Control characters other than the line
+// feed are "?" too, so text never carries a command.
+std::u32string como_se_imprime(char32_t cp, const TablaPagina& tabla) {
+    if (cp == U'\n' || en_pagina(cp, tabla)) return std::u32string(1, cp);
+    if (const char32_t* forma = forma_simple(cp)) {
+        std::u32string r;
+        for (const char32_t* c = forma; *c != 0; ++c) r += como_se_imprime(*c, tabla);
+        return r;
+    }
+    if (const auto base = sin_marcas(cp)) return como_se_imprime(*base, tabla);
+    return std::u32string(1, static_cast<char32_t>(SUSTITUTO));
 }
 
 std::string comando(std::initializer_list<int> bytes) {
@@ -167,21 +232,29 @@ void ConexionEscpos::set(const EstiloEscpos& estilo) {
     alto_caracter_ = alto;
 }
 
+std::string ConexionEscpos::imprimible(std::string_view utf8_texto) const {
+    const TablaPagina& tabla = tabla_de(*buscar_pagina(pagina_));
+    std::u32string r;
+    r.reserve(utf8_texto.size());
+    for (const char32_t cp : utf8::decodificar(utf8_texto)) r += como_se_imprime(cp, tabla);
+    return utf8::codificar(r);
+}
+
+bool ConexionEscpos::tiene(char32_t caracter) const {
+    return en_pagina(caracter, tabla_de(*buscar_pagina(pagina_)));
+}
+
 void ConexionEscpos::text(std::string_view utf8_texto) {
     const TablaPagina& tabla = tabla_de(*buscar_pagina(pagina_));
     std::string bytes;
     bytes.reserve(utf8_texto.size());
     for (const char32_t cp : utf8::decodificar(utf8_texto)) {
-        if (cp == U'\n') {
-            bytes.push_back('\n');
-        } else if (cp < 0x20 || cp == 0x7F) {
-            bytes.push_back(SUSTITUTO);
-        } else if (cp < 0x80) {
-            bytes.push_back(static_cast<char>(cp));
-        } else if (const auto it = tabla.find(cp); it != tabla.end()) {
-            bytes.push_back(it->second);
-        } else {
-            bytes.push_back(SUSTITUTO);
+        for (const char32_t c : como_se_imprime(cp, tabla)) {
+            if (c < 0x80) {
+                bytes.push_back(static_cast<char>(c));
+            } else {
+                bytes.push_back(tabla.at(c));
+            }
         }
     }
     escribir(bytes);

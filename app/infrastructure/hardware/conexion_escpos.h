@@ -48,8 +48,10 @@ struct PerfilEscpos {
 
 // Our ESC/POS command writer over one raw spooler job. Every command goes to the job at once,
 // so what was written before a failure stays in it. Text is UTF-8, written in the selected code
-// page; a character the page lacks becomes one "?", and control characters other than the line
-// feed are written as "?" too, so text never carries a command.
+// page; a character the page lacks prints as its nearest plain form ("…" as "...", "—" as "-",
+// curly quotes as straight ones, a letter without its marks), and only a character with none
+// becomes "?"; control characters other than the line feed are written as "?" too, so text
+// never carries a command.
 class ConexionEscpos {
 public:
     ConexionEscpos(const IColaImpresion& cola, std::string impresora, PerfilEscpos perfil,
@@ -67,6 +69,11 @@ public:
 
     void set(const EstiloEscpos& estilo);
     void text(std::string_view utf8);
+    // `utf8` as text() will print it on the selected page, still UTF-8: what a layout measures
+    // when it lines up columns, since a plain form may be wider than its character.
+    std::string imprimible(std::string_view utf8) const;
+    // Whether the selected page prints `caracter` as itself.
+    bool tiene(char32_t caracter) const;
     // Selects a code page by name ("CP850", "CP858", "CP1252", ...); an unknown name is an
     // ImpresoraNoDisponibleError and leaves the page as it was.
     void charcode(std::string_view nombre);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -20,14 +21,14 @@ namespace varnel {
 
 namespace {
 
-// `texto` cut to max(ancho - 1, 1) characters and "…" when longer than `ancho`, then padded with
-// blanks to `ancho`.
-std::string ajustar(const std::string& texto, int ancho) {
+// `texto` cut to max(ancho - length of `elipsis`, 1) characters and `elipsis` when longer than
+// `ancho`, then padded with blanks to `ancho`.
+std::string ajustar(const std::string& texto, int ancho, std::u32string_view elipsis = U"…") {
     std::u32string u = utf8::decodificar(texto);
     const auto columnas = static_cast<std::size_t>(std::max(ancho, 1));
     if (u.size() > columnas) {
-        u.resize(static_cast<std::size_t>(std::max(ancho - 1, 1)));
-        u += U'…';
+        u.resize(static_cast<std::size_t>(std::max(ancho - static_cast<int>(elipsis.size()), 1)));
+        u += elipsis;
     }
     if (u.size() < columnas) u.append(columnas - u.size(), U' ');
     return utf8::codificar(u);
@@ -77,6 +78,14 @@ void linea_negrita(ConexionEscpos& printer, const std::string& texto) {
     printer.set({.negrita = true});
     linea(printer, texto);
     printer.set({.negrita = false});
+}
+
+constexpr const char* CONSUMIDOR_FINAL = "Consumidor Final";
+
+// Whether a customer's name is the final consumer's own ("Consumidor Final", in any case and
+// with any blanks around it).
+bool es_consumidor_final(const std::string& razon_social) {
+    return utf8::mayusculas(recortar(razon_social)) == utf8::mayusculas(CONSUMIDOR_FINAL);
 }
 
 std::string id_texto(const std::optional<int64_t>& id) { return id ? std::to_string(*id) : ""; }
@@ -186,15 +195,43 @@ std::unique_ptr<ConexionEscpos> conectar_impresora_escpos(const std::string& nom
 
 std::string _separador(int ancho) { return std::string(static_cast<std::size_t>(std::max(ancho, 0)), '-'); }
 
-std::string _fila_item(const std::string& cantidad, const std::string& producto,
-                       const std::string& precio, int ancho) {
+namespace {
+
+std::string fila_item(const std::string& cantidad, const std::string& producto, const std::string& precio,
+                      int ancho, std::u32string_view elipsis) {
     const int ancho_cantidad = std::max(_ANCHO_COLUMNA_CANTIDAD, largo(cantidad) + 1);
     const int ancho_producto = std::max(ancho - ancho_cantidad - largo(precio), 1);
-    return ajustar(cantidad, ancho_cantidad) + ajustar(producto, ancho_producto) + precio;
+    return ajustar(cantidad, ancho_cantidad, elipsis) + ajustar(producto, ancho_producto, elipsis) + precio;
+}
+
+std::string fila_dos_columnas(const std::string& izquierda, const std::string& derecha, int ancho,
+                              std::u32string_view elipsis) {
+    return ajustar(izquierda, std::max(ancho - largo(derecha), 1), elipsis) + derecha;
+}
+
+// The mark of a cut text on the printer's page: "…", or "..." where the page lacks it.
+std::u32string_view elipsis_de(const ConexionEscpos& printer) { return printer.tiene(U'…') ? U"…" : U"..."; }
+
+}  // namespace
+
+std::string _fila_item(const std::string& cantidad, const std::string& producto,
+                       const std::string& precio, int ancho) {
+    return fila_item(cantidad, producto, precio, ancho, U"…");
 }
 
 std::string _fila_dos_columnas(const std::string& izquierda, const std::string& derecha, int ancho) {
-    return ajustar(izquierda, std::max(ancho - largo(derecha), 1)) + derecha;
+    return fila_dos_columnas(izquierda, derecha, ancho, U"…");
+}
+
+std::string _fila_item(const ConexionEscpos& printer, const std::string& cantidad, const std::string& producto,
+                       const std::string& precio, int ancho) {
+    return fila_item(printer.imprimible(cantidad), printer.imprimible(producto), printer.imprimible(precio), ancho,
+                     elipsis_de(printer));
+}
+
+std::string _fila_dos_columnas(const ConexionEscpos& printer, const std::string& izquierda,
+                               const std::string& derecha, int ancho) {
+    return fila_dos_columnas(printer.imprimible(izquierda), printer.imprimible(derecha), ancho, elipsis_de(printer));
 }
 
 void _imprimir_linea_destacada(ConexionEscpos& printer, const std::string& izquierda,
@@ -449,7 +486,7 @@ void EscposImpresora::imprimir_ticket(
         const int ancho = ajustes.ticket.ancho_caracteres;
         const std::string regla = _separador(ancho);
         const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
-            linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
+            linea(p, _fila_dos_columnas(p, izquierda, derecha, ancho));
         };
 
         p.set(IZQUIERDA_NORMAL);
@@ -469,14 +506,15 @@ void EscposImpresora::imprimir_ticket(
             if (cliente->direccion && !cliente->direccion->empty()) linea(p, *cliente->direccion);
             if (cliente->nro_doc && !cliente->nro_doc->empty()) {
                 linea(p, cliente->tipo_doc + ": " + *cliente->nro_doc);
-            } else {
-                linea(p, "Consumidor Final");
+            } else if (!es_consumidor_final(cliente->razon_social)) {
+                // The system's own "Consumidor Final" customer already said so on the line above.
+                linea(p, CONSUMIDOR_FINAL);
             }
         }
         linea(p, regla);
 
         for (const GrupoItems& grupo : _agrupar_items(_items_cobrados(venta))) {
-            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
+            linea(p, _fila_item(p, grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                 grupo.subtotal.to_string(), ancho));
             const auto& codigo = grupo.item.producto->codigo_barras;
             if (codigo && !codigo->empty()) linea(p, *codigo);
@@ -564,14 +602,15 @@ void EscposImpresora::imprimir_documento_fiscal(const DocumentoFiscal& documento
             return det.MonId == "PES" ? monto : det.MonId + " " + monto;
         };
         const auto texto = [&](const std::string& valor) {
-            for (const std::string& l : _lineas_texto(valor, ancho)) linea(p, l);
+            for (const std::string& l : _lineas_texto(p.imprimible(utf8::quitar_no_imprimibles(valor)), ancho))
+                linea(p, l);
         };
         const auto separador = [&] {
             p.set({.alineacion = Alineacion::IZQUIERDA, .negrita = false, .tamano_normal = true});
             linea(p, _separador(ancho));
         };
         const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
-            linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
+            linea(p, _fila_dos_columnas(p, izquierda, derecha, ancho));
         };
 
         separador();
@@ -607,7 +646,7 @@ void EscposImpresora::imprimir_documento_fiscal(const DocumentoFiscal& documento
         separador();
 
         for (const ItemInstantaneaFiscal& item : _agrupar_items_fiscales(inst.items)) {
-            linea(p, _fila_item(item.cantidad + "x", utf8::quitar_no_imprimibles(item.descripcion),
+            linea(p, _fila_item(p, item.cantidad + "x", utf8::quitar_no_imprimibles(item.descripcion),
                                 dinero(item.total), ancho));
         }
         if (!inst.descuento.empty() && !Decimal(inst.descuento).es_cero()) {
@@ -670,10 +709,10 @@ void EscposImpresora::imprimir_cierre_caja(
                                                                       const Ajustes& ajustes) {
         const int ancho = ajustes.ticket.ancho_caracteres;
         const auto fila = [&](const std::string& izquierda, const std::string& derecha) {
-            linea(p, _fila_dos_columnas(izquierda, derecha, ancho));
+            linea(p, _fila_dos_columnas(p, izquierda, derecha, ancho));
         };
         const auto fila_negrita = [&](const std::string& izquierda, const std::string& derecha) {
-            linea_negrita(p, _fila_dos_columnas(izquierda, derecha, ancho));
+            linea_negrita(p, _fila_dos_columnas(p, izquierda, derecha, ancho));
         };
 
         titulo_de_caja(p, "CIERRE DE CAJA", caja, ancho, true);
@@ -698,6 +737,7 @@ void EscposImpresora::imprimir_cierre_caja(
         Dinero ingresos = Dinero::cero();
         Dinero egresos = Dinero::cero();
         std::vector<const MovimientoCaja*> listados;
+        std::set<int64_t> devueltas;  // sales whose cash this register gave back at their annulment
         for (const MovimientoCaja& movimiento : caja.movimientos()) {
             if (movimiento.tipo == TipoMovimientoCaja::VENTA) {
                 ventas_efectivo = ventas_efectivo + movimiento.monto;
@@ -708,6 +748,17 @@ void EscposImpresora::imprimir_cierre_caja(
                 ingresos = ingresos + movimiento.monto;
             } else {
                 egresos = egresos + movimiento.monto;
+                if (movimiento.venta_id) devueltas.insert(*movimiento.venta_id);
+            }
+        }
+        // The cash sales as taken in, those annulled later included (their refund is among the
+        // expenses), while the "Efectivo" above counts the confirmed sales only: that part is
+        // named under them.
+        Dinero anuladas_efectivo = Dinero::cero();
+        for (const MovimientoCaja& movimiento : caja.movimientos()) {
+            if (movimiento.tipo == TipoMovimientoCaja::VENTA && movimiento.venta_id &&
+                devueltas.count(*movimiento.venta_id)) {
+                anuladas_efectivo = anuladas_efectivo + movimiento.monto;
             }
         }
 
@@ -726,6 +777,7 @@ void EscposImpresora::imprimir_cierre_caja(
         _imprimir_titulo_seccion(p, "EFECTIVO EN CAJA", ancho);
         fila("Monto inicial", caja.monto_inicial().to_string());
         fila("Ventas en efectivo", "+" + ventas_efectivo.to_string());
+        if (anuladas_efectivo.monto().signo() > 0) fila("  incl. anuladas", anuladas_efectivo.to_string());
         fila("Ingresos", "+" + ingresos.to_string());
         fila("Egresos", "-" + egresos.to_string());
         // A register not closed yet has no system amount stored: its expected cash.
@@ -736,7 +788,7 @@ void EscposImpresora::imprimir_cierre_caja(
             _imprimir_titulo_seccion(p, "ARQUEO DE EFECTIVO", ancho);
             Dinero contado = Dinero::cero();
             for (const LineaArqueo& l : arqueo) {
-                linea(p, _fila_item(std::to_string(l.cantidad) + "x", l.etiqueta,
+                linea(p, _fila_item(p, std::to_string(l.cantidad) + "x", l.etiqueta,
                                     l.subtotal.to_string(), ancho));
                 contado = contado + l.subtotal;
             }
@@ -757,7 +809,7 @@ void EscposImpresora::imprimir_cierre_caja(
             _imprimir_titulo_seccion(p, "CONSUMOS INCLUIDOS EN MENUS", ancho);
             Dinero referencia = Dinero::cero();
             for (const ConsumoIncluido& consumo : *consumos_incluidos) {
-                linea(p, _fila_item(texto_cantidad(consumo.cantidad) + "x", consumo.nombre,
+                linea(p, _fila_item(p, texto_cantidad(consumo.cantidad) + "x", consumo.nombre,
                                     consumo.total.to_string(), ancho));
                 linea(p, "    ref. " + consumo.precio_unitario_referencia.to_string() +
                              " c/u - facturado " + Dinero::cero().to_string());
@@ -787,7 +839,7 @@ void EscposImpresora::imprimir_movimiento_caja(const Caja& caja, const Movimient
         if (!operador_nombre.empty()) linea(p, "Cajero/a: " + operador_nombre);
         linea(p, _separador(ancho));
         linea(p, movimiento.concepto);
-        linea_negrita(p, _fila_dos_columnas("MONTO", movimiento.monto.to_string(), ancho));
+        linea_negrita(p, _fila_dos_columnas(p, "MONTO", movimiento.monto.to_string(), ancho));
         linea(p, _separador(ancho));
     });
 }
@@ -806,7 +858,7 @@ void EscposImpresora::imprimir_informe_cierre(const Caja& caja, const std::strin
         linea(p, _separador(ancho));
 
         for (const FilaInforme& fila : filas) {
-            linea(p, _fila_item(fila.cantidad.empty() ? "" : fila.cantidad + "x", fila.nombre,
+            linea(p, _fila_item(p, fila.cantidad.empty() ? "" : fila.cantidad + "x", fila.nombre,
                                 fila.total, ancho));
         }
         linea(p, _separador(ancho));
@@ -824,8 +876,8 @@ void EscposImpresora::imprimir_recibo_pago_parcial(int mesa_numero, const Dinero
         linea(p, mesa_o_mostrador(mesa_numero));
         linea(p, linea_fecha(_ahora()));
         linea(p, _separador(ancho));
-        linea(p, _fila_dos_columnas(forma_pago_nombre, monto.to_string(), ancho));
-        linea_negrita(p, _fila_dos_columnas("SALDO PENDIENTE", saldo_pendiente.to_string(), ancho));
+        linea(p, _fila_dos_columnas(p, forma_pago_nombre, monto.to_string(), ancho));
+        linea_negrita(p, _fila_dos_columnas(p, "SALDO PENDIENTE", saldo_pendiente.to_string(), ancho));
         linea(p, _separador(ancho));
     });
 }
@@ -845,10 +897,10 @@ void EscposImpresora::imprimir_recibo_cobranza(int64_t numero, const std::string
         linea(p, _separador(ancho));
 
         for (const LineaPagoRecibo& pago : lineas_pago) {
-            linea(p, _fila_dos_columnas(pago.forma_pago_nombre, pago.monto.to_string(), ancho));
+            linea(p, _fila_dos_columnas(p, pago.forma_pago_nombre, pago.monto.to_string(), ancho));
             if (pago.referencia && !pago.referencia->empty()) linea(p, "  Ref: " + *pago.referencia);
         }
-        linea_negrita(p, _fila_dos_columnas("TOTAL", total.to_string(), ancho));
+        linea_negrita(p, _fila_dos_columnas(p, "TOTAL", total.to_string(), ancho));
 
         if (!aplicaciones.empty()) {
             linea(p, _separador(ancho));
@@ -856,13 +908,13 @@ void EscposImpresora::imprimir_recibo_cobranza(int64_t numero, const std::string
             linea(p, "APLICADO A");
             p.set(IZQUIERDA_NORMAL);
             for (const AplicacionRecibo& aplicacion : aplicaciones) {
-                linea(p, _fila_dos_columnas(aplicacion.comprobante,
+                linea(p, _fila_dos_columnas(p, aplicacion.comprobante,
                                             aplicacion.monto_aplicado.to_string(), ancho));
             }
         }
         if (excedente.monto().signo() > 0) {
             linea(p, _separador(ancho));
-            linea_negrita(p, _fila_dos_columnas("CRÉDITO A FAVOR", excedente.to_string(), ancho));
+            linea_negrita(p, _fila_dos_columnas(p, "CRÉDITO A FAVOR", excedente.to_string(), ancho));
         }
         linea(p, _separador(ancho));
     });
@@ -895,7 +947,7 @@ void EscposImpresora::imprimir_resumen_mesa(const Venta& venta, int mesa_numero,
         linea(p, _separador(ancho));
 
         for (const GrupoItems& grupo : _agrupar_items(_items_cobrados(venta))) {
-            linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
+            linea(p, _fila_item(p, grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                 grupo.subtotal.to_string(), ancho));
             if (grupo.item.nota && !grupo.item.nota->empty()) linea(p, "  * " + *grupo.item.nota);
         }
@@ -909,7 +961,7 @@ void EscposImpresora::imprimir_resumen_mesa(const Venta& venta, int mesa_numero,
             linea(p, "INCLUIDO EN MENU");
             p.set(IZQUIERDA_NORMAL);
             for (const GrupoItems& grupo : _agrupar_items(incluidos)) {
-                linea(p, _fila_item(grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
+                linea(p, _fila_item(p, grupo.cantidad.to_string() + "x", grupo.item.producto->nombre,
                                     "", ancho));
             }
         }

@@ -50,6 +50,13 @@ std::string _separador(int ancho);
 std::string _fila_item(const std::string& cantidad, const std::string& producto,
                        const std::string& precio, int ancho);
 std::string _fila_dos_columnas(const std::string& izquierda, const std::string& derecha, int ancho);
+// The same rows as they print on `printer`: each text in its printed form (ConexionEscpos::
+// imprimible) and a cut marked with "…", or with "..." where the page lacks it, so that the
+// price still touches the right margin on paper.
+std::string _fila_item(const ConexionEscpos& printer, const std::string& cantidad, const std::string& producto,
+                       const std::string& precio, int ancho);
+std::string _fila_dos_columnas(const ConexionEscpos& printer, const std::string& izquierda,
+                               const std::string& derecha, int ancho);
 
 // The label centred on its own line, then the amount centred, bold and at double size; back to
 // left, not bold, normal size.

@@ -688,7 +688,8 @@ std::vector<FilaProductoExcel> ExcelProductosReader::leer(const std::string& rut
     for (const char* requerida : _COLUMNAS_REQUERIDAS) {
         const auto it = std::find_if(COLUMNAS_PLANTILLA.begin(), COLUMNAS_PLANTILLA.end(),
                                      [&](const char* c) { return std::strcmp(c, requerida) == 0; });
-        if (columnas[static_cast<std::size_t>(it - COLUMNAS_PLANTILLA.begin())] < 0)
+        // Every required column is one of the template's; the end test only keeps the index in range.
+        if (it == COLUMNAS_PLANTILLA.end() || columnas[static_cast<std::size_t>(it - COLUMNAS_PLANTILLA.begin())] < 0)
             faltan += (faltan.empty() ? "" : ", ") + std::string(requerida);
     }
     if (!faltan.empty())

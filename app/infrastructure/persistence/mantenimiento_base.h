@@ -23,9 +23,10 @@ class Engine;
 // for (bounded), and an exclusive lock taken by a plain connection confirms it.
 
 // The tables a new terminal starts without, in the order they are emptied.
-inline constexpr std::array<std::string_view, 31> TABLAS_TRANSACCIONALES{
+inline constexpr std::array<std::string_view, 32> TABLAS_TRANSACCIONALES{
     "arqueo_detalle",        "venta_promociones",
     "venta_pagos",           "venta_detalle",
+    "ventas_por_producto",
     "cobranza_aplicaciones", "cobranza_pagos",
     "cobranzas",             "movimientos_cuenta_corriente",
     "movimientos_caja",      "fiscal_relaciones",

@@ -935,10 +935,11 @@ std::vector<Producto> SqlProductoRepository::listar_para_panel_rapido(int limite
     const auto faltan = limite - static_cast<int>(panel.size());
     if (faltan == 0) return panel;
     // Fewer favourites than the limit: every active favourite is already in the panel.
+    // The totals the sale lines' triggers keep; a product whose lines all went has none.
     auto s = ctx_.preparar(seleccion(
-        "JOIN (SELECT producto_id, SUM(cantidad) AS vendido FROM venta_detalle "
-        "GROUP BY producto_id) AS ventas_producto ON ventas_producto.producto_id = productos.id "
-        "WHERE activo = 1 AND es_favorito = 0 ORDER BY vendido DESC LIMIT ?"));
+        "JOIN ventas_por_producto ON ventas_por_producto.producto_id = productos.id "
+        "WHERE activo = 1 AND es_favorito = 0 AND ventas_por_producto.lineas > 0 "
+        "ORDER BY ventas_por_producto.vendido DESC, ventas_por_producto.producto_id LIMIT ?"));
     s.vincular(1, faltan);
     for (auto& p : leer_todos(s)) panel.push_back(std::move(p));
     return panel;

@@ -681,10 +681,25 @@ void MainWindow::on_pestana_configuracion_cambiada(int) {
     }
 }
 
+void MainWindow::on_apariencia_guardada() {
+    actualizar_boton_tema();
+    ejecutar(Modulo::VENTA, "refrescar_visibilidad_panel_rapido");
+}
+
 void MainWindow::on_caja_cambiada(const std::optional<Caja>& caja) {
     if (paginas_.enlaces.venta_set_caja) paginas_.enlaces.venta_set_caja(caja);
     if (indice_de(Modulo::MESAS) >= 0 && paginas_.enlaces.mesas_set_caja) paginas_.enlaces.mesas_set_caja(caja);
     linea_estado_->setText(texto_estado_caja(usuario_.nombre_completo, caja));
+}
+
+void MainWindow::on_usuario_actualizado(const Usuario& usuario) {
+    if (usuario.id != usuario_.id) return;
+    usuario_ = usuario;
+    avatar_->setText(iniciales_usuario(usuario_.nombre_completo));
+    avatar_->setToolTip(QString::fromStdString(usuario_.nombre_completo));
+    const std::optional<Caja> caja = paginas_.enlaces.caja_actual ? paginas_.enlaces.caja_actual() : std::nullopt;
+    linea_estado_->setText(texto_estado_caja(usuario_.nombre_completo, caja));
+    if (paginas_.enlaces.caja_set_usuario) paginas_.enlaces.caja_set_usuario(usuario_);
 }
 
 void MainWindow::mostrar_pagina_venta() {

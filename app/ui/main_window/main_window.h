@@ -43,6 +43,9 @@ public:
 
     // Cash-register broadcast: sale and tables pages, footer status line.
     void on_caja_cambiada(const std::optional<Caja>& caja);
+    // The signed-in user's record was edited (a new name): the avatar, the footer and the cash
+    // page's later summaries and receipts take it.
+    void on_usuario_actualizado(const Usuario& usuario);
     // Hand-offs to the sale page (unknown ids do nothing).
     void cargar_producto_en_venta(int64_t producto_id);
     void cargar_cliente_en_venta(int64_t cliente_id);
@@ -52,6 +55,9 @@ public:
     void mostrar_precios();
     // The settings page's tab changed (also run when the page opens).
     void on_pestana_configuracion_cambiada(int indice = -1);
+    // The appearance section was saved: the header's mode button and the sale page's quick panel
+    // follow it.
+    void on_apariencia_guardada();
     // The footer's sync line: time of the last success and outcome of the last attempt.
     void mostrar_estado_sync(std::optional<InstanteUtc> ultima_exitosa, std::optional<bool> ultimo_exito);
     // A new version was announced; ignored while the notice opened earlier is visible.

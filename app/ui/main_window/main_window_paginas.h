@@ -11,6 +11,7 @@
 #include "domain/entities/caja.h"
 #include "domain/entities/cliente.h"
 #include "domain/entities/producto.h"
+#include "domain/entities/usuario.h"
 #include "ui/main_window/main_window_modulos.h"
 
 class QLineEdit;
@@ -43,13 +44,15 @@ struct EnlacesPaginas {
     std::function<void(int64_t, QWidget*)> editar_producto;
 
     std::function<std::optional<Caja>()> caja_actual;
+    // The signed-in user as stored after an edit, for the cash page's operator name.
+    std::function<void(const Usuario&)> caja_set_usuario;
     std::function<bool()> hay_conteo_arqueo_sin_guardar;
     std::function<void()> limpiar_arqueo;
 
     std::function<QString()> titulo_pestana_actual;
     // Reload of a settings tab by its title ("Roles", "Usuarios", "Mesas", "Parámetros", "Backups").
     std::map<QString, std::function<void()>> recargar_pestana;
-    // Flips, saves (with its permission check) and applies the dark mode.
+    // Flips, saves and applies the dark mode (the settings controller shows a refusal itself).
     std::function<void()> alternar_modo_oscuro;
 };
 

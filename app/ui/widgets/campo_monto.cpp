@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "domain/value_objects/dinero.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "ui/resources/validadores.h"
 
 namespace varnel {
@@ -27,6 +28,8 @@ void CampoMonto::establecer_valor(std::optional<Decimal> monto) {
 
 QString CampoMonto::formatear(const std::optional<Decimal>& monto) {
     if (!monto) return {};
+    // An amount past what a money column keeps is shown as typed; the service refuses it.
+    if (!PRECISION_MONTO.admite(*monto)) return QString::fromStdString(monto->to_string());
     // Already at two decimals, so the money form only adds the grouping.
     return QString::fromStdString(Dinero(monto->cuantizar(2, Redondeo::MitadPar)).to_string());
 }

@@ -16,46 +16,63 @@ constexpr int ALTO_LEYENDA = 26;
 constexpr int ALTO_MINIMO = 130;
 }  // namespace
 
-TablaCarrito::TablaCarrito(int filas, int columnas, QWidget* parent)
-    : TablaCarrito(filas, columnas,
-                   (asegurar_recursos(), ruta_recurso(QLatin1String(RECURSO_CARRITO_VACIO))),
-                   parent) {}
+TablaCarrito::TablaCarrito(QWidget* parent)
+    : TablaCarrito((asegurar_recursos(), ruta_recurso(QLatin1String(RECURSO_CARRITO_VACIO))), parent) {}
 
-TablaCarrito::TablaCarrito(int filas, int columnas, const QString& ruta_imagen, QWidget* parent)
-    : QTableWidget(filas, columnas, parent), movie_(new QMovie(ruta_imagen, QByteArray(), this)) {
+TablaCarrito::TablaCarrito(const QString& ruta_imagen, QWidget* parent)
+    : QTableView(parent), movie_(new QMovie(ruta_imagen, QByteArray(), this)) {
     movie_->setScaledSize(QSize(ANCHO_IMAGEN, ALTO_IMAGEN));
     connect(movie_, &QMovie::frameChanged, viewport(), [this] { viewport()->update(); });
-    connect(model(), &QAbstractItemModel::rowsInserted, this, &TablaCarrito::actualizar_animacion);
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, &TablaCarrito::actualizar_animacion);
-    connect(model(), &QAbstractItemModel::modelReset, this, &TablaCarrito::actualizar_animacion);
 }
 
-// The base destructor clears the model, whose signals must not reach this half-destroyed object.
-TablaCarrito::~TablaCarrito() { disconnect(model(), nullptr, this, nullptr); }
+// The model's signals must not reach this half-destroyed object.
+TablaCarrito::~TablaCarrito() {
+    if (model()) disconnect(model(), nullptr, this, nullptr);
+}
+
+void TablaCarrito::setModel(QAbstractItemModel* modelo) {
+    if (model()) disconnect(model(), nullptr, this, nullptr);
+    QTableView::setModel(modelo);
+    if (modelo) {
+        connect(modelo, &QAbstractItemModel::rowsInserted, this, &TablaCarrito::actualizar_animacion);
+        connect(modelo, &QAbstractItemModel::rowsRemoved, this, &TablaCarrito::actualizar_animacion);
+        connect(modelo, &QAbstractItemModel::modelReset, this, &TablaCarrito::actualizar_animacion);
+    }
+    actualizar_animacion();
+}
+
+QWidget* TablaCarrito::widget_celda(int fila, int columna) const {
+    return model() ? indexWidget(model()->index(fila, columna)) : nullptr;
+}
 
 void TablaCarrito::actualizar_animacion() {
-    const bool correr = isVisible() && rowCount() == 0 && movie_->isValid();
+    const bool vacia = filas() == 0;
+    const bool correr = isVisible() && vacia && movie_->isValid();
     if (correr && movie_->state() != QMovie::Running) {
         movie_->start();
     } else if (!correr && movie_->state() != QMovie::NotRunning) {
         movie_->stop();
     }
-    viewport()->update();
+    // The picture comes or goes only when the table empties or fills.
+    if (vacia != vacia_) {
+        vacia_ = vacia;
+        viewport()->update();
+    }
 }
 
 void TablaCarrito::showEvent(QShowEvent* e) {
-    QTableWidget::showEvent(e);
+    QTableView::showEvent(e);
     actualizar_animacion();
 }
 
 void TablaCarrito::hideEvent(QHideEvent* e) {
-    QTableWidget::hideEvent(e);
+    QTableView::hideEvent(e);
     actualizar_animacion();
 }
 
 void TablaCarrito::paintEvent(QPaintEvent* e) {
-    QTableWidget::paintEvent(e);
-    if (rowCount() != 0) return;
+    QTableView::paintEvent(e);
+    if (filas() != 0) return;
     const int alto_vista = viewport()->height();
     const int ancho_vista = viewport()->width();
     if (alto_vista < ALTO_MINIMO) return;

@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QMovie>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace varnel {
 
-// Sale cart table: while it is visible and empty it shows an animated picture and the text
-// "Agregá productos para comenzar".
-class TablaCarrito : public QTableWidget {
+// Sale cart table: a view of the cart's model that, while it is visible and its model has no
+// rows, shows an animated picture and the text "Agregá productos para comenzar". The animation
+// starts and stops only when the table becomes empty or stops being so, or is shown or hidden.
+class TablaCarrito : public QTableView {
     Q_OBJECT
 public:
-    TablaCarrito(int filas, int columnas, QWidget* parent = nullptr);
+    explicit TablaCarrito(QWidget* parent = nullptr);
     // Same, with the picture read from `ruta_imagen` (a missing file draws nothing).
-    TablaCarrito(int filas, int columnas, const QString& ruta_imagen, QWidget* parent);
+    TablaCarrito(const QString& ruta_imagen, QWidget* parent);
     ~TablaCarrito() override;
+
+    void setModel(QAbstractItemModel* modelo) override;
+
+    int filas() const { return model() ? model()->rowCount() : 0; }
+    int columnas() const { return model() ? model()->columnCount() : 0; }
+    // The widget shown in a cell (its editor), or none.
+    QWidget* widget_celda(int fila, int columna) const;
 
     bool animacion_activa() const { return movie_->state() == QMovie::Running; }
 
@@ -28,6 +36,7 @@ private:
     void actualizar_animacion();
 
     QMovie* movie_;
+    bool vacia_ = true;
 };
 
 }  // namespace varnel

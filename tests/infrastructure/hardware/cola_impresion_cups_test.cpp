@@ -110,6 +110,9 @@ TEST_F(ColaImpresionCupsTest, UnTicketLlegaEnteroPorUnaColaCrudaDeCups) {
 
     config->hardware->impresora.puerto = nombre;
     EscposImpresora escpos(config, cups);
+    // The connection test opens a job and closes it empty: nothing reaches the printer, whose one
+    // connection is the ticket's below.
+    EXPECT_TRUE(escpos.probar_conexion());
     Venta venta;
     venta.id = 5;
     venta.numero = 5;

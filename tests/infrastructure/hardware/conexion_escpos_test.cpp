@@ -58,19 +58,38 @@ TEST_F(ConexionEscposTest, CadaCambioDeEstiloAlteraSoloLoQueNombra) {
                                                          "C H e", "I H f", "I A g", "I   h"}));
 }
 
-TEST_F(ConexionEscposTest, ElTextoSaleEnLaPaginaElegidaYLoQueFaltaSeSustituyeUnoPorUno) {
-    const auto impreso = imprimir([](ConexionEscpos& p) {
-        p.charcode("CP850");
-        p.text("Añejo «Ñandú» 1½ …€\n");
-        p.charcode("CP858");
-        p.text("€ 10\n");
-        p.charcode("CP1252");
-        p.text("€ “x” …\n");
-    });
-    EXPECT_EQ(impreso.tabla(),
-              (std::vector<std::string>{"[página CP850]", "I   Añejo «Ñandú» 1½ ??",
-                                        "[página CP858]", "I   € 10", "[página CP1252]",
-                                        "I   € “x” …"}));
+// What the characters of a ticket (names, notes, headers typed anywhere) print as: the page's own
+// character, else its nearest plain form, and "?" only when there is none.
+TEST_F(ConexionEscposTest, CadaCaracterSaleComoEsOEnSuFormaSimpleAntesQueComoSignoDePregunta) {
+    const struct {
+        const char* pagina;
+        const char* texto;
+        const char* impreso;
+    } casos[] = {
+        {"CP850", "Añejo «Ñandú» 1½ ¿Sí? °C ñÑüÜ áéíóú", "Añejo «Ñandú» 1½ ¿Sí? °C ñÑüÜ áéíóú"},
+        {"CP850", "Milanesa napolitana…", "Milanesa napolitana..."},
+        {"CP850", "Café — té – mate ‒ x−y", "Café - té - mate - x-y"},
+        {"CP850", "‘Don’ “Pepe” „x‟ ‚y‛ 5′ 6″", "'Don' \"Pepe\" \"x\" 'y' 5' 6\""},
+        {"CP850", "• uno · dos", "* uno · dos"},
+        {"CP850", "€ 10 ™ ≤ ≥", "EUR 10 TM <= >="},
+        {"CP850", "Łódź Ostrołęka Győr Čačak œuf", "Lódz Ostroleka Gyor Cacak oeuf"},
+        {"CP850", "a\u00A0b\u2009c\u200Bd\u202Fe", "a\u00A0b cd e"},  // the page has the no-break space
+        {"CP850", "日本 😀", "?? ?"},
+        {"CP858", "€ 10 …", "€ 10 ..."},
+        {"CP437", "«x» ¾ ©", "«x» 3/4 (C)"},
+        {"CP1252", "€ “x” … — ‘y’", "€ “x” … — ‘y’"},
+        {"CP866", "Привет ñ ü", "Привет n u"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto impreso = imprimir([&](ConexionEscpos& p) {
+            p.charcode(c.pagina);
+            p.text(std::string(c.texto) + "\n");
+            EXPECT_EQ(p.imprimible(c.texto), c.impreso);  // what a layout measures is what prints
+        });
+        EXPECT_EQ(impreso.tabla(), (std::vector<std::string>{std::string("[página ") + c.pagina + "]",
+                                                             std::string("I   ") + c.impreso}));
+    }
 }
 
 TEST_F(ConexionEscposTest, LosCaracteresDeControlDelTextoNoLleganComoComandos) {

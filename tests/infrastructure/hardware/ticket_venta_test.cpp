@@ -124,6 +124,17 @@ TEST_F(TicketVentaTest, DisposicionCompletaPorCaso) {
     pesada.items[5].incluido_en_menu = true;
     pesada.pagos = {Pago{.forma_pago_id = 1, .monto = Dinero(13500)}};
 
+    // A line discount and card instalments (the line's subtotal and the payment carry them), a
+    // name too long for its column and the system's own "Consumidor Final" customer.
+    Venta con_cuotas = venta_base();
+    con_cuotas.items = {linea(YERBA, "2.000", "1500"), linea(producto(6, "Milanesa napolitana con papas fritas"), "1.000", "4500")};
+    con_cuotas.items[0].descuento_pct = Decimal("10.00");
+    con_cuotas.pagos = {Pago{.forma_pago_id = 2, .monto = Dinero(7200), .cuotas = 3,
+                             .coeficiente_aplicado = Decimal("1.1700")},
+                        Pago{.forma_pago_id = 2, .monto = Dinero(0), .cuotas = 1}};
+    Cliente consumidor_final;
+    consumidor_final.razon_social = "Consumidor Final";
+
     const std::vector<Caso> casos = {
         {"ticket sin cliente ni descuento",
          venta_base(),
@@ -320,6 +331,39 @@ TEST_F(TicketVentaTest, DisposicionCompletaPorCaso) {
              "CN2 $ 13.500,00",
              "I   --------------------------------",
              "I   Efectivo             $ 13.500,00",
+             "I   --------------------------------",
+             "C   Gracias por su compra",
+             "C   ",
+             "C   Vuelva pronto",
+             "C   ",
+             "C   ",
+             "[corte]",
+         })},
+        {"descuento de línea, nombre cortado, cuotas y Consumidor Final una vez",
+         con_cuotas,
+         std::nullopt,
+         consumidor_final,
+         std::nullopt,
+         con_cabecera({
+             "CN  TICKET",
+             "I   --------------------------------",
+             "I   P.V. 00003-00000123",
+             "I   Fecha 05/03/2026  Hora 14:07:09",
+             "I   Cajero/a: Ana Pérez",
+             "I   --------------------------------",
+             "I   Consumidor Final",
+             "I   --------------------------------",
+             "I   2.000x Yerba          $ 2.700,00",
+             "I   7790001000011",
+             "I   1.000x Milanesa nap...$ 4.500,00",
+             "I   --------------------------------",
+             "I   Neto                  $ 5.950,41",
+             "I   IVA 21%               $ 1.249,59",
+             "C   TOTAL",
+             "CN2 $ 7.200,00",
+             "I   --------------------------------",
+             "I   Tarjeta               $ 7.200,00",
+             "I   Tarjeta                   $ 0,00",
              "I   --------------------------------",
              "C   Gracias por su compra",
              "C   ",

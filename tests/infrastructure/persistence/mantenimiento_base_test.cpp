@@ -379,7 +379,9 @@ TEST_F(MantenimientoBaseTest, ComoTerminalNuevaConservaLosMaestrosYVaciaLoDemas)
               std::vector<std::string>{"Yerba|0"});
     EXPECT_EQ(filas(ruta(), "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
               (std::vector<std::string>{"cuenta \"ventas\"", "de_producto", "productos_nombre_fts_alta",
-                                        "productos_nombre_fts_baja", "productos_nombre_fts_cambio"}));
+                                        "productos_nombre_fts_baja", "productos_nombre_fts_cambio",
+                                        "venta_detalle_vendido_alta", "venta_detalle_vendido_baja",
+                                        "venta_detalle_vendido_cambio"}));
     EXPECT_EQ(filas(ruta(), "SELECT n FROM registro_disparos"), std::vector<std::string>{"-1"});
 
     // The next sale gets number 1 and the re-created trigger fires.

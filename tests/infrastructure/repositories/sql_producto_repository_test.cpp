@@ -324,6 +324,23 @@ TEST_F(SqlProductoRepositoryTest, PanelRapidoFavoritosLuegoMasVendidos) {
               (V{"Agua", "Café", "Medialuna", "Tostado", "Licuado", "Jugo"}));
     EXPECT_EQ(nombres(repo.listar_para_panel_rapido(4)), (V{"Agua", "Café", "Medialuna", "Tostado"}));
     EXPECT_EQ(nombres(repo.listar_para_panel_rapido(2)), (V{"Agua", "Café"}));
+
+    // The totals follow every change of the lines: a quantity, a product, a removal; a product
+    // whose lines all went is no best seller, and equal totals go by product id.
+    const auto cambiar = [&](const char* sql, int64_t producto) {
+        ctx->preparar(sql).vincular(1, producto).ejecutar();
+    };
+    cambiar("UPDATE venta_detalle SET cantidad = 40 WHERE producto_id = ?", poco);
+    EXPECT_EQ(nombres(repo.listar_para_panel_rapido(20)),
+              (V{"Agua", "Café", "Medialuna", "Jugo", "Tostado", "Licuado"}));
+    cambiar("UPDATE venta_detalle SET producto_id = ? WHERE cantidad = 4", mucho);
+    EXPECT_EQ(nombres(repo.listar_para_panel_rapido(20)), (V{"Agua", "Café", "Medialuna", "Jugo", "Tostado"}));
+    cambiar("DELETE FROM venta_detalle WHERE producto_id = ?", poco);
+    EXPECT_EQ(nombres(repo.listar_para_panel_rapido(20)), (V{"Agua", "Café", "Medialuna", "Tostado"}));
+    cambiar("UPDATE venta_detalle SET cantidad = 40 WHERE producto_id = ?", mucho);
+    pruebas::insertar_venta(*ctx, usuario, {{medio, "120"}});
+    EXPECT_EQ(nombres(repo.listar_para_panel_rapido(20)), (V{"Agua", "Café", "Medialuna", "Tostado", "Licuado"}))
+        << "120 each: the tie goes by id";
 }
 
 TEST_F(SqlProductoRepositoryTest, MoverStockEnUnaSentenciaConPisoOpcional) {

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,7 +37,9 @@ protected:
 };
 
 TEST_F(Carrito, VaciaYVisibleMuestraLaAnimacionYLaLeyenda) {
-    TablaCarrito t(0, 7);
+    QStandardItemModel modelo(0, 7);
+    TablaCarrito t;
+    t.setModel(&modelo);
     preparar(t);
     EXPECT_TRUE(t.animacion_activa());
     const QSize v = t.viewport()->size();
@@ -44,18 +47,20 @@ TEST_F(Carrito, VaciaYVisibleMuestraLaAnimacionYLaLeyenda) {
     EXPECT_GT(pintados(t, zona_imagen(v)), 500);
     EXPECT_GT(pintados(t, banda(v, w * 375 / 500)), 30);
 
-    t.insertRow(0);
+    modelo.insertRow(0);
     EXPECT_FALSE(t.animacion_activa());
     EXPECT_EQ(pintados(t, QRect(0, 100, v.width(), v.height() - 100)), 0);
 
-    t.removeRow(0);
+    modelo.removeRow(0);
     EXPECT_TRUE(t.animacion_activa());
     t.hide();
     EXPECT_FALSE(t.animacion_activa());
 }
 
 TEST_F(Carrito, UnaVistaBajaNoDibujaNada) {
-    TablaCarrito t(0, 7);
+    QStandardItemModel modelo(0, 7);
+    TablaCarrito t;
+    t.setModel(&modelo);
     t.horizontalHeader()->hide();
     t.verticalHeader()->hide();
     t.resize(640, 120);
@@ -66,7 +71,9 @@ TEST_F(Carrito, UnaVistaBajaNoDibujaNada) {
 
 TEST_F(Carrito, SinArchivoDeImagenNoDibujaNiLaLeyenda) {
     QTemporaryDir dir;
-    TablaCarrito t(0, 7, dir.filePath(QStringLiteral("falta.webp")), nullptr);
+    QStandardItemModel modelo(0, 7);
+    TablaCarrito t(dir.filePath(QStringLiteral("falta.webp")), nullptr);
+    t.setModel(&modelo);
     preparar(t);
     EXPECT_FALSE(t.animacion_activa());
     EXPECT_EQ(pintados(t, t.viewport()->rect()), 0);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "domain/value_objects/texto_enum.h"
 #include "infrastructure/fecha/fecha.h"
 #include "services/cierre_caja.h"
@@ -97,6 +98,11 @@ FechaHoraLocal CajaController::ahora_local() const {
 }
 
 // ---- refresh ----
+
+void CajaController::establecer_usuario(Usuario usuario) {
+    usuario_ = std::move(usuario);
+    refrescar(caja_);
+}
 
 void CajaController::recargar() {
     std::optional<Caja> caja = deps_.caja_service.obtener_caja_abierta();
@@ -226,12 +232,14 @@ void CajaController::mostrar_detalle_historial(int64_t caja_id) {
 // ---- input ----
 
 std::optional<Dinero> CajaController::parsear_monto(const QString& entrada) {
-    const QString limpio = entrada.trimmed();
-    if (limpio.isEmpty()) return Dinero();
-    if (const auto valor = Decimal::try_parse(limpio.toStdString())) return Dinero(*valor);
-    mensajes().advertencia(&view_, QStringLiteral("Monto inválido"),
-                           QStringLiteral("'") + entrada + QStringLiteral("' no es un monto válido"));
-    return std::nullopt;
+    if (entrada.trimmed().isEmpty()) return Dinero();
+    // The form and the column's bound; the sign is the service's to judge.
+    try {
+        return leer_monto(entrada.toStdString(), "El monto", SignoPermitido::CUALQUIERA);
+    } catch (const DatosInvalidosError& e) {
+        avisar(&view_, QStringLiteral("Monto inválido"), e);
+        return std::nullopt;
+    }
 }
 
 QString CajaController::resumen_mesas_abiertas(const std::vector<Venta>& comandas) const {
@@ -292,6 +300,8 @@ void CajaController::abrir(const QString& texto_monto) {
     } catch (const CajaCerradaError& e) {
         return avisar(&view_, QStringLiteral("No se pudo abrir la caja"), e);
     } catch (const PermisoDenegadoError& e) {
+        return avisar(&view_, QStringLiteral("No se pudo abrir la caja"), e);
+    } catch (const DatosInvalidosError& e) {
         return avisar(&view_, QStringLiteral("No se pudo abrir la caja"), e);
     }
     refrescar(std::move(nueva));
@@ -391,6 +401,8 @@ CajaController::AperturaAutomatica CajaController::abrir_siguiente(const Dinero&
     } catch (const CajaCerradaError& e) {
         return {std::nullopt, texto(e.mensaje())};
     } catch (const PermisoDenegadoError& e) {
+        return {std::nullopt, texto(e.mensaje())};
+    } catch (const DatosInvalidosError& e) {
         return {std::nullopt, texto(e.mensaje())};
     }
 }

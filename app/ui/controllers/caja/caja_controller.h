@@ -78,6 +78,9 @@ public:
                    QObject* parent = nullptr);
 
     const std::optional<Caja>& caja() const { return caja_; }
+    // The signed-in user as stored after an edit: the summary shown and every later receipt
+    // name them so.
+    void establecer_usuario(Usuario usuario);
 
     // The open register again; while none is open, the newest one waiting for approval.
     void recargar();

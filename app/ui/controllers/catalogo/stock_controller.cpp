@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "infrastructure/fecha/fecha.h"
 #include "services/catalogo_service.h"
 #include "services/producto_service.h"
@@ -301,7 +302,8 @@ void StockController::actualizar_preview() {
     if (!producto_movimiento_) return view_.establecer_preview_ajuste(QString());
     const QString texto = view_.movimiento_cantidad_input->text().trimmed();
     const auto cantidad = texto.isEmpty() ? std::optional<Decimal>(Decimal(0)) : Decimal::try_parse(texto.toStdString());
-    if (!cantidad) return view_.establecer_preview_ajuste(QString());
+    // A quantity the stock column cannot hold has no preview; registering refuses it.
+    if (!cantidad || !PRECISION_CANTIDAD.admite(*cantidad)) return view_.establecer_preview_ajuste(QString());
     const bool ingreso = view_.movimiento_tipo_combo->currentData().toString() == QStringLiteral("ingreso");
     const Decimal cambio = ingreso ? *cantidad : -*cantidad;
     const Decimal& actual = producto_movimiento_->stock_actual;

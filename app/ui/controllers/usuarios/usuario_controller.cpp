@@ -104,14 +104,19 @@ void UsuarioController::editar(int64_t usuario_id) {
     if (!roles) return;
     UsuarioFormDialog form(*roles, usuario, &view_, usuario_actual_.id != usuario_id);
     if (!ejecutar_formulario(form)) return;
+    Usuario guardado;
     try {
-        servicio_.actualizar(usuario_actual_, usuario_id, form.nombre_completo().toStdString(),
-                             form.rol_id().value_or(0), form.tope_descuento(),
-                             form.codigo_supervisor().toStdString(), form.quitar_codigo_supervisor());
+        guardado = servicio_.actualizar(usuario_actual_, usuario_id, form.nombre_completo().toStdString(),
+                                        form.rol_id().value_or(0), form.tope_descuento(),
+                                        form.codigo_supervisor().toStdString(), form.quitar_codigo_supervisor());
     } catch (const DomainError& e) {
         return avisar(&view_, QStringLiteral("No se pudo actualizar el usuario"), e);
     }
     refrescar(QString(), false);
+    if (guardado.id == usuario_actual_.id) {
+        usuario_actual_ = guardado;
+        emit usuario_actual_actualizado(guardado);
+    }
 }
 
 void UsuarioController::cambiar_estado(int64_t usuario_id, bool activo) {

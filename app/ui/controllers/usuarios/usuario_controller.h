@@ -30,6 +30,10 @@ public:
     // Shows the form modally; true when accepted. Replaceable for tests.
     std::function<bool(UsuarioFormDialog&)> ejecutar_formulario;
 
+signals:
+    // The signed-in user's own record was edited; carries it as stored.
+    void usuario_actual_actualizado(const varnel::Usuario& usuario);
+
 private:
     void refrescar(const QString& texto, bool informar);
     void nuevo();

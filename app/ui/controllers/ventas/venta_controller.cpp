@@ -593,7 +593,7 @@ void VentaController::_refrescar_carrito() {
     if (!p || !p->venta) {
         view_.refrescar_carrito({}, q(Dinero::cero()));
         view_.mostrar_resumen_impuestos(QString());
-        view_.carrito_tabla->resizeRowsToContents();
+        view_.ajustar_filas_carrito();
         return;
     }
     const Venta& venta = *p->venta;
@@ -637,7 +637,7 @@ void VentaController::_refrescar_carrito() {
     } catch (const DomainError&) {
         // Already reported with the summary.
     }
-    view_.carrito_tabla->resizeRowsToContents();
+    view_.ajustar_filas_carrito();
 }
 
 // ---- promotions and manual discounts ----
@@ -983,13 +983,20 @@ std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const
         }
         return r;
     };
-    CobroDialog d(total, formas_activas(), sugerida, &view_, mercado_pago_, p.candidatas_actuales,
-                  p.promocion_seleccionada, evaluador);
-    if (mercado_pago_) {
-        d.ejecutar_cobro_proveedor = [this, &d](const FormaPago& forma, const Dinero& monto) {
-            return cobro_proveedor(d, forma, monto);
-        };
+    // One dialog for every collection of this screen, built at the first.
+    if (!cobro_) {
+        cobro_ = new CobroDialog(total, formas_activas(), sugerida, &view_, mercado_pago_, p.candidatas_actuales,
+                                 p.promocion_seleccionada, evaluador);
+        if (mercado_pago_) {
+            cobro_->ejecutar_cobro_proveedor = [this, d = cobro_.data()](const FormaPago& forma, const Dinero& monto) {
+                return cobro_proveedor(*d, forma, monto);
+            };
+        }
+    } else {
+        cobro_->preparar(total, formas_activas(), sugerida, mercado_pago_, p.candidatas_actuales,
+                         p.promocion_seleccionada, evaluador);
     }
+    CobroDialog& d = *cobro_;
     if (!ejecutar_cobro(d)) return std::nullopt;
     return d.pagos();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "domain/config/app_config.h"
@@ -203,6 +204,7 @@ private:
     Sonidos* sonidos_;
 
     std::optional<Venta> ultima_venta_;
+    QPointer<CobroDialog> cobro_;  // the payment dialog, kept from the first collection on
     std::optional<Caja> caja_;
     std::vector<_Pestana> pestanas_;
     int activo_ = -1;

@@ -125,6 +125,8 @@ void VentasController::buscar(const QDate& desde, const QDate& hasta) {
     std::vector<bool> pendientes;
     std::map<int64_t, QString> clientes;
     Dinero total;
+    int anuladas = 0;
+    Dinero total_anuladas;
     for (const Venta& v : ventas) {
         const auto factura = factura_de(v);
         const bool falta_cae = sin_cae(v, factura);
@@ -145,10 +147,21 @@ void VentasController::buscar(const QDate& desde, const QDate& hasta) {
         convertibles.push_back(v.tipo_comprobante == TipoComprobante::TICKET && v.estado == EstadoVenta::CONFIRMADA);
         pendientes.push_back(falta_cae);
         total = total + total_venta;
+        if (v.estado == EstadoVenta::ANULADA) {
+            ++anuladas;
+            total_anuladas = total_anuladas + total_venta;
+        }
     }
     const auto n = static_cast<qsizetype>(ventas.size());
-    const QString resumen = QString::number(n) + (n == 1 ? QStringLiteral(" venta") : QStringLiteral(" ventas")) +
-                            QStringLiteral("     Total: ") + dinero(total);
+    QString resumen = QString::number(n) + (n == 1 ? QStringLiteral(" venta") : QStringLiteral(" ventas")) +
+                      QStringLiteral("     Total: ") + dinero(total);
+    // The total counts every listed sale; the panel's figures count confirmed sales only, so the
+    // annulled part is named.
+    if (anuladas > 0) {
+        resumen += QStringLiteral(" (incluye ") + QString::number(anuladas) +
+                   (anuladas == 1 ? QStringLiteral(" anulada: ") : QStringLiteral(" anuladas: ")) + dinero(total_anuladas) +
+                   QStringLiteral(")");
+    }
     view_.refrescar(filas, ids, convertibles, resumen, pendientes);
 }
 

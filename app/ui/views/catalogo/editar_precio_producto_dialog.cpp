@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
+#include "domain/value_objects/precision_numerica.h"
+
 #include "ui/mensajes.h"
 #include "ui/resources/validadores.h"
 
@@ -19,6 +23,9 @@ namespace {
 const Decimal CIEN{100};
 
 QString texto_de(const Decimal& d) { return QString::fromStdString(d.to_string()); }
+
+// A typed figure that a money column holds, so that it may take part in a recalculation.
+bool cabe(const std::optional<Decimal>& valor) { return valor && PRECISION_MONTO.admite(*valor); }
 
 }  // namespace
 
@@ -96,21 +103,21 @@ EditarPrecioProductoDialog::EditarPrecioProductoDialog(const Producto& producto,
 void EditarPrecioProductoDialog::recalcular_venta() {
     const auto costo = valor_de_campo(costo_->text());
     const auto margen = valor_de_campo(margen_->text());
-    if (!costo || !margen) return;
+    if (!cabe(costo) || !cabe(margen)) return;
     venta_->setText(texto_de((*costo * (CIEN + *margen)).dividir(CIEN, 2, Redondeo::MitadPar)));
 }
 
 void EditarPrecioProductoDialog::recalcular_margen() {
     const auto costo = valor_de_campo(costo_->text());
     const auto venta = valor_de_campo(venta_->text());
-    if (!costo || !venta || costo->es_cero()) return;
+    if (!cabe(costo) || !cabe(venta) || costo->es_cero()) return;
     margen_->setText(texto_de(((*venta - *costo) * CIEN).dividir(*costo, 2, Redondeo::MitadPar)));
 }
 
 void EditarPrecioProductoDialog::aplicar_porcentaje() {
     const auto porcentaje = valor_de_campo(porcentaje_->text());
     const auto venta = valor_de_campo(venta_->text());
-    if (!porcentaje || !venta) return;
+    if (!cabe(porcentaje) || !cabe(venta)) return;
     const Decimal factor = aumentar_->isChecked() ? CIEN + *porcentaje : CIEN - *porcentaje;
     Decimal nueva = (*venta * factor).dividir(CIEN, 2, Redondeo::MitadPar);
     if (nueva.es_negativo()) nueva = Decimal(0).cuantizar(2);
@@ -131,6 +138,17 @@ void EditarPrecioProductoDialog::accept() {
         mensajes().advertencia(this, QStringLiteral("Datos incompletos"),
                                QStringLiteral("El precio de venta es obligatorio"));
         return;
+    }
+    const std::pair<const QLineEdit*, const char*> precios[] = {{costo_, "El precio de costo"},
+                                                               {venta_, "El precio de venta"}};
+    for (const auto& [campo, nombre] : precios) {
+        const auto valor = valor_de_campo(campo->text());
+        if (valor && !PRECISION_MONTO.admite(*valor)) {
+            mensajes().advertencia(this, QStringLiteral("Datos inválidos"),
+                                   QString::fromUtf8(nombre) + QStringLiteral(" supera el máximo de ") +
+                                       QString::fromStdString(texto_maximo_monto()));
+            return;
+        }
     }
     QDialog::accept();
 }

@@ -22,6 +22,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/value_objects/dinero.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "services/catalogo_service.h"
 #include "services/proveedor_service.h"
 #include "ui/mensajes.h"
@@ -490,7 +491,8 @@ void ProductoFormDialog::_poblar_destino_comanda(CatalogoService& catalogo, cons
 
 void ProductoFormDialog::_aplicar_rentabilidad() {
     const auto margen = leer(rentabilidad_->text());
-    if (!margen) return;
+    // Figures past a money column give no preview (OK refuses the price).
+    if (!margen || !PRECISION_MONTO.admite(*margen) || !PRECISION_MONTO.admite(costo_->valor())) return;
     const Decimal factor = Decimal(1) + Decimal::desde_coeficiente(margen->coeficiente(), margen->escala() + 2);
     precio_->establecer_valor(costo_->valor() * factor);
     _actualizar_resumen_precio();
@@ -499,11 +501,17 @@ void ProductoFormDialog::_aplicar_rentabilidad() {
 void ProductoFormDialog::_aplicar_precio_a_rentabilidad() {
     const Decimal costo = costo_->valor();
     if (costo <= Decimal(0) || precio_->esta_vacio()) return;
+    if (!PRECISION_MONTO.admite(costo) || !PRECISION_MONTO.admite(precio_->valor())) return;
     const Decimal margen = (precio_->valor() * Decimal(100)).dividir(costo, 2, Redondeo::MitadPar) - Decimal(100);
     rentabilidad_->setText(QString::fromStdString(margen.to_string()));
 }
 
 void ProductoFormDialog::_actualizar_resumen_precio() {
+    if (!PRECISION_MONTO.admite(precio_->valor())) {
+        linea_iva_->setText(QStringLiteral("El precio supera el máximo de ") + QString::fromStdString(texto_maximo_monto()));
+        monto_preview_->setText(QStringLiteral("—"));
+        return;
+    }
     const Dinero final_(precio_->valor());
     const auto tasa = leer(alicuota_->currentText()).value_or(Decimal(0));
     const Decimal divisor = Decimal(1) + Decimal::desde_coeficiente(tasa.coeficiente(), tasa.escala() + 2);
@@ -598,6 +606,8 @@ Decimal ProductoFormDialog::ajuste_stock() const {
     if (!producto_) return Decimal(0);
     const auto stock = leer_o_cero(stock_->text());
     if (!stock) return Decimal(0);
+    // A stock the column cannot hold has no difference worth computing; OK refuses it.
+    if (!PRECISION_CANTIDAD.admite(*stock)) return *stock;
     return *stock - producto_->stock_actual;
 }
 
@@ -624,8 +634,21 @@ void ProductoFormDialog::_validar_y_aceptar() {
         {es_bulto() ? unidades_bulto_ : nullptr, QStringLiteral("Unidades por bulto")},
     };
     for (const auto& [campo_numero, nombre] : numericos) {
-        if (campo_numero && !leer_o_cero(campo_numero->text()))
+        if (!campo_numero) continue;
+        const auto valor = leer_o_cero(campo_numero->text());
+        if (!valor)
             return rechazar(QStringLiteral("Datos inválidos"), QStringLiteral("«%1» no es un número válido").arg(nombre));
+        if (!PRECISION_CANTIDAD.admite(*valor))
+            return rechazar(QStringLiteral("Datos inválidos"),
+                            QStringLiteral("«%1» supera el máximo de %2")
+                                .arg(nombre, QString::fromStdString(PRECISION_CANTIDAD.maximo().to_string())));
+    }
+    const std::pair<const CampoMonto*, QString> montos[] = {{costo_, QStringLiteral("Precio de costo")},
+                                                           {precio_, QStringLiteral("Precio final")}};
+    for (const auto& [campo_monto, nombre] : montos) {
+        if (!PRECISION_MONTO.admite(campo_monto->valor()))
+            return rechazar(QStringLiteral("Datos inválidos"), QStringLiteral("«%1» supera el máximo de %2")
+                                                                   .arg(nombre, QString::fromStdString(texto_maximo_monto())));
     }
     if (producto_ && !ajuste_stock().es_cero() && motivo_ajuste().isEmpty())
         return rechazar(QStringLiteral("Falta el motivo"), QStringLiteral("Indicá el motivo del ajuste de stock"));

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "domain/value_objects/precision_numerica.h"
 #include "ui/atajos.h"
 #include "ui/busqueda.h"
 #include "ui/resources/etiquetas.h"
@@ -493,7 +494,8 @@ void StockView::actualizar_diferencia(int64_t producto_id) {
     diferencia->setText(QString());
     if (texto.isEmpty()) return;
     const auto contado = Decimal::try_parse(texto.toStdString());
-    if (!contado) return;
+    // A count the stock column cannot hold shows no difference; generating refuses it.
+    if (!contado || !PRECISION_CANTIDAD.admite(*contado)) return;
     const Decimal resto = *contado - fila.datos.sistema;
     const QString cantidad = texto_cantidad(resto.abs(), fila.datos.es_pesable);
     if (resto.es_cero()) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "services/cobranza_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
@@ -50,11 +51,12 @@ QTableWidgetItem* celda_monto(const Dinero& monto) {
 }
 
 // The typed amount; none for an empty field, a text that is no number, or an amount of zero
-// or less.
+// or less. An amount past what the data base keeps is refused (DatosInvalidosError).
 std::optional<Dinero> monto_escrito(const QString& texto) {
     const QString limpio = texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     const std::optional<Decimal> valor = Decimal::try_parse(limpio.isEmpty() ? "0" : limpio.toStdString());
     if (!valor || valor->signo() <= 0) return std::nullopt;
+    exigir_maximo_monto(*valor, "El monto");
     return Dinero(*valor);
 }
 
@@ -202,7 +204,13 @@ void CobranzaDialog::al_tildar() {
 
 void CobranzaDialog::agregar_linea() {
     if (forma_combo_->currentIndex() < 0) return;
-    const std::optional<Dinero> monto = monto_escrito(monto_input_->text());
+    std::optional<Dinero> monto;
+    try {
+        monto = monto_escrito(monto_input_->text());
+    } catch (const DatosInvalidosError& e) {
+        mensajes().advertencia(this, QStringLiteral("Monto inválido"), QString::fromStdString(e.mensaje()));
+        return;
+    }
     if (!monto) return;
     const QString referencia = referencia_input_->text().trimmed();
     lineas_.push_back({.forma_pago_id = forma_combo_->currentData().toLongLong(),

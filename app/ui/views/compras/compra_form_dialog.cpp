@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "ui/mensajes.h"
 #include "ui/resources/sombra_modal.h"
 #include "ui/resources/validadores.h"
@@ -37,6 +39,23 @@ std::optional<Decimal> decimal_de(const QLineEdit* campo) {
     const QString texto = campo->text().trimmed();
     if (texto.isEmpty()) return Decimal(0);
     return Decimal::try_parse(texto.toStdString());
+}
+
+// An amount typed in a field for the running totals: 0 when blank, unreadable or past what a
+// money column keeps (saving refuses those with their message).
+Decimal monto_para_totales(const QLineEdit* campo) {
+    const std::optional<Decimal> valor = decimal_de(campo);
+    return valor && PRECISION_MONTO.admite(*valor) ? *valor : Decimal(0);
+}
+
+// The refusal of a figure its column cannot hold, or none.
+std::optional<QString> fuera_de_columna(const Decimal& valor, const PrecisionNumerica& precision, const char* campo) {
+    try {
+        exigir_decimal(valor, precision, campo, SignoPermitido::CUALQUIERA);
+    } catch (const DatosInvalidosError& e) {
+        return QString::fromStdString(e.mensaje());
+    }
+    return std::nullopt;
 }
 
 bool es_enter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
@@ -393,6 +412,13 @@ void CompraFormDialog::agregar_linea() {
                                QStringLiteral("Cantidad y precio deben ser mayores a cero"));
         return;
     }
+    for (const auto& rechazo : {fuera_de_columna(*cantidad, PRECISION_CANTIDAD, "La cantidad"),
+                                fuera_de_columna(*precio, PRECISION_MONTO, "El precio")}) {
+        if (rechazo) {
+            mensajes().advertencia(this, QStringLiteral("Datos inválidos"), *rechazo);
+            return;
+        }
+    }
     l.item.cantidad = *cantidad;
     l.item.precio_unitario = *precio;
     lineas_.push_back(std::move(l));
@@ -434,7 +460,7 @@ Dinero CompraFormDialog::subtotal_lineas() const {
 
 void CompraFormDialog::iva_automatico() {
     if (!iva_manual_) {
-        Decimal neto = subtotal_lineas().monto() - decimal_de(descuento_).value_or(Decimal(0));
+        Decimal neto = subtotal_lineas().monto() - monto_para_totales(descuento_);
         if (neto.es_negativo()) neto = Decimal(0);
         const Decimal iva = iva_sugerido(tipo_->currentText().trimmed().toStdString(), neto);
         const QSignalBlocker bloqueo(iva_);
@@ -446,8 +472,7 @@ void CompraFormDialog::iva_automatico() {
 void CompraFormDialog::recalcular_totales() {
     const Dinero subtotal = subtotal_lineas();
     subtotal_->setText(q(subtotal.to_string()));
-    const Dinero total = subtotal - Dinero(decimal_de(descuento_).value_or(Decimal(0))) +
-                         Dinero(decimal_de(iva_).value_or(Decimal(0)));
+    const Dinero total = subtotal - Dinero(monto_para_totales(descuento_)) + Dinero(monto_para_totales(iva_));
     total_->setText(q(total.to_string()));
 }
 
@@ -464,6 +489,13 @@ void CompraFormDialog::grabar() {
     if (lineas_.empty()) {
         mensajes().advertencia(this, QStringLiteral("Sin ítems"), QStringLiteral("Agregá al menos una línea"));
         return;
+    }
+    for (const auto& rechazo : {fuera_de_columna(decimal_de(descuento_).value_or(Decimal(0)), PRECISION_MONTO, "El descuento"),
+                                fuera_de_columna(decimal_de(iva_).value_or(Decimal(0)), PRECISION_MONTO, "El IVA")}) {
+        if (rechazo) {
+            mensajes().advertencia(this, QStringLiteral("Datos inválidos"), *rechazo);
+            return;
+        }
     }
     if (Dinero(decimal_de(descuento_).value_or(Decimal(0))) > subtotal_lineas()) {
         mensajes().advertencia(this, QStringLiteral("Datos inválidos"),

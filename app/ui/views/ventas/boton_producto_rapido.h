@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QString>
@@ -26,6 +28,8 @@ public:
     explicit _BotonProductoRapido(Producto producto, QWidget* parent = nullptr);
 
     const Producto& producto() const { return producto_; }
+    // The product a click adds, when its name and price (what the button shows) stay.
+    void cambiar_producto(Producto producto) { producto_ = std::move(producto); }
     // The laid-out label (also the button's text, kept for accessibility).
     QString etiqueta() const { return text(); }
     // Lays the label out again with the button's current font.

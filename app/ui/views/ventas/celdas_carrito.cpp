@@ -5,12 +5,14 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QPushButton>
 #include <algorithm>
 #include <functional>
 
 #include "domain/value_objects/decimal.h"
+#include "ui/resources/iconos.h"
 #include "ui/resources/validadores.h"
 
 namespace varnel {
@@ -161,6 +163,126 @@ QSize _DelegadoProductoConPromo::sizeHint(const QStyleOptionViewItem& option, co
     const int alto_promo = QFontMetrics(fuente_promo(opt.font)).height();
     base.setHeight(base.height() + static_cast<int>(promos.size()) * alto_promo + 4);
     return base;
+}
+
+DelegadoEditoresCarrito::DelegadoEditoresCarrito(int columna_cantidad, int columna_precio, int columna_eliminar,
+                                                 QObject* parent)
+    : QStyledItemDelegate(parent),
+      columna_cantidad_(columna_cantidad),
+      columna_precio_(columna_precio),
+      columna_eliminar_(columna_eliminar) {}
+
+QWidget* DelegadoEditoresCarrito::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                               const QModelIndex& index) const {
+    const QPersistentModelIndex celda(index);
+    auto* yo = const_cast<DelegadoEditoresCarrito*>(this);
+    if (index.column() == columna_cantidad_) {
+        auto* stepper = new _StepperCantidad(index.data(Qt::EditRole).toString(), parent);
+        stepper->establecer_editable(cantidad_editable_);
+        // Styled now, so that the row is measured at its final height.
+        stepper->ensurePolished();
+        connect(stepper, &_StepperCantidad::cambiada, yo, [yo, celda](const QString& texto) {
+            if (celda.isValid()) emit yo->cantidad_editada(celda.row(), texto);
+        });
+        return stepper;
+    }
+    if (index.column() == columna_precio_) {
+        auto* precio = new _CampoPrecioEditable(index.data(Qt::EditRole).toString(), parent);
+        precio->ensurePolished();
+        connect(precio, &_CampoPrecioEditable::confirmado, yo, [yo, celda](const QString& texto) {
+            if (celda.isValid()) emit yo->precio_editado(celda.row(), texto);
+        });
+        return precio;
+    }
+    if (index.column() == columna_eliminar_) {
+        auto* contenedor = new QWidget(parent);
+        auto* centro = new QHBoxLayout(contenedor);
+        centro->setContentsMargins(0, 0, 0, 0);
+        auto* boton = new QPushButton(contenedor);
+        boton->setObjectName(QStringLiteral("BotonEliminarLineaCarrito"));
+        boton->setIcon(icon("delete", 18, QStringLiteral("#dc2626")));
+        boton->setFixedSize(24, 24);
+        boton->setToolTip(QStringLiteral("Quitar esta línea"));
+        connect(boton, &QPushButton::clicked, yo, [yo, celda] {
+            if (celda.isValid()) emit yo->eliminar(celda.row());
+        });
+        centro->addWidget(boton, 0, Qt::AlignCenter);
+        contenedor->ensurePolished();
+        return contenedor;
+    }
+    return nullptr;
+}
+
+void DelegadoEditoresCarrito::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* stepper = qobject_cast<_StepperCantidad*>(editor)) {
+        const QString texto = index.data(Qt::EditRole).toString();
+        if (stepper->texto() != texto || stepper->campo()->isModified()) stepper->establecer(texto);
+        stepper->establecer_editable(cantidad_editable_);
+    } else if (auto* precio = qobject_cast<_CampoPrecioEditable*>(editor)) {
+        const QString texto = index.data(Qt::EditRole).toString();
+        if (precio->text() != texto || precio->isModified()) {
+            precio->setText(texto);
+            precio->setModified(false);
+        }
+    }
+}
+
+// The grid's model is read-only: every change leaves as a signal.
+void DelegadoEditoresCarrito::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}
+
+bool DelegadoEditoresCarrito::eventFilter(QObject*, QEvent*) { return false; }
+
+DelegadoImpuestosLinea::DelegadoImpuestosLinea(int rol_neto, int rol_iva, int alto_minimo, QObject* parent)
+    : QStyledItemDelegate(parent), rol_neto_(rol_neto), rol_iva_(rol_iva), alto_minimo_(alto_minimo) {}
+
+namespace {
+
+QFont fuente_neto(const QFont& base) {
+    QFont f = base;
+    f.setBold(true);
+    return f;
+}
+
+QFont fuente_iva(const QFont& base) {
+    QFont f = base;
+    f.setPixelSize(10);
+    return f;
+}
+
+}  // namespace
+
+void DelegadoImpuestosLinea::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString neto = index.data(rol_neto_).toString();
+    if (neto.isEmpty()) return;
+    const QString iva = index.data(rol_iva_).toString();
+    const QFont negrita = fuente_neto(option.font);
+    const QFont chica = fuente_iva(option.font);
+    const QFontMetrics fm_neto(negrita);
+    const QFontMetrics fm_iva(chica);
+    const QRect zona = option.rect.adjusted(8, 3, -8, -3);
+    const int alto = fm_neto.height() + fm_iva.height();
+    int y = zona.top() + (zona.height() - alto) / 2;
+    painter->save();
+    painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                               : QPalette::Text));
+    painter->setFont(negrita);
+    painter->drawText(QRect(zona.left(), y, zona.width(), fm_neto.height()), Qt::AlignLeft | Qt::AlignVCenter, neto);
+    y += fm_neto.height();
+    painter->setFont(chica);
+    painter->drawText(QRect(zona.left(), y, zona.width(), fm_iva.height()), Qt::AlignLeft | Qt::AlignVCenter, iva);
+    painter->restore();
+}
+
+QSize DelegadoImpuestosLinea::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QString neto = index.data(rol_neto_).toString();
+    if (neto.isEmpty()) return QStyledItemDelegate::sizeHint(option, index);
+    const QString iva = index.data(rol_iva_).toString();
+    const QFontMetrics fm_neto(fuente_neto(option.font));
+    const QFontMetrics fm_iva(fuente_iva(option.font));
+    const int ancho = std::max(fm_neto.horizontalAdvance(neto), fm_iva.horizontalAdvance(iva)) + 16 + 4;
+    return {ancho, std::max(alto_minimo_, fm_neto.height() + fm_iva.height() + 6)};
 }
 
 }  // namespace varnel

@@ -74,4 +74,54 @@ public:
     static QFont fuente_promo(const QFont& base);
 };
 
+// The widgets of a cart row, one set per row for as long as the row exists (persistent editors
+// of the grid): the quantity stepper, the editable unit price and the delete button. Each
+// reports the row it sits on at the moment of the action; the model's changes reach the fields
+// through setEditorData. The editors behave as plain widgets: the view's editing keys do not
+// apply to them.
+class DelegadoEditoresCarrito : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DelegadoEditoresCarrito(int columna_cantidad, int columna_precio, int columna_eliminar, QObject* parent = nullptr);
+
+    // Quantity editing allowed (steppers editable); applies to existing and new steppers.
+    void establecer_cantidad_editable(bool editable) { cantidad_editable_ = editable; }
+    bool cantidad_editable() const { return cantidad_editable_; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+signals:
+    void cantidad_editada(int fila, const QString& texto);
+    void precio_editado(int fila, const QString& texto);
+    void eliminar(int fila);
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    int columna_cantidad_;
+    int columna_precio_;
+    int columna_eliminar_;
+    bool cantidad_editable_ = true;
+};
+
+// Painter of the tax column: the line's net amount in bold and, on a second line, its VAT text at
+// 10 px, left-aligned and vertically centred inside margins of 8 by 3 px; the cell asks for the
+// width of the longer text and a height of at least `alto_minimo`.
+class DelegadoImpuestosLinea : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DelegadoImpuestosLinea(int rol_neto, int rol_iva, int alto_minimo, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int rol_neto_;
+    int rol_iva_;
+    int alto_minimo_;
+};
+
 }  // namespace varnel

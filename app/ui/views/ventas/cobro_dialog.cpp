@@ -35,6 +35,7 @@ const QString GRIS_ICONO = QStringLiteral("#475569");
 constexpr int ALTO_FILA = 44;
 constexpr int FILAS_VISIBLES = 5;
 constexpr int ANCHO_LADO_A_LADO = 820;
+constexpr int ANCHO_INICIAL = 980;
 constexpr int ALTO_MINIMO_ZONA = 120;
 constexpr const char* ESTILO_AVISO = "border-radius: 4px; padding: 6px 10px; background: %1; color: %2;";
 
@@ -79,21 +80,39 @@ CobroDialog::CobroDialog(Dinero total, std::vector<FormaPago> formas_pago, std::
                          std::vector<PromocionCandidata> candidatas_promocion,
                          std::optional<PromocionCandidata> promocion_aplicada,
                          EvaluadorPromocionesCobro evaluador_promociones)
-    : QDialog(parent),
-      total_(std::move(total)),
-      formas_(std::move(formas_pago)),
-      mercado_pago_(mercado_pago_service),
-      candidatas_(std::move(candidatas_promocion)),
-      aplicada_(std::move(promocion_aplicada)),
-      evaluador_(std::move(evaluador_promociones)) {
+    : QDialog(parent) {
     ejecutar_cobro_proveedor = [this](const FormaPago& forma, const Dinero& monto) {
         return cobrar_con_proveedor(forma, monto);
     };
     construir();
+    connect(combo_forma_, &QComboBox::currentIndexChanged, this, [this] { al_cambiar_forma(); });
+    preparar(std::move(total), std::move(formas_pago), std::move(forma_sugerida), mercado_pago_service,
+             std::move(candidatas_promocion), std::move(promocion_aplicada), std::move(evaluador_promociones));
+}
+
+void CobroDialog::preparar(Dinero total, std::vector<FormaPago> formas_pago, std::optional<std::string> forma_sugerida,
+                           MercadoPagoService* mercado_pago_service,
+                           std::vector<PromocionCandidata> candidatas_promocion,
+                           std::optional<PromocionCandidata> promocion_aplicada,
+                           EvaluadorPromocionesCobro evaluador_promociones) {
+    total_ = std::move(total);
+    formas_ = std::move(formas_pago);
+    mercado_pago_ = mercado_pago_service;
+    candidatas_ = std::move(candidatas_promocion);
+    aplicada_ = std::move(promocion_aplicada);
+    evaluador_ = std::move(evaluador_promociones);
+    // What an earlier collection left: its lines, a typed amount or reference, its width.
+    lineas_.clear();
+    monto_automatico_ = true;
+    reconstruir_tabla();
+    referencia_->clear();
+    aviso_tope_->hide();
+    if (width() != ANCHO_INICIAL) resize(ANCHO_INICIAL, height());
 
     // 1. Opening.
     {
         const QSignalBlocker bloqueo(combo_forma_);
+        combo_forma_->clear();
         for (const FormaPago& f : formas_) combo_forma_->addItem(QString::fromStdString(f.nombre));
         if (!formas_.empty()) combo_forma_->setCurrentIndex(0);
     }
@@ -117,7 +136,6 @@ CobroDialog::CobroDialog(Dinero total, std::vector<FormaPago> formas_pago, std::
     } else if (!formas_.empty()) {
         al_cambiar_forma();
     }
-    connect(combo_forma_, &QComboBox::currentIndexChanged, this, [this] { al_cambiar_forma(); });
     actualizar_saldo();
     mover_foco();
     programar_altura();
@@ -127,7 +145,7 @@ void CobroDialog::construir() {
     setWindowTitle(QStringLiteral("Cobrar"));
     setModal(true);
     setMinimumWidth(540);
-    resize(980, 600);
+    resize(ANCHO_INICIAL, 600);
     aplicar_sombra_modal(this);
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(24, 16, 24, 16);

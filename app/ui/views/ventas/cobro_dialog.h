@@ -49,6 +49,15 @@ public:
                 std::optional<PromocionCandidata> promocion_aplicada = std::nullopt,
                 EvaluadorPromocionesCobro evaluador_promociones = {});
 
+    // Makes the dialog ready for another collection as a new one would open with these
+    // arguments: no lines, the amount following the total, the methods filled again, 980 px
+    // wide. One dialog can so serve every collection of a screen.
+    void preparar(Dinero total, std::vector<FormaPago> formas_pago, std::optional<std::string> forma_sugerida,
+                  MercadoPagoService* mercado_pago_service = nullptr,
+                  std::vector<PromocionCandidata> candidatas_promocion = {},
+                  std::optional<PromocionCandidata> promocion_aplicada = std::nullopt,
+                  EvaluadorPromocionesCobro evaluador_promociones = {});
+
     // The lines in the order added (cash lines still include the change).
     std::vector<Pago> pagos() const { return lineas_; }
 
@@ -124,7 +133,7 @@ private:
 
     Dinero total_;
     std::vector<FormaPago> formas_;
-    MercadoPagoService* mercado_pago_;
+    MercadoPagoService* mercado_pago_ = nullptr;
     std::vector<PromocionCandidata> candidatas_;
     std::optional<PromocionCandidata> aplicada_;
     EvaluadorPromocionesCobro evaluador_;

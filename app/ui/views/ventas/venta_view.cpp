@@ -34,11 +34,8 @@ namespace varnel {
 namespace {
 
 const QString GRIS_ICONO = QStringLiteral("#475569");
-const QString GRIS_TEXTO = QStringLiteral("#64748b");
 constexpr int ALTO_FILA = 44;
 constexpr int ALTO_FILA_IMPUESTOS = 64;
-// Kept on the subtotal cell: its tooltip before the tax texts were added.
-constexpr int ROL_AYUDA_BASE = Qt::UserRole + 2;
 
 QLabel* etiqueta(const QString& texto, const QString& nombre, QWidget* parent) {
     auto* l = new QLabel(texto, parent);
@@ -180,10 +177,9 @@ QWidget* VentaView::construir_columna_izquierda() {
     capa->addLayout(fila_busqueda);
 
     // Cart.
-    carrito_tabla = new TablaCarrito(0, 7, card);
-    carrito_tabla->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Producto"),
-                                              QStringLiteral("Cant."), QStringLiteral("P. Unit."),
-                                              QStringLiteral("Neto / IVA"), QStringLiteral("Subtotal"), QString()});
+    carrito_tabla = new TablaCarrito(card);
+    carrito_ = new CarritoModelo(this);
+    carrito_tabla->setModel(carrito_);
     carrito_tabla->verticalHeader()->hide();
     carrito_tabla->setAlternatingRowColors(true);
     carrito_tabla->setWordWrap(true);
@@ -191,6 +187,21 @@ QWidget* VentaView::construir_columna_izquierda() {
     carrito_tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
     carrito_tabla->setSelectionMode(QAbstractItemView::SingleSelection);
     carrito_tabla->setItemDelegateForColumn(COL_PRODUCTO, new _DelegadoProductoConPromo(carrito_tabla));
+    carrito_tabla->setItemDelegateForColumn(
+        COL_IMPUESTOS,
+        new DelegadoImpuestosLinea(CarritoModelo::ROL_NETO, CarritoModelo::ROL_IVA, ALTO_FILA_IMPUESTOS, carrito_tabla));
+    editores_ = new DelegadoEditoresCarrito(COL_CANTIDAD, COL_PRECIO, COL_ELIMINAR, carrito_tabla);
+    for (int columna : {COL_CANTIDAD, COL_PRECIO, COL_ELIMINAR}) carrito_tabla->setItemDelegateForColumn(columna, editores_);
+    connect(editores_, &DelegadoEditoresCarrito::cantidad_editada, this,
+            [this](int fila, const QString& texto) { emit cantidad_editada(carrito_->linea_de_fila(fila), texto); });
+    connect(editores_, &DelegadoEditoresCarrito::precio_editado, this,
+            [this](int fila, const QString& texto) { emit precio_editado(carrito_->linea_de_fila(fila), texto); });
+    connect(editores_, &DelegadoEditoresCarrito::eliminar, this,
+            [this](int fila) { emit solicitar_eliminar_item(carrito_->linea_de_fila(fila)); });
+    connect(carrito_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int primera, int ultima) { al_insertar_filas(primera, ultima); });
+    connect(carrito_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& desde, const QModelIndex& hasta) { marcar_filas(desde.row(), hasta.row()); });
     carrito_tabla->verticalHeader()->setDefaultSectionSize(ALTO_FILA);
     carrito_tabla->verticalHeader()->setMinimumSectionSize(ALTO_FILA);
     auto* cabecera = carrito_tabla->horizontalHeader();
@@ -204,7 +215,7 @@ QWidget* VentaView::construir_columna_izquierda() {
     cabecera->setSectionResizeMode(COL_ELIMINAR, QHeaderView::Fixed);
     cabecera->resizeSection(COL_ELIMINAR, 40);
     carrito_tabla->setColumnHidden(COL_IMPUESTOS, true);
-    connect(carrito_tabla, &QTableWidget::cellDoubleClicked, this, &VentaView::al_doble_clic);
+    connect(carrito_tabla, &QAbstractItemView::doubleClicked, this, &VentaView::al_doble_clic);
     capa->addWidget(carrito_tabla, 1);
 
     // Footer.
@@ -377,6 +388,14 @@ void VentaView::establecer_impuestos_por_linea(bool mostrar) {
 
 void VentaView::refrescar_pestanas(const QStringList& etiquetas, int indice_activo) {
     const QSignalBlocker bloqueo(pestanas_);
+    // The same labels again: the tabs there already stand.
+    bool iguales = pestanas_->count() == etiquetas.size();
+    for (int t = 0; iguales && t < pestanas_->count(); ++t) iguales = pestanas_->tabText(t) == etiquetas[t];
+    if (iguales) {
+        const bool valido = indice_activo >= 0 && indice_activo < pestanas_->count();
+        pestanas_->setCurrentIndex(valido ? indice_activo : (pestanas_->count() > 0 ? 0 : -1));
+        return;
+    }
     while (pestanas_->count() > 0) pestanas_->removeTab(pestanas_->count() - 1);
     for (const QString& texto : etiquetas) {
         const int i = pestanas_->addTab(texto);
@@ -425,81 +444,69 @@ void VentaView::limpiar_busqueda() {
 void VentaView::refrescar_carrito(const std::vector<LineaCarritoVista>& items, const QString& total,
                                   const QString& total_kg, const QString& total_unidades,
                                   const std::vector<QStringList>& promos) {
-    carrito_tabla->setRowCount(0);
-    lineas_ = static_cast<int>(items.size());
-    for (int indice = lineas_ - 1; indice >= 0; --indice) {
-        const LineaCarritoVista& linea = items[static_cast<size_t>(indice)];
-        const int fila = carrito_tabla->rowCount();
-        carrito_tabla->insertRow(fila);
-
-        auto* codigo = celda_fija(linea.codigo);
-        codigo->setFont(_fuente_mono(12));
-        codigo->setForeground(QColor(color_segun_modo(GRIS_TEXTO)));
-        carrito_tabla->setItem(fila, COL_CODIGO, codigo);
-
-        auto* producto = celda_fija(linea.nombre);
-        if (static_cast<size_t>(indice) < promos.size() && !promos[static_cast<size_t>(indice)].isEmpty()) {
-            QStringList textos;
-            for (const QString& nombre : promos[static_cast<size_t>(indice)]) textos << texto_promo_item(nombre);
-            producto->setData(_DelegadoProductoConPromo::ROL_PROMOS, textos);
-        }
-        carrito_tabla->setItem(fila, COL_PRODUCTO, producto);
-
-        auto* stepper = new _StepperCantidad(linea.cantidad);
-        stepper->establecer_editable(editar_cantidad_);
-        connect(stepper, &_StepperCantidad::cambiada, this,
-                [this, indice](const QString& texto) { emit cantidad_editada(indice, texto); });
-        carrito_tabla->setItem(fila, COL_CANTIDAD, celda_fija(QString()));
-        carrito_tabla->setCellWidget(fila, COL_CANTIDAD, stepper);
-
-        if (editar_precio_) {
-            auto* precio = new _CampoPrecioEditable(linea.precio_unitario);
-            connect(precio, &_CampoPrecioEditable::confirmado, this,
-                    [this, indice](const QString& texto) { emit precio_editado(indice, texto); });
-            carrito_tabla->setItem(fila, COL_PRECIO, celda_fija(QString()));
-            carrito_tabla->setCellWidget(fila, COL_PRECIO, precio);
-        } else {
-            auto* precio = celda_fija(linea.precio_unitario);
-            precio->setFont(_fuente_mono(12));
-            precio->setForeground(QColor(color_segun_modo(GRIS_TEXTO)));
-            precio->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            carrito_tabla->setItem(fila, COL_PRECIO, precio);
-        }
-
-        auto* subtotal = celda_fija(linea.subtotal);
-        subtotal->setFont(_fuente_mono(16, true));
-        subtotal->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (editar_cantidad_) {
-            const QString ayuda = QStringLiteral("Doble clic para fijar el subtotal y recalcular la cantidad");
-            subtotal->setToolTip(ayuda);
-            subtotal->setData(ROL_AYUDA_BASE, ayuda);
-        }
-        carrito_tabla->setItem(fila, COL_SUBTOTAL, subtotal);
-
-        auto* contenedor = new QWidget();
-        auto* centro = new QHBoxLayout(contenedor);
-        centro->setContentsMargins(0, 0, 0, 0);
-        auto* eliminar = new QPushButton(contenedor);
-        eliminar->setObjectName(QStringLiteral("BotonEliminarLineaCarrito"));
-        eliminar->setIcon(icon("delete", 18, QStringLiteral("#dc2626")));
-        eliminar->setFixedSize(24, 24);
-        eliminar->setToolTip(QStringLiteral("Quitar esta línea"));
-        connect(eliminar, &QPushButton::clicked, this, [this, indice] { emit solicitar_eliminar_item(indice); });
-        centro->addWidget(eliminar, 0, Qt::AlignCenter);
-        carrito_tabla->setItem(fila, COL_ELIMINAR, celda_fija(QString()));
-        carrito_tabla->setCellWidget(fila, COL_ELIMINAR, contenedor);
-    }
-    carrito_tabla->resizeRowsToContents();
+    // The display flags take effect here; the price editors come and go with their flag.
+    aplicar_permisos_celdas();
+    carrito_->actualizar(items, promos);
+    ajustar_filas_carrito();
     ajustar_columnas();
 
     total_->setText(total_con_centavos_elevados(total));
     tarjeta_totales_->update();
 
-    items_->setText(lineas_ == 1 ? QStringLiteral("1 ítem") : QStringLiteral("%1 ítems").arg(lineas_));
+    const int lineas = carrito_->lineas();
+    items_->setText(lineas == 1 ? QStringLiteral("1 ítem") : QStringLiteral("%1 ítems").arg(lineas));
     kg_->setText(QStringLiteral(" · %1 kg").arg(total_kg));
     kg_->setVisible(positivo(total_kg));
     unidades_->setText(QStringLiteral(" · %1 un.").arg(total_unidades));
     unidades_->setVisible(positivo(total_unidades));
+}
+
+void VentaView::aplicar_permisos_celdas() {
+    const bool precio_cambia = precio_editable_en_celdas_ != editar_precio_;
+    editores_->establecer_cantidad_editable(editar_cantidad_);
+    carrito_->fijar_permisos(editar_cantidad_, editar_precio_);
+    if (!precio_cambia) return;
+    precio_editable_en_celdas_ = editar_precio_;
+    for (int fila = 0; fila < carrito_->rowCount(); ++fila) {
+        const QModelIndex celda = carrito_->index(fila, COL_PRECIO);
+        if (editar_precio_) {
+            carrito_tabla->openPersistentEditor(celda);
+        } else {
+            carrito_tabla->closePersistentEditor(celda);
+        }
+    }
+}
+
+void VentaView::abrir_editores(int fila) {
+    carrito_tabla->openPersistentEditor(carrito_->index(fila, COL_CANTIDAD));
+    if (precio_editable_en_celdas_) carrito_tabla->openPersistentEditor(carrito_->index(fila, COL_PRECIO));
+    carrito_tabla->openPersistentEditor(carrito_->index(fila, COL_ELIMINAR));
+}
+
+void VentaView::al_insertar_filas(int primera, int ultima) {
+    for (int fila = primera; fila <= ultima; ++fila) abrir_editores(fila);
+    marcar_filas(primera, ultima);
+}
+
+void VentaView::marcar_filas(int primera, int ultima) {
+    for (int fila = primera; fila <= ultima; ++fila) filas_por_ajustar_.emplace_back(carrito_->index(fila, 0));
+}
+
+void VentaView::ajustar_filas_carrito() {
+    std::vector<QPersistentModelIndex> filas;
+    filas.swap(filas_por_ajustar_);
+    if (filas.empty()) return;
+    // Rows are measured at the widths their columns take for the new contents (texts wrap): the
+    // header's own pass over its resize modes, which it would otherwise run at the next layout.
+    QMetaObject::invokeMethod(carrito_tabla->horizontalHeader(), "resizeSections", Qt::DirectConnection);
+    int ultima = -1;
+    std::sort(filas.begin(), filas.end(),
+              [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) { return a.row() < b.row(); });
+    for (const QPersistentModelIndex& f : filas) {
+        if (!f.isValid() || f.row() == ultima) continue;
+        ultima = f.row();
+        carrito_tabla->resizeRowToContents(ultima);
+    }
 }
 
 void VentaView::ajustar_columnas() {
@@ -510,7 +517,7 @@ void VentaView::ajustar_columnas() {
         opcion.initFrom(carrito_tabla);
         opcion.features |= QStyleOptionViewItem::HasDisplay;
         auto* delegado = carrito_tabla->itemDelegateForIndex(carrito_tabla->model()->index(0, columna));
-        for (int fila = 0; fila < carrito_tabla->rowCount(); ++fila) {
+        for (int fila = 0; fila < carrito_->rowCount(); ++fila) {
             const QModelIndex indice = carrito_tabla->model()->index(fila, columna);
             pedido = std::max(pedido, delegado->sizeHint(opcion, indice).width() + (carrito_tabla->showGrid() ? 1 : 0));
         }
@@ -531,50 +538,19 @@ void VentaView::mostrar_resumen_impuestos(const QString& resumen) {
 }
 
 void VentaView::mostrar_impuestos_linea(int indice, const QString& neto, const QString& iva) {
-    const int fila = fila_de_linea(indice);
-    if (indice < 0 || fila < 0 || fila >= carrito_tabla->rowCount()) return;
-    if (mostrar_impuestos_) {
-        auto* celda = celda_fija(QString());
-        celda->setToolTip(neto + QLatin1Char('\n') + iva);
-        auto* texto = new QLabel(QStringLiteral("<b>") + neto.toHtmlEscaped() +
-                                 QStringLiteral("</b><br><span style=\"font-size:10px\">") + iva.toHtmlEscaped() +
-                                 QStringLiteral("</span>"));
-        texto->setTextFormat(Qt::RichText);
-        texto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        texto->setContentsMargins(8, 3, 8, 3);
-        texto->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texto->setStyleSheet(QStringLiteral("background: transparent;"));
-        texto->setParent(carrito_tabla->viewport());
-        texto->ensurePolished();
-        // Measured line by line: the label's own hint falls short of the rendered second line.
-        QFont negrita = texto->font();
-        negrita.setBold(true);
-        QFont chica = texto->font();
-        chica.setPixelSize(10);
-        const int ancho = std::max({texto->sizeHint().width(), QFontMetrics(negrita).horizontalAdvance(neto) + 16,
-                                    QFontMetrics(chica).horizontalAdvance(iva) + 16}) + 4;
-        texto->setMinimumWidth(ancho);
-        celda->setSizeHint(QSize(ancho, std::max(ALTO_FILA_IMPUESTOS, texto->sizeHint().height())));
-        carrito_tabla->setItem(fila, COL_IMPUESTOS, celda);
-        carrito_tabla->setCellWidget(fila, COL_IMPUESTOS, texto);
-    }
-    if (auto* subtotal = carrito_tabla->item(fila, COL_SUBTOTAL)) {
-        QString ayuda = QStringLiteral("Neto: ") + neto + QLatin1Char('\n') + iva;
-        const QString base = subtotal->data(ROL_AYUDA_BASE).toString();
-        if (!base.isEmpty()) ayuda += QStringLiteral("\n\n") + base;
-        subtotal->setToolTip(ayuda);
-    }
+    carrito_->fijar_impuestos(indice, neto, iva);
 }
 
 int VentaView::indice_item_seleccionado() const {
-    const int fila = carrito_tabla->currentRow();
-    if (fila < 0 || fila >= lineas_) return -1;
-    return lineas_ - 1 - fila;
+    const QModelIndex actual = carrito_tabla->currentIndex();
+    if (!actual.isValid() || actual.row() >= carrito_->lineas()) return -1;
+    return carrito_->linea_de_fila(actual.row());
 }
 
-void VentaView::al_doble_clic(int fila, int columna) {
-    if (columna != COL_SUBTOTAL || !editar_cantidad_ || fila < 0 || fila >= lineas_) return;
-    emit solicitar_editar_subtotal(lineas_ - 1 - fila);
+void VentaView::al_doble_clic(const QModelIndex& indice) {
+    if (!indice.isValid() || indice.column() != COL_SUBTOTAL || !editar_cantidad_ || indice.row() >= carrito_->lineas())
+        return;
+    emit solicitar_editar_subtotal(carrito_->linea_de_fila(indice.row()));
 }
 
 // ---- suggestions ----
@@ -582,19 +558,24 @@ void VentaView::al_doble_clic(int fila, int columna) {
 void VentaView::mostrar_sugerencias(const std::vector<Producto>& candidatos) {
     sugeridos_.assign(candidatos.begin(),
                       candidatos.begin() + std::min<ptrdiff_t>(MAX_SUGERENCIAS, static_cast<ptrdiff_t>(candidatos.size())));
-    sugerencias_->setRowCount(0);
-    for (const Producto& p : sugeridos_) {
-        const int fila = sugerencias_->rowCount();
-        sugerencias_->insertRow(fila);
-        sugerencias_->setItem(fila, 0, celda_fija(QString::fromStdString(p.codigo_interno)));
-        sugerencias_->setItem(fila, 1, celda_fija(QString::fromStdString(p.nombre)));
-        auto* precio = celda_fija(QString::fromStdString(p.precio_venta.to_string()));
-        precio->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        sugerencias_->setItem(fila, 2, precio);
-        // Without trailing zeros: "30.000" would read as thirty thousand.
-        auto* stock = celda_fija(QString::fromStdString(texto_cantidad(p.stock_actual)));
-        stock->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        sugerencias_->setItem(fila, 3, stock);
+    // The rows' cells are kept from one list to the next: only their texts change.
+    const int filas = static_cast<int>(sugeridos_.size());
+    sugerencias_->setRowCount(filas);
+    for (int fila = 0; fila < filas; ++fila) {
+        const Producto& p = sugeridos_[static_cast<size_t>(fila)];
+        // The stock without trailing zeros: "30.000" would read as thirty thousand.
+        const QString textos[] = {QString::fromStdString(p.codigo_interno), QString::fromStdString(p.nombre),
+                                  QString::fromStdString(p.precio_venta.to_string()),
+                                  QString::fromStdString(texto_cantidad(p.stock_actual))};
+        for (int columna = 0; columna < 4; ++columna) {
+            QTableWidgetItem* celda = sugerencias_->item(fila, columna);
+            if (!celda) {
+                celda = celda_fija(QString());
+                if (columna >= 2) celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                sugerencias_->setItem(fila, columna, celda);
+            }
+            if (celda->text() != textos[columna]) celda->setText(textos[columna]);
+        }
     }
     if (sugeridos_.empty()) {
         sugerencias_->hide();
@@ -697,13 +678,26 @@ bool VentaView::eventFilter(QObject* objeto, QEvent* evento) {
 // ---- quick panel ----
 
 void VentaView::establecer_productos_rapidos(const std::vector<Producto>& productos) {
-    for (_BotonProductoRapido* b : botones_rapidos()) {
+    const size_t n = std::min<size_t>(MAX_PRODUCTOS_RAPIDOS, productos.size());
+    // The same products showing the same names and prices (the usual case after a sale): the
+    // buttons stand; each only takes the product's fresh record.
+    const std::vector<_BotonProductoRapido*> actuales = botones_rapidos();
+    bool iguales = actuales.size() == n;
+    for (size_t i = 0; iguales && i < n; ++i) {
+        const Producto& antes = actuales[i]->producto();
+        iguales = antes.id == productos[i].id && antes.nombre == productos[i].nombre &&
+                  antes.precio_venta == productos[i].precio_venta;
+    }
+    if (iguales) {
+        for (size_t i = 0; i < n; ++i) actuales[i]->cambiar_producto(productos[i]);
+        return;
+    }
+    for (_BotonProductoRapido* b : actuales) {
         grilla_rapida_->removeWidget(b);
         delete b;
     }
     QFont fuente = font();
     fuente.setPixelSize(8);
-    const size_t n = std::min<size_t>(MAX_PRODUCTOS_RAPIDOS, productos.size());
     for (size_t i = 0; i < n; ++i) {
         auto* boton = new _BotonProductoRapido(productos[i], contenido_rapido_);
         boton->setFont(fuente);

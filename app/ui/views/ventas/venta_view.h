@@ -4,11 +4,13 @@
 #include <vector>
 
 #include <QLabel>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include "domain/entities/producto.h"
+#include "ui/views/ventas/carrito_modelo.h"
 
 class QBoxLayout;
 class QGridLayout;
@@ -23,18 +25,9 @@ class QVBoxLayout;
 
 namespace varnel {
 
+class DelegadoEditoresCarrito;
 class TablaCarrito;
 class _BotonProductoRapido;
-
-// One cart line as the controller hands it: quantity as plain decimal, code, name (with its
-// line discount), unit price and subtotal as money text.
-struct LineaCarritoVista {
-    QString cantidad;
-    QString codigo;
-    QString nombre;
-    QString precio_unitario;
-    QString subtotal;
-};
 
 // The counter-sale page "Venta": tabs, customer, product search with its suggestions, cart,
 // quick products, totals and payment buttons. It only shows what its controller hands it and
@@ -50,7 +43,15 @@ public:
     static constexpr int MAX_PRODUCTOS_RAPIDOS = 20;
 
     // Cart grid columns.
-    enum Columna { COL_CODIGO, COL_PRODUCTO, COL_CANTIDAD, COL_PRECIO, COL_IMPUESTOS, COL_SUBTOTAL, COL_ELIMINAR };
+    enum Columna {
+        COL_CODIGO = CarritoModelo::COL_CODIGO,
+        COL_PRODUCTO = CarritoModelo::COL_PRODUCTO,
+        COL_CANTIDAD = CarritoModelo::COL_CANTIDAD,
+        COL_PRECIO = CarritoModelo::COL_PRECIO,
+        COL_IMPUESTOS = CarritoModelo::COL_IMPUESTOS,
+        COL_SUBTOTAL = CarritoModelo::COL_SUBTOTAL,
+        COL_ELIMINAR = CarritoModelo::COL_ELIMINAR
+    };
 
     static constexpr const char* AVISO_SIN_CAJA = "Abrí la caja (módulo Caja) para poder vender.";
 
@@ -78,8 +79,11 @@ public:
                            const std::vector<QStringList>& promos = {});
     void mostrar_resumen_impuestos(const QString& resumen);
     void mostrar_impuestos_linea(int indice, const QString& neto, const QString& iva);
+    // Fits to their contents the heights of the cart rows changed since the last fit.
+    void ajustar_filas_carrito();
     // The line index of the current row, -1 without one.
     int indice_item_seleccionado() const;
+    CarritoModelo* modelo_carrito() const { return carrito_; }
 
     // Suggestions and quick panel.
     void mostrar_sugerencias(const std::vector<Producto>& candidatos);
@@ -156,15 +160,22 @@ private:
     bool filtrar_tecla_busqueda(QKeyEvent* tecla, bool es_override);
     void confirmar_sugerencia(int fila);
     void editar_sugerencia();
-    void al_doble_clic(int fila, int columna);
-    int fila_de_linea(int indice) const { return lineas_ - 1 - indice; }
+    void al_doble_clic(const QModelIndex& indice);
+    void al_insertar_filas(int primera, int ultima);
+    void abrir_editores(int fila);
+    void aplicar_permisos_celdas();
+    void marcar_filas(int primera, int ultima);
 
     bool habilitada_ = false;
     bool editar_cantidad_ = true;
     bool editar_precio_ = false;
     bool mostrar_impuestos_ = false;
-    int lineas_ = 0;
     std::vector<Producto> sugeridos_;
+    CarritoModelo* carrito_;
+    DelegadoEditoresCarrito* editores_;
+    bool precio_editable_en_celdas_ = false;
+    // Rows whose height waits for the next fit.
+    std::vector<QPersistentModelIndex> filas_por_ajustar_;
 
     QLabel* cliente_;
     QLabel* documento_;

@@ -490,6 +490,65 @@ TEST_F(CajaControllerTest, UnMovimientoRechazadoSeInformaConElTituloDeLaAccion) 
     EXPECT_EQ(confirmado(), antes);
 }
 
+// Amounts typed into the opening and into a manual movement: past the money column, negative,
+// in another form; each refused with its message and nothing stored.
+TEST_F(CajaControllerTest, MontosQueLaColumnaNoGuardaONegativosSeRechazanConSuMensaje) {
+    controlador(admin);
+    const std::string MAXIMO = "El monto supera el máximo de $ 9.999.999.999,99";
+    const struct {
+        const char* texto;
+        const char* titulo;
+        std::string mensaje;
+    } aperturas[] = {
+        {"999999999999999.99", "Monto inválido", MAXIMO},
+        {"99999999999999999999999999999999999999", "Monto inválido", MAXIMO},
+        {"10000000000", "Monto inválido", MAXIMO},
+        {"-5", "No se pudo abrir la caja", "El monto inicial no puede ser negativo"},
+        {"1e3", "Monto inválido", "'1e3' no es un monto válido"},
+    };
+    for (const auto& a : aperturas) {
+        SCOPED_TRACE(a.texto);
+        mostrados().clear();
+        vista.monto_inicial_input->setText(a.texto);
+        c->atajo_abrir_caja();
+        ASSERT_EQ(mostrados().size(), 1u);
+        EXPECT_EQ(mostrados()[0].titulo, a.titulo);
+        EXPECT_EQ(mostrados()[0].texto.toStdString(), a.mensaje);
+        EXPECT_FALSE(caja_service.obtener_caja_abierta());
+    }
+    vista.monto_inicial_input->setText("9999999999.99");
+    c->atajo_abrir_caja();
+    ASSERT_TRUE(c->caja());
+    EXPECT_EQ(c->caja()->monto_inicial(), Dinero("9999999999.99"));
+
+    mostrados().clear();
+    c->ejecutar_movimiento = [](MovimientoCajaDialog& d) {
+        d.monto_input()->establecer_valor(Decimal("99999999999999999999"));  // past the field's validator
+        d.motivo_input()->setText("Cambio");
+        d.boton_registrar()->click();
+        return d.result() == QDialog::Accepted;
+    };
+    const std::string antes = confirmado();
+    vista.boton_agregar_movimiento()->click();
+    EXPECT_EQ(confirmado(), antes);
+    ASSERT_EQ(mostrados().size(), 1u);
+    EXPECT_EQ(mostrados()[0].titulo, "Monto inválido");
+    EXPECT_EQ(mostrados()[0].texto.toStdString(), MAXIMO);
+}
+
+// After the signed-in user is renamed, the summary and the next closing receipt carry the new name.
+TEST_F(CajaControllerTest, ElUsuarioRenombradoFirmaElResumenYElProximoCierre) {
+    caja_service.abrir_caja(Dinero("0"), admin);
+    controlador(admin);
+    Usuario renombrado = admin;
+    renombrado.nombre_completo = "Marta Ríos";
+    c->establecer_usuario(renombrado);
+    EXPECT_TRUE(vista.subtitulo()->text().startsWith("Operador: Marta Ríos"));
+    c->atajo_cerrar_caja();
+    ASSERT_EQ(impresora.cierres.size(), 1u);
+    EXPECT_EQ(impresora.cierres[0].operador_nombre, "Marta Ríos");
+}
+
 TEST_F(CajaControllerTest, ElHistorialListaLasCajasConSuEstadoYDetalle) {
     Caja primera = caja_service.abrir_caja(Dinero("1000"), admin);
     caja_service.cerrar_caja(primera, Dinero("1000"), admin);

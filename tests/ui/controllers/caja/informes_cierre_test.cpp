@@ -390,7 +390,8 @@ TEST_F(InformesCierreTest, UnaCajaDelHistorialMuestraSusVentasYSeImprimeConSuTit
         return std::any_of(lineas.begin(), lineas.end(), [&](const std::string& l) { return l.find(parte) != std::string::npos; });
     };
     EXPECT_TRUE(contiene("VENTAS ELIMINADAS")) << ::testing::PrintToString(lineas);
-    EXPECT_TRUE(contiene("· Producto (Mesa")) << ::testing::PrintToString(lineas);
+    // Cut for its column, with "..." where the page lacks "…".
+    EXPECT_TRUE(contiene("· Producto (Me...$ 500,00")) << ::testing::PrintToString(lineas);
     EXPECT_TRUE(contiene("3x  Líneas eliminadas $ 2.000,00")) << ::testing::PrintToString(lineas);
     EXPECT_TRUE(contiene("Nombre de admin")) << ::testing::PrintToString(lineas);
 }

@@ -237,7 +237,8 @@ TEST_F(VentasControllerTest, ListaFilasResumenYPanelYFiltraPorTipoEstadoYMozo) {
                            fecha + " | PSP | " + numero_comprobante(2, ticket.numero) + " | " + cf +
                                " | Confirmada | $ 1.210,00",
                        }));
-    EXPECT_EQ(vista.resumen()->text(), "4 ventas     Total: $ 4.840,00");
+    // The total counts the annulled sale too, and says so: the panel counts confirmed sales only.
+    EXPECT_EQ(vista.resumen()->text(), "4 ventas     Total: $ 4.840,00 (incluye 1 anulada: $ 1.210,00)");
     // Confirmed sales only, against an empty previous day.
     EXPECT_EQ(vista.tarjeta("dia", "cantidad").valor->text(), "3");
     EXPECT_EQ(vista.tarjeta("dia", "monto").valor->text(), "$ 3.630,00");
@@ -249,7 +250,7 @@ TEST_F(VentasControllerTest, ListaFilasResumenYPanelYFiltraPorTipoEstadoYMozo) {
     EXPECT_EQ(vista.tabla()->rowCount(), 2);
     vista.combo_estado()->setCurrentIndex(2);  // "Anulada"
     ASSERT_EQ(vista.tabla()->rowCount(), 1);
-    EXPECT_EQ(vista.resumen()->text(), "1 venta     Total: $ 1.210,00");
+    EXPECT_EQ(vista.resumen()->text(), "1 venta     Total: $ 1.210,00 (incluye 1 anulada: $ 1.210,00)");
     vista.combo_estado()->setCurrentIndex(0);
     vista.combo_mozo()->setCurrentIndex(vista.combo_mozo()->findText("Ana"));
     EXPECT_EQ(filas().size(), 1);

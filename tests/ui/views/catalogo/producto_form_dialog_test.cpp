@@ -202,6 +202,34 @@ TEST_F(ProductoFormTest, LosControlesDeAceptarVanEnOrdenYUnGuardadoFallidoNoCier
     EXPECT_EQ(guardado.unidad_medida, "kg");
 }
 
+// Figures that their columns cannot hold (a price of 38 digits, as a paste past the validator
+// gives): the previews stay readable and OK names the field and its maximum.
+TEST_F(ProductoFormTest, CifrasQueSusColumnasNoGuardanSeRechazanAlAceptar) {
+    int llamadas = 0;
+    auto f = abrir(std::nullopt, {.guardar = [&](ProductoFormDialog&) {
+                                      ++llamadas;
+                                      return true;
+                                  }});
+    f->show();
+    teclear(f->campo_codigo(), "77");
+    teclear(f->campo_nombre(), "Yerba");
+    f->campo_precio()->setFocus();
+    teclear(f->campo_precio(), "99999999999999999999999999999999999999");
+    EXPECT_EQ(f->linea_iva()->text(), "El precio supera el máximo de $ 9.999.999.999,99");
+    auto vistos = aceptar(*f);
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].texto, "«Precio final» supera el máximo de $ 9.999.999.999,99");
+    teclear(f->campo_precio(), "2500");
+    teclear(f->campo_stock(), "1000000000");
+    vistos = aceptar(*f);
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].texto, "«Stock inicial» supera el máximo de 999999999.999");
+    EXPECT_EQ(llamadas, 0);
+    teclear(f->campo_stock(), "999999999.999");
+    EXPECT_TRUE(aceptar(*f).empty());
+    EXPECT_EQ(llamadas, 1);
+}
+
 TEST_F(ProductoFormTest, EditarPideMotivoSoloSiCambiaElStock) {
     Producto p = producto("12", "Harina", "12");
     struct Caso {

@@ -458,5 +458,45 @@ TEST_F(CobroMercadoPagoSimuladoTest, QuitarOCancelarUnPagoAprobadoPreguntaYDejaR
     EXPECT_TRUE(m.guion.guion_agotado());
 }
 
+// One dialog serves several collections: prepared again it opens as a new one would, whatever the
+// earlier collection left (lines, a typed amount, the cap notice, a narrower width).
+TEST_F(CobroDialogTest, PreparadoOtraVezAbreComoUnoNuevo) {
+    CobroDialog usado(pesos("850.00"), FORMAS, std::nullopt);
+    elegir(usado, DEBITO);
+    teclear_monto(usado, QStringLiteral("900"));
+    ASSERT_FALSE(usado.aviso_tope()->isHidden());
+    usado.agregar_linea();
+    usado.campo_referencia()->setText(QStringLiteral("x"));
+    usado.resize(700, usado.height());
+
+    struct Caso {
+        const char* total;
+        std::optional<std::string> sugerida;
+    };
+    for (const Caso& c : {Caso{"1500.00", std::string("efectivo")}, Caso{"300.00", std::string("credito")},
+                          Caso{"120.00", std::nullopt}}) {
+        CobroDialog nuevo(pesos(c.total), FORMAS, c.sugerida);
+        usado.preparar(pesos(c.total), FORMAS, c.sugerida);
+        const auto mostrar = [](const CobroDialog& d) {
+            std::vector<std::string> r;
+            for (const Pago& p : d.pagos()) r.push_back(std::to_string(p.forma_pago_id) + " " + p.monto.to_string());
+            r.push_back(d.combo_forma()->currentText().toStdString());
+            r.push_back(std::to_string(d.combo_forma()->count()));
+            r.push_back(d.campo_monto()->text().toStdString());
+            r.push_back(d.etiqueta_monto()->text().toStdString());
+            r.push_back(d.etiqueta_saldo()->text().toStdString());
+            r.push_back(d.campo_referencia()->text().toStdString());
+            r.push_back(d.aviso_tope()->isHidden() ? "sin tope" : "tope");
+            r.push_back(d.columna_cuotas()->isHidden() ? "sin cuotas" : "cuotas");
+            r.push_back(std::to_string(d.tabla()->rowCount()));
+            r.push_back(std::to_string(d.width()));
+            r.push_back(d.boton_confirmar()->isEnabled() ? "confirmable" : "no confirmable");
+            return r;
+        };
+        EXPECT_EQ(mostrar(usado), mostrar(nuevo)) << c.total;
+        EXPECT_EQ(usado.total_actual(), nuevo.total_actual());
+    }
+}
+
 }  // namespace
 }  // namespace varnel

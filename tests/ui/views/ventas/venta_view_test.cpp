@@ -54,11 +54,13 @@ protected:
     }
 
     _StepperCantidad* stepper(int fila) {
-        return qobject_cast<_StepperCantidad*>(v.carrito_tabla->cellWidget(fila, VentaView::COL_CANTIDAD));
+        return qobject_cast<_StepperCantidad*>(v.carrito_tabla->widget_celda(fila, VentaView::COL_CANTIDAD));
     }
     QPushButton* eliminar(int fila) {
-        return v.carrito_tabla->cellWidget(fila, VentaView::COL_ELIMINAR)->findChild<QPushButton*>();
+        return v.carrito_tabla->widget_celda(fila, VentaView::COL_ELIMINAR)->findChild<QPushButton*>();
     }
+    QModelIndex celda(int fila, int columna) const { return v.carrito_tabla->model()->index(fila, columna); }
+    QString ayuda(int fila, int columna) const { return celda(fila, columna).data(Qt::ToolTipRole).toString(); }
     void teclear(int tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) { QTest::keyClick(v.busqueda_input, static_cast<Qt::Key>(tecla), mod); }
 
     VentaView v;
@@ -80,7 +82,7 @@ TEST_F(VentaViewTest, RecienConstruidaEstaDeshabilitadaConSuAvisoYTotalEnCero) {
     EXPECT_FALSE(v.boton_editar_producto()->isVisible());
     EXPECT_FALSE(v.boton_promociones()->isVisible());
     EXPECT_EQ(v.columna_derecha()->width(), 355);
-    EXPECT_EQ(v.carrito_tabla->columnCount(), 7);
+    EXPECT_EQ(v.carrito_tabla->columnas(), 7);
     EXPECT_TRUE(v.carrito_tabla->isColumnHidden(VentaView::COL_IMPUESTOS));
     EXPECT_EQ(v.carrito_tabla->columnWidth(VentaView::COL_CANTIDAD), 130);
     EXPECT_EQ(v.carrito_tabla->columnWidth(VentaView::COL_ELIMINAR), 40);
@@ -179,12 +181,12 @@ TEST_F(VentaViewTest, ClienteYPromociones) {
 
 TEST_F(VentaViewTest, LaFilaRMuestraLaLineaNMenos1MenosRYLasSenalesLlevanLaLinea) {
     v.refrescar_carrito(ABC, QStringLiteral("$ 300,00"));
-    ASSERT_EQ(v.carrito_tabla->rowCount(), 3);
+    ASSERT_EQ(v.carrito_tabla->filas(), 3);
     for (int fila = 0; fila < 3; ++fila) {
-        EXPECT_EQ(v.carrito_tabla->item(fila, VentaView::COL_CODIGO)->text(), ABC[2 - fila].codigo);
+        EXPECT_EQ(celda(fila, VentaView::COL_CODIGO).data().toString(), ABC[2 - fila].codigo);
     }
     EXPECT_EQ(v.indice_item_seleccionado(), -1);
-    v.carrito_tabla->setCurrentCell(0, VentaView::COL_PRODUCTO);
+    v.carrito_tabla->setCurrentIndex(celda(0, VentaView::COL_PRODUCTO));
     EXPECT_EQ(v.indice_item_seleccionado(), 2);
 
     QSignalSpy eliminadas(&v, &VentaView::solicitar_eliminar_item);
@@ -192,8 +194,8 @@ TEST_F(VentaViewTest, LaFilaRMuestraLaLineaNMenos1MenosRYLasSenalesLlevanLaLinea
     QSignalSpy subtotales(&v, &VentaView::solicitar_editar_subtotal);
     eliminar(2)->click();
     stepper(0)->boton_mas()->click();
-    emit v.carrito_tabla->cellDoubleClicked(1, VentaView::COL_SUBTOTAL);
-    emit v.carrito_tabla->cellDoubleClicked(1, VentaView::COL_PRODUCTO);
+    emit v.carrito_tabla->doubleClicked(celda(1, VentaView::COL_SUBTOTAL));
+    emit v.carrito_tabla->doubleClicked(celda(1, VentaView::COL_PRODUCTO));
     ASSERT_EQ(eliminadas.size(), 1);
     EXPECT_EQ(eliminadas[0][0].toInt(), 0);
     ASSERT_EQ(cantidades.size(), 1);
@@ -280,7 +282,7 @@ TEST_F(VentaViewTest, ElPieCuentaItemsKilosYUnidades) {
     }
     EXPECT_EQ(v.etiqueta_total()->text(), QStringLiteral("$ 1.234<sup>,56</sup>"));
     v.refrescar_carrito({}, QStringLiteral("$ 0,00"));
-    EXPECT_EQ(v.carrito_tabla->rowCount(), 0);
+    EXPECT_EQ(v.carrito_tabla->filas(), 0);
     EXPECT_EQ(v.etiqueta_total()->text(), QStringLiteral("$ 0<sup>,00</sup>"));
     v.refrescar_carrito({}, QStringLiteral("<Sin total>"));
     EXPECT_EQ(v.etiqueta_total()->text(), QStringLiteral("&lt;Sin total&gt;"));
@@ -291,13 +293,12 @@ TEST_F(VentaViewTest, SinEditarCantidadLasCeldasSonDeSoloLecturaYElDobleClicNoPi
     v.refrescar_carrito(ABC, QStringLiteral("$ 300,00"));
     EXPECT_TRUE(stepper(0)->campo()->isReadOnly());
     EXPECT_FALSE(stepper(0)->boton_mas()->isEnabled());
-    EXPECT_EQ(v.carrito_tabla->item(0, VentaView::COL_SUBTOTAL)->toolTip(), QString());
+    EXPECT_EQ(ayuda(0, VentaView::COL_SUBTOTAL), QString());
     v.mostrar_impuestos_linea(2, QStringLiteral("$ 82,64"), QStringLiteral("IVA 21%: $ 17,36"));
-    EXPECT_EQ(v.carrito_tabla->item(0, VentaView::COL_SUBTOTAL)->toolTip(),
-              QStringLiteral("Neto: $ 82,64\nIVA 21%: $ 17,36"));
-    EXPECT_EQ(v.carrito_tabla->cellWidget(0, VentaView::COL_IMPUESTOS), nullptr) << "tax column off";
+    EXPECT_EQ(ayuda(0, VentaView::COL_SUBTOTAL), QStringLiteral("Neto: $ 82,64\nIVA 21%: $ 17,36"));
+    EXPECT_TRUE(v.carrito_tabla->isColumnHidden(VentaView::COL_IMPUESTOS)) << "tax column off";
     QSignalSpy subtotales(&v, &VentaView::solicitar_editar_subtotal);
-    emit v.carrito_tabla->cellDoubleClicked(0, VentaView::COL_SUBTOTAL);
+    emit v.carrito_tabla->doubleClicked(celda(0, VentaView::COL_SUBTOTAL));
     EXPECT_EQ(subtotales.size(), 0);
 }
 
@@ -308,7 +309,7 @@ TEST_F(VentaViewTest, ConPreciosEditablesLaColumnaEsFijaYConfirmaConElIndice) {
                         QStringLiteral("$ 1,00"));
     EXPECT_EQ(v.carrito_tabla->columnWidth(VentaView::COL_PRECIO), 110);
     EXPECT_EQ(v.carrito_tabla->horizontalHeader()->sectionResizeMode(VentaView::COL_PRECIO), QHeaderView::Fixed);
-    auto* precio = qobject_cast<_CampoPrecioEditable*>(v.carrito_tabla->cellWidget(0, VentaView::COL_PRECIO));
+    auto* precio = qobject_cast<_CampoPrecioEditable*>(v.carrito_tabla->widget_celda(0, VentaView::COL_PRECIO));
     ASSERT_NE(precio, nullptr);
     EXPECT_EQ(precio->text(), QStringLiteral("$ 99.999.999,99"));
     QSignalSpy precios(&v, &VentaView::precio_editado);
@@ -325,7 +326,7 @@ TEST_F(VentaViewTest, LasPromocionesDeUnaLineaVanBajoSuNombreYAgrandanLaFila) {
     v.refrescar_carrito(ABC, QStringLiteral("$ 300,00"), QStringLiteral("0"), QStringLiteral("3"),
                         {{QStringLiteral("2x1"), QStringLiteral("Martes")}, {}});
     const auto promos = [this](int fila) {
-        return v.carrito_tabla->item(fila, VentaView::COL_PRODUCTO)->data(_DelegadoProductoConPromo::ROL_PROMOS).toStringList();
+        return celda(fila, VentaView::COL_PRODUCTO).data(_DelegadoProductoConPromo::ROL_PROMOS).toStringList();
     };
     EXPECT_TRUE(promos(0).isEmpty()) << "C has no entry";
     EXPECT_TRUE(promos(1).isEmpty());
@@ -388,14 +389,17 @@ TEST_F(VentaViewTest, ResumenDeImpuestosEnDosCeldasEImpuestosPorLinea) {
     EXPECT_EQ(v.carrito_tabla->verticalHeader()->minimumSectionSize(), 64);
     v.refrescar_carrito(ABC, QStringLiteral("$ 300,00"));
     for (int vez = 0; vez < 2; ++vez) v.mostrar_impuestos_linea(0, QStringLiteral("$ 82,64"), QStringLiteral("IVA 21%: $ 17,36"));
-    auto* celda = v.carrito_tabla->item(2, VentaView::COL_IMPUESTOS);
-    ASSERT_NE(celda, nullptr);
-    EXPECT_EQ(celda->toolTip(), QStringLiteral("$ 82,64\nIVA 21%: $ 17,36"));
-    EXPECT_GE(celda->sizeHint().height(), 64);
-    auto* texto = qobject_cast<QLabel*>(v.carrito_tabla->cellWidget(2, VentaView::COL_IMPUESTOS));
-    ASSERT_NE(texto, nullptr);
-    EXPECT_TRUE(texto->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(v.carrito_tabla->item(2, VentaView::COL_SUBTOTAL)->toolTip(),
+    EXPECT_EQ(ayuda(2, VentaView::COL_IMPUESTOS), QStringLiteral("$ 82,64\nIVA 21%: $ 17,36"));
+    auto* delegado = v.carrito_tabla->itemDelegateForColumn(VentaView::COL_IMPUESTOS);
+    QStyleOptionViewItem opcion;
+    opcion.initFrom(v.carrito_tabla);
+    const QSize pedido = delegado->sizeHint(opcion, celda(2, VentaView::COL_IMPUESTOS));
+    EXPECT_GE(pedido.height(), 64);
+    EXPECT_GT(pedido.width(), QFontMetrics(opcion.font).horizontalAdvance(QStringLiteral("IVA 21%: $ 17,36")));
+    EXPECT_EQ(v.carrito_tabla->widget_celda(2, VentaView::COL_IMPUESTOS), nullptr) << "painted, no widget";
+    v.ajustar_filas_carrito();
+    EXPECT_GE(v.carrito_tabla->rowHeight(2), 64);
+    EXPECT_EQ(ayuda(2, VentaView::COL_SUBTOTAL),
               QStringLiteral("Neto: $ 82,64\nIVA 21%: $ 17,36\n\nDoble clic para fijar el subtotal y recalcular la cantidad"))
         << "a second call does not pile the texts up";
 }
@@ -565,6 +569,18 @@ TEST_F(VentaViewTest, PanelRapidoVeinteBotonesEnTresColumnasYSuEstiramiento) {
     v.set_panel_rapido_visible(true);
     QApplication::processEvents();
     EXPECT_GT(v.tarjeta_totales()->y(), 98);
+
+    // The same products again keep their buttons, which add the fresh record; another price or
+    // another product builds the panel anew.
+    lista[4].stock_actual = Decimal(77);
+    v.establecer_productos_rapidos(lista);
+    EXPECT_EQ(v.botones_rapidos(), botones);
+    EXPECT_EQ(v.botones_rapidos()[4]->producto().stock_actual, Decimal(77));
+    lista[4].precio_venta = Dinero(Decimal(9));
+    v.establecer_productos_rapidos(lista);
+    const auto nuevos = v.botones_rapidos();
+    ASSERT_EQ(nuevos.size(), 20u);
+    EXPECT_EQ(nuevos[4]->toolTip(), QStringLiteral("Producto 5 — $ 9,00"));
 
     v.establecer_productos_rapidos({});
     EXPECT_TRUE(v.botones_rapidos().empty());

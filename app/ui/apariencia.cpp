@@ -1,13 +1,9 @@
-#include "apariencia.h"
+#include "ui/apariencia.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QToolTip>
 
-#include "container.h"
-#include "domain/permisos/permisos.h"
-#include "infrastructure/config/archivo_config.h"
-#include "services/autorizacion.h"
 #include "ui/resources/tema.h"
 
 namespace varnel {
@@ -32,25 +28,6 @@ void aplicar_apariencia(const QString& color_principal, bool modo_oscuro) {
     QApplication::setPalette(paleta_de_modo(modo_oscuro, enlace));
 
     app->setStyleSheet(generar_stylesheet(color_principal, modo_oscuro));
-}
-
-void alternar_modo_oscuro(Container& c, const Usuario& usuario) {
-    c.autorizador->requiere(usuario, permisos::CONFIGURACION_APARIENCIA);
-    AparienciaConfig nueva;
-    {
-        auto lock = AppConfig::bloquear();
-        const AparienciaConfig anterior = c.config->copia(&AppConfig::apariencia);
-        nueva = anterior;
-        nueva.modo_oscuro = !anterior.modo_oscuro;
-        c.config->reemplazar(&AppConfig::apariencia, nueva);
-        try {
-            guardar_config(c.config_path, *c.config);
-        } catch (...) {
-            c.config->reemplazar(&AppConfig::apariencia, anterior);
-            throw;
-        }
-    }
-    aplicar_apariencia(QString::fromStdString(nueva.color_principal), nueva.modo_oscuro);
 }
 
 }  // namespace varnel

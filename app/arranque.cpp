@@ -20,6 +20,7 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
 #include "infrastructure/logging/configurar_logging.h"
+#include "infrastructure/persistence/bloqueo_instancia.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/migrador.h"
@@ -103,8 +104,11 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
 
     const std::filesystem::path ruta_config = ruta_configuracion();
     std::shared_ptr<AppConfig> config;
+    std::unique_ptr<BloqueoInstancia> instancia;
     try {
         config = std::make_shared<AppConfig>(cargar_config(ruta_config, ProteccionDatos::maquina(ruta_config)));
+        // One program per data base file: a second start touches nothing, not even the log.
+        instancia = BloqueoInstancia::tomar(config->copia(&AppConfig::database).ruta);
         configurar_logging(config->copia(&AppConfig::logging));
     } catch (const DomainError& e) {
         QApplication app(argc, argv);

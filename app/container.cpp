@@ -12,6 +12,10 @@
 #include "services/cliente_service.h"
 #include "services/cobranza_service.h"
 #include "services/comanda_service.h"
+#include "services/comandera_service.h"
+#include "services/motor_comandas_service.h"
+#include "services/mozo_service.h"
+#include "services/mozo_sesion_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/forma_pago_service.h"
 #include "services/mercado_pago_service.h"
@@ -88,9 +92,12 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
+#include "infrastructure/sync/sync_http_client.h"
 #include "infrastructure/security/argon2_password_hasher.h"
+#include "infrastructure/security/codigos_mozo.h"
 #include "infrastructure/security/generador_uuid.h"
 #include "infrastructure/security/proteccion_datos.h"
+#include "infrastructure/security/tokens_sesion.h"
 
 namespace varnel {
 
@@ -106,6 +113,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     sembrar_denominaciones_por_defecto(*session);
 
     password_hasher = std::make_shared<Argon2PasswordHasher>();
+    hasher_codigos_mozo = std::make_shared<Argon2PasswordHasher>(PARAMETROS_CODIGO_MOZO);
 
     producto_repo = std::make_unique<SqlProductoRepository>(*session);
     venta_repo = std::make_unique<SqlVentaRepository>(*session, *producto_repo);
@@ -130,7 +138,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     arqueo_repo = std::make_unique<SqlArqueoDetalleRepository>(*session);
     promocion_repo = std::make_unique<SqlPromocionRepository>(*session);
     promocion_aplicacion_repo = std::make_unique<SqlPromocionAplicacionRepository>(*session);
-    mozo_repo = std::make_unique<SqlMozoRepository>(*session, *password_hasher);
+    mozo_repo = std::make_unique<SqlMozoRepository>(*session, *hasher_codigos_mozo);
     mozo_sesion_repo = std::make_unique<SqlMozoSesionRepository>(*session);
     comandera_repo = std::make_unique<SqlComanderaRepository>(*session);
     comanda_repo = std::make_unique<SqlComandaRepository>(*session);
@@ -173,6 +181,9 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 
     cuenta_portal = std::make_unique<CuentaPortal>(*config, ProteccionDatos::maquina(config_path),
                                                    CuentaPortal::ruta_sesion(config_path));
+    if (!config->copia(&AppConfig::portal).servidor_url.empty()) {
+        sync_client = std::make_shared<SyncHttpClient>(*config);
+    }
 
     productos_excel_reader = std::make_unique<ExcelProductosReader>();
     productos_excel_writer = std::make_unique<ExcelProductosWriter>();
@@ -236,9 +247,46 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .comanda_repo = *comanda_repo,
         .usuario_repo = *usuario_repo,
         .autorizador = *autorizador,
+        .forma_pago_repo = *forma_pago_repo,
+        .cuenta_corriente_service = *cuenta_corriente_service,
         .bloqueo_mesas = *bloqueo_mesas,
         .password_hasher = *password_hasher,
         .zona_horaria = *zona_horaria,
+    });
+    // Kitchen tickets, kitchen printers, waiters and their phones' sessions.
+    tokens_sesion = std::make_unique<TokensSesion>();
+    impresoras_sistema = std::make_shared<ImpresorasSpooler>();
+    motor_comandas_service = std::make_unique<MotorComandasService>(DependenciasMotorComandas{
+        .comanda_repo = *comanda_repo,
+        .comandera_repo = *comandera_repo,
+        .venta_repo = *venta_repo,
+        .rubro_repo = *rubro_repo,
+        .mozo_repo = *mozo_repo,
+        .impresora_comandera = *impresora_comandera,
+        .auditoria_repo = *auditoria_repo,
+        .unit_of_work = *unit_of_work,
+        .bloqueo_mesas = *bloqueo_mesas,
+    });
+    comandera_service = std::make_unique<ComanderaService>(DependenciasComanderaService{
+        .comandera_repo = *comandera_repo,
+        .impresora_comandera = *impresora_comandera,
+        .autorizador = *autorizador,
+        .unit_of_work = *unit_of_work,
+        .impresoras_sistema = *impresoras_sistema,
+    });
+    mozo_service = std::make_unique<MozoService>(DependenciasMozoService{
+        .mozo_repo = *mozo_repo,
+        .autorizador = *autorizador,
+        .unit_of_work = *unit_of_work,
+        .mozo_sesion_repo = *mozo_sesion_repo,
+        .hasher_codigos = *hasher_codigos_mozo,
+    });
+    mozo_sesion_service = std::make_unique<MozoSesionService>(DependenciasMozoSesionService{
+        .mozo_sesion_repo = *mozo_sesion_repo,
+        .mozo_repo = *mozo_repo,
+        .unit_of_work = *unit_of_work,
+        .config = *config,
+        .tokens = *tokens_sesion,
     });
     reporte_service = std::make_unique<ReporteService>(DependenciasReporteService{
         .venta_repo = *venta_repo,
@@ -311,6 +359,10 @@ Container::~Container() { cerrar(); }
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    mozo_sesion_service.reset();
+    mozo_service.reset();
+    comandera_service.reset();
+    motor_comandas_service.reset();
     comanda_service.reset();
     precio_masivo_service.reset();
     configuracion_service.reset();

@@ -10,13 +10,16 @@
 #include "domain/hardware/cajon_monedero.h"
 #include "domain/hardware/comandera_impresora.h"
 #include "domain/hardware/impresora.h"
+#include "domain/hardware/impresoras_sistema.h"
 #include "domain/hardware/lector_codigo_barras.h"
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/sync/sync_client.h"
 #include "domain/ports/bloqueo_mesas.h"
 #include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
+#include "domain/ports/tokens_sesion.h"
 #include "domain/repositories/producto_repository.h"
 #include "domain/repositories/venta_repository.h"
 #include "domain/repositories/forma_pago_repository.h"
@@ -82,6 +85,10 @@ class MotorPromocionesService;
 class PrecioMasivoService;
 class ConfiguracionService;
 class ComandaService;
+class MotorComandasService;
+class ComanderaService;
+class MozoService;
+class MozoSesionService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -156,7 +163,15 @@ public:
     std::unique_ptr<IZonaHoraria> zona_horaria;
 
     std::shared_ptr<const IPasswordHasher> password_hasher;
+    // Waiter codes: Argon2 at a cost of their own, since a sign-in verifies against every waiter.
+    std::shared_ptr<const IPasswordHasher> hasher_codigos_mozo;
+    std::unique_ptr<ITokensSesion> tokens_sesion;
+    // The printers the system's spooler knows.
+    std::shared_ptr<IImpresorasSistema> impresoras_sistema;
     std::unique_ptr<ICuentaPortal> cuenta_portal;
+    // The cloud service's client, shared by the sync worker and the user-interface thread; none
+    // when `portal.servidor_url` was empty at start.
+    std::shared_ptr<ISyncClient> sync_client;
 
     // The product spreadsheet's reader and writers, built once.
     std::unique_ptr<IProductosExcelReader> productos_excel_reader;
@@ -192,6 +207,10 @@ public:
     std::unique_ptr<FacturacionService> facturacion_service;
     std::unique_ptr<PrecioMasivoService> precio_masivo_service;
     std::unique_ptr<ComandaService> comanda_service;
+    std::unique_ptr<MotorComandasService> motor_comandas_service;
+    std::unique_ptr<ComanderaService> comandera_service;
+    std::unique_ptr<MozoService> mozo_service;
+    std::unique_ptr<MozoSesionService> mozo_sesion_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -161,6 +161,8 @@ struct LadoServicio {
                                                       .comanda_repo = comandas,
                                                       .usuario_repo = usuarios,
                                                       .autorizador = autorizador,
+                                                      .forma_pago_repo = formas,
+                                                      .cuenta_corriente_service = cuenta_corriente,
                                                       .bloqueo_mesas = bloqueo,
                                                       .password_hasher = hasher,
                                                       .zona_horaria = zona}};

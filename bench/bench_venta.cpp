@@ -1,17 +1,21 @@
 // Collecting an 8-line cash sale through the sale service (permission, payment method, header,
 // eight lines, payment, the lines' products, eight stock moves with their ledger rows, the cash
-// movement and the commit) beside raw SQLite on the same file, interleaved in one case:
+// movement and the durable commit) beside raw SQLite, interleaved in one case, on a catalogue of
+// 100,000 products with each sale's lines drawn at random from it:
 // - BM_CobrarVentaDeOchoLineas: the raw side runs exactly the service's statements;
 // - BM_CobrarVentaDeOchoLineasContraEscrituras: the raw side runs only the writes among them,
 //   the reads left out.
-// Both raw sides are checked once against the service by an SQL trace. The raw connection comes
-// from the same engine, so it has the same pragmas and file system and its commits never
-// checkpoint either.
+// The raw side is what a careful hand-written program would be: a copy of the same file, one
+// connection of SQLite's own file system with SQLite's default checkpointing (its commits copy
+// the log once it passes 1,000 pages) and the same durability (synchronous=FULL: the log is
+// synced before each commit returns). Both raw sides are checked once against the service by an
+// SQL trace, and both sides' durability is checked before anything is timed.
 #include <benchmark/benchmark.h>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +54,7 @@ using bench::Muestras;
 
 constexpr int LINEAS = 8;
 constexpr int VENTAS_MEDIDAS = 5000;
+constexpr int PRODUCTOS = 100000;
 // A register is closed and a new one opened after this many sales of the service, as at the end
 // of a shift.
 constexpr int VENTAS_POR_CAJA = 200;
@@ -103,12 +108,15 @@ constexpr const char* INSERTAR_MOVIMIENTO_CAJA =
     "INSERT INTO movimientos_caja (caja_id, tipo, concepto, monto, fecha, usuario_id,"
     " venta_id, anulado_de_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
-// A migrated file with the start-up seeds, an administrator and LINEAS products.
+// A migrated file with the start-up seeds, an administrator and PRODUCTOS products, written in
+// one statement.
 struct Archivo : bench::CarpetaBench {
     int64_t admin_id = 0;
     int64_t rol_id = 0;
     int64_t efectivo_id = 0;
     std::vector<int64_t> productos;
+    std::vector<double> precios;  // by position in `productos`, as the counter holds them
+    std::string ruta_cruda = (carpeta / "crudo.db").string();
 
     Archivo() {
         SessionFactory factory(crear_engine(ruta));
@@ -126,18 +134,37 @@ struct Archivo : bench::CarpetaBench {
         };
         rol_id = primero("SELECT rol_id FROM usuarios WHERE username = 'admin'");
         efectivo_id = primero("SELECT id FROM formas_pago WHERE tipo = 'efectivo' ORDER BY id LIMIT 1");
-        SqlProductoRepository repo(*ctx);
-        for (int i = 0; i < LINEAS; ++i) {
-            Producto p;
-            p.codigo_interno = "B" + std::to_string(i);
-            p.nombre = "Producto " + std::to_string(i);
-            p.precio_venta = Dinero("1250.50");
-            p.stock_actual = Decimal(1000000);
-            productos.push_back(*repo.guardar(p).id);
+        ctx->preparar(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+               "INSERT INTO productos (codigo_interno, codigo_barras, nombre, descripcion, precio_costo, precio_venta,"
+               " stock_actual, stock_minimo) "
+               "SELECT 'P' || i, printf('779%010d', i), 'Producto ' || i || ' ' || "
+               " (CASE i % 5 WHEN 0 THEN 'Yerba' WHEN 1 THEN 'Galletitas' WHEN 2 THEN 'Gaseosa' WHEN 3 THEN 'Fideos'"
+               " ELSE 'Queso' END) || ' x ' || (100 + i % 900) || ' g', 'Artículo de almacén ' || i,"
+               " round(50 + (i * 37) % 9000 * 0.73, 2), round(100 + (i * 37) % 9000 + 0.5, 2), 1000000, 5 FROM n")
+            .vincular(1, int64_t{PRODUCTOS})
+            .ejecutar();
+        auto s = ctx->preparar("SELECT id, CAST(round(precio_venta * 100) AS INTEGER) FROM productos ORDER BY id");
+        while (s.siguiente()) {
+            productos.push_back(s.entero(0));
+            precios.push_back(static_cast<double>(s.entero(1)) / 100);
         }
         ctx->commit();
     }
+
+    // The raw side's file: the same data base as it is now, on its own.
+    void copiar_para_el_lado_crudo() const {
+        sqlite3* db = bench::abrir_crudo(ruta);
+        const std::string sql = "VACUUM INTO '" + ruta_cruda + "'";
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        const std::string error = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) throw std::runtime_error("VACUUM INTO: " + error);
+    }
 };
+
+// The eight lines of one sale, drawn at random from the catalogue: positions in Archivo::productos.
+using Lineas = std::vector<std::size_t>;
 
 // The sale service on the file, with the register it collects into.
 struct LadoServicio {
@@ -172,31 +199,31 @@ struct LadoServicio {
                                                   .config = config}};
     Usuario admin = *usuarios.obtener_por_id(archivo.admin_id);
     Caja caja = caja_service.abrir_caja(Dinero("1000"), admin);
-    Venta carrito;
-    Venta venta;  // the cart as the counter hands it over, copied before each timed call
-    std::vector<Pago> pagos{Pago{.forma_pago_id = archivo.efectivo_id, .monto = Dinero("20000")}};
+    Venta venta;  // the cart as the counter hands it over
+    std::vector<Pago> pagos{Pago{.forma_pago_id = archivo.efectivo_id, .monto = Dinero("100000")}};
     int cobradas = 0;
 
-    explicit LadoServicio(const Archivo& a) : archivo(a) {
-        carrito = service.iniciar_venta(admin, caja, 1);
-        for (int64_t id : archivo.productos)
-            service.agregar_item(carrito, *productos.obtener_por_id(id), Decimal(1), admin);
-        venta = carrito;
-    }
+    explicit LadoServicio(const Archivo& a, const Lineas& primeras) : archivo(a) { cargar(primeras); }
 
     sqlite3* db() { return ctx->conexion().getHandle(); }
 
     void cobrar() { benchmark::DoNotOptimize(service.cobrar(venta, caja, admin, pagos)); }
 
     // Outside the timed part: the next cart, and now and then a new register.
-    void preparar_siguiente() {
+    void preparar_siguiente(const Lineas& lineas) {
         if (++cobradas % VENTAS_POR_CAJA == 0) {
             Caja abierta = *caja_service.obtener_por_id(*caja.id());
             caja_service.cerrar_caja(abierta, abierta.calcular_monto_esperado(), admin);
             caja = caja_service.abrir_caja(Dinero("1000"), admin);
-            carrito.caja_id = caja.id();
         }
-        venta = carrito;
+        cargar(lineas);
+    }
+
+  private:
+    void cargar(const Lineas& lineas) {
+        venta = service.iniciar_venta(admin, caja, 1);
+        for (std::size_t i : lineas)
+            service.agregar_item(venta, *productos.obtener_por_id(archivo.productos[i]), Decimal(1), admin);
     }
 };
 
@@ -205,12 +232,18 @@ using bench::ligar_desde;
 using bench::ligar_todos;
 using bench::Nulo;
 
-// The same sale on the raw SQLite API, on a connection of the same engine.
+// The same sale on the raw SQLite API, on its own connection to its own copy of the file: the
+// pragmas the project prescribes for every connection (synchronous FULL, as the engine), SQLite's
+// own file system and its automatic checkpoint.
 class LadoCrudo {
   public:
-    LadoCrudo(LadoServicio& servicio, bool con_lecturas)
-        : servicio_(servicio), con_lecturas_(con_lecturas), ctx_(servicio.factory.crear()),
-          db_(ctx_->conexion().getHandle()) {
+    LadoCrudo(const Archivo& archivo, int64_t caja, bool con_lecturas)
+        : archivo_(archivo), caja_(caja), con_lecturas_(con_lecturas) {
+        if (sqlite3_open_v2(archivo.ruta_cruda.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        for (const char* pragma : {"PRAGMA busy_timeout=30000", "PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
+                                   "PRAGMA synchronous=FULL"})
+            exec(pragma);
         for (const char* sql : {PERMISO_DEL_ROL, FORMA_DE_PAGO, INSERTAR_VENTA, NUMERAR_VENTA, INSERTAR_LINEAS.c_str(),
                                 INSERTAR_PAGO.c_str(), LEER_PRODUCTOS.c_str(), DESCONTAR_STOCK, INSERTAR_MOVIMIENTO,
                                 CAJA_ABIERTA, INSERTAR_MOVIMIENTO_CAJA}) {
@@ -219,16 +252,23 @@ class LadoCrudo {
     }
     ~LadoCrudo() {
         for (sqlite3_stmt* s : sentencias_) sqlite3_finalize(s);
+        sqlite3_close(db_);
     }
     LadoCrudo(const LadoCrudo&) = delete;
     LadoCrudo& operator=(const LadoCrudo&) = delete;
 
     sqlite3* db() const { return db_; }
 
+    // The cart's lines, as the counter holds them before the cash key.
+    void cargar(const Lineas& lineas) { lineas_ = lineas; }
+
     void cobrar() {
-        const Archivo& a = servicio_.archivo;
-        const int64_t caja = *servicio_.caja.id();
+        const Archivo& a = archivo_;
+        const int64_t caja = caja_;
         const std::string ahora = bench::ahora_almacenado();
+        double total = 0;
+        for (std::size_t i : lineas_) total += a.precios[i];
+        const double neto = total / 1.21;
         if (con_lecturas_) {
             ligar_todos(st(PERMISO), "ventas.cobrar", a.rol_id);
             filas(st(PERMISO));
@@ -236,33 +276,34 @@ class LadoCrudo {
             filas(st(FORMA));
         }
         exec("BEGIN IMMEDIATE");
-        ligar_todos(st(VENTA), int64_t{0}, "ticket", 1, a.admin_id, Nulo{}, caja, ahora, 8268.10, 0.0, 1735.90,
-                    10004.00, "contado", "confirmada", Nulo{}, Nulo{}, Nulo{}, Nulo{}, Nulo{}, ahora, ahora);
+        ligar_todos(st(VENTA), int64_t{0}, "ticket", 1, a.admin_id, Nulo{}, caja, ahora, neto, 0.0, total - neto,
+                    total, "contado", "confirmada", Nulo{}, Nulo{}, Nulo{}, Nulo{}, Nulo{}, ahora, ahora);
         filas(st(VENTA));
         const int64_t id = sqlite3_last_insert_rowid(db_);
         ligar_todos(st(NUMERO), id);
         filas(st(NUMERO));
         int desde = 1;
-        for (int64_t producto : a.productos) {
-            ligar_desde(st(LINEAS), desde, id, producto, 1.0, 1250.50, 0.0, 21.0, 1250.50, Nulo{}, ahora, 0.0,
-                        Nulo{}, int64_t{0});
+        for (std::size_t i : lineas_) {
+            ligar_desde(st(LINEAS), desde, id, a.productos[i], 1.0, a.precios[i], 0.0, 21.0, a.precios[i], Nulo{},
+                        ahora, 0.0, Nulo{}, int64_t{0});
             desde += 12;
         }
         filas(st(LINEAS));
-        ligar_todos(st(PAGO), id, a.efectivo_id, 10004.00, Nulo{}, Nulo{}, Nulo{});
+        ligar_todos(st(PAGO), id, a.efectivo_id, total, Nulo{}, Nulo{}, Nulo{});
         filas(st(PAGO));
         if (con_lecturas_) {
             std::string ids = "[";
-            for (int64_t producto : a.productos) {
+            for (std::size_t i : lineas_) {
                 if (ids.size() > 1) ids += ',';
-                ids += std::to_string(producto);
+                ids += std::to_string(a.productos[i]);
             }
             ids += ']';
             ligar(st(PRODUCTO), 1, ids);
             filas(st(PRODUCTO));
         }
         const std::string motivo = "Venta #" + std::to_string(id);
-        for (int64_t producto : a.productos) {
+        for (std::size_t i : lineas_) {
+            const int64_t producto = a.productos[i];
             ligar_todos(st(STOCK), -1.0, ahora, producto, 999999999.999);
             if (sqlite3_step(st(STOCK)) != SQLITE_ROW) throw std::runtime_error("sin stock");
             const double resultante = sqlite3_column_double(st(STOCK), 0);
@@ -275,7 +316,7 @@ class LadoCrudo {
         ligar_todos(st(ESTADO_CAJA), "abierta", caja);
         filas(st(ESTADO_CAJA));
         if (sqlite3_changes(db_) != 1) throw std::runtime_error("caja cerrada");
-        ligar_todos(st(CAJA), caja, "venta", concepto, 10004.00, ahora, a.admin_id, id, Nulo{});
+        ligar_todos(st(CAJA), caja, "venta", concepto, total, ahora, a.admin_id, id, Nulo{});
         filas(st(CAJA));
         exec("COMMIT");
     }
@@ -287,23 +328,55 @@ class LadoCrudo {
     void exec(const char* sql) { bench::ejecutar(db_, sql); }
     void filas(sqlite3_stmt* s) { bench::filas(db_, s); }
 
-    LadoServicio& servicio_;
+    const Archivo& archivo_;
+    int64_t caja_;  // the register open when the file was copied, open on this side for good
     bool con_lecturas_;
-    std::unique_ptr<Contexto> ctx_;
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> sentencias_;
+    Lineas lineas_;
 };
+
+// Draws each sale's lines.
+class Sorteo {
+  public:
+    explicit Sorteo(std::size_t productos) : cual_(0, productos - 1) {}
+    Lineas siguiente() {
+        Lineas l;
+        while (l.size() < LINEAS) {
+            const std::size_t i = cual_(azar_);
+            if (std::find(l.begin(), l.end(), i) == l.end()) l.push_back(i);
+        }
+        return l;
+    }
+
+  private:
+    std::mt19937_64 azar_{20240611};
+    std::uniform_int_distribution<std::size_t> cual_;
+};
+
+std::string pragma(sqlite3* db, const char* nombre) {
+    sqlite3_stmt* s = nullptr;
+    std::string valor;
+    if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + nombre).c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        valor = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return valor;
+}
 
 bool es_lectura(const std::string& sql) { return sql.starts_with("SELECT"); }
 
 // Traces one sale of each side; the raw side must run the service's statements, or only its
 // writes when it leaves the reads out.
 bool comprobar_sentencias(benchmark::State& state, LadoServicio& servicio, LadoCrudo& crudo, bool con_lecturas) {
+    if (pragma(servicio.db(), "synchronous") != "2" || pragma(crudo.db(), "synchronous") != "2") {
+        state.SkipWithError("los dos lados deben confirmar con synchronous=FULL");
+        return false;
+    }
     bench::TrazaSql traza_servicio, traza_crudo;
     traza_servicio.seguir(servicio.db());
     servicio.cobrar();
     bench::TrazaSql::dejar(servicio.db());
-    servicio.preparar_siguiente();
     traza_crudo.seguir(crudo.db());
     crudo.cobrar();
     bench::TrazaSql::dejar(crudo.db());
@@ -322,9 +395,20 @@ bool comprobar_sentencias(benchmark::State& state, LadoServicio& servicio, LadoC
 
 void medir(benchmark::State& state, bool con_lecturas) {
     Archivo archivo;
-    LadoServicio servicio(archivo);
-    LadoCrudo crudo(servicio, con_lecturas);
+    Sorteo sorteo(archivo.productos.size());
+    Lineas lineas = sorteo.siguiente();
+    LadoServicio servicio(archivo, lineas);
+    archivo.copiar_para_el_lado_crudo();
+    LadoCrudo crudo(archivo, *servicio.caja.id(), con_lecturas);
+    crudo.cargar(lineas);
+    // Outside the timed part: both sides get the next sale's lines.
+    auto siguiente = [&] {
+        lineas = sorteo.siguiente();
+        servicio.preparar_siguiente(lineas);
+        crudo.cargar(lineas);
+    };
     if (!comprobar_sentencias(state, servicio, crudo, con_lecturas)) return;
+    siguiente();
     // Pages each side's connection wrote to the log: its frames per sale.
     auto paginas_escritas = [](sqlite3* db) {
         int actual = 0, mayor = 0;
@@ -344,7 +428,7 @@ void medir(benchmark::State& state, bool con_lecturas) {
                 m_crudo.agregar(cronometrar([&] { crudo.cobrar(); }));
                 m_servicio.agregar(cronometrar([&] { servicio.cobrar(); }));
             }
-            servicio.preparar_siguiente();
+            siguiente();
         }
         bench::informar(state, m_servicio, &m_crudo);
     }

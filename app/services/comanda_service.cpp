@@ -6,9 +6,13 @@
 #include <map>
 #include <utility>
 
+#include "domain/entities/caja.h"
+#include "domain/entities/forma_pago.h"
 #include "domain/exceptions/errores.h"
+#include "domain/permisos/permisos.h"
 #include "domain/texto.h"
 #include "log/log.h"
+#include "services/facturacion_service.h"
 
 namespace varnel {
 
@@ -18,6 +22,8 @@ constexpr const char* ENTIDAD = "venta";
 constexpr const char* LINEA_NO_SELECCIONADA = "No hay ninguna línea seleccionada";
 constexpr const char* MESA_CERRADA_O_EN_PAGO = "La mesa ya está cerrada o en pago";
 constexpr std::size_t MAX_NOTA_MESA = 500;
+constexpr const char* MOTIVO_ANULACION = "Anulada con código de supervisor";
+constexpr const char* MOTIVO_VACIADA = "Comanda vaciada — todos los ítems anulados";
 
 // The position of the line, refused when the order has none there.
 std::size_t posicion(const Venta& venta, int indice) {
@@ -54,6 +60,16 @@ void sin_descuento_excedido(Venta& venta) {
     if (venta.descuento > suma_subtotales(venta)) venta.descuento = Dinero::cero(venta.descuento.moneda());
 }
 
+// Nothing stays free of charge without a menu behind it.
+void sin_incluidos_sin_menu(Venta& venta) {
+    if (venta.menus_vendidos().empty())
+        for (VentaDetalle& linea : venta.items) linea.incluido_en_menu = false;
+}
+
+std::string mesa_texto(int mesa_numero) { return "La mesa " + std::to_string(mesa_numero); }
+
+std::string estado_texto(EstadoVenta estado) { return std::string(to_string(estado)); }
+
 // A quantity as the data base keeps it.
 Decimal cantidad_guardada(const Decimal& cantidad) { return cantidad.cuantizar(3); }
 
@@ -89,7 +105,8 @@ ComandaService::ComandaService(const DependenciasComandaService& d)
     : ventas_(d.venta_repo), venta_service_(d.venta_service), caja_service_(d.caja_service),
       clientes_(d.cliente_repo), uow_(d.unit_of_work), config_(d.config), auditoria_(d.auditoria_repo),
       motor_(d.motor_promociones_service), mozos_(d.mozo_repo), comandas_(d.comanda_repo),
-      usuarios_(d.usuario_repo), autorizador_(d.autorizador), bloqueo_(d.bloqueo_mesas), hasher_(d.password_hasher),
+      usuarios_(d.usuario_repo), autorizador_(d.autorizador), formas_pago_(d.forma_pago_repo),
+      cuentas_(d.cuenta_corriente_service), bloqueo_(d.bloqueo_mesas), hasher_(d.password_hasher),
       zona_(d.zona_horaria), reloj_(d.reloj ? *d.reloj : reloj_sistema_) {}
 
 // ---- Validation, reading and saving
@@ -121,12 +138,14 @@ Venta ComandaService::_traer_obligatorio(int mesa_numero) {
     return std::move(*venta);
 }
 
-Venta ComandaService::_persistir(const Venta& venta, const std::vector<Auditoria>& auditorias) {
-    TransaccionAcotada tx(uow_);
+Venta ComandaService::_guardar(const Venta& venta, const std::vector<Auditoria>& auditorias) {
     Venta guardada = ventas_.guardar(venta);
     for (const Auditoria& a : auditorias) auditoria_.registrar(a.usuario_id, a.accion, ENTIDAD, *guardada.id, a.detalle);
-    tx.commit();
     return guardada;
+}
+
+Venta ComandaService::_persistir(const Venta& venta, const std::vector<Auditoria>& auditorias) {
+    return en_transaccion(uow_, [&] { return _guardar(venta, auditorias); });
 }
 
 template <class F>
@@ -369,9 +388,7 @@ Venta ComandaService::quitar_item(int mesa_numero, int indice, const Usuario& us
                                    {"cantidad_original", cantidad_guardada(linea.cantidad)},
                                    {"cantidad_corregida", "0"}}});
         }
-        // Nothing stays free of charge without a menu behind it.
-        if (venta.menus_vendidos().empty())
-            for (VentaDetalle& resto : venta.items) resto.incluido_en_menu = false;
+        sin_incluidos_sin_menu(venta);
         sin_descuento_excedido(venta);
         return _persistir(venta, auditorias);
     });
@@ -469,6 +486,375 @@ std::optional<Venta> ComandaService::agrupar_lineas(int mesa_numero) {
         venta->items = std::move(quedan);
         sin_descuento_excedido(*venta);
         return _persistir(*venta);
+    });
+}
+
+// ---- Promotions and discounts
+
+std::vector<PromocionCandidata> ComandaService::evaluar(const Venta& venta,
+                                                        std::optional<std::vector<int64_t>> forma_pago_ids,
+                                                        bool pagos_reales) {
+    if (pagos_reales) {
+        // The methods already used count as real payments too.
+        std::vector<int64_t> ids;
+        for (const Pago& p : venta.pagos) ids.push_back(p.forma_pago_id);
+        if (forma_pago_ids) ids.insert(ids.end(), forma_pago_ids->begin(), forma_pago_ids->end());
+        forma_pago_ids = std::move(ids);
+    }
+    return motor_.evaluar(venta.items, obtener_cliente(venta.cliente_id), forma_pago_ids, ahora_local(),
+                          pagos_reales);
+}
+
+std::vector<PromocionCandidata> ComandaService::evaluar_candidatas_promocion(
+    int mesa_numero, const std::optional<std::vector<int64_t>>& forma_pago_ids, bool pagos_reales) {
+    return evaluar(_traer_obligatorio(mesa_numero), forma_pago_ids, pagos_reales);
+}
+
+std::optional<PromocionCandidata> ComandaService::aplicar_mejor_promocion(
+    int mesa_numero, const std::optional<std::vector<int64_t>>& forma_pago_ids) {
+    return escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        std::optional<PromocionCandidata> mejor =
+            MotorPromocionesService::seleccionar_mejor(evaluar(venta, forma_pago_ids, false));
+        const Dinero descuento = mejor ? mejor->monto_descuento : Dinero::cero(venta.descuento.moneda());
+        // Called after every change from the phones: an unchanged discount is not written again.
+        if (descuento != venta.descuento) {
+            venta.descuento = descuento;
+            _persistir(venta);
+        }
+        return mejor;
+    });
+}
+
+ResultadoDescuentoGeneral ComandaService::calcular_descuento_manual(int mesa_numero, const Decimal& valor,
+                                                                    const Usuario& usuario, bool por_monto) {
+    const Venta venta = _traer_obligatorio(mesa_numero);
+    const std::optional<Cliente> cliente = obtener_cliente(venta.cliente_id);
+    return por_monto ? venta_service_.calcular_descuento_general_por_monto(venta, valor, cliente, usuario)
+                     : venta_service_.calcular_descuento_general(venta, valor, cliente, usuario);
+}
+
+ResultadoDescuentoGeneral ComandaService::aplicar_descuento_item(int mesa_numero, int indice, const Decimal& porcentaje,
+                                                                 const Usuario& usuario) {
+    return escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        const std::size_t i = posicion(venta, indice);
+        ResultadoDescuentoGeneral resultado =
+            venta_service_.aplicar_descuento_item(venta, i, porcentaje, obtener_cliente(venta.cliente_id), usuario);
+        sin_descuento_excedido(venta);
+        _persistir(venta);
+        return resultado;
+    });
+}
+
+Venta ComandaService::fijar_descuento(int mesa_numero, const Dinero& descuento) {
+    return escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        venta.descuento = descuento;
+        return _persistir(venta);
+    });
+}
+
+// ---- Discarding an empty order
+
+bool ComandaService::descartar_bloqueada(int mesa_numero) {
+    _validar_mesa(mesa_numero);
+    std::optional<Venta> venta = ventas_.obtener_comanda_abierta(mesa_numero);
+    // Only an order still being loaded goes: a closed one keeps its row.
+    if (!venta || venta->estado != EstadoVenta::BORRADOR || !venta->items.empty() || !venta->pagos.empty() ||
+        venta->nota_mesa)
+        return false;
+    if (!comandas_.listar_por_venta(*venta->id).empty()) {
+        // Its kitchen tickets reference the row.
+        venta->estado = EstadoVenta::ANULADA;
+        venta->motivo_anulacion = MOTIVO_VACIADA;
+        _persistir(*venta);
+        log_info("Mesa {} — comanda #{} quedó vacía tras anular ítems ya enviados; se anula", mesa_numero,
+                 venta->numero);
+        return true;
+    }
+    en_transaccion(uow_, [&] { ventas_.eliminar_comanda(*venta->id); });
+    log_info("Mesa {} cerrada sin cargar nada — comanda descartada", mesa_numero);
+    return true;
+}
+
+bool ComandaService::descartar_si_vacia(int mesa_numero) {
+    return escribir({mesa_numero}, [&] { return descartar_bloqueada(mesa_numero); });
+}
+
+// ---- Moves
+
+Venta ComandaService::origen_de_traslado(int origen, int destino) {
+    _validar_mesa(origen);
+    _validar_mesa(destino);
+    if (origen == destino)
+        throw ComprobanteInvalidoError("La mesa de origen y la de destino no pueden ser la misma");
+    Venta venta = _traer_obligatorio(origen);
+    if (venta.estado != EstadoVenta::BORRADOR)
+        throw ComprobanteInvalidoError(mesa_texto(origen) + " está " + estado_texto(venta.estado) +
+                                       " — no se puede trasladar");
+    return venta;
+}
+
+Venta ComandaService::destino_de_traslado(int destino, const Usuario& usuario, std::optional<int64_t> mozo_id) {
+    Venta venta = abrir_o_traer_bloqueada(destino, usuario, mozo_id);
+    if (venta.estado != EstadoVenta::BORRADOR)
+        throw ComprobanteInvalidoError(mesa_texto(destino) + " está " + estado_texto(venta.estado) +
+                                       " — no puede recibir un traslado");
+    return venta;
+}
+
+Venta ComandaService::trasladar_mesa(int origen, int destino, const Usuario& usuario) {
+    return escribir({origen, destino}, [&] {
+        Venta de = origen_de_traslado(origen, destino);
+        if (de.items.empty()) throw ComprobanteInvalidoError(mesa_texto(origen) + " no tiene ítems para trasladar");
+        Venta a = destino_de_traslado(destino, usuario, de.mozo_id);
+
+        const std::size_t movidas = de.items.size();
+        for (VentaDetalle& linea : de.items) {
+            linea.id.reset();
+            linea.mesa_origen = origen;
+            a.items.push_back(std::move(linea));
+        }
+        sin_incluidos_sin_menu(a);
+        de.items.clear();
+        de.descuento = Dinero::cero(de.descuento.moneda());
+
+        Venta guardada = en_transaccion(uow_, [&] {
+            _guardar(de);
+            return _guardar(a, {{*usuario.id,
+                                 "trasladar_mesa",
+                                 {{"mesa_origen", origen},
+                                  {"mesa_destino", destino},
+                                  {"items", static_cast<int64_t>(movidas)}}}});
+        });
+        descartar_bloqueada(origen);
+        log_info("Mesa {} trasladada a mesa {} por {} ({} ítem(s))", origen, destino, usuario.username, movidas);
+        return guardada;
+    });
+}
+
+std::optional<Venta> ComandaService::trasladar_items(int origen, int destino,
+                                                     const std::map<int, Decimal>& cantidades,
+                                                     const Usuario& usuario) {
+    return escribir({origen, destino}, [&]() -> std::optional<Venta> {
+        Venta de = origen_de_traslado(origen, destino);
+        if (cantidades.empty()) throw ComprobanteInvalidoError("Elegí al menos un ítem para trasladar");
+        // Quantities as they will be stored, so that what stays and what travels add up.
+        std::map<std::size_t, Decimal> elegidas;
+        for (const auto& [indice, cantidad] : cantidades) {
+            if (indice < 0 || static_cast<std::size_t>(indice) >= de.items.size()) {
+                throw ComprobanteInvalidoError(mesa_texto(origen) + " no tiene un ítem en la posición " +
+                                               std::to_string(indice));
+            }
+            const std::size_t i = static_cast<std::size_t>(indice);
+            const Decimal q = cantidad_guardada(cantidad);
+            if (q.signo() <= 0 || q > de.items[i].cantidad) {
+                throw ComprobanteInvalidoError(
+                    "La cantidad a trasladar debe ser mayor a cero y no superar la del ítem");
+            }
+            elegidas.emplace(i, q);
+        }
+        Venta a = destino_de_traslado(destino, usuario, de.mozo_id);
+
+        std::vector<VentaDetalle> quedan;
+        for (std::size_t i = 0; i < de.items.size(); ++i) {
+            VentaDetalle& linea = de.items[i];
+            const auto elegida = elegidas.find(i);
+            if (elegida == elegidas.end()) {
+                quedan.push_back(std::move(linea));
+                continue;
+            }
+            const Decimal& q = elegida->second;
+            // What reached the kitchen travels first: nothing is printed again at the destination.
+            const Decimal enviada = std::min(linea.cantidad_enviada, q);
+            VentaDetalle copia = linea;
+            copia.id.reset();
+            copia.cantidad = q;
+            copia.cantidad_enviada = enviada;
+            copia.mesa_origen = origen;
+            a.items.push_back(std::move(copia));
+            if (q < linea.cantidad) {
+                linea.cantidad -= q;
+                linea.cantidad_enviada -= enviada;
+                quedan.push_back(std::move(linea));
+            }
+        }
+        de.items = std::move(quedan);
+        sin_incluidos_sin_menu(de);
+        sin_incluidos_sin_menu(a);
+        sin_descuento_excedido(de);
+
+        Venta queda = en_transaccion(uow_, [&] {
+            Venta origen_guardado = _guardar(de);
+            _guardar(a, {{*usuario.id,
+                          "trasladar_items",
+                          {{"mesa_origen", origen},
+                           {"mesa_destino", destino},
+                           {"items", static_cast<int64_t>(elegidas.size())}}}});
+            return origen_guardado;
+        });
+        log_info("Mesa {} — {} ítem(s) trasladado(s) a mesa {} por {}", origen, elegidas.size(), destino,
+                 usuario.username);
+        if (descartar_bloqueada(origen)) return std::nullopt;
+        return queda;
+    });
+}
+
+// ---- Closing, reopening, annulment
+
+Venta ComandaService::cerrar_mesa(int mesa_numero, const Usuario& usuario) {
+    return escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        if (venta.items.empty())
+            throw ComprobanteInvalidoError("Cargá al menos un producto antes de cerrar la mesa");
+        if (venta.estado != EstadoVenta::BORRADOR) throw ComprobanteInvalidoError(MESA_CERRADA_O_EN_PAGO);
+        venta.estado = EstadoVenta::A_PAGAR;
+        Venta guardada = _persistir(venta);
+        log_info("Mesa {} cerrada por {} — pasa a 'A pagar' (comanda #{})", mesa_numero, usuario.username,
+                 guardada.numero);
+        return guardada;
+    });
+}
+
+void ComandaService::verificar_codigo_supervisor(std::string_view codigo) {
+    if (!hay_codigo_supervisor_configurado()) {
+        throw CredencialesInvalidasError(
+            "No hay ningún usuario con código de supervisor configurado — cargalo en Usuarios.");
+    }
+    if (!es_codigo_supervisor(codigo)) throw CredencialesInvalidasError("Código de supervisor incorrecto");
+}
+
+Venta ComandaService::reabrir_mesa(int mesa_numero, std::string_view codigo_supervisor, const Usuario& usuario) {
+    return escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        if (venta.estado != EstadoVenta::A_PAGAR)
+            throw ComprobanteInvalidoError("Solo se puede reabrir una mesa que esté en 'A pagar'");
+        verificar_codigo_supervisor(codigo_supervisor);
+        venta.estado = EstadoVenta::BORRADOR;
+        // The change and its record commit together.
+        Venta guardada = _persistir(venta, {{*usuario.id, "reabrir_mesa", {{"mesa", mesa_numero}}}});
+        log_info("Mesa {} reabierta por {} — vuelve a 'Ocupada' (comanda #{})", mesa_numero, usuario.username,
+                 guardada.numero);
+        return guardada;
+    });
+}
+
+void ComandaService::anular_comanda(int mesa_numero, std::string_view codigo_supervisor, const Usuario& cajero) {
+    escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        verificar_codigo_supervisor(codigo_supervisor);
+        if (!venta.pagos.empty()) {
+            throw ComprobanteInvalidoError(
+                "La mesa tiene pagos parciales cargados — cobrala o gestioná la devolución antes de anular.");
+        }
+        venta.estado = EstadoVenta::ANULADA;
+        venta.motivo_anulacion = MOTIVO_ANULACION;
+        const Venta guardada = _persistir(
+            venta, {{*cajero.id, "anular_comanda", {{"mesa", mesa_numero}, {"cajero_id", *cajero.id}}}});
+        log_info("Mesa {} — comanda #{} anulada con código de supervisor por {}", mesa_numero, guardada.numero,
+                 cajero.username);
+    });
+}
+
+// ---- Charging
+
+std::optional<Cliente> ComandaService::_cliente_para_facturar(const Venta& venta) {
+    if (std::optional<Cliente> cliente = obtener_cliente(venta.cliente_id)) return cliente;
+    for (Cliente& cliente : clientes_.listar_activos())
+        if (cliente.es_consumidor_final_sistema()) return std::move(cliente);
+    return std::nullopt;
+}
+
+void ComandaService::_fijar_comprobante(Venta& venta) {
+    if (!config_.seccion(&AppConfig::facturacion)->habilitada) return;
+    const std::optional<Cliente> cliente = _cliente_para_facturar(venta);
+    if (cliente && !venta.cliente_id) venta.cliente_id = cliente->id;
+    venta.tipo_comprobante = comprobante_por_defecto(config_.seccion(&AppConfig::empresa)->condicion_iva, cliente);
+    log_info("Mesa {}: comprobante {} (cliente: {})", venta.mesa_numero.value_or(MOSTRADOR),
+             to_string(venta.tipo_comprobante), cliente ? cliente->razon_social : std::string("sin cliente"));
+}
+
+std::optional<TipoComprobante> ComandaService::comprobante_previsto(int mesa_numero) {
+    if (!config_.seccion(&AppConfig::facturacion)->habilitada) return std::nullopt;
+    const std::optional<Venta> venta = obtener(mesa_numero);
+    if (!venta) return std::nullopt;
+    return comprobante_por_defecto(config_.seccion(&AppConfig::empresa)->condicion_iva,
+                                   _cliente_para_facturar(*venta));
+}
+
+Caja ComandaService::caja_para_cobrar() {
+    // The register open now, whatever was open when the table opened.
+    std::optional<Caja> caja = caja_service_.obtener_caja_abierta();
+    if (!caja) throw CajaCerradaError("No hay una caja abierta para cobrar la mesa");
+    return std::move(*caja);
+}
+
+ResultadoCobro ComandaService::liquidar(Venta& venta, const Caja& caja, const std::vector<Pago>& pagos,
+                                        const Usuario& usuario, const PromocionesDelCobro& promociones) {
+    venta.caja_id = caja.id();
+    _fijar_comprobante(venta);
+    return venta_service_.cobrar(venta, caja, usuario, pagos, [&](const Venta& guardada) {
+        motor_.preparar_aplicacion(guardada, promociones.aplicada, usuario, promociones.opciones);
+    });
+}
+
+ResultadoCobro ComandaService::cobrar(int mesa_numero, const std::vector<Pago>& pagos, const Usuario& usuario,
+                                      const PromocionesDelCobro& promociones) {
+    return escribir({mesa_numero}, [&] {
+        Venta venta = _traer_obligatorio(mesa_numero);
+        const Caja caja = caja_para_cobrar();
+        // Validated against the whole total and invoiced once, with what was paid before.
+        std::vector<Pago> todos = venta.pagos;
+        todos.insert(todos.end(), pagos.begin(), pagos.end());
+        return liquidar(venta, caja, todos, usuario, promociones);
+    });
+}
+
+void ComandaService::verificar_cuenta_corriente(const Venta& venta, const std::vector<Pago>& pagos) {
+    Dinero a_cuenta = Dinero::cero(venta.descuento.moneda());
+    for (const Pago& p : pagos) {
+        const std::optional<FormaPago> forma = formas_pago_.obtener_por_id(p.forma_pago_id);
+        if (forma && forma->tipo == tipo_forma_pago::CUENTA_CORRIENTE) a_cuenta = a_cuenta + p.monto;
+    }
+    if (a_cuenta.monto().signo() <= 0) return;
+    // Once recorded, a payment stays until the table is settled: one the collection would refuse
+    // would leave the table neither payable nor annullable.
+    const std::optional<Cliente> cliente = obtener_cliente(venta.cliente_id);
+    if (!venta.cliente_id) throw ComprobanteInvalidoError("No se puede vender a cuenta corriente sin asignar un cliente");
+    if (!cliente) throw ComprobanteInvalidoError("El cliente de la venta no existe");
+    cuentas_.verificar_limite(*cliente, a_cuenta);
+}
+
+ResultadoCobroParcial ComandaService::cobrar_parcial(int mesa_numero, const Pago& pago, const Usuario& usuario,
+                                                     const PromocionesDelCobro& promociones) {
+    return escribir({mesa_numero}, [&] {
+        autorizador_.requiere(usuario, permisos::VENTAS_COBRAR);
+        Venta venta = _traer_obligatorio(mesa_numero);
+        const Caja caja = caja_para_cobrar();
+        if (pago.monto.monto().signo() <= 0) throw DatosInvalidosError("El monto del pago debe ser mayor a cero");
+        const Dinero total = venta.calcular_total();
+        std::vector<Pago> todos = venta.pagos;
+        todos.push_back(pago);
+        if (venta.total_pagado() + pago.monto >= total) {
+            ResultadoCobro cobro = liquidar(venta, caja, todos, usuario, promociones);
+            return ResultadoCobroParcial{.venta = std::move(cobro.venta),
+                                         .saldada = true,
+                                         .saldo_pendiente = Dinero::cero(total.moneda()),
+                                         .vuelto = cobro.vuelto};
+        }
+        // Only recorded: cash, stock and the customer's account move when the table is settled.
+        verificar_cuenta_corriente(venta, todos);
+        venta.pagos = std::move(todos);
+        venta.estado = EstadoVenta::PARCIALMENTE_PAGADA;
+        venta.caja_id = caja.id();
+        Venta guardada = _persistir(venta);
+        const Dinero saldo = total - guardada.total_pagado();
+        log_info("Mesa {} — pago parcial {} (saldo {})", mesa_numero, pago.monto.to_string(), saldo.to_string());
+        return ResultadoCobroParcial{.venta = std::move(guardada),
+                                     .saldada = false,
+                                     .saldo_pendiente = saldo,
+                                     .vuelto = Dinero::cero(total.moneda())};
     });
 }
 

@@ -5,6 +5,10 @@
 #include "services/compra_service.h"
 #include "services/stock_service.h"
 #include "services/configuracion_service.h"
+#include "services/comandera_service.h"
+#include "services/motor_comandas_service.h"
+#include "services/mozo_service.h"
+#include "services/mozo_sesion_service.h"
 
 #include "infrastructure/arca/arca_deshabilitada.h"
 #include "infrastructure/arca/arca_wsfev1_client.h"
@@ -24,6 +28,7 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/padron/padron_segun_config.h"
+#include "infrastructure/sync/sync_http_client.h"
 
 #include <string>
 #include <vector>
@@ -43,6 +48,7 @@
 #include "infrastructure/config/archivo_config.h"
 #include "support/carpeta_temporal.h"
 #include "support/log_capturado.h"
+#include "support/usuario_de_rol.h"
 
 namespace varnel {
 namespace {
@@ -93,6 +99,20 @@ TEST(Container, SeConstruyeSobreUnaBaseMigradaYCerrarDosVecesNoHaceNada) {
     EXPECT_EQ(c.engine->contextos_abiertos(), 0);
     EXPECT_THROW(c.session_factory->crear(), std::exception);
     EXPECT_NO_THROW(c.cerrar());
+}
+
+TEST(Container, LasComandasLasComanderasYLosMozosTrabajanSobreLaBaseYLosCodigosTienenSuPropioCosto) {
+    pruebas::CarpetaTemporal carpeta;
+    Container c(pruebas::config_con_base_migrada(carpeta.ruta()), carpeta / "config.yaml");
+    const Usuario admin = pruebas::usuario_de_rol(*c.session, *c.usuario_repo, "admin", "Administrador");
+
+    const Mozo ana = c.mozo_service->crear(admin, "Ana", "4321");
+    EXPECT_NE(ana.codigo_hash.find("$argon2id$v=19$m=2048,t=2,p=1$"), std::string::npos);
+    // The sign-in finds her through the waiter repository, with the same verifier.
+    EXPECT_EQ(c.mozo_sesion_service->ingresar("4321", "Tel").mozo.id, ana.id);
+    EXPECT_EQ(c.comandera_service->proximo_codigo(admin), "1");
+    EXPECT_EQ(c.motor_comandas_service->contar_pendientes(1), 0);
+    EXPECT_TRUE(c.motor_comandas_service->mesas_con_pendientes().empty());
 }
 
 TEST(Container, MercadoPagoHabilitadoEsElClienteRestSobreLaSeccionDelInicio) {
@@ -216,6 +236,18 @@ TEST(Container, ElServicioDeConfiguracionGuardaEnElArchivoDeLaInstalacion) {
     pruebas::LogCapturado log;
     EXPECT_THROW(c.configuracion_service->diagnosticar_conexion(admin, "impresora"), DatosInvalidosError);
     EXPECT_EQ(c.configuracion_service->estado_impresora_windows(""), "");
+}
+
+TEST(Container, ElClienteDeLaNubeExisteSoloConLaDireccionDelPortal) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    {
+        Container sin_portal(config, carpeta / "config.yaml");
+        EXPECT_FALSE(sin_portal.sync_client);
+    }
+    config->portal->servidor_url = "https://nube.example.com";
+    Container c(config, carpeta / "config.yaml");
+    EXPECT_NE(dynamic_cast<SyncHttpClient*>(c.sync_client.get()), nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 namespace varnel::pruebas {
 
-PortalFalso::PortalFalso() {
+PortalFalso::PortalFalso() { atender_login(); }
+
+PortalFalso::PortalFalso(const CertificadoPrueba& cert) : servidor(cert) { atender_login(); }
+
+void PortalFalso::atender_login() {
     servidor.en("POST", "/api/v1/auth/login", [this](const httplib::Request& req, httplib::Response& res) {
         if (estado_forzado_ != 0) {
             res.status = estado_forzado_;

@@ -12,6 +12,8 @@ namespace varnel::pruebas {
 class PortalFalso {
 public:
     PortalFalso();
+    // Over HTTPS with this certificate.
+    explicit PortalFalso(const CertificadoPrueba& cert);
 
     // email -> (password, business name); a sign-in answers a token "tok-<email>-<n>".
     void agregar_cuenta(const std::string& email, const std::string& password,
@@ -25,6 +27,8 @@ public:
     ServidorFalso servidor;
 
 private:
+    void atender_login();
+
     struct Cuenta {
         std::string password;
         std::string razon_social;

@@ -31,7 +31,7 @@ struct PrimerIngresoDePrueba {
     }
 
     void con_portal(bool si) {
-        config.portal = std::make_shared<PortalConfig>(PortalConfig{si ? portal.url() : "", "", 5});
+        config.portal = std::make_shared<PortalConfig>(PortalConfig{si ? portal.url() : "", "", 5, ""});
     }
 
     CarpetaTemporal carpeta;

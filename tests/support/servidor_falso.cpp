@@ -68,17 +68,21 @@ ServidorFalso& ServidorFalso::en(const std::string& metodo, const std::string& r
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto signo = req.target.find('?');
+            std::vector<ParteRecibida> partes;
+            for (const auto& [nombre, parte] : req.files)
+                partes.push_back({nombre, parte.filename, parte.content_type, parte.content});
             peticiones_.push_back({req.method, req.path, req.body,
                                    {req.headers.begin(), req.headers.end()}, req.params,
                                    signo == std::string::npos ? "" : req.target.substr(signo + 1),
                                    req.target.substr(0, signo),
-                                   req.remote_port});
+                                   req.remote_port, std::move(partes)});
         }
         manejador(req, res);
     };
     if (metodo == "GET") servidor_->Get(ruta, envuelto);
     else if (metodo == "POST") servidor_->Post(ruta, envuelto);
     else if (metodo == "PUT") servidor_->Put(ruta, envuelto);
+    else if (metodo == "PATCH") servidor_->Patch(ruta, envuelto);
     else if (metodo == "DELETE") servidor_->Delete(ruta, envuelto);
     else throw std::invalid_argument("método no soportado: " + metodo);
     return *this;

@@ -11,6 +11,14 @@
 
 namespace varnel::pruebas {
 
+// One part of a multipart/form-data body.
+struct ParteRecibida {
+    std::string nombre;
+    std::string nombre_archivo;  // "" for a text field
+    std::string tipo;            // the part's content type, "" when none was given
+    std::string contenido;
+};
+
 // One request as the fake server saw it.
 struct PeticionRecibida {
     std::string metodo;
@@ -21,6 +29,7 @@ struct PeticionRecibida {
     std::string consulta;     // the raw query text, keys in the order sent
     std::string ruta_cruda;   // the path as sent, escapes kept
     int puerto_cliente = 0;   // the same for requests over one reused connection
+    std::vector<ParteRecibida> partes;  // of a multipart/form-data body, by name (its body stays empty)
     std::string cabecera(const std::string& nombre) const {
         auto it = cabeceras.find(nombre);
         return it == cabeceras.end() ? "" : it->second;
@@ -50,7 +59,7 @@ public:
     ~ServidorFalso();
 
     using Manejador = std::function<void(const httplib::Request&, httplib::Response&)>;
-    // metodo: "GET", "POST", "PUT", "DELETE"; ruta: an exact path or a cpp-httplib pattern.
+    // metodo: "GET", "POST", "PUT", "PATCH", "DELETE"; ruta: an exact path or a cpp-httplib pattern.
     ServidorFalso& en(const std::string& metodo, const std::string& ruta, Manejador manejador);
     httplib::Server& http() { return *servidor_; }
     void iniciar();

@@ -139,7 +139,7 @@ protected:
     }
 
     void con_portal(bool si) {
-        config.portal = std::make_shared<PortalConfig>(PortalConfig{si ? portal.url() : "", "", 5});
+        config.portal = std::make_shared<PortalConfig>(PortalConfig{si ? portal.url() : "", "", 5, ""});
     }
 
     void con_opciones_de_nube(std::vector<OpcionPuntoVenta> opciones) {

@@ -206,7 +206,8 @@ std::vector<ClaveConfig> construir_claves() {
     en(v, "portal", "", &seccion_de<&AppConfig::portal>)
         ("servidor_url", &P::servidor_url)
         ("portal_url", &P::portal_url)
-        ("timeout_segundos", &P::timeout_segundos);
+        ("timeout_segundos", &P::timeout_segundos)
+        ("certificados_ca_path", &P::certificados_ca_path);
     using S = SyncConfig;
     en(v, "sync", "", &seccion_de<&AppConfig::sync>)
         ("habilitado", &S::habilitado)

@@ -163,6 +163,9 @@ struct PortalConfig {
     std::string servidor_url;
     std::string portal_url;
     int timeout_segundos = 8;
+    // Trust anchors (a PEM file of CA certificates) of every HTTPS client of the cloud service and
+    // of the update server, e.g. for a shop behind its own TLS proxy; empty: the system's store.
+    std::string certificados_ca_path;
 
     void validar() {}
     bool operator==(const PortalConfig&) const = default;

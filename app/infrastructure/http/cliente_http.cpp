@@ -212,15 +212,59 @@ SesionHttp::SesionHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) {
 
 SesionHttp::~SesionHttp() = default;
 
-RespuestaHttp SesionHttp::enviar(const PeticionHttp& peticion) {
-    Easy& e = manija_->easy;
-    // Clears the previous request's options; the open connection stays in the handle.
+namespace {
+
+// Clears the previous request's options; the open connections stay in the handle.
+void reiniciar(Easy& e) {
     curl_easy_reset(e.h);
     if (e.cabeceras) {
         curl_slist_free_all(e.cabeceras);
         e.cabeceras = nullptr;
     }
+}
+
+}  // namespace
+
+RespuestaHttp SesionHttp::enviar(const PeticionHttp& peticion) {
+    Easy& e = manija_->easy;
+    reiniciar(e);
     return enviar_con(e, opciones_, peticion);
+}
+
+struct PoolHttp::Manijas {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Easy>> libres;
+
+    std::unique_ptr<Easy> tomar() {
+        {
+            std::lock_guard lock(mutex);
+            if (!libres.empty()) {
+                auto e = std::move(libres.back());
+                libres.pop_back();
+                return e;
+            }
+        }
+        return std::make_unique<Easy>();
+    }
+
+    void devolver(std::unique_ptr<Easy> e) {
+        std::lock_guard lock(mutex);
+        if (libres.size() < MAX_LIBRES) libres.push_back(std::move(e));
+    }
+};
+
+PoolHttp::PoolHttp() : manijas_(std::make_unique<Manijas>()) { iniciar_curl(); }
+
+PoolHttp::~PoolHttp() = default;
+
+RespuestaHttp PoolHttp::enviar(const PeticionHttp& peticion, const OpcionesHttp& opciones) {
+    struct Prestada {
+        Manijas& manijas;
+        std::unique_ptr<Easy> easy;
+        ~Prestada() { manijas.devolver(std::move(easy)); }
+    } prestada{*manijas_, manijas_->tomar()};
+    reiniciar(*prestada.easy);
+    return enviar_con(*prestada.easy, opciones, peticion);
 }
 
 RespuestaHttp ClienteHttp::get(const std::string& url, const std::optional<std::string>& bearer) const {

@@ -132,6 +132,29 @@ private:
     std::unique_ptr<Manija> manija_;
 };
 
+// Open connections shared by every thread for the life of the object: each request takes an
+// idle handle (with the connections it keeps alive) or makes a new one, and hands it back when it
+// is done, so concurrent requests never share a handle. Options come with each request, so a
+// changed address, time-out or trust anchor counts from the next call. TLS verification is
+// always on.
+class PoolHttp {
+public:
+    // Handles kept idle at most; more may be in use at once.
+    static constexpr std::size_t MAX_LIBRES = 8;
+
+    PoolHttp();
+    ~PoolHttp();
+    PoolHttp(const PoolHttp&) = delete;
+    PoolHttp& operator=(const PoolHttp&) = delete;
+
+    // As ClienteHttp::enviar.
+    RespuestaHttp enviar(const PeticionHttp& peticion, const OpcionesHttp& opciones);
+
+private:
+    struct Manijas;
+    std::unique_ptr<Manijas> manijas_;
+};
+
 // Percent-encodes every byte but letters, digits and "-._~" (a path segment or a query value).
 std::string codificar_url(const std::string& texto);
 

@@ -90,7 +90,11 @@ void Contexto::commit() {
     if (rc != SQLITE_OK) {
         int codigo = sqlite3_extended_errcode(db_->getHandle());
         std::string mensaje = sqlite3_errmsg(db_->getHandle());
-        rollback();
+        // The commit's own failure is the one its caller gets, whatever the rollback answers.
+        try {
+            rollback();
+        } catch (const ErrorBaseDatos&) {  // NOLINT(bugprone-empty-catch)
+        }
         fallo(codigo, mensaje);
     }
 }

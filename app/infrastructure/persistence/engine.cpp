@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,7 +20,6 @@
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/funciones_reportes.h"
-#include "infrastructure/persistence/vfs_agrupado.h"
 
 namespace varnel {
 
@@ -57,25 +55,6 @@ int descriptor_del_indice(const std::string& ruta) {
     return fd;
 }
 #endif
-
-// Engines of this process with a checkpoint worker, by file. A worker holds the log open only
-// while its engine is the only one here on the file: two holding it would keep each other from
-// ever starting it over. Other processes are seen by their locks instead.
-struct Trabajadores {
-    std::mutex mutex;
-    std::map<std::string, int> por_archivo;
-};
-// Never destroyed: engines may outlive the statics of this file.
-Trabajadores& trabajadores() {
-    static auto* registro = new Trabajadores;
-    return *registro;
-}
-
-std::string clave_de_archivo(const std::string& ruta) {
-    std::error_code ec;
-    const auto canonica = std::filesystem::weakly_canonical(ruta, ec);
-    return ec ? ruta : canonica.string();
-}
 
 // A plain path of a file on disk, not an in-memory data base or a URI.
 bool en_disco(const std::string& ruta) { return !ruta.empty() && ruta != ":memory:" && !ruta.starts_with("file:"); }
@@ -153,19 +132,6 @@ void Engine::disponer() {
     dispuesto_ = true;
     std::lock_guard lock(mutex_checkpoints_);
     if (checkpoints_) checkpoints_->detener();
-    if (!clave_archivo_.empty()) {
-        auto& t = trabajadores();
-        std::lock_guard registro(t.mutex);
-        if (--t.por_archivo[clave_archivo_] <= 0) t.por_archivo.erase(clave_archivo_);
-        clave_archivo_.clear();
-    }
-}
-
-bool Engine::unico_en_el_archivo() const {
-    auto& t = trabajadores();
-    std::lock_guard registro(t.mutex);
-    const auto it = t.por_archivo.find(clave_archivo_);
-    return it != t.por_archivo.end() && it->second == 1;
 }
 
 int64_t Engine::checkpoints_pasivos() const {
@@ -208,15 +174,7 @@ void Engine::vigilar(SQLite::Database& db) const {
     std::lock_guard lock(mutex_checkpoints_);
     if (!checkpoints_) {
         if (dispuesto_) throw ErrorBaseDatos("La base de datos ya fue cerrada");
-        clave_archivo_ = clave_de_archivo(ruta_);
-        {
-            auto& t = trabajadores();
-            std::lock_guard registro(t.mutex);
-            ++t.por_archivo[clave_archivo_];
-        }
-        checkpoints_ = std::make_unique<CheckpointerWal>(
-            [this] { return conectar(); }, opciones_.checkpoint,
-            [this] { return unico_en_el_archivo() && sin_otros_procesos(); });
+        checkpoints_ = std::make_unique<CheckpointerWal>([this] { return conectar(); }, opciones_.checkpoint);
     }
     checkpoints_->vigilar(db.getHandle());
     if (cache_productos_) vigilar_productos(db.getHandle());
@@ -262,8 +220,8 @@ std::unique_ptr<SQLite::Database> Engine::conectar() const {
     try {
         // A connection serves one thread at a time (a context's rule), so it takes no mutex of
         // its own on every call.
-        auto db = std::make_unique<SQLite::Database>(
-            ruta_.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0, vfs_agrupado());
+        auto db = std::make_unique<SQLite::Database>(ruta_.c_str(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         // The busy time-out comes first: switching to WAL takes a lock that another connection
         // opening at the same moment may hold.
         db->exec("PRAGMA busy_timeout=" + std::to_string(opciones_.busy_timeout.count()));
@@ -271,7 +229,9 @@ std::unique_ptr<SQLite::Database> Engine::conectar() const {
         std::string modo = db->execAndGet("PRAGMA journal_mode=WAL").getString();
         if (modo != "wal" && modo != "memory")
             throw ErrorBaseDatos("No se pudo activar el modo WAL en " + ruta_ + " (" + modo + ")");
-        db->exec("PRAGMA synchronous=NORMAL");
+        // Every commit syncs the log before it returns: a sale whose ticket printed survives a
+        // power cut. (NORMAL syncs only at checkpoints, so the latest commits may be lost.)
+        db->exec("PRAGMA synchronous=FULL");
         // Reads map the file instead of copying each page into the connection's own cache.
         db->exec("PRAGMA mmap_size=" + std::to_string(opciones_.mmap_bytes));
         // Plans do not depend on bound values: a LIKE pattern bound anew does not re-prepare.

@@ -43,11 +43,11 @@ public:
     const std::string& ruta() const { return ruta_; }
     const OpcionesEngine& opciones() const { return opciones_; }
 
-    // A new connection, on the file system that writes each commit's log frames at once
-    // (vfs_agrupado), that ran, in order: foreign_keys=ON, journal_mode=WAL,
-    // busy_timeout, synchronous=NORMAL, with the search functions registered and its commits
-    // reported to the checkpoint worker and, with the products each one changed, to the product
-    // cache. Throws ErrorBaseDatos once disposed or on failure.
+    // A new connection, on SQLite's own file system, that ran, in order: busy_timeout,
+    // foreign_keys=ON, journal_mode=WAL, synchronous=FULL (each commit is on disk when it
+    // returns), with the search functions registered and its commits reported to the
+    // checkpoint worker and, with the products each one changed, to the product cache. Throws
+    // ErrorBaseDatos once disposed or on failure.
     std::unique_ptr<SQLite::Database> abrir_conexion() const;
 
     // This engine as shared by its owners, for contexts opened from a context it serves (reads
@@ -65,7 +65,7 @@ public:
     int64_t checkpoints_reiniciados() const;
 
     // A truncating checkpoint on `db`, a connection of this engine outside a transaction, run
-    // while the worker holds nothing of the log. True when the log was emptied.
+    // while the worker runs none. True when the log was emptied.
     bool vaciar_registro(sqlite3* db) const;
 
     int contextos_abiertos() const { return contextos_abiertos_; }
@@ -87,8 +87,6 @@ private:
     void contexto_cerrado() { --contextos_abiertos_; }
 
     std::unique_ptr<SQLite::Database> conectar() const;
-    // True while no other engine of this process has a checkpoint worker on the file.
-    bool unico_en_el_archivo() const;
     void vigilar(SQLite::Database& db) const;
     void vigilar_productos(sqlite3* db) const;
 
@@ -96,7 +94,6 @@ private:
     OpcionesEngine opciones_;
     mutable std::mutex mutex_checkpoints_;
     mutable std::unique_ptr<CheckpointerWal> checkpoints_;
-    mutable std::string clave_archivo_;  // the file, as counted among the engines with a worker
     std::unique_ptr<CacheProductos> cache_productos_;
     mutable std::atomic<bool> productos_vigilados_{false};
     std::atomic<bool> dispuesto_{false};

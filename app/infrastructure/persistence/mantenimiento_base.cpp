@@ -30,6 +30,7 @@
 #include "domain/exceptions/errores.h"
 #include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/fecha/fecha.h"
+#include "infrastructure/persistence/bloqueo_instancia.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "log/log.h"
@@ -483,6 +484,8 @@ void lanzar_programa_de_nuevo() {
     const QString programa = QCoreApplication::applicationFilePath();
     if (programa.isEmpty()) throw DomainError("No se pudo volver a iniciar el programa.");
     no_heredar_descriptores();
+    // The new process takes the data base's lock while this one ends.
+    BloqueoInstancia::soltar_todos();
     if (!QProcess::startDetached(programa, QStringList{}))
         throw DomainError("No se pudo volver a iniciar el programa.");
     log_info("Programa iniciado de nuevo: {}", programa.toStdString());

@@ -9,6 +9,8 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/http/cliente_http.h"
+#include "infrastructure/http/tls_nube.h"
+#include "infrastructure/portal/direccion_portal.h"
 
 namespace varnel {
 
@@ -16,19 +18,11 @@ namespace {
 
 constexpr const char* MENSAJE_RESPUESTA_INESPERADA = "El portal respondió algo inesperado al iniciar sesión.";
 
-std::string sin_barra_final(std::string url) {
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
-
 }  // namespace
 
 CuentaPortal::CuentaPortal(const AppConfig& config, ProteccionDatos proteccion,
-                           std::filesystem::path archivo_sesion, std::string ca_archivo)
-    : config_(config),
-      proteccion_(std::move(proteccion)),
-      archivo_sesion_(std::move(archivo_sesion)),
-      ca_archivo_(std::move(ca_archivo)) {
+                           std::filesystem::path archivo_sesion)
+    : config_(config), proteccion_(std::move(proteccion)), archivo_sesion_(std::move(archivo_sesion)) {
     cargar();
 }
 
@@ -38,18 +32,12 @@ std::filesystem::path CuentaPortal::ruta_sesion(const std::filesystem::path& rut
 
 std::string CuentaPortal::iniciar_sesion(const std::string& email, const std::string& password) {
     const PortalConfig portal = config_.copia(&AppConfig::portal);
-    const std::string base = sin_barra_final(portal.servidor_url);
-    if (base.empty()) {
-        throw SyncNoDisponibleError("No hay un portal configurado: completá portal.servidor_url.");
-    }
-    if (!es_url_segura(base)) {
-        throw SyncNoDisponibleError("La dirección del portal debe empezar con https://: '" + base + "'");
-    }
+    const std::string base = base_portal(portal);
 
     OpcionesHttp opciones;
     opciones.timeout_total = std::chrono::seconds(portal.timeout_segundos);
     opciones.timeout_conexion = std::chrono::seconds(portal.timeout_segundos);
-    opciones.tls.ca_archivo = ca_archivo_;
+    opciones.tls = tls_nube(config_);
     const nlohmann::json cuerpo = {{"email", email}, {"password", password}};
 
     RespuestaHttp r;

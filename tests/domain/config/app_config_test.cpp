@@ -96,6 +96,7 @@ const std::vector<Esperada> TABLA = {
     {"portal.servidor_url", T::TEXTO, "\"\""},
     {"portal.portal_url", T::TEXTO, "\"\""},
     {"portal.timeout_segundos", T::ENTERO, "8"},
+    {"portal.certificados_ca_path", T::TEXTO, "\"\""},
     {"sync.habilitado", T::FLAG, "true"},
     {"sync.intervalo_minutos", T::ENTERO, "5"},
     {"sync.intervalo_stock_segundos", T::ENTERO, "60"},

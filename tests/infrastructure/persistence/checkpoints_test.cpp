@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "support/base_temporal.h"
 #include "support/datos_catalogo.h"
 #include "support/filas_minimas.h"
+#include "venta_confirmada.h"
 
 namespace varnel {
 namespace {
@@ -36,17 +36,6 @@ uintmax_t tamano_wal(const std::string& ruta) {
     const auto n = fs::file_size(ruta + "-wal", ec);
     return ec ? 0 : n;
 }
-
-// The log's salts, which SQLite draws anew each time it starts the log over.
-std::string sales_del_wal(const std::string& ruta) {
-    std::ifstream f(ruta + "-wal", std::ios::binary);
-    std::string cabecera(32, '\0');
-    f.read(cabecera.data(), 32);
-    return f.gcount() == 32 ? cabecera.substr(16, 8) : std::string();
-}
-
-// The log's header and one page of 4,096 bytes.
-constexpr uintmax_t CABECERA_Y_UNA_PAGINA = 32 + 24 + 4096;
 
 void insertar_nota(Contexto& ctx) {
     ctx.preparar("INSERT INTO notas (texto) VALUES ('x')").ejecutar();
@@ -83,17 +72,7 @@ struct Archivo {
     std::string ruta() const { return base.ruta(); }
 };
 
-Venta venta_de(const Archivo& a) {
-    Venta v;
-    v.tipo_comprobante = TipoComprobante::TICKET;
-    v.punto_venta = 1;
-    v.usuario_id = a.usuario_id;
-    for (const Producto& p : a.productos)
-        v.items.push_back(VentaDetalle{.producto = p, .cantidad = Decimal(2), .precio_unitario = p.precio_venta,
-                                       .alicuota_iva = Decimal(21)});
-    v.estado = EstadoVenta::CONFIRMADA;
-    return v;
-}
+Venta venta_de(const Archivo& a) { return pruebas::venta_confirmada(a.usuario_id, a.productos); }
 
 // Writes a wide row per commit so the log grows quickly.
 void commits_anchos(Contexto& ctx, int n) {
@@ -138,13 +117,8 @@ TEST(Checkpoints, ElTrabajadorCopiaPorTamanoYVaciaElRegistroCuandoNoHayCommits) 
     commits_anchos(*ctx, 200);
     EXPECT_TRUE(llega([&] { return engine->checkpoints_pasivos() > 0; }));
     EXPECT_TRUE(llega([&] { return engine->checkpoints_truncados() > 0; }));
-    // Emptied, then started over by the worker with one page of its own, so that the next
-    // commit does not write and sync the log's header on its own thread.
-    EXPECT_LE(tamano_wal(archivo.ruta()), CABECERA_Y_UNA_PAGINA);
-    const std::string sales = sales_del_wal(archivo.ruta());
-    ASSERT_FALSE(sales.empty());
+    EXPECT_EQ(tamano_wal(archivo.ruta()), 0u);
     insertar_nota(*ctx);
-    EXPECT_EQ(sales_del_wal(archivo.ruta()), sales);
     auto s = ctx->preparar("SELECT count(*) FROM notas");
     ASSERT_TRUE(s.siguiente());
     EXPECT_EQ(s.entero(0), 201);
@@ -167,23 +141,21 @@ struct DosContextos {
     }
 };
 
-TEST(Checkpoints, UnCommitTrasUnCheckpointQueCopioTodoNoEmpiezaElRegistroDeNuevo) {
+TEST(Checkpoints, UnVaciadoPropioNoTropiezaConLosCheckpointsDelTrabajador) {
     Archivo archivo;
-    DosContextos dos(archivo, {.paginas = 1'000'000, .intervalo = 20ms, .inactividad = std::chrono::hours(1)});
-    for (int vuelta = 0; vuelta < 3; ++vuelta) {
-        insertar_nota(*dos.ctx);
-        const int64_t antes = dos.engine->checkpoints_pasivos();
-        ASSERT_TRUE(llega([&] { return dos.engine->checkpoints_pasivos() > antes; }));
-        // Every page is copied now; a commit that started the log over would draw new salts.
-        const std::string sales = sales_del_wal(archivo.ruta());
-        ASSERT_FALSE(sales.empty());
-        insertar_nota(vuelta % 2 ? *dos.otro : *dos.ctx);
-        EXPECT_EQ(sales_del_wal(archivo.ruta()), sales) << "vuelta " << vuelta;
+    DosContextos dos(archivo, {.paginas = 1, .intervalo = 1ms, .inactividad = std::chrono::hours(1)});
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        for (int i = 0; i < 20; ++i) insertar_nota(i % 2 ? *dos.otro : *dos.ctx);
+        // The worker copies after every commit; the program's own truncating checkpoint waits
+        // for none of them to fail.
+        EXPECT_TRUE(dos.engine->vaciar_registro(dos.ctx->conexion().getHandle())) << "vuelta " << vuelta;
+        EXPECT_EQ(tamano_wal(archivo.ruta()), 0u);
     }
-    // The worker's hold on the log gives way to a truncating checkpoint of the program's own.
-    EXPECT_TRUE(dos.engine->vaciar_registro(dos.ctx->conexion().getHandle()));
-    EXPECT_EQ(tamano_wal(archivo.ruta()), 0u);
+    EXPECT_GT(dos.engine->checkpoints_pasivos(), 0);
     insertar_nota(*dos.ctx);
+    auto s = dos.otro->preparar("SELECT count(*) FROM notas");
+    ASSERT_TRUE(s.siguiente());
+    EXPECT_EQ(s.entero(0), 101);
 }
 
 TEST(Checkpoints, CommitsSinPausaNoHacenCrecerElRegistroSinLimite) {

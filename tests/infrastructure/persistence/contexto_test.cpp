@@ -45,7 +45,7 @@ TEST_F(ContextoTest, CadaConexionTieneLosPragmasDelProyecto) {
     EXPECT_EQ(pragma("foreign_keys"), "1");
     EXPECT_EQ(pragma("journal_mode"), "wal");
     EXPECT_EQ(pragma("busy_timeout"), "30000");
-    EXPECT_EQ(pragma("synchronous"), "1");  // NORMAL
+    EXPECT_EQ(pragma("synchronous"), "2");  // FULL: each commit is on disk when it returns
 }
 
 TEST_F(ContextoTest, LeerNoAbreTransaccionYLaPrimeraEscrituraSi) {

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         portal.agregar_cuenta("dueña@negocio.com.ar", "secreta", "Almacén Peñarol SRL");
         portal.iniciar();
-        config.portal = std::make_shared<PortalConfig>(PortalConfig{portal.url(), "", 5});
+        config.portal = std::make_shared<PortalConfig>(PortalConfig{portal.url(), "", 5, ""});
     }
 
     ProteccionDatos proteccion() const {
@@ -73,7 +73,7 @@ TEST_F(CuentaPortalTest, SinServidorConfiguradoNoHayNingunaLlamada) {
         std::string url;
     } casos[] = {{""}, {"http://portal.example.com"}, {"http://127.0.0.1:1"}};
     for (const auto& c : casos) {
-        config.portal = std::make_shared<PortalConfig>(PortalConfig{c.url, "", 2});
+        config.portal = std::make_shared<PortalConfig>(PortalConfig{c.url, "", 2, ""});
         CuentaPortal cuenta(config, proteccion(), archivo());
         EXPECT_THROW(cuenta.iniciar_sesion("a@b.c", "x"), SyncNoDisponibleError) << c.url;
         EXPECT_FALSE(cuenta.token_actual());
@@ -98,7 +98,7 @@ TEST(CuentaPortalRespuesta, UnPortalQueRespondeDemasiadoEsUnaRespuestaInesperada
     srv.iniciar();
     QTemporaryDir dir;
     AppConfig config;
-    config.portal = std::make_shared<PortalConfig>(PortalConfig{srv.url_base(), "", 5});
+    config.portal = std::make_shared<PortalConfig>(PortalConfig{srv.url_base(), "", 5, ""});
     CuentaPortal cuenta(config, ProteccionDatos(AlcanceProteccion::MAQUINA, dir.path().toStdString() + "/clave.key"),
                         dir.path().toStdString() + "/portal_sesion.json");
     try {

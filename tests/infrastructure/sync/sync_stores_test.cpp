@@ -80,6 +80,24 @@ TEST_F(SyncStoresTest, UnaMarcaRenovadaDuranteElEnvioNoSeLimpia) {
     EXPECT_EQ(pendientes_store::listar(*ctx, "ventas"), (std::vector<int64_t>{2}));
 }
 
+TEST_F(SyncStoresTest, LoQueHaceLaTransaccionDelLlamadorSeDeshaceConElla) {
+    pendientes_store::marcar(*ctx, "ventas", 1);
+    checkpoint_store::avanzar(*ctx, "ventas", 4);
+    ctx->commit();
+
+    // The caller's work fails after it marked, cleared and moved a cursor.
+    pendientes_store::marcar(*ctx, "ventas", 2);
+    pendientes_store::limpiar(*ctx, "ventas", {1});
+    checkpoint_store::avanzar(*ctx, "ventas", 9);
+    EXPECT_TRUE(ctx->en_transaccion());
+    auto otro = base.contexto();
+    EXPECT_EQ(pendientes_store::listar(*otro, "ventas"), (std::vector<int64_t>{1}));  // not committed
+    ctx->rollback();
+
+    EXPECT_EQ(pendientes_store::listar(*ctx, "ventas"), (std::vector<int64_t>{1}));
+    EXPECT_EQ(checkpoint_store::leer(*ctx, "ventas"), 4);
+}
+
 TEST_F(SyncStoresTest, TransferenciasUnicasPorPortalYConValoresPorDefecto) {
     ctx->preparar("INSERT INTO transferencias_stock (portal_id, rol, estado) VALUES (?, ?, ?)")
         .vincular_todos(500, "destino", "por_recibir")

@@ -1,0 +1,367 @@
+#include "support/nube_falsa.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "infrastructure/security/base64.h"
+#include "infrastructure/sync/empresa_sync.h"
+
+namespace varnel::pruebas {
+
+namespace {
+
+using Json = NubeFalsa::Json;
+
+void responder(httplib::Response& res, int estado, const Json& cuerpo) {
+    res.status = estado;
+    res.set_content(cuerpo.dump(), "application/json");
+}
+
+void responder_error(httplib::Response& res, int estado, const std::string& detalle) {
+    responder(res, estado, Json{{"detail", detalle}});
+}
+
+int puerto_de(const sockaddr_storage& d) {
+    if (d.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(d).sin_port);
+    if (d.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(d).sin6_port);
+    return -1;
+}
+
+// Shuts the server's socket of this request down, so that the client gets no answer at all.
+void cortar(const httplib::Request& req) {
+    const int maximo = static_cast<int>(sysconf(_SC_OPEN_MAX));
+    for (int fd = 0; fd < maximo; ++fd) {
+        sockaddr_storage local{}, remoto{};
+        socklen_t n1 = sizeof(local), n2 = sizeof(remoto);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n1) != 0) continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&remoto), &n2) != 0) continue;
+        if (puerto_de(local) == req.local_port && puerto_de(remoto) == req.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
+// A JSON number as an exact decimal (through its text).
+Decimal decimal_de(const Json& numero) { return Decimal(numero.dump()); }
+
+Json numero_de(const Decimal& d) { return Json::parse(d.to_string()); }
+
+std::string sin_relleno(std::string texto) {
+    while (!texto.empty() && texto.back() == '=') texto.pop_back();
+    return texto;
+}
+
+}  // namespace
+
+NubeFalsa::NubeFalsa() { registrar_rutas(); }
+
+NubeFalsa::NubeFalsa(const std::filesystem::path& carpeta)
+    : NubeFalsa(std::make_unique<AutoridadPrueba>(carpeta)) {}
+
+NubeFalsa::NubeFalsa(std::unique_ptr<AutoridadPrueba> ca)
+    : PortalFalso(ca->emitir_servidor()), ca_(std::move(ca)) {
+    registrar_rutas();
+}
+
+NubeFalsa::~NubeFalsa() { servidor.detener(); }
+
+std::string NubeFalsa::ruta_ca() const { return ca_ ? ca_->ruta_ca() : std::string{}; }
+
+std::string NubeFalsa::token(const std::string& terminal) {
+    const Json cabecera = {{"alg", "none"}, {"typ", "JWT"}};
+    const Json carga = {{"sub", terminal}};
+    return sin_relleno(base64_url(cabecera.dump())) + "." + sin_relleno(base64_url(carga.dump())) + ".firma";
+}
+
+void NubeFalsa::registrar_rutas() {
+    // A server that drops a connection may see its answer's write fail; that must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const char* metodo : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        servidor.en(metodo, R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { atender(req, res); });
+    }
+}
+
+void NubeFalsa::guionar(const std::string& metodo, const std::string& ruta, std::vector<Respuesta> respuestas) {
+    std::lock_guard lock(mutex_);
+    guiones_[{metodo, ruta}] = std::move(respuestas);
+    atendidas_[{metodo, ruta}] = 0;
+}
+
+void NubeFalsa::quitar_guion(const std::string& metodo, const std::string& ruta) {
+    std::lock_guard lock(mutex_);
+    guiones_.erase({metodo, ruta});
+}
+
+NubeFalsa::Respuesta NubeFalsa::error(int estado, const std::string& detalle) {
+    return {estado, Json{{"detail", detalle}}.dump()};
+}
+
+NubeFalsa::Respuesta NubeFalsa::demorada(std::chrono::milliseconds timeout) {
+    Respuesta r;
+    r.demora = timeout + std::chrono::milliseconds(700);
+    return r;
+}
+
+NubeFalsa::Respuesta NubeFalsa::cortada() {
+    Respuesta r;
+    r.cerrar_conexion = true;
+    return r;
+}
+
+std::vector<PeticionRecibida> NubeFalsa::peticiones_a(const std::string& metodo, const std::string& ruta) const {
+    std::vector<PeticionRecibida> r;
+    for (auto& p : servidor.peticiones())
+        if (p.metodo == metodo && p.ruta == ruta) r.push_back(std::move(p));
+    return r;
+}
+
+void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
+    std::optional<Respuesta> guion;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = guiones_.find({req.method, req.path});
+        if (it != guiones_.end() && !it->second.empty()) {
+            std::size_t& n = atendidas_[it->first];
+            guion = it->second[std::min(n, it->second.size() - 1)];
+            ++n;
+        }
+    }
+    if (guion) {
+        if (guion->demora.count() > 0) std::this_thread::sleep_for(guion->demora);
+        if (guion->cerrar_conexion) {
+            cortar(req);
+            return;
+        }
+        res.status = guion->estado;
+        res.set_content(guion->cuerpo, guion->tipo);
+        return;
+    }
+
+    if (req.path.rfind("/api/v1/", 0) != 0) return responder_error(res, 404, "Not Found");
+    const std::string autorizacion = req.get_header_value("Authorization");
+    const std::string prefijo = "Bearer ";
+    if (autorizacion.rfind(prefijo, 0) != 0 || autorizacion.size() == prefijo.size()) {
+        return responder_error(res, 401, "Falta el token de acceso");
+    }
+    const std::string terminal = empresa_sync::terminal_del_token(autorizacion.substr(prefijo.size()));
+
+    std::lock_guard lock(mutex_);
+    if (!atender_estado(req, terminal, res)) responder_error(res, 404, "Not Found");
+}
+
+bool NubeFalsa::atender_estado(const httplib::Request& req, const std::string& terminal, httplib::Response& res) {
+    const std::string& m = req.method;
+    const std::string& ruta = req.path;
+    const Json cuerpo = req.body.empty() ? Json() : Json::parse(req.body, nullptr, false);
+    const auto es_objeto = [&] {
+        if (cuerpo.is_object()) return true;
+        responder_error(res, 422, "El cuerpo debe ser un objeto JSON");
+        return false;
+    };
+
+    if (m == "POST" && ruta == "/api/v1/sync/ventas") return responder_push("ventas", cuerpo, res), true;
+    if (m == "POST" && ruta == "/api/v1/sync/compras") return responder_push("compras", cuerpo, res), true;
+    if (m == "POST" && ruta == "/api/v1/sync/movimientos-caja") {
+        return responder_push("movimientos_caja", cuerpo, res), true;
+    }
+    if (m == "PUT" && ruta == "/api/v1/sync/catalogo") {
+        if (!es_objeto()) return true;
+        catalogo_ = cuerpo;
+        const auto n = cuerpo.value("productos", Json::array()).size() + cuerpo.value("clientes", Json::array()).size();
+        return responder(res, 200, {{"recibidos", n}, {"duplicados", 0}}), true;
+    }
+    if (m == "PUT" && ruta == "/api/v1/sync/cajas") {
+        if (!es_objeto()) return true;
+        cajas_ = cuerpo;
+        return responder(res, 200, {{"recibidos", cuerpo.value("cajas", Json::array()).size()}, {"duplicados", 0}}), true;
+    }
+    if (m == "PATCH" && ruta == "/api/v1/sync/empresa") {
+        if (!es_objeto()) return true;
+        if (!empresa_.is_object()) empresa_ = Json::object();
+        empresa_.update(cuerpo);
+        return responder(res, 200, Json::object()), true;
+    }
+    if (m == "PUT" && ruta == "/api/v1/sync/stock/saldo-inicial") {
+        if (!es_objeto()) return true;
+        const Json productos = cuerpo.value("productos", Json::array());
+        if (secuencia_base_) {
+            return responder(res, 200, {{"recibidos", 0}, {"duplicados", productos.size()}}), true;
+        }
+        saldos_.clear();
+        for (const auto& p : productos) saldos_[p.at("codigo_interno").get<std::string>()] = decimal_de(p.at("cantidad"));
+        secuencia_base_ = static_cast<int64_t>(movimientos_.size());
+        return responder(res, 200, {{"recibidos", productos.size()}, {"duplicados", 0}}), true;
+    }
+    if (m == "POST" && ruta == "/api/v1/sync/stock/movimientos") {
+        if (!es_objeto()) return true;
+        int64_t recibidos = 0, duplicados = 0;
+        for (const auto& mov : cuerpo.value("movimientos", Json::array())) {
+            const std::string uuid = mov.value("uuid", "");
+            if (!uuid.empty() && !uuids_.insert(uuid).second) {
+                ++duplicados;
+                continue;
+            }
+            Json apunte = mov;
+            apunte.erase("id_local");
+            if (cuerpo.contains("punto_venta")) apunte["punto_venta"] = cuerpo["punto_venta"];
+            apuntar(std::move(apunte), terminal);
+            ++recibidos;
+        }
+        return responder(res, 200, {{"recibidos", recibidos}, {"duplicados", duplicados}}), true;
+    }
+    if (m == "GET" && ruta == "/api/v1/sync/stock/movimientos") return responder_pagina(req, terminal, res), true;
+    if (m == "GET" && ruta == "/api/v1/sync/stock/saldo") {
+        Json productos = Json::array();
+        for (const auto& [codigo, cantidad] : saldos_)
+            productos.push_back({{"codigo_interno", codigo}, {"cantidad", numero_de(cantidad)}});
+        return responder(res, 200, {{"secuencia", movimientos_.size()}, {"productos", productos}}), true;
+    }
+    if (m == "GET" && ruta == "/api/v1/terminal/transferencias") {
+        Json lista = Json::array();
+        for (const auto& [id, t] : transferencias_) {
+            const std::string estado = t.value("estado", "");
+            if (estado == "pendiente_envio" || estado == "en_transito") lista.push_back(t);
+        }
+        return responder(res, 200, lista), true;
+    }
+    static const std::regex ACCION(R"(/api/v1/terminal/transferencias/(\d+)/(enviar|recibir))");
+    std::smatch partes;
+    if (m == "POST" && std::regex_match(ruta, partes, ACCION)) {
+        if (es_objeto()) responder_transferencia(std::stoll(partes[1]), partes[2], cuerpo, res);
+        return true;
+    }
+    return false;
+}
+
+void NubeFalsa::responder_push(const std::string& entidad, const Json& cuerpo, httplib::Response& res) {
+    if (!cuerpo.is_array()) return responder_error(res, 422, "El cuerpo debe ser una lista JSON");
+    int64_t recibidos = 0, duplicados = 0;
+    for (const auto& fila : cuerpo) {
+        if (ids_recibidos_[entidad].insert(fila.value("id_local", int64_t{0})).second) ++recibidos;
+        else ++duplicados;
+    }
+    responder(res, 200, {{"recibidos", recibidos}, {"duplicados", duplicados}});
+}
+
+void NubeFalsa::responder_pagina(const httplib::Request& req, const std::string& terminal, httplib::Response& res) {
+    int64_t desde = 0, limite = 0;
+    try {
+        desde = std::stoll(req.get_param_value("desde"));
+        limite = std::stoll(req.get_param_value("limite"));
+    } catch (const std::exception&) {
+        return responder_error(res, 422, "desde y limite deben ser enteros");
+    }
+    Json pagina = Json::array();
+    int64_t hasta = desde;
+    bool hay_mas = false;
+    for (const auto& mov : movimientos_) {
+        const int64_t secuencia = mov.datos.at("secuencia").get<int64_t>();
+        if (secuencia <= desde) continue;
+        if (static_cast<int64_t>(pagina.size()) >= limite) {
+            hay_mas = true;
+            break;
+        }
+        hasta = secuencia;
+        if (mov.terminal != terminal) pagina.push_back(mov.datos);
+    }
+    responder(res, 200, {{"movimientos", pagina}, {"hasta", hasta}, {"hay_mas", hay_mas}});
+}
+
+void NubeFalsa::responder_transferencia(int64_t id, const std::string& accion, const Json& cuerpo,
+                                        httplib::Response& res) {
+    const auto it = transferencias_.find(id);
+    if (it == transferencias_.end()) return responder_error(res, 404, "Transferencia no encontrada");
+    Json& t = it->second;
+    const std::string estado = t.value("estado", "");
+    if (accion == "enviar") {
+        if (estado == "en_transito" || estado == "recibida") {
+            return responder_error(res, 409, "La transferencia ya fue enviada por otra terminal del depósito.");
+        }
+        if (estado != "pendiente_envio") return responder_error(res, 409, "La transferencia no se puede enviar.");
+        t["estado"] = "en_transito";
+        t["items_enviados"] = cuerpo.value("items", Json::array());
+    } else {
+        if (estado == "recibida") {
+            return responder_error(res, 409, "La transferencia ya fue recibida por otra terminal del depósito.");
+        }
+        if (estado != "en_transito") return responder_error(res, 409, "La transferencia todavía no fue enviada.");
+        t["estado"] = "recibida";
+        t["items_recibidos"] = cuerpo.value("items", Json::array());
+    }
+    responder(res, 200, Json::object());
+}
+
+int64_t NubeFalsa::apuntar(Json movimiento, const std::string& terminal) {
+    const auto secuencia = static_cast<int64_t>(movimientos_.size()) + 1;
+    movimiento["secuencia"] = secuencia;
+    saldos_[movimiento.at("codigo_interno").get<std::string>()] += decimal_de(movimiento.at("delta"));
+    movimientos_.push_back({std::move(movimiento), terminal});
+    return secuencia;
+}
+
+Json NubeFalsa::catalogo() const {
+    std::lock_guard lock(mutex_);
+    return catalogo_;
+}
+
+Json NubeFalsa::cajas() const {
+    std::lock_guard lock(mutex_);
+    return cajas_;
+}
+
+Json NubeFalsa::empresa() const {
+    std::lock_guard lock(mutex_);
+    return empresa_;
+}
+
+int64_t NubeFalsa::agregar_movimiento(Json movimiento, const std::string& terminal) {
+    std::lock_guard lock(mutex_);
+    return apuntar(std::move(movimiento), terminal);
+}
+
+std::vector<Json> NubeFalsa::movimientos() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Json> r;
+    for (const auto& m : movimientos_) r.push_back(m.datos);
+    return r;
+}
+
+std::optional<Decimal> NubeFalsa::saldo(const std::string& codigo_interno) const {
+    std::lock_guard lock(mutex_);
+    const auto it = saldos_.find(codigo_interno);
+    if (it == saldos_.end()) return std::nullopt;
+    return it->second;
+}
+
+void NubeFalsa::fijar_saldo(const std::map<std::string, Decimal>& productos) {
+    std::lock_guard lock(mutex_);
+    saldos_ = productos;
+    secuencia_base_ = static_cast<int64_t>(movimientos_.size());
+}
+
+std::optional<int64_t> NubeFalsa::secuencia_base() const {
+    std::lock_guard lock(mutex_);
+    return secuencia_base_;
+}
+
+void NubeFalsa::agregar_transferencia(Json transferencia) {
+    std::lock_guard lock(mutex_);
+    const int64_t id = transferencia.at("id").get<int64_t>();
+    transferencias_[id] = std::move(transferencia);
+}
+
+Json NubeFalsa::transferencia(int64_t id) const {
+    std::lock_guard lock(mutex_);
+    const auto it = transferencias_.find(id);
+    return it == transferencias_.end() ? Json() : it->second;
+}
+
+}  // namespace varnel::pruebas

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/value_objects/decimal.h"
+#include "support/autoridad_prueba.h"
+#include "support/portal_falso.h"
+
+namespace varnel::pruebas {
+
+// Fake business cloud service on 127.0.0.1, over plain HTTP or over HTTPS with a test CA made when
+// it is built: the account sign-in of PortalFalso plus the terminal API. Every request is recorded
+// (`servidor.peticiones()`, with method, path, query, headers, body and multipart parts).
+//
+// A route answers its script when it has one (in order, the last one repeated), else its built-in
+// behaviour over a small state, else 404:
+// - every "/api/v1/" route but the sign-in wants a bearer token (401 without one); the terminal is
+//   the token's `sub` (see `token`), or the whole token;
+// - pushes of rows (sales, purchases, cash movements) count each `id_local` new once and repeated
+//   afterwards; the catalogue, cash-register snapshot and company data are taken whole;
+// - one depot: a movement log numbered by sequence with a balance per product (initial balance,
+//   uploads recognised by `uuid`, pages of the other terminals' movements, the balance);
+// - a transfer list whose dispatch and receipt move each transfer once ("otra terminal" when the
+//   step was already confirmed).
+class NubeFalsa : public PortalFalso {
+public:
+    using Json = nlohmann::json;
+
+    struct Respuesta {
+        int estado = 200;
+        std::string cuerpo = "{}";
+        std::chrono::milliseconds demora{0};  // held this long before answering
+        bool cerrar_conexion = false;         // closes the connection without any answer
+        std::string tipo = "application/json";
+    };
+
+    NubeFalsa();
+    // Over HTTPS; the test CA that issued its certificate is written into `carpeta`.
+    explicit NubeFalsa(const std::filesystem::path& carpeta);
+    // Stops the server before the state goes.
+    ~NubeFalsa();
+    NubeFalsa(const NubeFalsa&) = delete;
+    NubeFalsa& operator=(const NubeFalsa&) = delete;
+
+    // The CA file that clients must trust; "" over HTTP.
+    std::string ruta_ca() const;
+
+    // A JSON Web Token (unsigned) whose `sub` is `terminal`.
+    static std::string token(const std::string& terminal);
+
+    // Method and exact path, without query: ("POST", "/api/v1/sync/ventas").
+    void guionar(const std::string& metodo, const std::string& ruta, std::vector<Respuesta> respuestas);
+    void quitar_guion(const std::string& metodo, const std::string& ruta);
+    static Respuesta error(int estado, const std::string& detalle);
+    // Held past a client's time-out of `timeout`.
+    static Respuesta demorada(std::chrono::milliseconds timeout);
+    static Respuesta cortada();
+
+    std::vector<PeticionRecibida> peticiones_a(const std::string& metodo, const std::string& ruta) const;
+
+    // --- State ---
+    // The latest catalogue, snapshot and merged company fields received; null before any.
+    Json catalogo() const;
+    Json cajas() const;
+    Json empresa() const;
+
+    // Appends a movement of another terminal (`codigo_interno`, `delta`, `tipo`, `fecha` and any
+    // optional member) with the next sequence, and moves the balance. Gives its sequence.
+    int64_t agregar_movimiento(Json movimiento, const std::string& terminal = "otra-terminal");
+    // The depot's log, each movement with its `secuencia`.
+    std::vector<Json> movimientos() const;
+    // The depot's balance of a product; none when the product has none.
+    std::optional<Decimal> saldo(const std::string& codigo_interno) const;
+    // Sets the depot's starting balance (as the base terminal's upload would).
+    void fijar_saldo(const std::map<std::string, Decimal>& productos);
+    // The sequence at which the starting balance was taken; none until there is one.
+    std::optional<int64_t> secuencia_base() const;
+
+    // A transfer as the cloud lists it (`id`, `estado`, `deposito_origen`, `deposito_destino`,
+    // `nota`, `items`); listed while "pendiente_envio" or "en_transito".
+    void agregar_transferencia(Json transferencia);
+    // The transfer with its state, and `items_enviados` / `items_recibidos` once confirmed.
+    Json transferencia(int64_t id) const;
+
+private:
+    explicit NubeFalsa(std::unique_ptr<AutoridadPrueba> ca);
+    void registrar_rutas();
+    void atender(const httplib::Request& req, httplib::Response& res);
+    // The built-in behaviour; false when no route matches.
+    bool atender_estado(const httplib::Request& req, const std::string& terminal, httplib::Response& res);
+    void responder_push(const std::string& entidad, const Json& cuerpo, httplib::Response& res);
+    void responder_pagina(const httplib::Request& req, const std::string& terminal, httplib::Response& res);
+    void responder_transferencia(int64_t id, const std::string& accion, const Json& cuerpo,
+                                 httplib::Response& res);
+    int64_t apuntar(Json movimiento, const std::string& terminal);
+
+    std::unique_ptr<AutoridadPrueba> ca_;
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, std::vector<Respuesta>> guiones_;
+    std::map<std::pair<std::string, std::string>, std::size_t> atendidas_;
+    std::map<std::string, std::set<int64_t>> ids_recibidos_;
+    Json catalogo_;
+    Json cajas_;
+    Json empresa_;
+    struct Movimiento {
+        Json datos;
+        std::string terminal;
+    };
+    std::vector<Movimiento> movimientos_;
+    std::set<std::string> uuids_;
+    std::map<std::string, Decimal> saldos_;
+    std::optional<int64_t> secuencia_base_;
+    std::map<int64_t, Json> transferencias_;
+};
+
+}  // namespace varnel::pruebas

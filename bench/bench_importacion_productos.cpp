@@ -1,8 +1,9 @@
 // The product spreadsheet on a 10,000-row file written by the export: reading it beside a bare
 // reader on libzip and pugixml (unpack, parse, walk the cells and read their text), and importing
 // it into a fresh data base beside a careful bulk import on the raw SQLite API: the same look-ups
-// and inserts with the same values, on SQLite's own file system with its default checkpointing,
-// in one transaction for the whole file with a savepoint per row (a failed row is undone alone).
+// and inserts with the same values, on SQLite's own file system with its default checkpointing and
+// the engine's durability (synchronous=FULL), in one transaction for the whole file with a
+// savepoint per row (a failed row is undone alone).
 #include <benchmark/benchmark.h>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -243,6 +244,8 @@ constexpr const char* INSERTAR_PRODUCTO =
 class ImportacionCruda {
   public:
     explicit ImportacionCruda(const std::string& ruta) : db_(bench::abrir_crudo(ruta)) {
+        // The durability of the engine's connections: every commit synced.
+        exec("PRAGMA synchronous=FULL");
         // Connects the products' full-text index, which runs statements of its own when first
         // connected, as the project's connection already is since it migrated the file.
         sqlite3_stmt* s = nullptr;

@@ -6,6 +6,7 @@
 #include "infrastructure/persistence/bootstrap.h"
 #include "infrastructure/persistence/contexto.h"
 #include "services/arqueo_service.h"
+#include "api/servidor_comanda.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
@@ -92,6 +93,7 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
+#include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sync_http_client.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/codigos_mozo.h"
@@ -124,6 +126,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     rol_repo = std::make_unique<SqlRolRepository>(*session);
     autorizacion_repo = std::make_unique<SqlAutorizacionRepository>(*session);
     stock_movimiento_repo = std::make_unique<SqlStockMovimientoRepository>(*session);
+    stock_compartido_store = std::make_unique<SqlStockCompartidoStore>(*session);
     factura_repo = std::make_unique<SqlFacturaRepository>(*session);
     backup_repo = std::make_unique<SqlBackupRepository>(*session);
     rubro_repo = std::make_unique<SqlRubroRepository>(*session);
@@ -356,9 +359,19 @@ ClientesArca Container::crear_clientes_arca(const std::shared_ptr<AppConfig>& co
 
 Container::~Container() { cerrar(); }
 
+void Container::iniciar_servidor_comanda_si_corresponde() {
+    if (servidor_comanda || cerrado_ || !config->copia(&AppConfig::mozos).habilitado) return;
+    servidor_comanda = std::make_unique<ServidorComanda>(*session_factory, *config, impresora.get(),
+                                                         impresora_comandera.get(),
+                                                         OpcionesServidorComanda{.carpeta_web = carpeta_web_comanda});
+    servidor_comanda->iniciar();
+}
+
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
+    // The waiters' server goes first: its requests use the data base and the printers.
+    if (servidor_comanda) servidor_comanda->detener(3.0);
     mozo_sesion_service.reset();
     mozo_service.reset();
     comandera_service.reset();
@@ -396,6 +409,7 @@ void Container::cerrar() {
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();
+    stock_compartido_store.reset();
     comanda_repo.reset();
     comandera_repo.reset();
     mozo_sesion_repo.reset();

@@ -15,6 +15,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/sync/stock_compartido_store.h"
 #include "domain/sync/sync_client.h"
 #include "domain/ports/bloqueo_mesas.h"
 #include "domain/ports/generador_uuid.h"
@@ -89,6 +90,7 @@ class MotorComandasService;
 class ComanderaService;
 class MozoService;
 class MozoSesionService;
+class ServidorComanda;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -138,6 +140,8 @@ public:
     std::unique_ptr<IMozoSesionRepository> mozo_sesion_repo;
     std::unique_ptr<IComanderaRepository> comandera_repo;
     std::unique_ptr<IComandaRepository> comanda_repo;
+    // The shared stock's tables and checkpoints, read by the stock screen's indicator.
+    std::unique_ptr<IStockCompartidoStore> stock_compartido_store;
 
     // Devices, chosen once from the configuration: each real driver when enabled, else its null
     // form; the reader is always the keyboard-mode one; the drawer pulses through `impresora`.
@@ -211,6 +215,12 @@ public:
     std::unique_ptr<ComanderaService> comandera_service;
     std::unique_ptr<MozoService> mozo_service;
     std::unique_ptr<MozoSesionService> mozo_sesion_service;
+
+    // The waiters' server: one attempt per process, at the first login with `mozos.habilitado`
+    // on; kept whether it started or not, stopped by `cerrar`. Options are a seam for tests.
+    std::unique_ptr<ServidorComanda> servidor_comanda;
+    void iniciar_servidor_comanda_si_corresponde();
+    std::filesystem::path carpeta_web_comanda;  // empty: "web" beside the program
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -115,6 +115,7 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 
 void Pantallas::al_autenticar(const Usuario& usuario) {
     spdlog::info("Login exitoso: {}", usuario.username);
+    container_.iniciar_servidor_comanda_si_corresponde();
     DependenciasVentana dependencias = dependencias_ventana(container_);
     dependencias.construir_paginas = [&c = container_](MainWindow& v) { return construir_paginas(c, v, v.usuario()); };
     if (ajustar_ventana) ajustar_ventana(dependencias);

@@ -10,7 +10,7 @@ PAQUETES=(
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-serialport-dev qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   libsqlitecpp-dev libsqlite3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev
-  libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libboost-dev nlohmann-json3-dev libpugixml-dev
   libqrencode-dev libzint-dev libxlsxwriter-dev libzip-dev libssl-dev libargon2-dev
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata openssl
   libzbar-dev fonts-noto-color-emoji

@@ -89,6 +89,7 @@ class MotorComandasService;
 class ComanderaService;
 class MozoService;
 class MozoSesionService;
+class UpdateService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -211,6 +212,10 @@ public:
     std::unique_ptr<ComanderaService> comandera_service;
     std::unique_ptr<MozoService> mozo_service;
     std::unique_ptr<MozoSesionService> mozo_sesion_service;
+    // The update checks and downloads over `actualizaciones` (the update server's client, the
+    // platform's installer launcher, the temporary folder); none when its `servidor_url` was
+    // empty at start. Shared with the worker threads that use it.
+    std::shared_ptr<UpdateService> update_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

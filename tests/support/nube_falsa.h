@@ -33,6 +33,8 @@ namespace varnel::pruebas {
 //   uploads recognised by `uuid`, pages of the other terminals' movements, the balance);
 // - a transfer list whose dispatch and receipt move each transfer once ("otra terminal" when the
 //   step was already confirmed).
+// - the support upload takes a multipart body with the part `archivo` and opens the next ticket
+//   (`ticket_id` 1001, 1002, ...).
 class NubeFalsa : public PortalFalso {
 public:
     using Json = nlohmann::json;
@@ -122,6 +124,7 @@ private:
     std::map<std::string, Decimal> saldos_;
     std::optional<int64_t> secuencia_base_;
     std::map<int64_t, Json> transferencias_;
+    int64_t tickets_soporte_ = 1000;
 };
 
 }  // namespace varnel::pruebas

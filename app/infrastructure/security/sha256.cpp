@@ -15,9 +15,10 @@ std::string sha256_bytes(std::string_view texto) {
     return std::string(reinterpret_cast<const char*>(digest), largo);
 }
 
-std::string sha256_hex(std::string_view texto) {
+namespace {
+
+std::string en_hex(const std::string& digest) {
     constexpr char DIGITOS[] = "0123456789abcdef";
-    const std::string digest = sha256_bytes(texto);
     std::string hex;
     hex.reserve(digest.size() * 2);
     for (const char c : digest) {
@@ -26,6 +27,35 @@ std::string sha256_hex(std::string_view texto) {
         hex.push_back(DIGITOS[b & 0x0f]);
     }
     return hex;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view texto) { return en_hex(sha256_bytes(texto)); }
+
+struct Sha256::Estado {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Estado() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256::Sha256() : estado_(std::make_unique<Estado>()) {
+    if (!estado_->ctx || EVP_DigestInit_ex(estado_->ctx, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::agregar(std::string_view datos) {
+    if (EVP_DigestUpdate(estado_->ctx, datos.data(), datos.size()) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+}
+
+std::string Sha256::hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int largo = 0;
+    if (EVP_DigestFinal_ex(estado_->ctx, digest, &largo) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+    return en_hex(std::string(reinterpret_cast<const char*>(digest), largo));
 }
 
 bool es_sha256_hex(std::string_view texto) {

@@ -129,9 +129,11 @@ void Pantallas::al_autenticar(const Usuario& usuario) {
     QTimer::singleShot(0, ventana, &QWidget::showMaximized);
     QTimer::singleShot(50, ventana, &MainWindow::enfocar_al_abrir);
     if (actualizacion_pendiente_) {
-        const ManifiestoVersion manifiesto = std::move(*actualizacion_pendiente_);
+        // Once the window is shown, so that the notice opens above it.
+        QTimer::singleShot(100, ventana, [this, manifiesto = std::move(*actualizacion_pendiente_)] {
+            on_actualizacion_disponible(manifiesto);
+        });
         actualizacion_pendiente_.reset();
-        on_actualizacion_disponible(manifiesto);
     }
 }
 

@@ -89,7 +89,8 @@ TEST_F(GanchosNubeTest, UnaVersionAnunciadaAntesDelLoginSeMuestraEnLaVentana) {
         login->boton_ingresar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return pantallas.ventana_principal() != nullptr; }, 5000));
         auto avisos = [&] { return pantallas.ventana_principal()->findChildren<ActualizacionDialog*>(); };
-        ASSERT_EQ(avisos().size(), 1);
+        QTRY_COMPARE(avisos().size(), 1);
+        EXPECT_TRUE(pantallas.ventana_principal()->isVisible());
         EXPECT_TRUE(avisos()[0]->isVisible());
         EXPECT_EQ(avisos()[0]->manifiesto().version, "1.2.0");
 

@@ -93,6 +93,7 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
+#include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sync_http_client.h"
 #include "infrastructure/actualizaciones/lanzador_instalador_linux.h"
 #include "infrastructure/actualizaciones/update_http_client.h"
@@ -128,6 +129,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     rol_repo = std::make_unique<SqlRolRepository>(*session);
     autorizacion_repo = std::make_unique<SqlAutorizacionRepository>(*session);
     stock_movimiento_repo = std::make_unique<SqlStockMovimientoRepository>(*session);
+    stock_compartido_store = std::make_unique<SqlStockCompartidoStore>(*session);
     factura_repo = std::make_unique<SqlFacturaRepository>(*session);
     backup_repo = std::make_unique<SqlBackupRepository>(*session);
     rubro_repo = std::make_unique<SqlRubroRepository>(*session);
@@ -406,6 +408,7 @@ void Container::cerrar() {
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();
+    stock_compartido_store.reset();
     comanda_repo.reset();
     comandera_repo.reset();
     mozo_sesion_repo.reset();

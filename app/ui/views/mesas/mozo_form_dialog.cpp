@@ -39,6 +39,8 @@ MozoFormDialog::MozoFormDialog(const std::optional<QString>& codigo_sugerido, co
     if (mozo) {
         nombre_->setText(QString::fromStdString(mozo->nombre));
         codigo_->setPlaceholderText(QStringLiteral("Dejar vacío para conservar el código actual"));
+        // The whole hint fits in the field.
+        codigo_->setMinimumWidth(codigo_->fontMetrics().horizontalAdvance(codigo_->placeholderText()) + 32);
     } else if (codigo_sugerido) {
         codigo_->setText(*codigo_sugerido);
     }

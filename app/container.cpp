@@ -95,6 +95,7 @@
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
 #include "infrastructure/portal/cuenta_portal.h"
+#include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sync_http_client.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/codigos_mozo.h"
@@ -127,6 +128,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     rol_repo = std::make_unique<SqlRolRepository>(*session);
     autorizacion_repo = std::make_unique<SqlAutorizacionRepository>(*session);
     stock_movimiento_repo = std::make_unique<SqlStockMovimientoRepository>(*session);
+    stock_compartido_store = std::make_unique<SqlStockCompartidoStore>(*session);
     factura_repo = std::make_unique<SqlFacturaRepository>(*session);
     backup_repo = std::make_unique<SqlBackupRepository>(*session);
     rubro_repo = std::make_unique<SqlRubroRepository>(*session);
@@ -405,6 +407,7 @@ void Container::cerrar() {
     padron_client.reset();
     arca_client.reset();
     clientes_arca.reset();
+    stock_compartido_store.reset();
     comanda_repo.reset();
     comandera_repo.reset();
     mozo_sesion_repo.reset();

@@ -16,6 +16,7 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/sync/stock_compartido_store.h"
 #include "domain/sync/sync_client.h"
 #include "domain/ports/bloqueo_mesas.h"
 #include "domain/ports/generador_uuid.h"
@@ -140,6 +141,8 @@ public:
     std::unique_ptr<IMozoSesionRepository> mozo_sesion_repo;
     std::unique_ptr<IComanderaRepository> comandera_repo;
     std::unique_ptr<IComandaRepository> comanda_repo;
+    // The shared stock's tables and checkpoints, read by the stock screen's indicator.
+    std::unique_ptr<IStockCompartidoStore> stock_compartido_store;
 
     // Devices, chosen once from the configuration: each real driver when enabled, else its null
     // form; the reader is always the keyboard-mode one; the drawer pulses through `impresora`.

@@ -153,8 +153,19 @@ void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
     }
     const std::string terminal = empresa_sync::terminal_del_token(autorizacion.substr(prefijo.size()));
 
+    std::chrono::milliseconds retencion{0};
+    {
+        std::lock_guard lock(mutex_);
+        if (!atender_estado(req, terminal, res)) responder_error(res, 404, "Not Found");
+        if (const auto r = retenciones_.find({req.method, req.path}); r != retenciones_.end()) retencion = r->second;
+    }
+    if (retencion.count() > 0) std::this_thread::sleep_for(retencion);
+}
+
+void NubeFalsa::retener(const std::string& metodo, const std::string& ruta, std::chrono::milliseconds demora) {
     std::lock_guard lock(mutex_);
-    if (!atender_estado(req, terminal, res)) responder_error(res, 404, "Not Found");
+    if (demora.count() > 0) retenciones_[{metodo, ruta}] = demora;
+    else retenciones_.erase({metodo, ruta});
 }
 
 bool NubeFalsa::atender_estado(const httplib::Request& req, const std::string& terminal, httplib::Response& res) {

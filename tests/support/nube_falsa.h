@@ -69,6 +69,11 @@ public:
 
     std::vector<PeticionRecibida> peticiones_a(const std::string& metodo, const std::string& ruta) const;
 
+    // The built-in behaviour of a route still runs (the state changes), but its answer is held
+    // this long before it leaves: a client killed or timed out meanwhile never learns of it.
+    // A zero hold removes it.
+    void retener(const std::string& metodo, const std::string& ruta, std::chrono::milliseconds demora);
+
     // --- State ---
     // The latest catalogue, snapshot and merged company fields received; null before any.
     Json catalogo() const;
@@ -109,6 +114,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::vector<Respuesta>> guiones_;
     std::map<std::pair<std::string, std::string>, std::size_t> atendidas_;
+    std::map<std::pair<std::string, std::string>, std::chrono::milliseconds> retenciones_;
     std::map<std::string, std::set<int64_t>> ids_recibidos_;
     Json catalogo_;
     Json cajas_;

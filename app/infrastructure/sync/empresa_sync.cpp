@@ -18,7 +18,7 @@ namespace varnel::empresa_sync {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = ISyncClient::Json;
 
 struct Campo {
     const char* nombre;

@@ -12,12 +12,13 @@ constexpr int ALTO_FILA = 28;
 
 }  // namespace
 
-SugerenciasProductos::SugerenciasProductos(QWidget* campo, int filas_visibles)
-    : QTableWidget(0, 3, campo), campo_(campo), filas_visibles_(filas_visibles) {
+SugerenciasProductos::SugerenciasProductos(QWidget* campo, int filas_visibles, Tercera tercera)
+    : QTableWidget(0, 3, campo), campo_(campo), filas_visibles_(filas_visibles), tercera_(tercera) {
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Stock")});
+    setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Nombre"),
+                               tercera_ == Tercera::PRECIO ? QStringLiteral("Precio") : QStringLiteral("Stock")});
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -37,11 +38,12 @@ void SugerenciasProductos::mostrar(const std::vector<Producto>& productos) {
     setRowCount(int(productos_.size()));
     for (int r = 0; r < int(productos_.size()); ++r) {
         const Producto& p = productos_[std::size_t(r)];
-        auto* stock = new QTableWidgetItem(QString::fromStdString(p.stock_actual.to_string()));
-        stock->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* tercera = new QTableWidgetItem(QString::fromStdString(
+            tercera_ == Tercera::PRECIO ? p.precio_venta.to_string() : p.stock_actual.to_string()));
+        tercera->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setItem(r, 0, new QTableWidgetItem(QString::fromStdString(p.codigo_interno)));
         setItem(r, 1, new QTableWidgetItem(QString::fromStdString(p.nombre)));
-        setItem(r, 2, stock);
+        setItem(r, 2, tercera);
     }
     setCurrentCell(0, 0);
     const int alto = horizontalHeader()->sizeHint().height() + ALTO_FILA * std::min(rowCount(), filas_visibles_) + 4;

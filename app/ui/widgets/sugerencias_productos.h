@@ -9,12 +9,15 @@
 namespace varnel {
 
 // Drop-down of product suggestions under a search field: "Código", "Nombre" and "Stock" (plain
-// decimal), at most `filas_visibles` rows in view and the rest by scrolling. It never takes the
-// keyboard focus, so the field keeps receiving the keys that move and confirm it.
+// decimal) or "Precio" (the sale price as money), at most `filas_visibles` rows in view and the
+// rest by scrolling. It never takes the keyboard focus, so the field keeps receiving the keys
+// that move and confirm it.
 class SugerenciasProductos : public QTableWidget {
     Q_OBJECT
 public:
-    SugerenciasProductos(QWidget* campo, int filas_visibles);
+    enum class Tercera { STOCK, PRECIO };
+
+    SugerenciasProductos(QWidget* campo, int filas_visibles, Tercera tercera = Tercera::STOCK);
 
     // Shows the products under the field with the first row current; an empty list hides it.
     void mostrar(const std::vector<Producto>& productos);
@@ -30,6 +33,7 @@ signals:
 private:
     QWidget* campo_;
     int filas_visibles_;
+    Tercera tercera_;
     std::vector<Producto> productos_;
 };
 

@@ -72,6 +72,9 @@
 #include "infrastructure/config/archivos_configuracion_local.h"
 #include "infrastructure/diagnostico/fabrica_diagnostico_real.h"
 #include "infrastructure/hardware/impresoras_spooler.h"
+#include "infrastructure/red/ejecutor_powershell.h"
+#include "infrastructure/red/firewall_linux.h"
+#include "infrastructure/red/firewall_windows.h"
 #include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -274,6 +277,12 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     // Kitchen tickets, kitchen printers, waiters and their phones' sessions.
     tokens_sesion = std::make_unique<TokensSesion>();
     impresoras_sistema = std::make_shared<ImpresorasSpooler>();
+#ifdef _WIN32
+    ejecutor_powershell = std::make_unique<EjecutorPowershell>();
+    firewall = std::make_unique<FirewallWindows>(*ejecutor_powershell);
+#else
+    firewall = std::make_unique<FirewallLinux>();
+#endif
     motor_comandas_service = std::make_unique<MotorComandasService>(DependenciasMotorComandas{
         .comanda_repo = *comanda_repo,
         .comandera_repo = *comandera_repo,

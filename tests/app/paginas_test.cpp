@@ -25,6 +25,8 @@
 #include "dependencias_ventana.h"
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
+#include "services/comandera_service.h"
+#include "services/mozo_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/producto_service.h"
 #include "services/stock_service.h"
@@ -53,6 +55,8 @@
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/configuracion/pestana_diseno.h"
 #include "ui/views/configuracion/pestana_parametros.h"
+#include "ui/views/mesas/comanderas_view.h"
+#include "ui/views/mesas/mozos_view.h"
 #include "ui/apariencia.h"
 #include "infrastructure/config/archivo_config.h"
 #include <QCheckBox>
@@ -247,7 +251,7 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Empresa");
     pestanas->setCurrentIndex(10);
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
-    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 3u);
+    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 4u);
     EXPECT_TRUE(paginas.enlaces.alternar_modo_oscuro);
 
     auto* formas = pestanas->widget(1)->findChild<FormasPagoView*>();
@@ -256,6 +260,18 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+
+    // "Mesas" holds the waiters and the kitchen printers, each reloaded with the tab.
+    auto* mozos = pestanas->widget(8)->findChild<MozosView*>();
+    auto* comanderas = pestanas->widget(8)->findChild<ComanderasView*>();
+    ASSERT_NE(mozos, nullptr);
+    ASSERT_NE(comanderas, nullptr);
+    EXPECT_EQ(mozos->tabla()->rowCount(), 0);
+    container.mozo_service->crear(admin, "Ana", "1");
+    container.comandera_service->crear(admin, {.codigo = "1", .nombre = "Cocina", .impresora = "Cocina 1"});
+    paginas.enlaces.recargar_pestana.at(QStringLiteral("Mesas"))();
+    EXPECT_EQ(mozos->tabla()->rowCount(), 1);
+    EXPECT_EQ(comanderas->tabla()->rowCount(), 1);
 }
 
 // Saving the appearance on the settings screen reaches the window: the sale page's quick panel

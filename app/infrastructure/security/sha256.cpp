@@ -7,37 +7,18 @@
 
 namespace varnel {
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
-        throw std::runtime_error("No se pudo calcular el SHA-256");
-    }
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
-
-void Sha256::agregar(std::string_view bytes) {
-    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), bytes.data(), bytes.size()) != 1)
-        throw std::runtime_error("No se pudo calcular el SHA-256");
-}
-
-std::string Sha256::digesto() {
+std::string sha256_bytes(std::string_view texto) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int largo = 0;
-    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &largo) != 1)
+    if (EVP_Digest(texto.data(), texto.size(), digest, &largo, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("No se pudo calcular el SHA-256");
     return std::string(reinterpret_cast<const char*>(digest), largo);
 }
 
-std::string sha256_bytes(std::string_view texto) {
-    Sha256 h;
-    h.agregar(texto);
-    return h.digesto();
-}
+namespace {
 
-std::string sha256_hex(std::string_view texto) {
+std::string en_hex(const std::string& digest) {
     constexpr char DIGITOS[] = "0123456789abcdef";
-    const std::string digest = sha256_bytes(texto);
     std::string hex;
     hex.reserve(digest.size() * 2);
     for (const char c : digest) {
@@ -47,6 +28,36 @@ std::string sha256_hex(std::string_view texto) {
     }
     return hex;
 }
+
+}  // namespace
+
+std::string sha256_hex(std::string_view texto) { return en_hex(sha256_bytes(texto)); }
+
+struct Sha256Incremental::Estado {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+};
+
+Sha256Incremental::Sha256Incremental() : estado_(std::make_unique<Estado>()) {
+    if (!estado_->ctx || EVP_DigestInit_ex(estado_->ctx.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+}
+
+Sha256Incremental::~Sha256Incremental() = default;
+
+void Sha256Incremental::actualizar(std::string_view datos) {
+    if (EVP_DigestUpdate(estado_->ctx.get(), datos.data(), datos.size()) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+}
+
+std::string Sha256Incremental::bytes() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int largo = 0;
+    if (EVP_DigestFinal_ex(estado_->ctx.get(), digest, &largo) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+    return std::string(reinterpret_cast<const char*>(digest), largo);
+}
+
+std::string Sha256Incremental::hex() { return en_hex(bytes()); }
 
 bool es_sha256_hex(std::string_view texto) {
     return texto.size() == 64 && std::all_of(texto.begin(), texto.end(), [](char c) {

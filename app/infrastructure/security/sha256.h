@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,20 +13,23 @@ std::string sha256_hex(std::string_view texto);
 // The raw 32-byte SHA-256 digest of `texto`.
 std::string sha256_bytes(std::string_view texto);
 
-// SHA-256 of bytes given in pieces, for a text too large to hold whole.
-class Sha256 {
+// SHA-256 of bytes given in pieces (a file streamed through it).
+class Sha256Incremental {
 public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
+    Sha256Incremental();
+    ~Sha256Incremental();
+    Sha256Incremental(const Sha256Incremental&) = delete;
+    Sha256Incremental& operator=(const Sha256Incremental&) = delete;
 
-    void agregar(std::string_view bytes);
-    // The raw 32-byte digest of everything added; call it once.
-    std::string digesto();
+    void actualizar(std::string_view datos);
+    // The digest of everything given, as sha256_hex writes it. Ends the use of the object.
+    std::string hex();
+    // That digest as its 32 raw bytes. Ends the use of the object too.
+    std::string bytes();
 
 private:
-    void* ctx_;  // EVP_MD_CTX
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
 };
 
 // True when `texto` has the form sha256_hex gives: 64 lower-case hexadecimal digits.

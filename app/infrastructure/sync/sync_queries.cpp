@@ -351,12 +351,12 @@ public:
     // The 32-byte digest of every piece handed over.
     std::string digesto() {
         if (!hilo_.joinable()) {
-            if (primera_) hash_.agregar(std::string_view(casilla_.data(), largo_));
-            return hash_.digesto();
+            if (primera_) hash_.actualizar(std::string_view(casilla_.data(), largo_));
+            return hash_.bytes();
         }
         cerrar();
         if (error_) std::rethrow_exception(error_);
-        return hash_.digesto();
+        return hash_.bytes();
     }
 
 private:
@@ -385,14 +385,14 @@ private:
             cambio_.notify_all();
             if (error_) continue;
             try {
-                hash_.agregar(std::string_view(propia.data(), largo));
+                hash_.actualizar(std::string_view(propia.data(), largo));
             } catch (...) {
                 error_ = std::current_exception();
             }
         }
     }
 
-    Sha256 hash_;
+    Sha256Incremental hash_;
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::string casilla_;

@@ -68,6 +68,14 @@ std::optional<ResumenMenuMesa> resumen_menu(const Venta& venta) {
                            .diferencia_negativa = incluido > cobrado};
 }
 
+// The line at `fila` of the order, or none.
+const VentaDetalle* linea_de(const std::optional<Venta>& venta, int fila) {
+    if (!venta || fila < 0 || static_cast<std::size_t>(fila) >= venta->items.size()) return nullptr;
+    return &venta->items[static_cast<std::size_t>(fila)];
+}
+// The order must outlive the line.
+const VentaDetalle* linea_de(std::optional<Venta>&& venta, int fila) = delete;
+
 }  // namespace
 
 // ---- text routines
@@ -411,6 +419,13 @@ bool MesasController::_codigo_supervisor_valido(const QString& codigo) {
     return true;
 }
 
+bool MesasController::es_supervisor(const QString& codigo) {
+    if (comandas_.es_codigo_supervisor(s(codigo))) return true;
+    sonidos_->reproducir_error();
+    mensajes().advertencia(&view_, QStringLiteral("Código inválido"), QStringLiteral("Código de supervisor incorrecto."));
+    return false;
+}
+
 bool MesasController::_hay_caja() {
     if (caja_) return true;
     mensajes().advertencia(&view_, QStringLiteral("Sin caja abierta"),
@@ -491,7 +506,6 @@ void MesasController::_on_cantidad_editada(int fila, const QString& texto) {
     const int mesa = *mesa_actual_;
     const std::optional<Venta> venta = _comanda_actual();
     const std::optional<Decimal> nueva = Decimal::try_parse(s(texto.trimmed().replace(',', '.')));
-    const bool existe = venta && fila >= 0 && static_cast<std::size_t>(fila) < venta->items.size();
     const auto terminar = [&] {
         _reevaluar_promociones(mesa);
         _refrescar_carrito();
@@ -502,14 +516,13 @@ void MesasController::_on_cantidad_editada(int fila, const QString& texto) {
         terminar();
         return;
     }
-    if (existe) {
-        const VentaDetalle& linea = venta->items[static_cast<std::size_t>(fila)];
-        if (*nueva < linea.cantidad_enviada) {
-            const Decimal anular = linea.cantidad_enviada - *nueva;
+    if (const VentaDetalle* linea = linea_de(venta, fila)) {
+        if (*nueva < linea->cantidad_enviada) {
+            const Decimal anular = linea->cantidad_enviada - *nueva;
             const std::optional<QString> codigo = pedir_codigo(
                 QStringLiteral("Anular unidades enviadas"),
                 QStringLiteral("Vas a quitar %1 de %2 que ya se mandaron a la comandera. Código de supervisor:")
-                    .arg(_formatear_unidades(anular), q(linea.producto->nombre)));
+                    .arg(_formatear_unidades(anular), q(linea->producto->nombre)));
             if (!codigo || !_codigo_supervisor_valido(*codigo)) {
                 _refrescar_carrito();
                 return;
@@ -535,18 +548,15 @@ void MesasController::_on_quitar_item(int fila) {
     if (!mesa_actual_) return;
     const int mesa = *mesa_actual_;
     const std::optional<Venta> venta = _comanda_actual();
-    if (!venta || fila < 0 || static_cast<std::size_t>(fila) >= venta->items.size()) return;
-    const VentaDetalle& linea = venta->items[static_cast<std::size_t>(fila)];
+    const VentaDetalle* encontrada = linea_de(venta, fila);
+    if (!encontrada) return;
+    const VentaDetalle& linea = *encontrada;
     std::optional<std::string> codigo;
     if (linea.cantidad_enviada.signo() > 0) {
         const std::optional<QString> tecleado = pedir_codigo(
             QStringLiteral("Anular ítem enviado"), QStringLiteral("Este ítem ya se mandó a la comandera. Código de supervisor:"));
         if (!tecleado) return;
-        if (!comandas_.es_codigo_supervisor(s(*tecleado))) {
-            sonidos_->reproducir_error();
-            mensajes().advertencia(&view_, QStringLiteral("Código inválido"), QStringLiteral("Código de supervisor incorrecto."));
-            return;
-        }
+        if (!es_supervisor(*tecleado)) return;
         try {
             motor_.registrar_anulacion(mesa, fila, linea.cantidad_enviada, usuario_);
         } catch (const std::exception& e) {
@@ -583,11 +593,7 @@ void MesasController::_on_reimprimir_comandas() {
     }
     const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Reimprimir comandas"), QStringLiteral("Código de supervisor:"));
     if (!codigo) return;
-    if (!comandas_.es_codigo_supervisor(s(*codigo))) {
-        sonidos_->reproducir_error();
-        mensajes().advertencia(&view_, QStringLiteral("Código inválido"), QStringLiteral("Código de supervisor incorrecto."));
-        return;
-    }
+    if (!es_supervisor(*codigo)) return;
     for (const Comanda& c : comandas) {
         try {
             motor_.reimprimir_comanda(*c.id, usuario_);
@@ -613,13 +619,13 @@ void MesasController::_on_guardar_nota_mesa(const QString& texto) {
 void MesasController::_on_editar_nota(int fila) {
     if (!mesa_actual_) return;
     const std::optional<Venta> venta = _comanda_actual();
-    if (!venta || fila < 0 || static_cast<std::size_t>(fila) >= venta->items.size()) return;
-    const VentaDetalle& linea = venta->items[static_cast<std::size_t>(fila)];
+    const VentaDetalle* linea = linea_de(venta, fila);
+    if (!linea) return;
     const std::optional<QString> texto =
         mensajes().pedir_texto(&view_, QStringLiteral("Nota del ítem"),
                                QStringLiteral("Nota para «%1» (ej. sin sal, bien cocida):")
-                                   .arg(q(linea.producto->nombre)),
-                               q(linea.nota.value_or(std::string())), false);
+                                   .arg(q(linea->producto->nombre)),
+                               q(linea->nota.value_or(std::string())), false);
     if (!texto) return;
     try {
         comandas_.set_nota_item(*mesa_actual_, fila, s(*texto));
@@ -635,12 +641,13 @@ void MesasController::_on_alternar_incluido(int fila) {
     if (!mesa_actual_) return;
     const int mesa = *mesa_actual_;
     const std::optional<Venta> venta = _comanda_actual();
-    if (!venta || fila < 0 || static_cast<std::size_t>(fila) >= venta->items.size()) {
+    const VentaDetalle* linea = linea_de(venta, fila);
+    if (!linea) {
         mensajes().informacion(&view_, QStringLiteral("Menú por persona"),
                                QStringLiteral("Seleccioná primero una línea de la comanda."));
         return;
     }
-    const bool incluido = venta->items[static_cast<std::size_t>(fila)].incluido_en_menu;
+    const bool incluido = linea->incluido_en_menu;
     try {
         comandas_.marcar_incluido_en_menu(mesa, fila, !incluido, usuario_);
     } catch (const DatosInvalidosError& e) {
@@ -686,22 +693,25 @@ void MesasController::_on_cambiar_cliente() {
 
 // ---- kitchen
 
-void MesasController::_on_enviar_comanda() {
-    if (!mesa_actual_) return;
-    const int mesa = *mesa_actual_;
-    ResultadoEnvioComanda r;
+std::optional<ResultadoEnvioComanda> MesasController::enviar(int mesa, bool recargar_sin_comanda) {
     try {
-        r = motor_.enviar_comanda(mesa, usuario_);
+        return motor_.enviar_comanda(mesa, usuario_);
     } catch (const ComandaNoEncontradaError&) {
-        return;
+        if (recargar_sin_comanda) recargar();
     } catch (const std::exception& e) {
         spdlog::warn("Falló el envío de comanda de la mesa {}: {}", mesa, e.what());
         mensajes().advertencia(&view_, QStringLiteral("No se pudo enviar la comanda"), q(std::string(e.what())));
-        return;
     }
-    if (r.sin_pendientes()) {
+    return std::nullopt;
+}
+
+void MesasController::_on_enviar_comanda() {
+    if (!mesa_actual_) return;
+    const std::optional<ResultadoEnvioComanda> r = enviar(*mesa_actual_, false);
+    if (!r) return;
+    if (r->sin_pendientes()) {
         mensajes().informacion(&view_, QStringLiteral("Enviar comanda"), QStringLiteral("No hay ítems pendientes de enviar."));
-    } else if (r.hubo_error()) {
+    } else if (r->hubo_error()) {
         sonidos_->reproducir_error();
     }
     _refrescar_carrito();
@@ -709,19 +719,9 @@ void MesasController::_on_enviar_comanda() {
 
 void MesasController::_on_enviar_y_volver() {
     if (!mesa_actual_) return;
-    const int mesa = *mesa_actual_;
-    ResultadoEnvioComanda r;
-    try {
-        r = motor_.enviar_comanda(mesa, usuario_);
-    } catch (const ComandaNoEncontradaError&) {
-        recargar();
-        return;
-    } catch (const std::exception& e) {
-        spdlog::warn("Falló el envío de comanda de la mesa {}: {}", mesa, e.what());
-        mensajes().advertencia(&view_, QStringLiteral("No se pudo enviar la comanda"), q(std::string(e.what())));
-        return;
-    }
-    if (r.hubo_error()) {
+    const std::optional<ResultadoEnvioComanda> r = enviar(*mesa_actual_, true);
+    if (!r) return;
+    if (r->hubo_error()) {
         sonidos_->reproducir_error();
         _refrescar_carrito();
         return;

@@ -25,6 +25,7 @@
 #include "domain/tiempo/zona_horaria.h"
 #include "domain/value_objects/decimal.h"
 #include "services/estado_mesa.h"
+#include "services/motor_comandas_service.h"
 #include "services/motor_promociones_service.h"
 #include "ui/views/mesas/mesa_vista.h"
 
@@ -35,7 +36,6 @@ class ComandaService;
 class FacturacionService;
 class IImpresora;
 class MesasView;
-class MotorComandasService;
 class SeleccionarClienteDialog;
 class Sonidos;
 
@@ -140,6 +140,10 @@ private:
     std::optional<Venta> _comanda_actual();
     bool _codigo_supervisor_valido(const QString& codigo);
     bool _hay_caja();
+    // Whether the code is a supervisor's; else the error sound and "Código inválido".
+    bool es_supervisor(const QString& codigo);
+    // The kitchen send of the table; none after a failure (shown) or a vanished order.
+    std::optional<ResultadoEnvioComanda> enviar(int mesa, bool recargar_sin_comanda);
     void _reevaluar_promociones(int mesa);
     void avisar(const QString& titulo, const std::exception& e, bool con_sonido);
     // A masked one-line input; none when cancelled.

@@ -38,6 +38,7 @@ class Muestras {
         return orden[std::min(orden.size() - 1, rango)];
     }
     double maximo() const { return ms_.empty() ? 0 : *std::max_element(ms_.begin(), ms_.end()); }
+    const std::vector<double>& valores() const { return ms_; }
 
   private:
     std::vector<double> ms_;

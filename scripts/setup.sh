@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Fast when all are present.
 # iproute2 (`ip`) and util-linux (`unshare`) let scripts/test.sh run the suite in a private
-# network namespace that has only loopback.
+# network namespace that has only loopback. python3-cryptography cross-checks the backup tokens.
 set -euo pipefail
 
 PAQUETES=(
@@ -10,11 +10,12 @@ PAQUETES=(
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-serialport-dev qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   libsqlitecpp-dev libsqlite3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev
-  libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libboost-dev nlohmann-json3-dev libpugixml-dev
   libqrencode-dev libzint-dev libxlsxwriter-dev libzip-dev libssl-dev libargon2-dev
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata openssl
   libzbar-dev fonts-noto-color-emoji
   iproute2 util-linux
+  python3-cryptography
 )
 
 # The interface fonts come from npm font packages (setup.d/fuentes.sh).

@@ -1,7 +1,11 @@
 #include "paginas.h"
 
+#include <spdlog/spdlog.h>
+
 #include "container.h"
+#include "infrastructure/persistence/contexto.h"
 #include "paginas/pagina_con_busqueda.h"
+#include "services/stock_compartido_sync.h"
 #include "ui/controllers/catalogo/stock_controller.h"
 #include "ui/views/catalogo/stock_view.h"
 
@@ -10,10 +14,19 @@ namespace varnel {
 void pagina_stock(ContextoPaginas& ctx) {
     Container& c = ctx.container;
     auto* vista = new StockView();
-    // The shared-stock status and the immediate stock sync stay none until the cloud sync exists;
-    // so does the transfers tab's own reload after "recargar".
-    auto* controlador = new StockController(*vista, *c.stock_service, *c.producto_service, *c.producto_repo,
-                                            *c.catalogo_service, *c.proveedor_service, ctx.usuario, {}, {}, vista);
+    // The shared-stock indicator reads on the user-interface thread's context. The immediate stock
+    // sync stays none until the sync scheduler exists; so does the transfers tab's own reload.
+    StockController::EstadoCompartido estado_compartido = [&c]() -> std::optional<EstadoStockCompartido> {
+        try {
+            return leer_estado(*c.stock_compartido_store, *c.config, *c.zona_horaria, c.session->ahora_utc());
+        } catch (const std::exception& e) {
+            spdlog::warn("No se pudo leer el estado del stock compartido: {}", e.what());
+            return std::nullopt;
+        }
+    };
+    auto* controlador =
+        new StockController(*vista, *c.stock_service, *c.producto_service, *c.producto_repo, *c.catalogo_service,
+                            *c.proveedor_service, ctx.usuario, std::move(estado_compartido), {}, vista);
     pagina_con_busqueda(ctx, Modulo::STOCK, vista, controlador);
 }
 

@@ -1,4 +1,12 @@
 #include "container.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "api/servidor_comanda.h"
 #include "services/catalogo_service.h"
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
@@ -248,6 +256,73 @@ TEST(Container, ElClienteDeLaNubeExisteSoloConLaDireccionDelPortal) {
     config->portal->servidor_url = "https://nube.example.com";
     Container c(config, carpeta / "config.yaml");
     EXPECT_NE(dynamic_cast<SyncHttpClient*>(c.sync_client.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// A listening socket on 127.0.0.1 and a free port; its port.
+int ocupar_puerto(int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in dir{};
+    dir.sin_family = AF_INET;
+    dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir);
+    ::listen(fd, 1);
+    socklen_t largo = sizeof dir;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&dir), &largo);
+    return ntohs(dir.sin_port);
+}
+
+TEST(Container, ElServidorDeMozosSeIntentaUnaSolaVezYSoloConLaAppDeMozosHabilitada) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    Container c(config, carpeta / "config.yaml");
+    c.iniciar_servidor_comanda_si_corresponde();
+    EXPECT_EQ(c.servidor_comanda, nullptr);
+
+    int fd = -1;
+    const int ocupado = ocupar_puerto(fd);
+    MozosConfig mozos = config->copia(&AppConfig::mozos);
+    mozos.habilitado = true;
+    mozos.host = "127.0.0.1";
+    mozos.puerto = ocupado;
+    config->reemplazar(&AppConfig::mozos, mozos);
+    c.iniciar_servidor_comanda_si_corresponde();
+    ASSERT_NE(c.servidor_comanda, nullptr);
+    EXPECT_FALSE(c.servidor_comanda->escuchando());
+    // A later login does not try again, even with the port free.
+    ::close(fd);
+    ServidorComanda* primero = c.servidor_comanda.get();
+    c.iniciar_servidor_comanda_si_corresponde();
+    EXPECT_EQ(c.servidor_comanda.get(), primero);
+    EXPECT_FALSE(c.servidor_comanda->escuchando());
+    c.cerrar();
+}
+
+TEST(Container, ElServidorDeMozosAtiendeHastaQueSeCierraElContenedor) {
+    pruebas::CarpetaTemporal carpeta;
+    auto config = pruebas::config_con_base_migrada(carpeta.ruta());
+    int fd = -1;
+    const int puerto = ocupar_puerto(fd);
+    ::close(fd);
+    MozosConfig mozos = config->copia(&AppConfig::mozos);
+    mozos.habilitado = true;
+    mozos.host = "127.0.0.1";
+    mozos.puerto = puerto;
+    config->reemplazar(&AppConfig::mozos, mozos);
+    Container c(config, carpeta / "config.yaml");
+    c.iniciar_servidor_comanda_si_corresponde();
+    ASSERT_TRUE(c.servidor_comanda->escuchando());
+    httplib::Client telefono("127.0.0.1", puerto);
+    const auto r = telefono.Get("/api/comanda/salud");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    c.cerrar();
+    EXPECT_FALSE(telefono.Get("/api/comanda/salud"));
 }
 
 }  // namespace

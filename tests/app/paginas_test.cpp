@@ -561,6 +561,18 @@ TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {
     EXPECT_EQ(stock->tabla_movimientos()->rowCount(), 1);
     EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "5");
     EXPECT_TRUE(stock->indicador_compartido()->isHidden());
+
+    // A terminal of a sharing depot shows its status, read from this data base, at the next F5.
+    TerminalConfig terminal;
+    terminal.stock_compartido = true;
+    terminal.deposito_id = 4;
+    terminal.deposito_nombre = "Central";
+    terminal.punto_venta_asignado = 2;
+    container.config->reemplazar(&AppConfig::terminal, terminal);
+    pagina.acciones.at("recargar")();
+    EXPECT_FALSE(stock->indicador_compartido()->isHidden());
+    EXPECT_EQ(stock->indicador_compartido()->text(),
+              "Stock compartido con las otras cajas de «Central»: esperando el saldo inicial del depósito.");
     pagina.acciones.at("enfocar_busqueda")();
 }
 

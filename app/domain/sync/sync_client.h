@@ -39,7 +39,8 @@ public:
 // another terminal of the depot already confirmed). One client serves every thread at once.
 class ISyncClient {
 public:
-    using Json = nlohmann::json;
+    // Objects keep the order their members were given in (the bodies' member order travels).
+    using Json = nlohmann::ordered_json;
 
     virtual ~ISyncClient() = default;
 

@@ -20,6 +20,7 @@
 #include "infrastructure/repositories/valores_almacenados.h"
 #include "infrastructure/sync/pendientes_store.h"
 #include "support/base_temporal.h"
+#include "support/sentencias_durante.h"
 
 namespace varnel {
 namespace {
@@ -587,22 +588,7 @@ TEST_F(SqlVentaRepositoryTest, LinesOfOneProductShareItWithTheValuesOfAReadById)
               "40.50|automatico|-|15.00");
 }
 
-// The statements a connection runs while `leer` does.
-template <class Leer>
-std::vector<std::string> sentencias_durante(Contexto& ctx, Leer&& leer) {
-    std::vector<std::string> sentencias;
-    sqlite3* db = ctx.conexion().getHandle();
-    sqlite3_trace_v2(
-        db, SQLITE_TRACE_STMT,
-        [](unsigned, void* destino, void*, void* texto) {
-            static_cast<std::vector<std::string>*>(destino)->emplace_back(static_cast<const char*>(texto));
-            return 0;
-        },
-        &sentencias);
-    leer();
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    return sentencias;
-}
+using pruebas::sentencias_durante;
 
 bool lee_lineas(const std::vector<std::string>& sentencias) {
     return std::ranges::any_of(sentencias, [](const std::string& s) { return s.find("venta_detalle") != std::string::npos; });

@@ -414,8 +414,9 @@ TEST_F(SyncHttpClientTest, ElDepositoDeLaNubeFalsaLlevaMovimientosSaldosYTransfe
     EXPECT_EQ(saldo["secuencia"], 3);
     EXPECT_EQ(nube.saldo("A1"), Decimal("6.5"));
     EXPECT_EQ(nube.saldo("B2"), Decimal("3.5"));
-    EXPECT_EQ(saldo["productos"], Json::parse(R"([{"codigo_interno":"A1","cantidad":6.5},
-                                                 {"codigo_interno":"B2","cantidad":3.5}])"));
+    // Compared without regard to member order (the fake writes its keys sorted).
+    EXPECT_EQ(nlohmann::json(saldo["productos"]), nlohmann::json::parse(R"([{"codigo_interno":"A1","cantidad":6.5},
+                                                                    {"codigo_interno":"B2","cantidad":3.5}])"));
 
     nube.agregar_transferencia({{"id", 41}, {"estado", "pendiente_envio"},
                                 {"deposito_origen", {{"id", 4}, {"nombre", "Centro"}}},

@@ -1,0 +1,190 @@
+#include "api/servicios_comanda.h"
+
+#include "domain/exceptions/errores.h"
+#include "domain/permisos/permisos.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/sql_unit_of_work.h"
+#include "infrastructure/repositories/sql_auditoria_repository.h"
+#include "infrastructure/repositories/sql_autorizacion_repository.h"
+#include "infrastructure/repositories/sql_caja_repository.h"
+#include "infrastructure/repositories/sql_cliente_repository.h"
+#include "infrastructure/repositories/sql_comanda_repository.h"
+#include "infrastructure/repositories/sql_comandera_repository.h"
+#include "infrastructure/repositories/sql_cuenta_corriente_repository.h"
+#include "infrastructure/repositories/sql_forma_pago_repository.h"
+#include "infrastructure/repositories/sql_mozo_repository.h"
+#include "infrastructure/repositories/sql_mozo_sesion_repository.h"
+#include "infrastructure/repositories/sql_producto_repository.h"
+#include "infrastructure/repositories/sql_promocion_aplicacion_repository.h"
+#include "infrastructure/repositories/sql_promocion_repository.h"
+#include "infrastructure/repositories/sql_rubro_repository.h"
+#include "infrastructure/repositories/sql_stock_movimiento_repository.h"
+#include "infrastructure/repositories/sql_usuario_repository.h"
+#include "infrastructure/repositories/sql_venta_repository.h"
+#include "infrastructure/security/argon2_password_hasher.h"
+#include "services/auth_service.h"
+#include "services/autorizacion.h"
+#include "services/caja_service.h"
+#include "services/comanda_service.h"
+#include "services/cuenta_corriente_service.h"
+#include "services/motor_comandas_service.h"
+#include "services/motor_promociones_service.h"
+#include "services/mozo_sesion_service.h"
+#include "services/stock_service.h"
+#include "services/venta_service.h"
+
+namespace varnel {
+
+// In dependency order: every member is built from the ones above it.
+struct GrafoComanda::Partes {
+    Partes(Contexto& ctx, const RecursosComanda& r)
+        : recursos(r),
+          productos(ctx),
+          ventas(ctx, productos),
+          rubros(ctx),
+          clientes(ctx),
+          formas_pago(ctx),
+          cajas(ctx),
+          movimientos(ctx),
+          auditoria(ctx),
+          autorizacion(ctx),
+          usuarios(ctx),
+          cuentas(ctx),
+          promociones(ctx),
+          aplicaciones(ctx),
+          mozos(ctx, r.hasher_codigos_mozo),
+          sesiones(ctx),
+          comandas(ctx),
+          comanderas(ctx),
+          uow(ctx),
+          autorizador(autorizacion),
+          auth(usuarios, &verificar_password),
+          caja(cajas, autorizador, uow, auditoria, r.reloj),
+          stock(productos, movimientos, autorizador, uow),
+          cuenta_corriente(cuentas, clientes, caja, autorizador, uow),
+          venta(DependenciasVentaService{.venta_repo = ventas,
+                                         .stock_service = stock,
+                                         .caja_service = caja,
+                                         .forma_pago_repo = formas_pago,
+                                         .autorizador = autorizador,
+                                         .unit_of_work = uow,
+                                         .auditoria_repo = auditoria,
+                                         .cliente_repo = clientes,
+                                         .cuenta_corriente_service = cuenta_corriente,
+                                         .config = r.config,
+                                         .usuario_repo = &usuarios,
+                                         .password_hasher = &r.password_hasher,
+                                         .reloj = r.reloj}),
+          motor_promociones(promociones, aplicaciones, auth, autorizador, uow, r.zona_horaria, r.reloj),
+          comanda(DependenciasComandaService{.venta_repo = ventas,
+                                             .venta_service = venta,
+                                             .caja_service = caja,
+                                             .cliente_repo = clientes,
+                                             .unit_of_work = uow,
+                                             .config = r.config,
+                                             .auditoria_repo = auditoria,
+                                             .motor_promociones_service = motor_promociones,
+                                             .mozo_repo = mozos,
+                                             .comanda_repo = comandas,
+                                             .usuario_repo = usuarios,
+                                             .autorizador = autorizador,
+                                             .forma_pago_repo = formas_pago,
+                                             .cuenta_corriente_service = cuenta_corriente,
+                                             .bloqueo_mesas = r.bloqueo_mesas,
+                                             .password_hasher = r.password_hasher,
+                                             .zona_horaria = r.zona_horaria,
+                                             .reloj = r.reloj}),
+          motor_comandas(DependenciasMotorComandas{.comanda_repo = comandas,
+                                                   .comandera_repo = comanderas,
+                                                   .venta_repo = ventas,
+                                                   .rubro_repo = rubros,
+                                                   .mozo_repo = mozos,
+                                                   .impresora_comandera = r.impresora_comandera,
+                                                   .auditoria_repo = auditoria,
+                                                   .unit_of_work = uow,
+                                                   .bloqueo_mesas = r.bloqueo_mesas,
+                                                   .reloj = r.reloj}),
+          mozo_sesion(DependenciasMozoSesionService{.mozo_sesion_repo = sesiones,
+                                                    .mozo_repo = mozos,
+                                                    .unit_of_work = uow,
+                                                    .config = r.config,
+                                                    .tokens = r.tokens,
+                                                    .reloj = r.reloj}) {}
+
+    const RecursosComanda& recursos;
+    SqlProductoRepository productos;
+    SqlVentaRepository ventas;
+    SqlRubroRepository rubros;
+    SqlClienteRepository clientes;
+    SqlFormaPagoRepository formas_pago;
+    SqlCajaRepository cajas;
+    SqlStockMovimientoRepository movimientos;
+    SqlAuditoriaRepository auditoria;
+    SqlAutorizacionRepository autorizacion;
+    SqlUsuarioRepository usuarios;
+    SqlCuentaCorrienteRepository cuentas;
+    SqlPromocionRepository promociones;
+    SqlPromocionAplicacionRepository aplicaciones;
+    SqlMozoRepository mozos;
+    SqlMozoSesionRepository sesiones;
+    SqlComandaRepository comandas;
+    SqlComanderaRepository comanderas;
+    SqlUnitOfWork uow;
+    Autorizador autorizador;
+    AuthService auth;
+    CajaService caja;
+    StockService stock;
+    CuentaCorrienteService cuenta_corriente;
+    VentaService venta;
+    MotorPromocionesService motor_promociones;
+    ComandaService comanda;
+    MotorComandasService motor_comandas;
+    MozoSesionService mozo_sesion;
+};
+
+GrafoComanda::GrafoComanda(Contexto& contexto, const RecursosComanda& recursos)
+    : partes_(std::make_unique<Partes>(contexto, recursos)) {}
+
+GrafoComanda::~GrafoComanda() = default;
+
+ServiciosComanda GrafoComanda::servicios() {
+    Partes& p = *partes_;
+    Usuario operador = _resolver_usuario_operador(p.usuarios, p.autorizacion,
+                                                  p.recursos.config.seccion(&AppConfig::mozos)->usuario_operador);
+    return ServiciosComanda{.comanda_service = p.comanda,
+                            .motor_comandas_service = p.motor_comandas,
+                            .mozo_sesion_service = p.mozo_sesion,
+                            .producto_repo = p.productos,
+                            .rubro_repo = p.rubros,
+                            .forma_pago_repo = p.formas_pago,
+                            .impresora = p.recursos.impresora,
+                            .usuario_operador = std::move(operador)};
+}
+
+std::unique_ptr<GrafoComanda> construir_servicios_comanda(Contexto& contexto, const RecursosComanda& recursos) {
+    return std::make_unique<GrafoComanda>(contexto, recursos);
+}
+
+Usuario _resolver_usuario_operador(IUsuarioRepository& usuarios, IAutorizacionRepository& autorizacion,
+                                   const std::string& configurado) {
+    if (!configurado.empty()) {
+        std::optional<Usuario> u = usuarios.obtener_por_username(configurado);
+        if (!u || !u->activo) {
+            throw PermisoDenegadoError("El usuario '" + configurado +
+                                       "' de mozos.usuario_operador no existe o está inactivo.");
+        }
+        if (!autorizacion.rol_tiene_permiso(u->rol_id, permisos::VENTAS_CREAR)) {
+            throw PermisoDenegadoError("El usuario '" + configurado +
+                                       "' de mozos.usuario_operador no tiene el permiso ventas.crear.");
+        }
+        return std::move(*u);
+    }
+    for (Usuario& u : usuarios.listar_activos()) {
+        if (autorizacion.rol_tiene_permiso(u.rol_id, permisos::VENTAS_CREAR)) return std::move(u);
+    }
+    throw PermisoDenegadoError(
+        "No hay ningún usuario activo con permiso para operar la comanda (ventas.crear). Configurá "
+        "'mozos.usuario_operador' o creá un usuario con ese rol.");
+}
+
+}  // namespace varnel

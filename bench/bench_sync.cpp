@@ -1,0 +1,204 @@
+// The sync bodies on a generated file: the catalogue of 100,000 products (40 rubros, a barcode
+// each) with 2,000 customers and 20,000 current-account movements, built and signed as the sync
+// cycle does; and a batch of 500 sales (three lines and two payments each) of 5,000. Beside each,
+// raw SQLite runs the same statements with the same values on the same file and reads every
+// column of every row (texts copied out), interleaved; each raw side is checked once against the
+// project's by an SQL trace.
+//   CatalogoYFirma    catalogo_completo, cuerpo_catalogo and firma
+//   LoteDeVentas      ventas_pendientes of 500 from the middle of the table
+#include <SQLiteCpp/Database.h>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "carpeta_bench.h"
+#include "infrastructure/persistence/contexto.h"
+#include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/repositories/consultas_compartidas.h"
+#include "infrastructure/sync/sync_queries.h"
+#include "medicion.h"
+#include "productos_crudos.h"
+#include "traza_sql.h"
+
+namespace {
+
+using namespace varnel;
+namespace q = sync_queries;
+
+constexpr int PRODUCTOS = 100000;
+constexpr int CLIENTES = 2000;
+constexpr int MOVIMIENTOS_CC = 20000;
+constexpr int VENTAS = 5000;
+constexpr int LOTE = 500;
+constexpr int64_t DESDE = 2000;  // the batch's cursor
+
+constexpr const char* PRODUCTOS_SQL =
+    "SELECT p.id, p.codigo_interno, p.codigo_barras, p.nombre, r.nombre, p.precio_costo, p.precio_venta, "
+    "p.stock_actual, p.stock_minimo, p.activo FROM productos p LEFT JOIN rubros r ON r.id = p.rubro_id "
+    "ORDER BY p.id";
+constexpr const char* SALDOS_SQL =
+    "SELECT cliente_id, ROUND(SUM(CASE WHEN tipo = 'cargo' THEN monto ELSE -monto END), 2) "
+    "FROM movimientos_cuenta_corriente GROUP BY cliente_id";
+constexpr const char* CLIENTES_SQL =
+    "SELECT id, codigo, razon_social, nombre_fantasia, tipo_doc, nro_doc, email, telefono, activo "
+    "FROM clientes ORDER BY id";
+constexpr const char* VENTAS_SQL =
+    "SELECT id, numero, tipo_comprobante, punto_venta, fecha, subtotal, descuento, impuestos, total, "
+    "condicion_venta, estado, motivo_anulacion FROM ventas WHERE id > ?1 ORDER BY id LIMIT ?2";
+constexpr const char* LINEAS_SQL =
+    "SELECT d.venta_id, p.nombre, d.cantidad, d.precio_unitario, d.subtotal, d.incluido_en_menu "
+    "FROM venta_detalle d LEFT JOIN productos p ON p.id = d.producto_id "
+    "WHERE d.venta_id IN (SELECT value FROM json_each(?1)) ORDER BY d.venta_id, d.id";
+constexpr const char* PAGOS_SQL =
+    "SELECT vp.venta_id, fp.tipo, vp.monto FROM venta_pagos vp "
+    "LEFT JOIN formas_pago fp ON fp.id = vp.forma_pago_id "
+    "WHERE vp.venta_id IN (SELECT value FROM json_each(?1)) ORDER BY vp.venta_id, vp.id";
+
+std::string n(int v) { return std::to_string(v); }
+
+// The data base, generated once for the whole run, with the sync worker's context on it and a
+// raw connection opened as the engine opens its own.
+struct Archivo {
+    bench::CarpetaBench carpeta;
+    std::unique_ptr<SessionFactory> factory;
+    std::unique_ptr<Contexto> ctx;
+    sqlite3* crudo = nullptr;
+
+    Archivo() {
+        factory = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
+        ctx = factory->crear();
+        bench::migrar_y_sembrar(*ctx);
+        ctx->ejecutar_script(
+            "INSERT INTO usuarios (username, password_hash, nombre_completo, rol_id, activo)"
+            " SELECT 'admin', 'x', 'Admin', id, 1 FROM roles WHERE nombre = 'Administrador';"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+            " INSERT INTO rubros (nombre) SELECT 'Rubro ' || i FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n(PRODUCTOS) + ")"
+            " INSERT INTO productos (codigo_interno, codigo_barras, nombre, rubro_id, precio_venta, precio_costo,"
+            " stock_actual, stock_minimo, activo)"
+            " SELECT 'P' || i, printf('779%010d', i), 'Producto de almacén número ' || i, 1 + i % 40,"
+            " (100 + i % 900) + (i % 100) / 100.0, 50.25, (i % 700) / 4.0, 5, i % 50 <> 0 FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n(CLIENTES) + ")"
+            " INSERT INTO clientes (codigo, tipo_doc, nro_doc, razon_social, nombre_fantasia, email, telefono)"
+            " SELECT 'C' || i, 'DNI', 20000000 + i, 'Cliente Número ' || i, CASE WHEN i % 3 = 0 THEN 'Fantasía '"
+            " || i END, 'cliente' || i || '@correo.com.ar', '11-4000-' || i FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n(MOVIMIENTOS_CC) + ")"
+            " INSERT INTO movimientos_cuenta_corriente (cliente_id, tipo, monto, concepto, fecha, usuario_id)"
+            " SELECT 1 + i % " + n(CLIENTES) + ", CASE WHEN i % 3 = 2 THEN 'pago' ELSE 'cargo' END,"
+            " 100 + i % 900 + 0.25, 'Movimiento', '2025-01-01 00:00:00.000000', 1 FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n(VENTAS) + ")"
+            " INSERT INTO ventas (id, numero, tipo_comprobante, punto_venta, usuario_id, fecha, subtotal,"
+            " impuestos, total, creado_en, actualizado_en)"
+            " SELECT i, i, 'ticket', 1, 1,"
+            " strftime('%Y-%m-%d %H:%M:%f', '2025-01-02', '+' || (i * 248) || ' seconds') || '000',"
+            " 826.45, 173.55, 1000, '2025-01-01 00:00:00.000000', '2025-01-01 00:00:00.000000' FROM n;"
+            "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario, alicuota_iva, subtotal)"
+            " SELECT v.id, 1 + (v.id * 37 + l.i * 613) % " + n(PRODUCTOS) + ", 1 + l.i % 3, 125.5, 21,"
+            " 125.5 * (1 + l.i % 3) FROM ventas v, (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3) l;"
+            "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto)"
+            " SELECT v.id, (SELECT id FROM formas_pago WHERE tipo = f.tipo ORDER BY id LIMIT 1), f.monto"
+            " FROM ventas v, (SELECT 'efectivo' AS tipo, 600 AS monto UNION ALL SELECT 'tarjeta', 400) f;");
+        ctx->commit();
+        crudo = bench::abrir_crudo_como_engine(carpeta.ruta);
+    }
+    ~Archivo() {
+        sqlite3_close(crudo);
+        ctx.reset();
+        factory.reset();
+    }
+};
+
+Archivo& archivo() {
+    static Archivo a;
+    return a;
+}
+
+sqlite3_stmt* preparar(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return s;
+}
+
+// Every row of `s`, every column read, then reset.
+void leer_todo(sqlite3_stmt* s) {
+    while (sqlite3_step(s) == SQLITE_ROW) bench::leer_columnas_crudas(s);
+    sqlite3_reset(s);
+}
+
+// Times both sides interleaved, `veces` samples each, after checking once that they run the same
+// statements.
+template <class Proyecto, class Crudo>
+void medir(benchmark::State& state, int veces, Proyecto&& proyecto, Crudo&& crudo) {
+    Archivo& a = archivo();
+    proyecto();
+    crudo();
+    if (!bench::mismas_sentencias(state, a.ctx->conexion().getHandle(), proyecto, a.crudo, crudo)) return;
+    for (auto _ : state) {
+        bench::Muestras m_proyecto, m_crudo;
+        for (int i = 0; i < veces; ++i) {
+            m_proyecto.agregar(bench::cronometrar(proyecto));
+            m_crudo.agregar(bench::cronometrar(crudo));
+        }
+        bench::informar(state, m_proyecto, &m_crudo);
+    }
+}
+
+void BM_CatalogoYFirma(benchmark::State& state) {
+    Archivo& a = archivo();
+    sqlite3_stmt* productos = preparar(a.crudo, PRODUCTOS_SQL);
+    sqlite3_stmt* saldos = preparar(a.crudo, SALDOS_SQL);
+    sqlite3_stmt* clientes = preparar(a.crudo, CLIENTES_SQL);
+    medir(
+        state, 30,
+        [&] {
+            const q::Json cuerpo = q::cuerpo_catalogo(q::catalogo_completo(*a.ctx), {4, 2});
+            benchmark::DoNotOptimize(q::firma(cuerpo));
+        },
+        [&] {
+            leer_todo(productos);
+            leer_todo(saldos);
+            leer_todo(clientes);
+        });
+    sqlite3_finalize(productos);
+    sqlite3_finalize(saldos);
+    sqlite3_finalize(clientes);
+}
+BENCHMARK(BM_CatalogoYFirma)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoteDeVentas(benchmark::State& state) {
+    Archivo& a = archivo();
+    sqlite3_stmt* ventas = preparar(a.crudo, VENTAS_SQL);
+    sqlite3_stmt* lineas = preparar(a.crudo, LINEAS_SQL);
+    sqlite3_stmt* pagos = preparar(a.crudo, PAGOS_SQL);
+    medir(
+        state, 300, [&] { benchmark::DoNotOptimize(q::ventas_pendientes(*a.ctx, DESDE, LOTE)); },
+        [&] {
+            // The ids of the batch bind the lines and the payments, as the project binds them.
+            std::vector<int64_t> ids;
+            sqlite3_bind_int64(ventas, 1, DESDE);
+            sqlite3_bind_int64(ventas, 2, LOTE);
+            while (sqlite3_step(ventas) == SQLITE_ROW) {
+                ids.push_back(sqlite3_column_int64(ventas, 0));
+                bench::leer_columnas_crudas(ventas);
+            }
+            sqlite3_reset(ventas);
+            const std::string lista = lista_json(ids);
+            for (sqlite3_stmt* s : {lineas, pagos}) {
+                sqlite3_bind_text(s, 1, lista.c_str(), static_cast<int>(lista.size()), SQLITE_STATIC);
+                leer_todo(s);
+            }
+        });
+    sqlite3_finalize(ventas);
+    sqlite3_finalize(lineas);
+    sqlite3_finalize(pagos);
+}
+BENCHMARK(BM_LoteDeVentas)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

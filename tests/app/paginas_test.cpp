@@ -23,7 +23,12 @@
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
+#include "infrastructure/cambios_mesas/cambios_mesas.h"
 #include "services/caja_service.h"
+#include "services/comanda_service.h"
+#include "ui/views/mesas/mesas_view.h"
+#include "ui/views/mesas/pagina_salon.h"
+#include "ui/views/mesas/tarjeta_mesa.h"
 #include "services/cliente_service.h"
 #include "services/comandera_service.h"
 #include "services/mozo_service.h"
@@ -342,6 +347,47 @@ TEST_F(PaginasTest, ElBotonDelMonitorFiscalAbreElMonitorOAvisaPorQueNo) {
                                   "Consultar operación seleccionada en ARCA",
                                   "Verificar en ARCA y liberar la serie trabada", "Ver comprobante / Imprimir / PDF",
                                   "Bonificación (NC)", "Cargo proporcional (ND)"}));
+}
+
+// The salon page exists only with tables enabled; its map shows a change written elsewhere within
+// one tick of the change counter, and its keys reach the controller.
+TEST_F(PaginasTest, ElSalonSoloConMesasHabilitadasYSeEnteraDeLosCambiosDelMozo) {
+    {
+        auto v = ventana();
+        EXPECT_FALSE(construidas(*v).paginas.contains(Modulo::MESAS));
+    }
+    MesasConfig mesas = container.config->copia(&AppConfig::mesas);
+    mesas.habilitado = true;
+    mesas.cantidad = 4;
+    container.config->reemplazar(&AppConfig::mesas, mesas);
+    crear_agua();
+
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::MESAS);
+    auto* salon = qobject_cast<MesasView*>(pagina.vista);
+    ASSERT_NE(salon, nullptr);
+    ASSERT_TRUE(paginas.enlaces.mesas_set_caja);
+    for (const char* accion : {"recargar", "enfocar_busqueda", "enviar_comanda", "quitar_item_seleccionado",
+                               "editar_nota_seleccionada", "volver_al_salon", "cambiar_cliente"})
+        EXPECT_TRUE(pagina.acciones.contains(accion)) << accion;
+    ASSERT_EQ(salon->pagina_salon()->tarjetas_visibles().size(), 5u);
+    const auto detalle = [&](int numero) {
+        QLabel* l = salon->pagina_salon()->tarjetas_visibles()[static_cast<std::size_t>(numero)]->etiqueta_detalle();
+        return l ? l->text() : QString("libre");
+    };
+    EXPECT_EQ(detalle(2), "libre");
+
+    const Producto agua = *container.producto_repo->obtener_por_codigo_interno("1");
+    container.comanda_service->agregar_item(2, agua, Decimal(1), admin);
+    cambios_mesas::notificar(container.config->copia(&AppConfig::database).ruta);
+    QTest::qWait(400);
+    EXPECT_TRUE(detalle(2).contains("1 ítem")) << detalle(2).toStdString();
+
+    emit salon->mesa_abierta(2);
+    EXPECT_FALSE(salon->esta_en_salon());
+    pagina.acciones.at("volver_al_salon")();
+    EXPECT_TRUE(salon->esta_en_salon());
 }
 
 TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {

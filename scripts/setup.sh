@@ -15,6 +15,8 @@ PAQUETES=(
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata openssl
   libzbar-dev fonts-noto-color-emoji
   iproute2 util-linux
+  # The waiters' web client's tests drive Debian's headless chromium.
+  chromium chromium-driver python3-selenium
 )
 
 # The interface fonts come from npm font packages (setup.d/fuentes.sh).

@@ -183,10 +183,13 @@ class ClienteMozosTest(unittest.TestCase):
         b.texto_en("#vista-salon [data-mesa='3']", "A pagar")
         b.captura("05-salon-otro-telefono")
 
-        # The session survives a reload.
+        # The session survives a reload and ends with the sign-out.
         a.d.refresh()
         a.texto_en("#vista-salon [data-mesa='3']", "A pagar")
         a.captura("06-salon")
+        a.tocar("#salir")
+        a.visible("#form-ingreso")
+        self.assertIsNone(a.d.execute_script("return localStorage.getItem('varnel.mozos.sesion')"))
 
     def test_un_codigo_incorrecto_se_rechaza_con_el_texto_del_servidor(self):
         t = self.telefono()
@@ -202,6 +205,11 @@ class ClienteMozosTest(unittest.TestCase):
         t.tocar("#vista-salon [data-mesa='5']")
         t.texto_en("#titulo", "Mesa 5")
         t.visible("#productos [data-producto='2']")
+        # Names come out as typed, never as markup.
+        self.assertIn("Tostado <b>mixto</b>", t.d.find_element(By.ID, "productos").text)
+        t.visible("#buscar").send_keys("medi")
+        t.esperar(lambda d: [e.text.split("\n")[0] for e in d.find_elements(By.CSS_SELECTOR, "#productos button")]
+                  == ["Medialuna"])
         t.d.set_network_conditions(offline=True, latency=0, throughput=0)
         cantidad = t.d.find_element(By.ID, "cantidad")
         cantidad.clear()
@@ -214,16 +222,36 @@ class ClienteMozosTest(unittest.TestCase):
         t.tocar("#reintentar")
         t.texto_en("#lineas", "3 × Medialuna")
         t.esperar(lambda d: not d.find_element(By.ID, "conexion").is_displayed())
+        self.assertEqual(t.d.find_element(By.ID, "buscar").get_attribute("value"), "medi")
 
-    def test_zz_una_sesion_vencida_vuelve_al_ingreso(self):
+        # Changing the line: one more, and a note.
+        t.tocar("#lineas [data-indice='0'] [aria-label='Uno más']")
+        t.texto_en("#lineas", "4 × Medialuna")
+        t.tocar("#lineas [data-indice='0'] .botones button:nth-child(3)")
+        t.visible("#lineas .editor-nota input").send_keys("tibias")
+        t.tocar("#lineas .editor-nota button")
+        t.texto_en("#lineas [data-indice='0'] .nota", "Nota: tibias")
+        t.captura("09-nota")
+
+    def test_la_mesa_de_otro_mozo_y_una_sesion_vencida(self):
+        ana = self.telefono()
+        ana.ingresar("11")
+        ana.tocar("#vista-salon [data-mesa='7']")
+        ana.tocar("#productos [data-producto='1']")
+        ana.texto_en("#lineas", "Café")
+
         t = self.telefono()
-        t.ingresar("11")
-        t.visible("#vista-salon [data-mesa='1']")
+        t.ingresar("22")
+        # Another waiter's table is refused in the server's words.
+        t.texto_en("#vista-salon [data-mesa='7']", "Ana")
+        t.tocar("#vista-salon [data-mesa='7']")
+        t.texto_en("#mensaje", "Esta mesa la abrió Ana — pedile que la reingrese con su código.")
+        self.assertTrue(t.d.find_element(By.ID, "vista-salon").is_displayed())
         self.servidor.adelantar(17)
         t.texto_en("#mensaje", "Sesión inválida o expirada")
         self.assertTrue(t.d.find_element(By.ID, "vista-ingreso").is_displayed())
         self.assertIsNone(t.d.execute_script("return localStorage.getItem('varnel.mozos.sesion')"))
-        t.captura("09-sesion-vencida")
+        t.captura("10-sesion-vencida")
 
 
 if __name__ == "__main__":

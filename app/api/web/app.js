@@ -323,7 +323,8 @@ function pintarComanda(c) {
   $("cerrada").hidden = abierta;
 
   // A note being typed is not redrawn under the waiter's thumb.
-  if (document.activeElement && document.activeElement.closest("#lineas")) return;
+  const foco = document.activeElement;
+  if (foco && foco.tagName === "INPUT" && foco.type === "text" && foco.closest("#lineas")) return;
   const lineas = c.items.map((it) => pintarLinea(it, montos, c.estado === "borrador"));
   $("lineas").replaceChildren(...(lineas.length ? lineas
     : [el("li", { clase: "vacia", texto: "La mesa no tiene productos todavía." })]));

@@ -4,8 +4,8 @@
 //   adelantar H   moves the server's clock H hours on (to expire the device sessions)
 // The seed: waiters Ana (code "11") and Beto (code "22"); families "Cafetería" (to the general
 // station "Cocina") and "Bebidas" (to the station "Barra", whose printer always fails); products
-// Café, Medialuna (cafetería) and Cerveza, Agua con gas (bebidas); 12 tables; picking a name to
-// sign in allowed.
+// Café, Medialuna, a "Tostado <b>mixto</b>" whose name must show as typed (cafetería) and
+// Cerveza, Agua con gas (bebidas); 12 tables; picking a name to sign in allowed.
 //   servidor_mozos_prueba <web folder>
 #include <QTimeZone>
 
@@ -76,6 +76,7 @@ void sembrar(Contexto& ctx) {
     producto("M1", "Medialuna", "1200.00", cafeteria);
     producto("B1", "Cerveza", "4500.00", bebidas);
     producto("B2", "Agua con gas", "1800.00", bebidas);
+    producto("T1", "Tostado <b>mixto</b>", "3000.00", cafeteria);
     ctx.commit();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -122,7 +123,11 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     QCoreApplication::setOrganizationName("Varnel");
     QCoreApplication::setApplicationName("Varnel");
     asegurar_recursos();
-    app.setWindowIcon(QIcon(ruta_icono_ventana()));
+#ifdef Q_OS_WIN
+    app.setWindowIcon(QIcon(ruta_icono_ventana()));  // every size of the .ico
+#else
+    app.setWindowIcon(QIcon(QPixmap::fromImage(imagen_recurso(ruta_icono_ventana()))));
+#endif
     cargar_traduccion_qt(app);
     cargar_fuentes();
     try {
@@ -169,6 +174,8 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
                              &Pantallas::aplicar_recuperacion_fiscal);
             recuperacion->start();
         }
+        // The daily backup runs also while the login screen is shown.
+        container->iniciar_backups_automaticos();
         pantallas.mostrar_primera_pantalla();
         if (d.al_mostrar_primera_pantalla) d.al_mostrar_primera_pantalla(pantallas);
         codigo = app.exec();

@@ -92,6 +92,11 @@
 #include "infrastructure/mercado_pago/mercado_pago_deshabilitado.h"
 #include "infrastructure/mercado_pago/mercado_pago_http_client.h"
 #include "infrastructure/padron/fake_padron_client.h"
+#include "services/backup_service.h"
+#include "ui/backup_scheduler.h"
+#include "infrastructure/backup_cloud/cifrado_backup.h"
+#include "infrastructure/backup_cloud/cloud_backup.h"
+#include "infrastructure/persistence/copia_base_sqlite.h"
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sync_http_client.h"
@@ -314,6 +319,27 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     precio_masivo_service = std::make_unique<PrecioMasivoService>(
         *producto_repo, *compra_repo, *historial_precio_repo, *autorizador, *unit_of_work, *auditoria_repo,
         *rubro_repo, zona_horaria.get(), generador_uuid.get());
+    archivos_configuracion = std::make_shared<ArchivosConfiguracionLocal>();
+    copia_base = std::make_unique<CopiaBaseSqlite>();
+    // The places of the queue and its key are read from the live configuration at each use.
+    cola_backup_nube = std::make_unique<CloudBackup>(*config, *cuenta_portal, ProteccionDatos::maquina(config_path));
+    subir_backups_nube = [cuenta = cuenta_portal.get(), proteccion = ProteccionDatos::maquina(config_path)](
+                             const AppConfig& copia) { CloudBackup(copia, *cuenta, proteccion).enviar_pendientes(); };
+    descifrar_backup = [proteccion = ProteccionDatos::maquina(config_path)](const std::filesystem::path& archivo,
+                                                                            const std::filesystem::path& clave) {
+        return descifrar_y_verificar(archivo, clave, &proteccion);
+    };
+    backup_service = std::make_unique<BackupService>(DependenciasBackupService{
+        .config = *config,
+        .config_path = config_path,
+        .backup_repo = *backup_repo,
+        .autorizador = *autorizador,
+        .unit_of_work = *unit_of_work,
+        .copia_base = *copia_base,
+        .cola_nube = *cola_backup_nube,
+        .archivos = *archivos_configuracion,
+        .zona_horaria = *zona_horaria,
+    });
     configuracion_service = std::make_unique<ConfiguracionService>(DependenciasConfiguracion{
         .config = config,
         .config_path = config_path,
@@ -324,7 +350,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
         .arca_client = arca_client,
         .mercado_pago_client = mercado_pago_client.get(),
         .autorizador = autorizador.get(),
-        .archivos = std::make_shared<ArchivosConfiguracionLocal>(),
+        .archivos = archivos_configuracion,
         .fabrica_diagnostico = std::make_shared<FabricaDiagnosticoReal>(
             config,
             DestinosDiagnostico{.entorno_arca = [this] { return entorno_arca ? entorno_arca() : EntornoArca{}; },
@@ -367,11 +393,24 @@ void Container::iniciar_servidor_comanda_si_corresponde() {
     servidor_comanda->iniciar();
 }
 
+void Container::iniciar_backups_automaticos() {
+    if (backup_scheduler || cerrado_) return;
+    backup_scheduler = std::make_unique<BackupScheduler>(DependenciasBackupScheduler{
+        .backup_service = *backup_service,
+        .zona_horaria = *zona_horaria,
+        .pasada_subida = subir_backups_nube,
+        .reloj = nullptr,
+        .lanzar = {},
+    });
+}
+
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     // The waiters' server goes first: its requests use the data base and the printers.
     if (servidor_comanda) servidor_comanda->detener(3.0);
+    backup_scheduler.reset();
+    backup_service.reset();
     mozo_sesion_service.reset();
     mozo_service.reset();
     comandera_service.reset();
@@ -402,6 +441,11 @@ void Container::cerrar() {
     autorizador.reset();
     primer_ingreso_service.reset();
     bloqueo_mesas.reset();
+    descifrar_backup = nullptr;
+    subir_backups_nube = nullptr;
+    cola_backup_nube.reset();
+    copia_base.reset();
+    archivos_configuracion.reset();
     unit_of_work.reset();
     productos_excel_writer.reset();
     productos_excel_reader.reset();

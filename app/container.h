@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "domain/config/app_config.h"
 #include "domain/arca/arca_client.h"
@@ -17,7 +18,10 @@
 #include "domain/portal/cuenta_portal.h"
 #include "domain/sync/stock_compartido_store.h"
 #include "domain/sync/sync_client.h"
+#include "domain/ports/archivos_configuracion.h"
 #include "domain/ports/bloqueo_mesas.h"
+#include "domain/ports/cola_backup_nube.h"
+#include "domain/ports/copia_base_datos.h"
 #include "domain/ports/generador_uuid.h"
 #include "domain/ports/password_hasher.h"
 #include "domain/ports/tokens_sesion.h"
@@ -91,6 +95,8 @@ class ComanderaService;
 class MozoService;
 class MozoSesionService;
 class ServidorComanda;
+class BackupService;
+class BackupScheduler;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -103,6 +109,9 @@ public:
 
     // Closes the user-interface context and disposes of the engine. A second call does nothing.
     void cerrar();
+    // Creates the daily backup's scheduler (once per process, on the user-interface thread, with
+    // the application object alive); it lives until `cerrar()`. A second call does nothing.
+    void iniciar_backups_automaticos();
     bool cerrado() const { return cerrado_; }
 
     std::shared_ptr<AppConfig> config;
@@ -181,6 +190,18 @@ public:
     std::unique_ptr<IProductosExcelReader> productos_excel_reader;
     std::unique_ptr<IProductosExcelWriter> productos_excel_writer;
 
+    // The configuration file's writer, shared by the settings and the backups.
+    std::shared_ptr<IArchivosConfiguracion> archivos_configuracion;
+    // Local backups: the online copy of the data base and the encrypted cloud queue.
+    std::unique_ptr<ICopiaBaseDatos> copia_base;
+    std::unique_ptr<IColaBackupNube> cola_backup_nube;
+    // One upload pass of the cloud backup queue over a private copy of the configuration, for
+    // the scheduler's worker thread.
+    std::function<void(const AppConfig& copia)> subir_backups_nube;
+    // The plain data base of a downloaded cloud backup, for the restore.
+    std::function<std::vector<unsigned char>(const std::filesystem::path& archivo, const std::filesystem::path& clave)>
+        descifrar_backup;
+
     std::unique_ptr<IUnitOfWork> unit_of_work;
     // The process-wide locks of this data base's tables, shared with the waiters' server.
     std::unique_ptr<IBloqueoMesas> bloqueo_mesas;
@@ -215,6 +236,9 @@ public:
     std::unique_ptr<ComanderaService> comandera_service;
     std::unique_ptr<MozoService> mozo_service;
     std::unique_ptr<MozoSesionService> mozo_sesion_service;
+    std::unique_ptr<BackupService> backup_service;
+    // Null until iniciar_backups_automaticos().
+    std::unique_ptr<BackupScheduler> backup_scheduler;
 
     // The waiters' server: one attempt per process, at the first login with `mozos.habilitado`
     // on; kept whether it started or not, stopped by `cerrar`. Options are a seam for tests.

@@ -91,7 +91,9 @@ void Pantallas::al_pedir_reinicio(QWidget* vista) {
     // The engine is taken when the operation starts, never kept here.
     completar_mantenimiento(d, *c.config,
                             {[&c] { return RaizComposicion{[&c] { c.cerrar(); }, c.engine}; },
-                             [&c] { return c.cerrado(); }, OpcionesMantenimiento{}, {}});
+                             [&c] { return c.cerrado(); },
+                             OpcionesMantenimiento{.descifrar_y_verificar = c.descifrar_backup, .reloj = nullptr,
+                                                   .espera = ESPERA_USO_EXCLUSIVO}, {}});
     if (ajustar_reinicio) ajustar_reinicio(d);
     const std::string respuesta = _ofrecer_reinicio_instalacion(d, *c.config, vista);
     if (respuesta == REINICIO_ACCESO) {

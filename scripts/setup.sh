@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Fast when all are present.
 # iproute2 (`ip`) and util-linux (`unshare`) let scripts/test.sh run the suite in a private
-# network namespace that has only loopback.
+# network namespace that has only loopback. python3-cryptography cross-checks the backup tokens.
 set -euo pipefail
 
 PAQUETES=(
@@ -15,6 +15,7 @@ PAQUETES=(
   libcups2-dev libicu-dev fonts-jetbrains-mono woff2 tzdata openssl
   libzbar-dev fonts-noto-color-emoji
   iproute2 util-linux
+  python3-cryptography
   # The waiters' web client's tests drive Debian's headless chromium.
   chromium chromium-driver python3-selenium
 )

@@ -9,6 +9,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "log/log.h"
+#include "services/guardado_config.h"
 
 namespace varnel {
 
@@ -25,22 +26,10 @@ T& requerido(const std::shared_ptr<T>& puerto, const char* nombre) {
     return requerido(puerto.get(), nombre);
 }
 
-// Puts `datos` in place of the section (a new object) and rewrites the file, under the
-// configuration lock. A file that cannot be written puts the old object back, so memory and
-// file never disagree.
 template <class S>
 void reemplazar_y_guardar(const DependenciasConfiguracion& deps, std::shared_ptr<S> AppConfig::*seccion, S datos) {
-    auto& archivos = requerido(deps.archivos, "archivos");
-    AppConfig& config = *deps.config;
-    auto lock = AppConfig::bloquear();
-    std::shared_ptr<S> anterior = config.*seccion;
-    config.reemplazar(seccion, std::move(datos));
-    try {
-        archivos.guardar_config(deps.config_path, config);
-    } catch (...) {
-        config.*seccion = std::move(anterior);
-        throw;
-    }
+    reemplazar_seccion_y_guardar(requerido(deps.archivos, "archivos"), *deps.config, deps.config_path, seccion,
+                                 std::move(datos));
 }
 
 // Runs `cambiar` on the shared object and rewrites the file, under the configuration lock; when

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "base_migrada.h"
 #include "con_aplicacion_qt.h"
@@ -223,6 +224,32 @@ TEST_F(VentaControllerTest, PrefijosDeCantidadEtiquetasDeBalanzaYPanelRapido) {
     EXPECT_EQ(guion.mostrados[0].texto, QString::fromStdString("No se encontró un producto para '" + mala + "'"));
 }
 
+TEST_F(VentaControllerTest, LasSugerenciasSiguenALaUltimaTeclaDeUnaRafaga) {
+    // The keys of a burst queue one search, run once the event loop turns or before a key that
+    // acts on the list: Enter after a scanned code adds the product the list would show.
+    QTest::keyClicks(vista.busqueda_input, QStringLiteral("7790001000019"));
+    EXPECT_TRUE(vista.sugeridos().empty());
+    QTest::keyClick(vista.busqueda_input, Qt::Key_Return);
+    ASSERT_EQ(venta_activa().items.size(), 1u);
+    EXPECT_EQ(venta_activa().items[0].producto->nombre, "Agua");
+    EXPECT_TRUE(vista.busqueda_input->text().isEmpty());
+
+    QTest::keyClicks(vista.busqueda_input, QStringLiteral("2*Pa"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(vista.sugeridos().size(), 1u);
+    EXPECT_EQ(vista.sugeridos()[0].nombre, "Pan");
+    QTest::keyClick(vista.busqueda_input, Qt::Key_Return);
+    ASSERT_EQ(venta_activa().items.size(), 2u);
+    EXPECT_EQ(venta_activa().items[1].cantidad, Decimal(2));
+
+    // A text the program cleared before the search ran shows nothing.
+    QTest::keyClicks(vista.busqueda_input, QStringLiteral("Pa"));
+    vista.limpiar_busqueda();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vista.sugeridos().empty());
+    EXPECT_FALSE(vista.lista_sugerencias()->isVisible());
+}
+
 TEST_F(VentaControllerTest, AgruparYEditarLineasDesdeLasCeldas) {
     container.config->apariencia->agrupar_items_iguales = true;
     controlador->agregar_producto(pan);
@@ -237,6 +264,16 @@ TEST_F(VentaControllerTest, AgruparYEditarLineasDesdeLasCeldas) {
     EXPECT_EQ(venta_activa().items[0].precio_unitario, Dinero("13.50"));
     emit vista.precio_editado(0, QStringLiteral("abc"));
     EXPECT_EQ(venta_activa().items[0].precio_unitario, Dinero("13.50"));
+    // A price past the price column is refused with its message before anything rounds it.
+    for (const char* texto : {"10.000.000.000,00", "99999999999999999999999999999999999999",
+                              "$ 1234567890123456789012345678901234567890123456789,99"}) {
+        guion.mostrados.clear();
+        emit vista.precio_editado(0, QString::fromUtf8(texto));
+        EXPECT_EQ(venta_activa().items[0].precio_unitario, Dinero("13.50")) << texto;
+        ASSERT_EQ(guion.mostrados.size(), 1u) << texto;
+        EXPECT_EQ(guion.mostrados[0].titulo, "Precio inválido");
+        EXPECT_EQ(guion.mostrados[0].texto, "El precio supera el máximo de $ 9.999.999.999,99");
+    }
 
     emit vista.cantidad_editada(0, QStringLiteral("1,5"));
     EXPECT_EQ(venta_activa().items.size(), 1u);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "infrastructure/security/base64.h"
+#include "infrastructure/security/sha256.h"
 #include "infrastructure/sync/empresa_sync.h"
 
 namespace varnel::pruebas {
@@ -84,6 +85,11 @@ std::string NubeFalsa::token(const std::string& terminal) {
 void NubeFalsa::registrar_rutas() {
     // A server that drops a connection may see its answer's write fail; that must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
+    // Taken before the routes that read the whole body.
+    servidor.http().Post("/api/v1/backups",
+                         [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector) {
+                             recibir_backup(req, res, lector);
+                         });
     for (const char* metodo : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         servidor.en(metodo, R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { atender(req, res); });
     }
@@ -123,27 +129,89 @@ std::vector<PeticionRecibida> NubeFalsa::peticiones_a(const std::string& metodo,
     return r;
 }
 
-void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
-    std::optional<Respuesta> guion;
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = guiones_.find({req.method, req.path});
-        if (it != guiones_.end() && !it->second.empty()) {
-            std::size_t& n = atendidas_[it->first];
-            guion = it->second[std::min(n, it->second.size() - 1)];
-            ++n;
-        }
-    }
-    if (guion) {
-        if (guion->demora.count() > 0) std::this_thread::sleep_for(guion->demora);
-        if (guion->cerrar_conexion) {
-            cortar(req);
-            return;
-        }
-        res.status = guion->estado;
-        res.set_content(guion->cuerpo, guion->tipo);
+std::optional<NubeFalsa::Respuesta> NubeFalsa::guion_de(const httplib::Request& req) {
+    std::lock_guard lock(mutex_);
+    const auto it = guiones_.find({req.method, req.path});
+    if (it == guiones_.end() || it->second.empty()) return std::nullopt;
+    std::size_t& n = atendidas_[it->first];
+    Respuesta guion = it->second[std::min(n, it->second.size() - 1)];
+    ++n;
+    return guion;
+}
+
+void NubeFalsa::responder_guion(const httplib::Request& req, httplib::Response& res, const Respuesta& guion) {
+    if (guion.demora.count() > 0) std::this_thread::sleep_for(guion.demora);
+    if (guion.cerrar_conexion) {
+        cortar(req);
         return;
     }
+    res.status = guion.estado;
+    res.set_content(guion.cuerpo, guion.tipo);
+}
+
+void NubeFalsa::recibir_backup(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& lector) {
+    PeticionRecibida peticion;
+    peticion.metodo = req.method;
+    peticion.ruta = req.path;
+    peticion.ruta_cruda = req.path;
+    peticion.cabeceras = {req.headers.begin(), req.headers.end()};
+    peticion.puerto_cliente = req.remote_port;
+    BackupRecibido backup;
+    Sha256Incremental suma;
+    bool hay_archivo = false;
+    if (req.is_multipart_form_data()) {
+        lector(
+            [&](const httplib::MultipartFormData& parte) {
+                peticion.partes.push_back({parte.name, parte.filename, parte.content_type, {}});
+                if (parte.name == "file") {
+                    hay_archivo = true;
+                    backup.nombre_archivo = parte.filename;
+                }
+                return true;
+            },
+            [&](const char* datos, size_t largo) {
+                ParteRecibida& parte = peticion.partes.back();
+                if (parte.nombre == "file") {
+                    suma.actualizar(std::string_view(datos, largo));
+                    backup.tamano += largo;
+                    if (backup.tamano > MAX_BYTES_BACKUP_GUARDADO) {
+                        std::string().swap(parte.contenido);
+                        return true;
+                    }
+                }
+                parte.contenido.append(datos, largo);
+                return true;
+            });
+    } else {
+        lector([&](const char* datos, size_t largo) {
+            peticion.cuerpo.append(datos, largo);
+            return true;
+        });
+    }
+    for (const auto& parte : peticion.partes) {
+        if (parte.nombre == "checksum_sha256") backup.checksum_enviado = parte.contenido;
+        if (parte.nombre == "file") backup.contenido = parte.contenido;
+    }
+    servidor.anotar(peticion);
+
+    if (auto guion = guion_de(req)) return responder_guion(req, res, *guion);
+    const std::string autorizacion = req.get_header_value("Authorization");
+    const std::string prefijo = "Bearer ";
+    if (autorizacion.rfind(prefijo, 0) != 0 || autorizacion.size() == prefijo.size()) {
+        return responder_error(res, 401, "Falta el token de acceso");
+    }
+    if (!hay_archivo) return responder_error(res, 422, "Falta el archivo del backup");
+    backup.terminal = empresa_sync::terminal_del_token(autorizacion.substr(prefijo.size()));
+    backup.checksum = suma.hex();
+    std::lock_guard lock(mutex_);
+    backup.id = static_cast<int64_t>(backups_.size()) + 1;
+    responder(res, 200, {{"id", backup.id}, {"checksum_sha256", backup.checksum}});
+    backups_.push_back(std::move(backup));
+}
+
+void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
+    if (auto guion = guion_de(req)) return responder_guion(req, res, *guion);
 
     if (req.path.rfind("/api/v1/", 0) != 0) return responder_error(res, 404, "Not Found");
     const std::string autorizacion = req.get_header_value("Authorization");
@@ -361,6 +429,11 @@ void NubeFalsa::fijar_saldo(const std::map<std::string, Decimal>& productos) {
 std::optional<int64_t> NubeFalsa::secuencia_base() const {
     std::lock_guard lock(mutex_);
     return secuencia_base_;
+}
+
+std::vector<NubeFalsa::BackupRecibido> NubeFalsa::backups() const {
+    std::lock_guard lock(mutex_);
+    return backups_;
 }
 
 void NubeFalsa::agregar_transferencia(Json transferencia) {

@@ -32,7 +32,11 @@ namespace varnel::pruebas {
 // - one depot: a movement log numbered by sequence with a balance per product (initial balance,
 //   uploads recognised by `uuid`, pages of the other terminals' movements, the balance);
 // - a transfer list whose dispatch and receipt move each transfer once ("otra terminal" when the
-//   step was already confirmed).
+//   step was already confirmed);
+// - backup uploads (POST "/api/v1/backups", multipart with `checksum_sha256` and `file`), read as
+//   a stream: each is numbered and answered {"id", "checksum_sha256" of the bytes received}; a
+//   file is kept whole only up to MAX_BYTES_BACKUP_GUARDADO (larger ones keep their size and
+//   digest), so the fake takes files of any size in little memory.
 class NubeFalsa : public PortalFalso {
 public:
     using Json = nlohmann::json;
@@ -92,6 +96,18 @@ public:
     // The sequence at which the starting balance was taken; none until there is one.
     std::optional<int64_t> secuencia_base() const;
 
+    struct BackupRecibido {
+        int64_t id = 0;
+        std::string terminal;
+        std::string nombre_archivo;
+        std::string checksum_enviado;  // the form's `checksum_sha256`
+        std::string checksum;          // SHA-256 of the bytes received
+        uint64_t tamano = 0;
+        std::string contenido;  // empty past MAX_BYTES_BACKUP_GUARDADO
+    };
+    static constexpr uint64_t MAX_BYTES_BACKUP_GUARDADO = 16u << 20;
+    std::vector<BackupRecibido> backups() const;
+
     // A transfer as the cloud lists it (`id`, `estado`, `deposito_origen`, `deposito_destino`,
     // `nota`, `items`); listed while "pendiente_envio" or "en_transito".
     void agregar_transferencia(Json transferencia);
@@ -102,6 +118,10 @@ private:
     explicit NubeFalsa(std::unique_ptr<AutoridadPrueba> ca);
     void registrar_rutas();
     void atender(const httplib::Request& req, httplib::Response& res);
+    // The next scripted answer of the route, if it has a script.
+    std::optional<Respuesta> guion_de(const httplib::Request& req);
+    void responder_guion(const httplib::Request& req, httplib::Response& res, const Respuesta& guion);
+    void recibir_backup(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector);
     // The built-in behaviour; false when no route matches.
     bool atender_estado(const httplib::Request& req, const std::string& terminal, httplib::Response& res);
     void responder_push(const std::string& entidad, const Json& cuerpo, httplib::Response& res);
@@ -128,6 +148,7 @@ private:
     std::map<std::string, Decimal> saldos_;
     std::optional<int64_t> secuencia_base_;
     std::map<int64_t, Json> transferencias_;
+    std::vector<BackupRecibido> backups_;
 };
 
 }  // namespace varnel::pruebas

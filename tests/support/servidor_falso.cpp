@@ -113,6 +113,11 @@ std::vector<PeticionRecibida> ServidorFalso::peticiones() const {
     return peticiones_;
 }
 
+void ServidorFalso::anotar(PeticionRecibida peticion) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    peticiones_.push_back(std::move(peticion));
+}
+
 void ServidorFalso::olvidar_peticiones() {
     std::lock_guard<std::mutex> lock(mutex_);
     peticiones_.clear();

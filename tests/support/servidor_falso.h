@@ -70,6 +70,8 @@ public:
 
     std::vector<PeticionRecibida> peticiones() const;
     void olvidar_peticiones();
+    // Adds a request to the log: for routes registered on `http()` directly (streamed bodies).
+    void anotar(PeticionRecibida peticion);
 
 private:
     std::unique_ptr<httplib::Server> servidor_;

@@ -105,6 +105,9 @@ void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
     curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeout_conexion.count()));
     curl_easy_setopt(e.h, CURLOPT_TIMEOUT_MS, static_cast<long>(o.timeout_total.count()));
+    // Set on every request: pooled handles keep their options.
+    curl_easy_setopt(e.h, CURLOPT_LOW_SPEED_LIMIT, o.timeout_sin_datos.count() > 0 ? 1L : 0L);
+    curl_easy_setopt(e.h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.timeout_sin_datos.count()));
     if (!o.tls.ca_archivo.empty()) curl_easy_setopt(e.h, CURLOPT_CAINFO, o.tls.ca_archivo.c_str());
     if (o.tls.version_minima == "1.2") curl_easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
     if (o.tls.version_minima == "1.3") curl_easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_3);

@@ -53,6 +53,8 @@ struct OpcionesTls {
 struct OpcionesHttp {
     std::chrono::milliseconds timeout_conexion{10000};
     std::chrono::milliseconds timeout_total{30000};  // 0: no limit (long downloads)
+    // A transfer that moves no byte this long fails as a time-out (a reading time-out); 0: none.
+    std::chrono::seconds timeout_sin_datos{0};
     OpcionesTls tls;
 };
 

@@ -148,6 +148,8 @@ void sincronizar_carpeta(const fs::path& carpeta) noexcept {
 }
 
 constexpr const char* PREFIJO_COPIA_PREVIA = "tolvek_antes_de_";
+// Every copy of the data base: the safety copies and the local backups.
+constexpr std::string_view PREFIJO_COPIA = "tolvek_";
 constexpr std::string_view SUFIJO_PARCIAL = ".parcial";
 
 // Removes the unfinished copies that an earlier run left when it was killed mid-copy.
@@ -156,7 +158,7 @@ void borrar_copias_parciales(const fs::path& carpeta) noexcept {
     std::vector<fs::path> parciales;
     for (const auto& entrada : fs::directory_iterator(carpeta, error)) {
         const std::string nombre = entrada.path().filename().string();
-        if (nombre.starts_with(PREFIJO_COPIA_PREVIA) && nombre.ends_with(SUFIJO_PARCIAL))
+        if (nombre.starts_with(PREFIJO_COPIA) && nombre.ends_with(SUFIJO_PARCIAL))
             parciales.push_back(entrada.path());
     }
     for (const auto& parcial : parciales) {
@@ -342,46 +344,98 @@ fs::path respaldar(const AppConfig& config, const char* motivo,
     return respaldar_antes_de_reemplazar(config, motivo);
 }
 
+// Pages copied per step of the online copy (16 MiB at the default page size).
+constexpr int PAGINAS_POR_TRAMO = 4096;
+
+// Copies `fuente` into `copia` (the file `parcial`) through SQLite's online backup. The source
+// is read inside one read transaction, so the copy is one snapshot however long it takes and the
+// writers of other connections never make it start over. Between steps the written pages are
+// handed to the disk while the next ones are copied: a large copy never piles up the dirty pages
+// that a commit's sync on the live file would otherwise wait for.
+void copiar_por_tramos(SQLite::Database& fuente, SQLite::Database& copia, const fs::path& parcial) {
+    fuente.exec("BEGIN");
+    SQLite::Statement(fuente, "SELECT count(*) FROM sqlite_schema").executeStep();
+    const int fd = ::open(parcial.c_str(), O_RDONLY | O_CLOEXEC);
+    try {
+        SQLite::Backup respaldo(copia, fuente);
+        for (;;) {
+            const int rc = respaldo.executeStep(PAGINAS_POR_TRAMO);
+            if (rc == SQLITE_DONE) break;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (rc != SQLITE_OK) throw SQLite::Exception("la copia quedó incompleta", rc);
+            // Waits for the previous step's pages, then starts this one's; best effort.
+            if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE);
+        }
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        throw;
+    }
+    if (fd >= 0) ::close(fd);
+    fuente.exec("COMMIT");
+}
+
 }  // namespace
 
-fs::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view motivo,
-                                       const IReloj& reloj) {
-    const fs::path carpeta(config.copia(&AppConfig::backups).destino_local);
+int64_t copiar_base_en_linea(const fs::path& origen, const fs::path& destino,
+                             ComprobacionCopia comprobacion) {
+    const fs::path carpeta = destino.parent_path().empty() ? fs::path(".") : destino.parent_path();
     std::error_code error;
     crear_carpeta_privada(carpeta, error);
     if (error)
         throw DomainError("No se pudo crear la carpeta de copias '" + carpeta.string() + "': " +
                           error.message());
     borrar_copias_parciales(carpeta);
-    const fs::path copia =
-        carpeta / (PREFIJO_COPIA_PREVIA + std::string(motivo) + "_" + sello_local(reloj) + ".db");
     // Written and checked under a name that is not a copy's, then renamed: a copy cut short
     // (killed, disk full) never lies under a final name.
-    const fs::path parcial = con_sufijo(copia, SUFIJO_PARCIAL);
+    const fs::path parcial = con_sufijo(destino, SUFIJO_PARCIAL);
     try {
-        SQLite::Database origen(ruta_base(config), SQLite::OPEN_READONLY, 30000);
+        SQLite::Database fuente(origen, SQLite::OPEN_READONLY, 30000);
         {
             crear_archivo_privado(parcial, error);
             if (error)
                 throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
                                   error.message());
-            SQLite::Database destino(parcial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            SQLite::Backup respaldo(destino, origen);
-            const int rc = respaldo.executeStep(-1);
-            if (rc != SQLITE_DONE)
-                throw SQLite::Exception("la copia quedó incompleta", rc);
+            SQLite::Database copia(parcial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            // The file is synced once, below; until its rename it is nobody's data base.
+            copia.exec("PRAGMA synchronous=OFF");
+            copiar_por_tramos(fuente, copia, parcial);
             // One self-contained file, readable without companions.
-            destino.exec("PRAGMA journal_mode=DELETE");
-            SQLite::Statement control(destino, "PRAGMA integrity_check");
-            if (!control.executeStep() || control.getColumn(0).getString() != "ok")
+            copia.exec("PRAGMA journal_mode=DELETE");
+            // The written pages go to disk while the check reads them back from memory.
+            std::exception_ptr error_sincronia;
+            std::thread sincronia([&] {
+                try {
+                    sincronizar_a_disco(parcial);
+                } catch (...) {
+                    error_sincronia = std::current_exception();
+                }
+            });
+            bool sana = false;
+            try {
+                SQLite::Statement control(copia, comprobacion == ComprobacionCopia::COMPLETA
+                                                     ? "PRAGMA integrity_check"
+                                                     : "PRAGMA quick_check");
+                sana = control.executeStep() && control.getColumn(0).getString() == "ok";
+            } catch (...) {
+                sincronia.join();
+                throw;
+            }
+            sincronia.join();
+            if (!sana)
                 throw SQLite::Exception("la copia no superó la comprobación de integridad", SQLITE_CORRUPT);
+            if (error_sincronia) std::rethrow_exception(error_sincronia);
         }  // the copy's connection closes first
         sincronizar_a_disco(parcial);
-        fs::rename(parcial, copia, error);
+        fs::rename(parcial, destino, error);
         if (error)
             throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
                               error.message());
         sincronizar_carpeta(carpeta);
+        const auto tamano = fs::file_size(destino, error);
+        return error ? 0 : static_cast<int64_t>(tamano);
     } catch (const SQLite::Exception& e) {
         borrar_en_silencio(parcial);
         throw DomainError(std::string("No se pudo hacer la copia de seguridad de la base de datos: ") +
@@ -391,6 +445,14 @@ fs::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view
         borrar_en_silencio(parcial);
         throw;
     }
+}
+
+fs::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view motivo,
+                                       const IReloj& reloj) {
+    const fs::path carpeta(config.copia(&AppConfig::backups).destino_local);
+    const fs::path copia =
+        carpeta / (PREFIJO_COPIA_PREVIA + std::string(motivo) + "_" + sello_local(reloj) + ".db");
+    copiar_base_en_linea(ruta_base(config), copia, ComprobacionCopia::COMPLETA);
     log_info("Copia de seguridad previa: {}", copia.string());
     return copia;
 }

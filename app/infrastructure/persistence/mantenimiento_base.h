@@ -80,12 +80,27 @@ struct OpcionesMantenimiento {
     std::chrono::milliseconds espera = ESPERA_USO_EXCLUSIVO;
 };
 
+// How a fresh copy is checked before it takes its name.
+enum class ComprobacionCopia {
+    COMPLETA,    // PRAGMA integrity_check: also every index against its table
+    ESTRUCTURA,  // PRAGMA quick_check: every page, b-tree and record, in time linear in the size
+};
+
+// The online copy of a live data base file: `origen` (what is still only in its WAL included)
+// copied through SQLite's online backup in one pass, while other connections go on reading and
+// writing, to `destino`, whose folder is created owner-only when missing. The copy (mode 0600,
+// one self-contained file without companions) is written as "<destino>.parcial", checked, synced
+// and only then renamed, so no file under a copy's name is ever partial; the ".parcial" files of
+// "tolvek_" copies that a killed run left in that folder are removed first. Returns the copy's
+// size in bytes. A failure leaves no partial copy and raises DomainError.
+int64_t copiar_base_en_linea(const std::filesystem::path& origen, const std::filesystem::path& destino,
+                             ComprobacionCopia comprobacion);
+
 // Copies the live data base through SQLite's online backup (what is still only in the WAL
 // included) to backups.destino_local (created owner-only when missing) as
 // "tolvek_antes_de_<motivo>_<%Y%m%d_%H%M%S_%f local time>.db", and returns its path. The copy
-// (mode 0600) is written as "<name>.parcial", passes PRAGMA integrity_check, is synced and only
-// then renamed, so no file under a copy's name is ever partial; ".parcial" files that a killed
-// run left are removed by the next copy. A failure leaves no partial copy and raises DomainError.
+// is copiar_base_en_linea's, with the complete check. A failure leaves no partial copy and raises
+// DomainError.
 std::filesystem::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view motivo,
                                                     const IReloj& reloj);
 std::filesystem::path respaldar_antes_de_reemplazar(const AppConfig& config,

@@ -15,9 +15,10 @@ std::string sha256_bytes(std::string_view texto) {
     return std::string(reinterpret_cast<const char*>(digest), largo);
 }
 
-std::string sha256_hex(std::string_view texto) {
+namespace {
+
+std::string en_hex(const std::string& digest) {
     constexpr char DIGITOS[] = "0123456789abcdef";
-    const std::string digest = sha256_bytes(texto);
     std::string hex;
     hex.reserve(digest.size() * 2);
     for (const char c : digest) {
@@ -26,6 +27,34 @@ std::string sha256_hex(std::string_view texto) {
         hex.push_back(DIGITOS[b & 0x0f]);
     }
     return hex;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view texto) { return en_hex(sha256_bytes(texto)); }
+
+struct Sha256Incremental::Estado {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+};
+
+Sha256Incremental::Sha256Incremental() : estado_(std::make_unique<Estado>()) {
+    if (!estado_->ctx || EVP_DigestInit_ex(estado_->ctx.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+}
+
+Sha256Incremental::~Sha256Incremental() = default;
+
+void Sha256Incremental::actualizar(std::string_view datos) {
+    if (EVP_DigestUpdate(estado_->ctx.get(), datos.data(), datos.size()) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+}
+
+std::string Sha256Incremental::hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int largo = 0;
+    if (EVP_DigestFinal_ex(estado_->ctx.get(), digest, &largo) != 1)
+        throw std::runtime_error("No se pudo calcular el SHA-256");
+    return en_hex(std::string(reinterpret_cast<const char*>(digest), largo));
 }
 
 bool es_sha256_hex(std::string_view texto) {

@@ -52,20 +52,22 @@ std::optional<std::string> etiqueta_condicion_iva(const std::string& codigo) {
 
 }  // namespace
 
-std::string terminal_del_token(const std::string& token) {
+std::optional<std::string> sub_del_token(const std::string& token) {
     const auto punto = token.find('.');
-    if (punto == std::string::npos) return token;
+    if (punto == std::string::npos) return std::nullopt;
     const auto fin = token.find('.', punto + 1);
     std::string carga = token.substr(punto + 1, fin == std::string::npos ? std::string::npos : fin - punto - 1);
     while (carga.size() % 4 != 0) carga += '=';
     const auto bytes = de_base64_url(carga);
-    if (!bytes) return token;
+    if (!bytes) return std::nullopt;
     const Json json = Json::parse(*bytes, nullptr, false);
-    if (!json.is_object()) return token;
+    if (!json.is_object()) return std::nullopt;
     const auto sub = json.find("sub");
-    if (sub == json.end() || !sub->is_string()) return token;
+    if (sub == json.end() || !sub->is_string()) return std::nullopt;
     return sub->get<std::string>();
 }
+
+std::string terminal_del_token(const std::string& token) { return sub_del_token(token).value_or(token); }
 
 namespace {
 

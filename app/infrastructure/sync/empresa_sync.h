@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "domain/config/secciones.h"
@@ -14,9 +15,11 @@ class ISyncClient;
 // checkpoints ("empresa_" + identity + "_" + field number).
 namespace empresa_sync {
 
-// The terminal that a bearer token names: the text `sub` of the JSON Web Token, read without
-// verifying it; the whole token when it is not one (no second part, bad base64url, not a JSON
-// object, no text `sub`).
+// The text `sub` of a JSON Web Token, read without verifying it; none when it is not one (no
+// second part, bad base64url, not a JSON object, no text `sub`).
+std::optional<std::string> sub_del_token(const std::string& token);
+
+// The terminal that a bearer token names: its `sub`, or the whole token when it has none.
 std::string terminal_del_token(const std::string& token);
 
 // 16 lower-case hex digits naming the pair (server address, terminal): the SHA-256 of `destino`

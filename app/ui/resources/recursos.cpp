@@ -1,6 +1,8 @@
 #include "ui/resources/recursos.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <mutex>
 
 #include <spdlog/spdlog.h>
@@ -23,6 +25,13 @@ QString ruta_icono_ventana() {
 #else
     return ruta_recurso(QStringLiteral("images/logo_icono.png"));
 #endif
+}
+
+QImage imagen_recurso(const QString& ruta) {
+    asegurar_recursos();
+    QImageReader lector(ruta, QFileInfo(ruta).suffix().toLatin1());
+    lector.setAutoDetectImageFormat(false);
+    return lector.read();
 }
 
 const QStringList& fuentes_inicio() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -20,6 +21,10 @@ inline constexpr const char* CARPETA_SONIDOS = "sounds";
 
 // "images/logo_icono.ico" on Windows, "images/logo_icono.png" elsewhere, as a resource path.
 QString ruta_icono_ventana();
+
+// An embedded image read by the reader of its own suffix alone: a file read without a format
+// has every image plugin asked about it first, which loads all of them (and their libraries).
+QImage imagen_recurso(const QString& ruta);
 
 // Font files loaded at start, in order: Hanken Grotesk, JetBrains Mono, Material Symbols Outlined.
 const QStringList& fuentes_inicio();

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include <QCursor>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
 
 #include "domain/codigo_barras_pesable.h"
 #include "domain/exceptions/errores.h"
+#include "domain/value_objects/precision_numerica.h"
 #include "services/cliente_service.h"
 #include "services/cuenta_corriente_service.h"
 #include "services/facturacion_service.h"
@@ -71,10 +74,12 @@ std::optional<Dinero> leer_precio_celda(const QString& texto) {
     limpio = limpio.trimmed();
     limpio.remove(QLatin1Char('.'));
     limpio.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (limpio.isEmpty()) return std::nullopt;
-    const auto valor = Decimal::try_parse(limpio.toStdString());
-    if (!valor) return std::nullopt;
-    return Dinero(valor->cuantizar(2, Redondeo::MitadArriba));
+    // Only a plain number is a price: a sign, digits and one decimal point.
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!numero.match(limpio).hasMatch()) return std::nullopt;
+    // Checked against the price column before it is rounded (a price past it is refused).
+    const Dinero leido = leer_monto(limpio.toStdString(), "El precio", SignoPermitido::CUALQUIERA);
+    return Dinero(leido.monto().cuantizar(2, Redondeo::MitadArriba));
 }
 
 VentaController::VentaController(VentaView& view, VentaService& venta_service, FacturacionService& facturacion_service,
@@ -345,6 +350,31 @@ void VentaController::asignar_cliente(const Cliente& cliente) {
 // ---- product entry ----
 
 void VentaController::on_texto_busqueda(const QString& texto) {
+    // A burst of keys (a scanner, or typing ahead of a busy screen) gets one search, for its last
+    // text: the search is queued on the search field, whose keys that act on the list (arrows,
+    // Enter, Esc, Ctrl+E) and whose losing the focus run it first (VentaView).
+    texto_sugerencias_ = texto;
+    if (sugerencias_pendientes_) return;
+    sugerencias_pendientes_ = true;
+    QMetaObject::invokeMethod(
+        view_.busqueda_input,
+        [yo = QPointer<VentaController>(this)] {
+            if (yo) yo->buscar_sugerencias_pendientes();
+        },
+        Qt::QueuedConnection);
+}
+
+void VentaController::buscar_sugerencias_pendientes() {
+    if (!sugerencias_pendientes_) return;
+    sugerencias_pendientes_ = false;
+    // A text the program replaced since (cleared after adding a product) or a page disabled
+    // since has no suggestions of the typed text any more.
+    const QLineEdit* campo = view_.busqueda_input;
+    if (campo->text() != texto_sugerencias_ || !campo->isEnabled()) return;
+    buscar_sugerencias(texto_sugerencias_);
+}
+
+void VentaController::buscar_sugerencias(const QString& texto) {
     const QString resto = extraer_cantidad(texto).second;
     if (resto.trimmed().isEmpty()) {
         view_.mostrar_sugerencias({});
@@ -406,7 +436,8 @@ void VentaController::agregar_producto(const Producto& producto) {
 
 void VentaController::refrescar_sugerencias() {
     view_.busqueda_input->setFocus();
-    on_texto_busqueda(view_.busqueda_input->text());
+    sugerencias_pendientes_ = false;
+    buscar_sugerencias(view_.busqueda_input->text());
 }
 
 void VentaController::aviso_cantidad_invalida(const Producto& producto) {
@@ -530,7 +561,14 @@ void VentaController::on_editar_subtotal(int fila) {
 
 void VentaController::on_precio_editado(int fila, const QString& texto) {
     if (!es_linea(fila)) return;
-    const auto precio = leer_precio_celda(texto);
+    std::optional<Dinero> precio;
+    try {
+        precio = leer_precio_celda(texto);
+    } catch (const DatosInvalidosError& e) {
+        avisar_error(QStringLiteral("Precio inválido"), e);
+        despues_de_cambio();
+        return;
+    }
     if (!precio || precio->monto().signo() <= 0) {
         sonidos_->reproducir_error();
         despues_de_cambio();
@@ -655,6 +693,10 @@ std::vector<int64_t> VentaController::ids_formas_activas() {
         if (f.id) ids.push_back(*f.id);
     }
     return ids;
+}
+
+std::chrono::local_days VentaController::dia_local(FechaHoraLocal momento) {
+    return std::chrono::floor<std::chrono::days>(momento);
 }
 
 FechaHoraLocal VentaController::ahora_local() const {
@@ -924,7 +966,8 @@ void VentaController::_actualizar_vista_promociones() {
 
 void VentaController::confirmar_cobro() { solicitar_cobro(QString()); }
 
-std::optional<std::vector<Pago>> VentaController::pagos_cuenta_corriente(const _Pestana& p, const Dinero& total) {
+std::optional<std::vector<Pago>> VentaController::pagos_cuenta_corriente(const _Pestana& p, const Dinero& total,
+                                                                          const std::vector<FormaPago>& todas) {
     const Cliente& cliente = *p.cliente;
     QString disponible = QStringLiteral("Sin límite");
     try {
@@ -937,7 +980,7 @@ std::optional<std::vector<Pago>> VentaController::pagos_cuenta_corriente(const _
                                  "Total de la venta: %3")
                                  .arg(q(cliente.razon_social), disponible, q(total));
     if (!mensajes().pregunta(&view_, QStringLiteral("Vender a cuenta corriente"), pregunta, false)) return std::nullopt;
-    for (const FormaPago& f : ordenadas_por_id(formas_pago_.listar())) {
+    for (const FormaPago& f : todas) {
         if (f.tipo == tipo_forma_pago::CUENTA_CORRIENTE && f.id) {
             return std::vector<Pago>{Pago{.forma_pago_id = *f.id, .monto = total}};
         }
@@ -968,11 +1011,13 @@ std::optional<QString> VentaController::cobro_proveedor(CobroDialog& dialogo, co
     return std::nullopt;
 }
 
-std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const Dinero& total, const QString& hint) {
+std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const Dinero& total, const QString& hint,
+                                                              const std::vector<FormaPago>& activas) {
     std::optional<std::string> sugerida;
     if (!hint.isEmpty()) sugerida = hint.toStdString();
     const EvaluadorPromocionesCobro evaluador = [this](const std::vector<int64_t>& ids) {
         _recalcular_promociones(ids, true);
+        evaluado_en_cobro_ = EvaluacionCobro{ids, dia_local(ahora_local())};
         const _Pestana* activa = pestana_activa();
         RespuestaPromocionesCobro r;
         if (activa && activa->venta) {
@@ -984,7 +1029,7 @@ std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const
     };
     // One dialog for every collection of this screen, built at the first.
     if (!cobro_) {
-        cobro_ = new CobroDialog(total, formas_activas(), sugerida, &view_, mercado_pago_, p.candidatas_actuales,
+        cobro_ = new CobroDialog(total, activas, sugerida, &view_, mercado_pago_, p.candidatas_actuales,
                                  p.promocion_seleccionada, evaluador);
         if (mercado_pago_) {
             cobro_->ejecutar_cobro_proveedor = [this, d = cobro_.data()](const FormaPago& forma, const Dinero& monto) {
@@ -992,7 +1037,7 @@ std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const
             };
         }
     } else {
-        cobro_->preparar(total, formas_activas(), sugerida, mercado_pago_, p.candidatas_actuales,
+        cobro_->preparar(total, activas, sugerida, mercado_pago_, p.candidatas_actuales,
                          p.promocion_seleccionada, evaluador);
     }
     CobroDialog& d = *cobro_;
@@ -1017,15 +1062,19 @@ void VentaController::solicitar_cobro(const QString& hint) {
                                QStringLiteral("Agregá al menos un producto antes de cobrar"));
         return;
     }
+    // The voucher type changes the tax summary: the repaint after the promotions shows it.
     if (config_->copia(&AppConfig::facturacion).habilitada) {
         p->venta->tipo_comprobante =
             comprobante_por_defecto(config_->copia(&AppConfig::empresa).condicion_iva, p->cliente);
-        _refrescar_carrito();
     }
+    // The payment methods are read once for the whole collection.
+    const std::vector<FormaPago> todas = ordenadas_por_id(formas_pago_.listar());
+    std::vector<FormaPago> activas;
+    std::copy_if(todas.begin(), todas.end(), std::back_inserter(activas), [](const FormaPago& f) { return f.activa; });
     std::optional<std::vector<int64_t>> ids_hint;
     if (!hint.isEmpty()) {
         std::vector<int64_t> ids;
-        for (const FormaPago& f : formas_activas()) {
+        for (const FormaPago& f : activas) {
             if (f.id && f.tipo == hint.toStdString()) ids.push_back(*f.id);
         }
         if (!ids.empty()) ids_hint = ids;
@@ -1034,15 +1083,20 @@ void VentaController::solicitar_cobro(const QString& hint) {
     _refrescar_carrito();
     const Dinero total = p->venta->calcular_total();
 
+    evaluado_en_cobro_.reset();
     std::optional<std::vector<Pago>> pagos;
-    if (p->cliente && p->cliente->vende_a_cuenta_corriente) pagos = pagos_cuenta_corriente(*p, total);
-    if (!pagos) pagos = abrir_cobro(*p, total, hint);
+    if (p->cliente && p->cliente->vende_a_cuenta_corriente) pagos = pagos_cuenta_corriente(*p, total, todas);
+    if (!pagos) pagos = abrir_cobro(*p, total, hint, activas);
     p = pestana_activa();
     if (!pagos || !p || !p->venta) return;
 
     std::vector<int64_t> ids_pagos;
     for (const Pago& pago : *pagos) ids_pagos.push_back(pago.forma_pago_id);
-    _recalcular_promociones(ids_pagos, true);
+    // The payment dialog's last answer was worked out with these very payments on this same
+    // cart (the dialog is modal) and day: the tab already holds what the promotions give them.
+    const bool ya_evaluado = evaluado_en_cobro_ && evaluado_en_cobro_->formas == ids_pagos &&
+                             evaluado_en_cobro_->dia == dia_local(ahora_local());
+    if (!ya_evaluado) _recalcular_promociones(ids_pagos, true);
     _refrescar_carrito();
 
     // The record of the promotions used is written inside the collection's transaction.
@@ -1084,7 +1138,6 @@ void VentaController::solicitar_cobro(const QString& hint) {
     bool hubo_efectivo = false;
     try {
         spdlog::info("Venta {} cobrada con {} líneas", guardada.numero, guardada.items.size());
-        const auto todas = formas_pago_.listar();
         hubo_efectivo = std::any_of(pagos->begin(), pagos->end(),
                                     [&](const Pago& pago) { return es_efectivo(todas, pago.forma_pago_id); });
         if (hubo_efectivo && config_->copia(&AppConfig::apariencia).ver_ventana_vuelto) {

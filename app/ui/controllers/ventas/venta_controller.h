@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -150,6 +151,8 @@ private:
 
     // entry and line edits
     void on_texto_busqueda(const QString& texto);
+    void buscar_sugerencias_pendientes();
+    void buscar_sugerencias(const QString& texto);
     void on_producto_confirmado(const QString& texto, const Producto& producto);
     void on_buscar_producto(const QString& texto);
     void on_producto_rapido(const Producto& producto);
@@ -178,11 +181,14 @@ private:
     bool _codigo_supervisor_valido(const QString& codigo);
     void _actualizar_vista_promociones();
     FechaHoraLocal ahora_local() const;
+    static std::chrono::local_days dia_local(FechaHoraLocal momento);
 
     // checkout
     void solicitar_cobro(const QString& hint);
-    std::optional<std::vector<Pago>> pagos_cuenta_corriente(const _Pestana& p, const Dinero& total);
-    std::optional<std::vector<Pago>> abrir_cobro(_Pestana& p, const Dinero& total, const QString& hint);
+    std::optional<std::vector<Pago>> pagos_cuenta_corriente(const _Pestana& p, const Dinero& total,
+                                                            const std::vector<FormaPago>& todas);
+    std::optional<std::vector<Pago>> abrir_cobro(_Pestana& p, const Dinero& total, const QString& hint,
+                                                 const std::vector<FormaPago>& activas);
     bool decidir_impresion();
     void error_post_cobro(const Venta& venta, const std::string& error);
     std::optional<QString> cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma, const Dinero& monto);
@@ -205,16 +211,26 @@ private:
 
     std::optional<Venta> ultima_venta_;
     QPointer<CobroDialog> cobro_;  // the payment dialog, kept from the first collection on
+    // The payment methods and local day of the payment dialog's last promotion answer.
+    struct EvaluacionCobro {
+        std::vector<int64_t> formas;
+        std::chrono::local_days dia;
+    };
+    std::optional<EvaluacionCobro> evaluado_en_cobro_;
     std::optional<Caja> caja_;
     std::vector<_Pestana> pestanas_;
     int activo_ = -1;
+    // The suggestions follow the text typed last, once the keys already queued are handled.
+    QString texto_sugerencias_;
+    bool sugerencias_pendientes_ = false;
 };
 
 // "2.5" from a decimal: plain notation without trailing zeros.
 QString texto_decimal_sin_ceros(const Decimal& valor);
 
 // A unit price typed in the money format of its cell ("$ 1.234,50"): "$" and thousands dots
-// removed, "," as decimal point, rounded to cents. None when unreadable.
+// removed, "," as decimal point, rounded to cents. None when unreadable; a price past the price
+// column is refused with DatosInvalidosError ("El precio supera el máximo de ...").
 std::optional<Dinero> leer_precio_celda(const QString& texto);
 
 }  // namespace varnel

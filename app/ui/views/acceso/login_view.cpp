@@ -36,7 +36,7 @@ public:
     explicit LogoPie(QWidget* parent) : QLabel(parent) {
         setObjectName(QStringLiteral("LogoPie"));
         setAlignment(Qt::AlignCenter);
-        original_ = QImage(ruta_recurso(QString::fromLatin1(RECURSO_LOGO_HORIZONTAL)))
+        original_ = imagen_recurso(ruta_recurso(QString::fromLatin1(RECURSO_LOGO_HORIZONTAL)))
                         .convertToFormat(QImage::Format_ARGB32);
         redibujar();
     }

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -71,6 +73,39 @@ QVariant id_o_nada(const std::optional<int64_t>& id) {
 }
 
 bool pasa(const QList<QVariant>& tildados, const QVariant& valor) { return tildados.isEmpty() || tildados.contains(valor); }
+
+// The decimals a count cell accepts (3 for a weighable product, 0 otherwise).
+constexpr int ROL_DECIMALES = Qt::UserRole;
+
+// The count column: a plain line edit over the cell whose every change is the cell's text at
+// once (the difference follows while typing). The keys stay the field's own, as in any form.
+class DelegadoConteo : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& indice) const override {
+        auto* campo = new QLineEdit(parent);
+        campo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The form padding of the style sheet does not fit a table row.
+        campo->setStyleSheet(QStringLiteral("padding: 1px 6px;"));
+        campo->setValidator(
+            validador_decimal(Decimal(0), Decimal(999999), indice.data(ROL_DECIMALES).toInt(), campo));
+        auto* yo = const_cast<DelegadoConteo*>(this);
+        QObject::connect(campo, &QLineEdit::textChanged, yo, [yo, campo] { emit yo->commitData(campo); });
+        return campo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& indice) const override {
+        auto* campo = static_cast<QLineEdit*>(editor);
+        const QString texto = indice.data(Qt::EditRole).toString();
+        if (campo->text() != texto) campo->setText(texto);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override {
+        modelo->setData(indice, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+};
 
 }  // namespace
 
@@ -266,6 +301,13 @@ QWidget* StockView::crear_inventario() {
     tabla_inventario_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
                                           QStringLiteral("Sistema"), QStringLiteral("Contado"), QStringLiteral("Diferencia")},
                                          1, {110, -1, 100, 120, 130, 120}, pagina);
+    tabla_inventario_->setItemDelegateForColumn(COLUMNA_CONTADO, new DelegadoConteo(tabla_inventario_));
+    tabla_inventario_->viewport()->installEventFilter(this);
+    connect(tabla_inventario_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &StockView::abrir_campos_visibles);
+    connect(tabla_inventario_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == COLUMNA_CONTADO) actualizar_diferencia(item->row());
+    });
     capa->addWidget(tabla_inventario_, 1);
     limpiar_con_escape(inventario_busqueda_input);
     navegar_lista_con_flechas(inventario_busqueda_input, tabla_inventario_);
@@ -326,6 +368,10 @@ void StockView::cambiar_direccion() {
 }
 
 bool StockView::eventFilter(QObject* objeto, QEvent* evento) {
+    if (tabla_inventario_ && objeto == tabla_inventario_->viewport()) {
+        if (evento->type() == QEvent::Resize) abrir_campos_visibles();
+        return QWidget::eventFilter(objeto, evento);
+    }
     if (objeto != movimiento_producto_input) return QWidget::eventFilter(objeto, evento);
     if (evento->type() == QEvent::FocusOut) sugerencias_->hide();
     if (evento->type() != QEvent::KeyPress && evento->type() != QEvent::ShortcutOverride)
@@ -430,31 +476,28 @@ void StockView::refrescar_existencias(const std::vector<FilaExistencia>& filas) 
 }
 
 void StockView::poblar_inventario(const std::vector<FilaInventario>& filas) {
-    tabla_inventario_->setUpdatesEnabled(false);
-    tabla_inventario_->clearContents();
-    conteos_.clear();
-    orden_inventario_.clear();
-    tabla_inventario_->setRowCount(int(filas.size()));
-    for (int r = 0; r < int(filas.size()); ++r) {
-        const FilaInventario& f = filas[std::size_t(r)];
-        tabla_inventario_->setItem(r, 0, celda(f.codigo, true));
-        tabla_inventario_->setItem(r, 1, celda(f.nombre));
-        tabla_inventario_->setItem(r, 2, celda(f.unidad));
-        tabla_inventario_->setItem(r, 3, celda(f.sistema_texto, true, true));
-        tabla_inventario_->setItem(r, COLUMNA_CONTADO, new QTableWidgetItem());
-        tabla_inventario_->setItem(r, COLUMNA_DIFERENCIA, celda(QString(), true, true));
-        auto* contado = new QLineEdit(tabla_inventario_);
-        contado->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // The form padding of the style sheet does not fit a table row.
-        contado->setStyleSheet(QStringLiteral("padding: 1px 6px;"));
-        contado->setValidator(validador_decimal(Decimal(0), Decimal(999999), f.es_pesable ? 3 : 0, contado));
-        tabla_inventario_->setCellWidget(r, COLUMNA_CONTADO, contado);
-        const int64_t id = f.producto_id;
-        connect(contado, &QLineEdit::textChanged, this, [this, id] { actualizar_diferencia(id); });
-        conteos_[id] = ConteoFila{contado, r, f};
-        orden_inventario_.push_back(id);
+    {
+        const QSignalBlocker silencio(tabla_inventario_);
+        tabla_inventario_->setUpdatesEnabled(false);
+        tabla_inventario_->clearContents();  // closes the open fields
+        filas_con_campo_.clear();
+        inventario_ = filas;
+        fila_de_producto_.clear();
+        tabla_inventario_->setRowCount(int(filas.size()));
+        for (int r = 0; r < int(filas.size()); ++r) {
+            const FilaInventario& f = filas[std::size_t(r)];
+            tabla_inventario_->setItem(r, 0, celda(f.codigo, true));
+            tabla_inventario_->setItem(r, 1, celda(f.nombre));
+            tabla_inventario_->setItem(r, 2, celda(f.unidad));
+            tabla_inventario_->setItem(r, 3, celda(f.sistema_texto, true, true));
+            auto* contado = new QTableWidgetItem();
+            contado->setData(ROL_DECIMALES, f.es_pesable ? 3 : 0);
+            tabla_inventario_->setItem(r, COLUMNA_CONTADO, contado);
+            tabla_inventario_->setItem(r, COLUMNA_DIFERENCIA, celda(QString(), true, true));
+            fila_de_producto_[f.producto_id] = r;
+        }
+        tabla_inventario_->setUpdatesEnabled(true);
     }
-    tabla_inventario_->setUpdatesEnabled(true);
     total_inventario_->setText(texto_total(int(filas.size())));
     aplicar_filtros_inventario();
 }
@@ -468,26 +511,62 @@ void StockView::establecer_opciones_filtros_inventario(const Opciones& familias,
 
 std::vector<std::pair<int64_t, QString>> StockView::conteo_inventario() const {
     std::vector<std::pair<int64_t, QString>> conteo;
-    for (const int64_t id : orden_inventario_) {
-        const QString texto = conteos_.at(id).campo->text().trimmed();
-        if (!texto.isEmpty()) conteo.emplace_back(id, texto);
+    for (int r = 0; r < int(inventario_.size()); ++r) {
+        const QString texto = tabla_inventario_->item(r, COLUMNA_CONTADO)->text().trimmed();
+        if (!texto.isEmpty()) conteo.emplace_back(inventario_[std::size_t(r)].producto_id, texto);
     }
     return conteo;
 }
 
 void StockView::limpiar_conteo_inventario() {
-    for (auto& [id, fila] : conteos_) fila.campo->clear();
+    for (int r = 0; r < int(inventario_.size()); ++r) {
+        QTableWidgetItem* contado = tabla_inventario_->item(r, COLUMNA_CONTADO);
+        if (!contado->text().isEmpty()) contado->setText(QString());
+    }
 }
 
-QLineEdit* StockView::campo_conteo(int64_t producto_id) const {
-    const auto it = conteos_.find(producto_id);
-    return it == conteos_.end() ? nullptr : it->second.campo;
+QLineEdit* StockView::campo_conteo(int64_t producto_id) {
+    const auto it = fila_de_producto_.find(producto_id);
+    if (it == fila_de_producto_.end()) return nullptr;
+    QTableWidgetItem* contado = tabla_inventario_->item(it->second, COLUMNA_CONTADO);
+    if (!tabla_inventario_->isPersistentEditorOpen(contado)) {
+        tabla_inventario_->openPersistentEditor(contado);
+        filas_con_campo_.insert(it->second);
+    }
+    return qobject_cast<QLineEdit*>(tabla_inventario_->cellWidget(it->second, COLUMNA_CONTADO));
 }
 
-void StockView::actualizar_diferencia(int64_t producto_id) {
-    const ConteoFila& fila = conteos_.at(producto_id);
-    QTableWidgetItem* diferencia = tabla_inventario_->item(fila.fila, COLUMNA_DIFERENCIA);
-    QString texto = fila.campo->text().trimmed();
+void StockView::abrir_campos_visibles() {
+    std::set<int> visibles;
+    const int alto = tabla_inventario_->viewport()->height();
+    const int primera = alto > 0 ? tabla_inventario_->rowAt(0) : -1;
+    if (primera >= 0) {
+        // Below the last row the viewport is empty: the rows run to the end.
+        int ultima = tabla_inventario_->rowAt(alto - 1);
+        if (ultima < 0) ultima = tabla_inventario_->rowCount() - 1;
+        for (int r = primera; r <= ultima; ++r) {
+            if (!tabla_inventario_->isRowHidden(r)) visibles.insert(r);
+        }
+    }
+    for (auto it = filas_con_campo_.begin(); it != filas_con_campo_.end();) {
+        if (visibles.count(*it)) {
+            ++it;
+            continue;
+        }
+        tabla_inventario_->closePersistentEditor(tabla_inventario_->item(*it, COLUMNA_CONTADO));
+        it = filas_con_campo_.erase(it);
+    }
+    for (const int r : visibles) {
+        if (filas_con_campo_.insert(r).second)
+            tabla_inventario_->openPersistentEditor(tabla_inventario_->item(r, COLUMNA_CONTADO));
+    }
+}
+
+void StockView::actualizar_diferencia(int fila) {
+    if (fila < 0 || fila >= int(inventario_.size())) return;
+    const FilaInventario& datos = inventario_[std::size_t(fila)];
+    QTableWidgetItem* diferencia = tabla_inventario_->item(fila, COLUMNA_DIFERENCIA);
+    QString texto = tabla_inventario_->item(fila, COLUMNA_CONTADO)->text().trimmed();
     texto.replace(QLatin1Char(','), QLatin1Char('.'));
     // The neutral colour is the table's own text colour (the style sheet's, also in dark mode).
     diferencia->setData(Qt::ForegroundRole, QVariant());
@@ -496,10 +575,10 @@ void StockView::actualizar_diferencia(int64_t producto_id) {
     const auto contado = Decimal::try_parse(texto.toStdString());
     // A count the stock column cannot hold shows no difference; generating refuses it.
     if (!contado || !PRECISION_CANTIDAD.admite(*contado)) return;
-    const Decimal resto = *contado - fila.datos.sistema;
-    const QString cantidad = texto_cantidad(resto.abs(), fila.datos.es_pesable);
+    const Decimal resto = *contado - datos.sistema;
+    const QString cantidad = texto_cantidad(resto.abs(), datos.es_pesable);
     if (resto.es_cero()) {
-        diferencia->setText(texto_cantidad(Decimal(0), fila.datos.es_pesable));
+        diferencia->setText(texto_cantidad(Decimal(0), datos.es_pesable));
     } else if (resto.es_negativo()) {
         diferencia->setText(QStringLiteral("-") + cantidad);
         diferencia->setForeground(QColor(ROJO));
@@ -514,13 +593,14 @@ void StockView::aplicar_filtros_inventario() {
     const QList<QVariant> familias = inv_familia_->seleccionados();
     const QList<QVariant> proveedores = inv_proveedor_->seleccionados();
     const QList<QVariant> unidades = inv_unidad_->seleccionados();
-    for (const auto& [id, fila] : conteos_) {
-        const FilaInventario& f = fila.datos;
+    for (int r = 0; r < int(inventario_.size()); ++r) {
+        const FilaInventario& f = inventario_[std::size_t(r)];
         const bool visible = (texto.isEmpty() || coincide_busqueda(texto, {f.codigo, f.nombre})) &&
                              pasa(familias, id_o_nada(f.rubro_id)) && pasa(proveedores, id_o_nada(f.proveedor_id)) &&
                              pasa(unidades, f.unidad_medida);
-        tabla_inventario_->setRowHidden(fila.fila, !visible);
+        tabla_inventario_->setRowHidden(r, !visible);
     }
+    abrir_campos_visibles();
 }
 
 }  // namespace varnel

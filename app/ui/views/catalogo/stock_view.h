@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <unordered_map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,8 @@ public:
     void refrescar_existencias(const std::vector<FilaExistencia>& filas);
 
     // "Inventario": the grid rebuilt from the rows (every typed count discarded), its filter
-    // options, the counts typed (hidden rows included, in row order) and their clearing.
+    // options, the counts typed (hidden rows included, in row order) and their clearing. A count
+    // lives in its cell; only the rows on screen hold a field to type it in.
     void poblar_inventario(const std::vector<FilaInventario>& filas);
     void establecer_opciones_filtros_inventario(const Opciones& familias, const Opciones& proveedores,
                                                 const Opciones& unidades);
@@ -144,8 +146,9 @@ public:
     FiltroMultipleBoton* filtro_inventario_proveedor() const { return inv_proveedor_; }
     FiltroMultipleBoton* filtro_inventario_unidad() const { return inv_unidad_; }
     QPushButton* boton_generar_ajustes() const { return generar_; }
-    // The count field of a product's row; nullptr when it is not in the grid.
-    QLineEdit* campo_conteo(int64_t producto_id) const;
+    // The count field of a product's row, opened for it when its row is off screen; nullptr when
+    // the product is not in the grid.
+    QLineEdit* campo_conteo(int64_t producto_id);
 
     static constexpr int COLUMNA_CONTADO = 4;
     static constexpr int COLUMNA_DIFERENCIA = 5;
@@ -167,20 +170,15 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
+    // Opens a count field on every shown row within the grid's viewport and closes the others.
+    void abrir_campos_visibles();
     QWidget* crear_movimientos();
     QWidget* crear_existencias();
     QWidget* crear_inventario();
     void cambiar_direccion();
     // The typed count of a row against its system quantity.
-    void actualizar_diferencia(int64_t producto_id);
+    void actualizar_diferencia(int fila);
     void aplicar_filtros_inventario();
-
-    // State of one inventory row, by product id.
-    struct ConteoFila {
-        QLineEdit* campo = nullptr;
-        int fila = 0;
-        FilaInventario datos;
-    };
 
     QLabel* indicador_;
     QTabWidget* pestanas_;
@@ -201,10 +199,11 @@ private:
     FiltroMultipleBoton* inv_proveedor_;
     FiltroMultipleBoton* inv_unidad_;
     QLabel* total_inventario_;
-    QTableWidget* tabla_inventario_;
+    QTableWidget* tabla_inventario_ = nullptr;
     QPushButton* generar_;
-    std::map<int64_t, ConteoFila> conteos_;
-    std::vector<int64_t> orden_inventario_;
+    std::vector<FilaInventario> inventario_;           // in row order
+    std::unordered_map<int64_t, int> fila_de_producto_;
+    std::set<int> filas_con_campo_;                    // rows whose count field is open
 };
 
 }  // namespace varnel

@@ -1,5 +1,6 @@
 #include "ui/views/ventas/venta_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QFontMetrics>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "domain/value_objects/cantidad.h"
 #include "domain/value_objects/decimal.h"
@@ -42,6 +45,39 @@ QLabel* etiqueta(const QString& texto, const QString& nombre, QWidget* parent) {
     l->setObjectName(nombre);
     return l;
 }
+
+// A wrapped rich-text label that lays its text out once per width: a layout pass asks a
+// height-for-width label several times for the same width (its hint, its minimum, its
+// geometry), and a table in rich text is laid out anew on every ask.
+class EtiquetaAjustada final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int ancho) const override {
+        if (texto_ != text()) {
+            texto_ = text();
+            altos_.clear();
+        }
+        for (const auto& [a, alto] : altos_)
+            if (a == ancho) return alto;
+        const int alto = QLabel::heightForWidth(ancho);
+        if (altos_.size() == 4) altos_.erase(altos_.begin());
+        altos_.emplace_back(ancho, alto);
+        return alto;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+            e->type() == QEvent::ContentsRectChange)
+            altos_.clear();
+        QLabel::changeEvent(e);
+    }
+
+private:
+    mutable QString texto_;
+    mutable std::vector<std::pair<int, int>> altos_;
+};
 
 QFrame* tarjeta(QWidget* parent) {
     auto* w = new QFrame(parent);
@@ -287,7 +323,8 @@ QWidget* VentaView::construir_columna_derecha() {
     promo_aplicada_->setWordWrap(true);
     promo_aplicada_->setMaximumWidth(320);
     promo_aplicada_->hide();
-    resumen_impuestos_ = etiqueta(QString(), QStringLiteral("DescripcionModulo"), tarjeta_totales_);
+    resumen_impuestos_ = new EtiquetaAjustada(tarjeta_totales_);
+    resumen_impuestos_->setObjectName(QStringLiteral("DescripcionModulo"));
     resumen_impuestos_->setTextFormat(Qt::RichText);
     resumen_impuestos_->setWordWrap(true);
     total_ = etiqueta(total_con_centavos_elevados(QStringLiteral("$ 0,00")), QStringLiteral("MontoTotal"),
@@ -619,6 +656,31 @@ void VentaView::editar_sugerencia() {
     emit solicitar_editar_producto(producto);
 }
 
+bool VentaView::actua_sobre_sugerencias(QEvent* evento) const {
+    switch (evento->type()) {
+        case QEvent::FocusOut:
+            return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            const auto* tecla = static_cast<QKeyEvent*>(evento);
+            switch (tecla->key()) {
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Escape:
+                    return true;
+                case Qt::Key_E:
+                    return tecla->modifiers() == Qt::ControlModifier;
+                default:
+                    return false;
+            }
+        }
+        default:
+            return false;
+    }
+}
+
 bool VentaView::filtrar_tecla_busqueda(QKeyEvent* tecla, bool es_override) {
     const bool lista = sugerencias_->isVisible();
     const int clave = tecla->key();
@@ -660,6 +722,11 @@ bool VentaView::filtrar_tecla_busqueda(QKeyEvent* tecla, bool es_override) {
 
 bool VentaView::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == busqueda_input) {
+        if (actua_sobre_sugerencias(evento)) {
+            // What was queued on the field after the keys typed so far (the suggestions of a
+            // burst of keys) is done first: the key or the focus change acts on a current list.
+            QCoreApplication::sendPostedEvents(busqueda_input, QEvent::MetaCall);
+        }
         switch (evento->type()) {
             case QEvent::ShortcutOverride:
                 return filtrar_tecla_busqueda(static_cast<QKeyEvent*>(evento), true);

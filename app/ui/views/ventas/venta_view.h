@@ -157,6 +157,8 @@ private:
     void construir_sugerencias();
     void ajustar_columnas();
     void ubicar_sugerencias();
+    // A key or focus change of the search field that reads or changes the suggestion list.
+    bool actua_sobre_sugerencias(QEvent* evento) const;
     bool filtrar_tecla_busqueda(QKeyEvent* tecla, bool es_override);
     void confirmar_sugerencia(int fila);
     void editar_sugerencia();

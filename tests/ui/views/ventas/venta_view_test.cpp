@@ -404,6 +404,39 @@ TEST_F(VentaViewTest, ResumenDeImpuestosEnDosCeldasEImpuestosPorLinea) {
         << "a second call does not pile the texts up";
 }
 
+// The summary's height for a width follows its text, its width and its font, asked in any order:
+// what a fresh label of the same text gives.
+TEST_F(VentaViewTest, ElAltoDelResumenSigueASuTextoAnchoYFuente) {
+    const QString una = QStringLiteral("Neto: $ 1,00");
+    const QString cuatro =
+        QStringLiteral("Descuento: $ 100,00\nNeto: $ 743,80\nIVA 21% incluido: $ 156,20\nFactura C: no discrimina IVA");
+    QLabel* resumen = v.etiqueta_resumen_impuestos();
+    const auto esperado = [&](const QString& texto, int ancho) {
+        QLabel fresca;
+        fresca.setObjectName(resumen->objectName());
+        fresca.setTextFormat(Qt::RichText);
+        fresca.setWordWrap(true);
+        fresca.setFont(resumen->font());
+        fresca.setText(html_resumen_impuestos(texto));
+        return fresca.heightForWidth(ancho);
+    };
+    struct Paso {
+        const QString* texto;
+        int ancho;
+    };
+    const Paso pasos[] = {{&una, 300}, {&una, 300}, {&cuatro, 300}, {&cuatro, 120}, {&una, 120}, {&una, 300}, {&cuatro, 300}};
+    for (const Paso& p : pasos) {
+        v.mostrar_resumen_impuestos(*p.texto);
+        EXPECT_EQ(resumen->heightForWidth(p.ancho), esperado(*p.texto, p.ancho)) << p.texto->count('\n') + 1
+                                                                                  << " lines at " << p.ancho;
+    }
+    EXPECT_GT(resumen->heightForWidth(300), esperado(una, 300));
+    QFont grande = resumen->font();
+    grande.setPointSize(grande.pointSize() * 2);
+    resumen->setFont(grande);
+    EXPECT_EQ(resumen->heightForWidth(300), esperado(cuatro, 300)) << "a new font measures anew";
+}
+
 TEST_F(VentaViewTest, SugerenciasOchoFilasSeisVisiblesFlechasEnCirculo) {
     v.set_habilitada(true);
     v.permitir_editar_productos(true);

@@ -1,0 +1,81 @@
+#include "ui/views/catalogo/stock_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace varnel {
+namespace {
+
+std::vector<FilaInventario> filas(int n) {
+    std::vector<FilaInventario> r;
+    for (int i = 0; i < n; ++i) {
+        FilaInventario f;
+        f.producto_id = i + 1;
+        f.codigo = QString::number(i + 1);
+        f.nombre = QStringLiteral("Producto %1").arg(i + 1, 5, 10, QLatin1Char('0'));
+        f.unidad = QStringLiteral("Unidad");
+        f.sistema = Decimal(5);
+        f.sistema_texto = QStringLiteral("5");
+        f.es_pesable = i % 2 == 1;
+        f.unidad_medida = QStringLiteral("unidad");
+        r.push_back(f);
+    }
+    return r;
+}
+
+int campos(const QTableWidget* t) {
+    int n = 0;
+    for (int r = 0; r < t->rowCount(); ++r) n += t->cellWidget(r, StockView::COLUMNA_CONTADO) != nullptr;
+    return n;
+}
+
+// A catalogue-sized count: only the rows on screen carry a field, and a count typed in one stays
+// in its row (and in the batch) while the row is scrolled away, hidden by the search or cleared.
+TEST(StockViewTest, ElConteoTieneCamposSoloEnLasFilasALaVista) {
+    StockView v;
+    v.resize(1000, 700);
+    v.pestanas()->setCurrentIndex(2);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    v.poblar_inventario(filas(5000));
+    QTableWidget* t = v.tabla_inventario();
+    const int a_la_vista = campos(t);
+    EXPECT_GT(a_la_vista, 0);
+    EXPECT_LT(a_la_vista, 60);
+
+    QLineEdit* primero = qobject_cast<QLineEdit*>(t->cellWidget(0, StockView::COLUMNA_CONTADO));
+    ASSERT_NE(primero, nullptr);
+    QTest::keyClicks(primero, QStringLiteral("7.5"));
+    EXPECT_FALSE(primero->text().contains(QLatin1Char('5'))) << "no decimals for a product sold by the unit";
+    primero->setText(QStringLiteral("7"));
+    EXPECT_EQ(t->item(0, StockView::COLUMNA_DIFERENCIA)->text(), QStringLiteral("+2"));
+
+    t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum());
+    EXPECT_EQ(t->cellWidget(0, StockView::COLUMNA_CONTADO), nullptr);
+    auto* ultimo = qobject_cast<QLineEdit*>(t->cellWidget(4999, StockView::COLUMNA_CONTADO));
+    ASSERT_NE(ultimo, nullptr);
+    QTest::keyClicks(ultimo, QStringLiteral("1.25"));
+    EXPECT_EQ(t->item(4999, StockView::COLUMNA_DIFERENCIA)->text(), QStringLiteral("-3.750"));
+    EXPECT_LT(campos(t), 60);
+
+    v.inventario_busqueda_input->setText(QStringLiteral("Producto 00001"));
+    EXPECT_EQ(v.conteo_inventario(),
+              (std::vector<std::pair<int64_t, QString>>{{1, QStringLiteral("7")}, {5000, QStringLiteral("1.25")}}));
+    v.inventario_busqueda_input->clear();
+    t->verticalScrollBar()->setValue(0);
+    ASSERT_NE(t->cellWidget(0, StockView::COLUMNA_CONTADO), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(t->cellWidget(0, StockView::COLUMNA_CONTADO))->text(), QStringLiteral("7"));
+
+    v.limpiar_conteo_inventario();
+    EXPECT_TRUE(v.conteo_inventario().empty());
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(t->cellWidget(0, StockView::COLUMNA_CONTADO))->text().isEmpty());
+    EXPECT_TRUE(t->item(0, StockView::COLUMNA_DIFERENCIA)->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace varnel

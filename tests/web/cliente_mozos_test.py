@@ -18,6 +18,7 @@ SALTEAR = 77
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import WebDriverWait
@@ -106,7 +107,13 @@ class Telefono:
         return self.esperar(EC.text_to_be_present_in_element((By.CSS_SELECTOR, css), texto), segundos)
 
     def tocar(self, css):
-        self.esperar(EC.element_to_be_clickable((By.CSS_SELECTOR, css))).click()
+        def tocado(d):
+            try:
+                EC.element_to_be_clickable((By.CSS_SELECTOR, css))(d).click()
+                return True
+            except (StaleElementReferenceException, AttributeError):
+                return False  # redrawn between finding and tapping: find it again
+        self.esperar(tocado)
 
     def textos(self, css):
         return [e.text for e in self.d.find_elements(By.CSS_SELECTOR, css)]

@@ -122,6 +122,7 @@ function conexionPerdida(accion) {
     $("reintentar").hidden = false;
   } else if (!estado.pendiente) {
     $("conexion-texto").textContent = "Sin conexión con el servidor. Reintentando…";
+    $("reintentar").hidden = true;
   }
 }
 
@@ -255,6 +256,7 @@ function irA(vista) {
   } else if (vista === "salon") {
     $("titulo").textContent = "Salón";
     estado.mesa = null;
+    ultimoSalon = null;
     refrescar();
   }
   window.scrollTo(0, 0);
@@ -367,16 +369,24 @@ function rutaMesa(sufijo) {
   return "/mesas/" + estado.mesa + (sufijo || "");
 }
 
-function cambiarCantidad(it, delta) {
-  escribir(async () => {
-    pintarComanda(await api("PATCH", rutaMesa("/items/" + it.indice), { cantidad: sumarCantidad(it.cantidad, delta) }));
+// A write on the open table: its path is fixed now, so that a retry after a lost connection
+// still goes to that table; the answer is drawn only while that table is on screen.
+function escribirEnMesa(metodo, sufijo, cuerpo, despues) {
+  const mesa = estado.mesa;
+  return escribir(async () => {
+    const r = await api(metodo, "/mesas/" + mesa + sufijo, cuerpo);
+    if (estado.vista !== "mesa" || estado.mesa !== mesa) return;
+    if (despues) await despues(r);
+    else pintarComanda(r);
   });
 }
 
+function cambiarCantidad(it, delta) {
+  escribirEnMesa("PATCH", "/items/" + it.indice, { cantidad: sumarCantidad(it.cantidad, delta) });
+}
+
 function quitarLinea(it) {
-  escribir(async () => {
-    pintarComanda(await api("DELETE", rutaMesa("/items/" + it.indice)));
-  });
+  escribirEnMesa("DELETE", "/items/" + it.indice);
 }
 
 function abrirNota(it) {
@@ -388,8 +398,7 @@ function abrirNota(it) {
 
 function guardarNota(it) {
   const texto = (estado.notas[it.indice] ?? it.nota ?? "").trim();
-  escribir(async () => {
-    const c = await api("PATCH", rutaMesa("/items/" + it.indice), { nota: texto || null });
+  escribirEnMesa("PATCH", "/items/" + it.indice, { nota: texto || null }, (c) => {
     delete estado.notas[it.indice];
     estado.editandoNota = null;
     document.activeElement.blur();
@@ -403,8 +412,8 @@ function agregar(p) {
     mostrarMensaje("La cantidad tiene que ser un número mayor que cero.");
     return;
   }
-  escribir(async () => {
-    pintarComanda(await api("POST", rutaMesa("/items"), { producto_id: p.id, cantidad: cant }));
+  escribirEnMesa("POST", "/items", { producto_id: p.id, cantidad: cant }, (c) => {
+    pintarComanda(c);
     mostrarMensaje("");
     $("cantidad").value = "1";
   });
@@ -416,19 +425,17 @@ function impresas(n) {
 }
 
 function enviarCocina() {
-  escribir(async () => {
-    const r = await api("POST", rutaMesa("/enviar-comanda"));
+  escribirEnMesa("POST", "/enviar-comanda", undefined, async (r) => {
     if (r.sin_pendientes) mostrarMensaje("No había nada pendiente para la cocina.", true);
     else if (r.con_error.length)
       mostrarMensaje(impresas(r.impresas) + "No se pudo imprimir en: " + r.con_error.join(", ") + ". Avisá en la caja.");
     else mostrarMensaje("Comanda enviada. " + impresas(r.impresas), true);
-    await refrescar();
+    pintarComanda(await api("GET", rutaMesa()));
   });
 }
 
 function pedirCuenta() {
-  escribir(async () => {
-    const c = await api("POST", rutaMesa("/pedir-cuenta"));
+  escribirEnMesa("POST", "/pedir-cuenta", undefined, (c) => {
     pintarComanda(c);
     mostrarMensaje("Cuenta pedida: la mesa queda a pagar" +
       (!estado.salud || estado.salud.mostrar_montos ? " (" + dinero(c.total) + ")." : "."), true);
@@ -442,8 +449,8 @@ function guardarCliente(ev) {
     mostrarMensaje("El número de cliente tiene que ser un número entero.");
     return;
   }
-  escribir(async () => {
-    pintarComanda(await api("PUT", rutaMesa("/cliente"), { cliente_id: t ? Number(t) : null }));
+  escribirEnMesa("PUT", "/cliente", { cliente_id: t ? Number(t) : null }, (c) => {
+    pintarComanda(c);
     $("cliente").value = "";
     mostrarMensaje("Cliente guardado.", true);
   });
@@ -459,8 +466,7 @@ function trasladar(ev) {
     mostrarMensaje("Marcá los ítems y escribí el número de la mesa de destino.");
     return;
   }
-  escribir(async () => {
-    const c = await api("POST", rutaMesa("/trasladar-items"), { destino: Number(destino), items });
+  escribirEnMesa("POST", "/trasladar-items", { destino: Number(destino), items }, (c) => {
     estado.trasladar = {};
     $("destino").value = "";
     pintarComanda(c);
@@ -515,18 +521,37 @@ function alEscribirBusqueda() {
 // --- refresh -------------------------------------------------------------------------------
 
 let refrescando = false;
+let ultimoSalon = null;
+let otraVez = false;
 async function refrescar() {
-  if (refrescando || !estado.sesion || estado.vista === "ingreso") return;
+  if (!estado.sesion || estado.vista === "ingreso") return;
+  if (refrescando) {
+    otraVez = true;  // the view changed under a running refresh: one more when it ends
+    return;
+  }
   refrescando = true;
+  otraVez = false;
   try {
-    if (estado.vista === "salon") pintarSalon(await api("GET", "/salon"));
-    else if (estado.vista === "mesa" && estado.mesa != null && !estado.ocupado)
-      pintarComanda(await api("GET", rutaMesa()));
+    // Redrawn only when something changed, so that a tap never lands on a replaced button.
+    if (estado.vista === "salon") {
+      const mesas = await api("GET", "/salon");
+      const firma = JSON.stringify(mesas);
+      if (estado.vista === "salon" && firma !== ultimoSalon) {
+        ultimoSalon = firma;
+        pintarSalon(mesas);
+      }
+    } else if (estado.vista === "mesa" && estado.mesa != null && !estado.ocupado) {
+      const mesa = estado.mesa;
+      const c = await api("GET", rutaMesa());
+      if (estado.vista === "mesa" && estado.mesa === mesa && !estado.ocupado &&
+          JSON.stringify(c) !== JSON.stringify(estado.comanda)) pintarComanda(c);
+    }
   } catch (e) {
     fallo(e);
   } finally {
     refrescando = false;
   }
+  if (otraVez) refrescar();
 }
 
 async function cargarSalud() {

@@ -16,6 +16,8 @@ PAQUETES=(
   libzbar-dev fonts-noto-color-emoji
   iproute2 util-linux
   python3-cryptography
+  # The waiters' web client's tests drive Debian's headless chromium.
+  chromium chromium-driver python3-selenium
 )
 
 # The interface fonts come from npm font packages (setup.d/fuentes.sh).

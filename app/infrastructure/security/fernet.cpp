@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -133,13 +134,18 @@ struct Etapa {
 };
 
 // Runs `fuente` on the calling thread and each stage on a thread of its own, chained by bounded
-// queues. The first failure stops every stage and is raised again once all have ended.
+// queues. The first failure while processing stops every stage and is raised again once all have
+// ended. A failure at a stage's end (a cut-short stream) lets the later stages finish the pieces
+// already handed to them, without their own ends, so a fault in earlier data is the one reported
+// whatever the threads' timing.
 void tuberia(const std::function<void(const Emitir&)>& fuente, std::vector<Etapa>& etapas) {
     const size_t n = etapas.size();
     std::vector<std::unique_ptr<Cola>> colas;
     for (size_t i = 0; i < n; ++i) colas.push_back(std::make_unique<Cola>());
     std::mutex mutex_error;
     std::exception_ptr error;
+    std::exception_ptr error_al_terminar;
+    std::atomic<bool> fin_fallido{false};
     const auto fallar = [&](std::exception_ptr e) {
         {
             std::lock_guard lock(mutex_error);
@@ -159,7 +165,19 @@ void tuberia(const std::function<void(const Emitir&)>& fuente, std::vector<Etapa
         try {
             while (auto trozo = entrada.sacar()) etapas[i].procesar(*trozo, emitir);
             if (entrada.cancelada()) return;
-            if (etapas[i].terminar) etapas[i].terminar(emitir);
+            if (etapas[i].terminar && !fin_fallido) {
+                try {
+                    etapas[i].terminar(emitir);
+                } catch (const Cancelado&) {
+                    throw;
+                } catch (...) {
+                    {
+                        std::lock_guard lock(mutex_error);
+                        if (!error_al_terminar) error_al_terminar = std::current_exception();
+                    }
+                    fin_fallido = true;  // seen by the next stage once its queue is closed
+                }
+            }
             if (salida) salida->cerrar();
         } catch (const Cancelado&) {
         } catch (...) {
@@ -177,6 +195,7 @@ void tuberia(const std::function<void(const Emitir&)>& fuente, std::vector<Etapa
     }
     for (auto& hilo : hilos) hilo.join();
     if (error) std::rethrow_exception(error);
+    if (error_al_terminar) std::rethrow_exception(error_al_terminar);
 }
 
 // HMAC-SHA256 fed in pieces.

@@ -8,6 +8,7 @@
 #include "services/arqueo_service.h"
 #include "api/servidor_comanda.h"
 #include "services/auth_service.h"
+#include "services/update_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
@@ -100,6 +101,9 @@
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sync_http_client.h"
+#include "infrastructure/actualizaciones/lanzador_instalador_linux.h"
+#include "infrastructure/actualizaciones/update_http_client.h"
+#include "infrastructure/version/version.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/codigos_mozo.h"
 #include "infrastructure/security/generador_uuid.h"
@@ -191,6 +195,12 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
                                                    CuentaPortal::ruta_sesion(config_path));
     if (!config->copia(&AppConfig::portal).servidor_url.empty()) {
         sync_client = std::make_shared<SyncHttpClient>(*config);
+    }
+    if (!config->copia(&AppConfig::actualizaciones).servidor_url.empty()) {
+        std::error_code ec;
+        update_service = std::make_shared<UpdateService>(DependenciasUpdateService{
+            std::make_shared<UpdateHttpClient>(config), config, obtener_version(),
+            std::make_shared<LanzadorInstaladorLinux>(), std::filesystem::temp_directory_path(ec)});
     }
 
     productos_excel_reader = std::make_unique<ExcelProductosReader>();

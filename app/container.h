@@ -97,6 +97,7 @@ class MozoSesionService;
 class ServidorComanda;
 class BackupService;
 class BackupScheduler;
+class UpdateService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -245,6 +246,10 @@ public:
     std::unique_ptr<ServidorComanda> servidor_comanda;
     void iniciar_servidor_comanda_si_corresponde();
     std::filesystem::path carpeta_web_comanda;  // empty: "web" beside the program
+    // The update checks and downloads over `actualizaciones` (the update server's client, the
+    // platform's installer launcher, the temporary folder); none when its `servidor_url` was
+    // empty at start. Shared with the worker threads that use it.
+    std::shared_ptr<UpdateService> update_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

@@ -1,19 +1,43 @@
 // The product searches on 10,000, 100,000 and 1,000,000 generated products with Spanish names
 // (accents, capitals, common and rare words, 1-2 letter and two-word queries), interleaved,
-// 1,000 samples a side:
+// 1,000 samples a side unless said:
 //   Sugerencias/<n>/<consulta>  the first 8 rows of the sale search, as the sale screen asks them
 //   MejorNivel/<n>/<consulta>   the whole best level of the sale search, words of three letters or more
-//   Catalogo/<n>/<consulta>     the weighted search at every level (words of three letters or more);
-//                               beside it, the plain LIKE scan of the words (escaneo_like_*)
-// The project's side is the repository on an engine that keeps decoded product rows in memory:
-// the whole-level and catalogue searches find their candidate ids on the indexes (trigram ids,
-// name index ranges, the code and barcode indexes) and take the rows from that cache, checking
-// the name rules and sorting in memory; the suggestions run their SQL statements. Its samples
-// follow one warm-up search, so the rows they need are cached; primera_ms is one search on an
-// emptied cache (every row read and decoded). The raw side ("crudo_") is raw SQLite running the
-// SQL form of the same search, the statements the repository runs without a cache, with the
-// same values on the same file, checked once per case by an SQL trace against a repository on
-// an engine without cache; that repository's rows and order must equal the cached side's.
+//   Catalogo/<n>/<consulta>     the weighted search at every level, whole (words of three letters or
+//                               more, up to 100,000); beside it, the plain LIKE scan of the words
+//                               (escaneo_like_*)
+//   Enter/<n>/<familia>         Enter at the counter: the first product of the sale search, its
+//                               statements on the raw API beside it
+//   Pantalla/<n>/<familia>/<frio|tibio>
+//                               what the products page waits for before its first screen: the
+//                               search's first slice of ids and the rows of the first page. Beside
+//                               it a careful program's first screen: the first ids of the names
+//                               holding the words from the name index, and their rows
+//   Completa/<n>/<familia>      the rest of the page's ids (count and scroll bar), every slice;
+//                               beside it one statement giving every id of those names in name order
+//   Tecla/<n>/<familia>         the products page itself, offscreen: the key that completes the
+//                               query, typed in its search field, until the table has painted its
+//                               first screen. Beside it a careful hand-written Qt page: a field, a
+//                               table over a plain item model filled with the careful first screen
+//                               on each edit, painted
+// A <familia> is a set of queries of one kind (one letter, two letters, a common word, two words)
+// taken in turn, so no sample repeats the one before. "frio" opens a new connection and empties the
+// engine's product cache before each sample (the file stays in the system's cache); "tibio" runs on
+// one connection. The first three measures' project side is the repository on an engine that keeps
+// decoded product rows in memory: the whole-level and catalogue searches find their candidate ids
+// on the indexes and take the rows from that cache, checking the name rules and sorting in memory;
+// the suggestions run their SQL statements. Their samples follow one warm-up search, so the rows
+// they need are cached; primera_ms is one search on an emptied cache (every row read and decoded).
+// Their raw side ("crudo_") is raw SQLite running the SQL form of the same search, the statements
+// the repository runs without a cache, with the same values on the same file, checked once per
+// case by an SQL trace against a repository on an engine without cache; that repository's rows and
+// order must equal the cached side's.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -39,8 +63,27 @@
 #include "infrastructure/persistence/funciones_busqueda.h"
 #include "infrastructure/persistence/migrador.h"
 #include "infrastructure/persistence/session_factory.h"
+#include "domain/config/app_config.h"
+#include "infrastructure/importacion/excel_productos_reader.h"
+#include "infrastructure/importacion/excel_productos_writer.h"
+#include "infrastructure/persistence/sql_unit_of_work.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
+#include "infrastructure/repositories/sql_autorizacion_repository.h"
+#include "infrastructure/repositories/sql_historial_precio_repository.h"
+#include "infrastructure/repositories/sql_marca_repository.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
+#include "infrastructure/repositories/sql_proveedor_repository.h"
+#include "infrastructure/repositories/sql_rubro_repository.h"
+#include "infrastructure/repositories/sql_stock_movimiento_repository.h"
+#include "services/autorizacion.h"
+#include "services/catalogo_service.h"
+#include "services/importador_productos_service.h"
+#include "services/producto_service.h"
+#include "services/proveedor_service.h"
+#include "services/stock_service.h"
+#include "ui/controllers/catalogo/producto_controller.h"
+#include "ui/views/catalogo/productos_view.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "medicion.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
@@ -50,6 +93,10 @@ namespace {
 using namespace varnel;
 
 constexpr size_t SUGERENCIAS = 8;
+// As the products page's lazy list asks them.
+constexpr size_t PRIMER_TRAMO = 128;
+constexpr size_t TRAMO = 8192;
+constexpr size_t FILAS_POR_PAGINA = 64;
 
 const std::array<const char*, 44> CLASES = {
     "Leche", "Yerba mate", "Azúcar", "Café", "Té", "Galletitas", "Fideos", "Arroz", "Aceite de girasol",
@@ -82,6 +129,19 @@ const std::array<Consulta, 8> CONSULTAS = {{{"comun", "leche"},
                                             {"dos_letras", "de"},
                                             {"dos_palabras", "leche descremada"},
                                             {"dos_palabras_al_reves", "descremada leche"}}};
+
+// Queries of one kind, taken in turn.
+struct Familia {
+    const char* nombre;
+    std::array<const char*, 8> textos;
+};
+const std::array<Familia, 4> FAMILIAS = {{
+    {"una_letra", {"a", "e", "o", "i", "s", "l", "n", "r"}},
+    {"dos_letras", {"de", "la", "an", "co", "le", "in", "ar", "er"}},
+    {"comun", {"leche", "yerba", "arroz", "fideos", "aceite", "harina", "queso", "jugo"}},
+    {"dos_palabras", {"leche descremada", "yerba suave", "arroz integral", "fideos extra", "aceite natural",
+                      "harina premium", "queso light", "jugo familiar"}},
+}};
 
 std::string nombre_de(std::mt19937& azar) {
     std::string n = CLASES[azar() % CLASES.size()];
@@ -125,6 +185,8 @@ struct Catalogo {
     std::unique_ptr<Contexto> ctx_sql;
     std::unique_ptr<SqlProductoRepository> repo_sql;
     sqlite3* crudo = nullptr;
+    // The statements the engine's connections run when they open.
+    std::vector<std::string> pragmas;
 
     explicit Catalogo(int productos) {
         factory = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
@@ -134,7 +196,6 @@ struct Catalogo {
             migracion->commit();
         }
         generar(productos);
-        std::vector<std::string> pragmas;
         {
             bench::TrazaSql apertura;
             apertura.seguir_conexiones_nuevas();
@@ -286,6 +347,59 @@ public:
         return filas;
     }
 
+    // A careful first screen of names holding every word: the first `n` ids in name order from
+    // the name index, then the rows of the first `filas` of them.
+    size_t primera_pantalla(const std::string& texto, size_t n, size_t filas) {
+        std::vector<int64_t> ids = ids_por_nombre(texto, static_cast<int64_t>(n));
+        ids.resize(std::min(ids.size(), filas));
+        sqlite3_stmt* s = preparada(std::string("SELECT ") + bench::COLUMNAS_PRODUCTO +
+                                    " FROM productos WHERE id IN (SELECT value FROM json_each(?))");
+        const std::string lista = lista_json(ids);
+        sqlite3_bind_text(s, 1, lista.c_str(), -1, SQLITE_TRANSIENT);
+        size_t leidas = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            bench::leer_columnas_crudas(s);
+            ++leidas;
+        }
+        sqlite3_reset(s);
+        return leidas;
+    }
+
+    // The same first screen's rows as the cell texts a plain table shows: code, name, unit,
+    // price, stock, state, availability.
+    std::vector<std::array<std::string, 7>> filas_de_primera_pantalla(const std::string& texto, size_t n, size_t filas) {
+        std::vector<int64_t> ids = ids_por_nombre(texto, static_cast<int64_t>(n));
+        ids.resize(std::min(ids.size(), filas));
+        sqlite3_stmt* s = preparada(
+            "SELECT codigo_interno, nombre, es_pesable, printf('$ %.2f', precio_venta), printf('%.2f', stock_actual), "
+            "activo, disponible_mozos FROM productos WHERE id IN (SELECT value FROM json_each(?)) ORDER BY nombre, id");
+        const std::string lista = lista_json(ids);
+        sqlite3_bind_text(s, 1, lista.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::array<std::string, 7>> r;
+        auto texto_de = [&](int c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            return t ? std::string(t) : std::string();
+        };
+        while (sqlite3_step(s) == SQLITE_ROW)
+            r.push_back({texto_de(0), texto_de(1), sqlite3_column_int(s, 2) ? "KG" : "UNI", texto_de(3), texto_de(4),
+                         sqlite3_column_int(s, 5) ? "Activo" : "Inactivo", sqlite3_column_int(s, 6) ? "Sí" : "No"});
+        sqlite3_reset(s);
+        return r;
+    }
+
+    // Every id of the names holding every word, in name order, in one statement (-1: no limit).
+    std::vector<int64_t> ids_por_nombre(const std::string& texto, int64_t limite = -1) {
+        const auto cond = condicion_todas_las_palabras(recortar(texto), {"nombre"});
+        sqlite3_stmt* s = preparada("SELECT id FROM productos WHERE " + cond.sql + " ORDER BY nombre, id LIMIT ?");
+        int i = 0;
+        for (const auto& v : cond.valores) sqlite3_bind_text(s, ++i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, i + 1, limite);
+        std::vector<int64_t> ids;
+        while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+        return ids;
+    }
+
     sqlite3* db() const { return db_; }
 
 private:
@@ -371,6 +485,233 @@ void BM_Busqueda(benchmark::State& state) {
     state.SetLabel(nombre + std::to_string(productos) + "/" + consulta.nombre);
 }
 
+// The products page's first slice of ids and the rows of its first page, as the lazy list asks
+// them.
+size_t primera_pantalla(SqlProductoRepository& repo, const std::string& texto) {
+    auto busqueda = repo.paginar_para_catalogo(texto);
+    std::vector<int64_t> ids = busqueda->siguientes(PRIMER_TRAMO);
+    ids.resize(std::min(ids.size(), FILAS_POR_PAGINA));
+    return repo.obtener_por_ids(ids).size();
+}
+
+// Every id of the page's search, a slice at a time, as the list completes in the background.
+size_t completa(SqlProductoRepository& repo, const std::string& texto) {
+    auto busqueda = repo.paginar_para_catalogo(texto);
+    size_t total = 0;
+    for (size_t pedidos = PRIMER_TRAMO;; pedidos = TRAMO) {
+        const size_t n = busqueda->siguientes(pedidos).size();
+        total += n;
+        if (n < pedidos) return total;
+    }
+}
+
+enum class Pagina : int64_t { enter, pantalla_frio, pantalla_tibio, completa };
+
+// state.range(0): products; range(1): the family of queries; range(2): the measure.
+void BM_Pagina(benchmark::State& state) {
+    const int productos = static_cast<int>(state.range(0));
+    const Familia& familia = FAMILIAS[static_cast<size_t>(state.range(1))];
+    const auto medida = static_cast<Pagina>(state.range(2));
+    Catalogo& c = catalogo(productos);
+    Crudo crudo(c.crudo);
+    CacheProductos* cache = c.ctx->engine().cache_productos();
+    size_t n = 0;
+    // Checks once per query: Enter runs its statements on the raw side; the paged search gives
+    // the rows of the whole search (on the larger files, its first ten thousand).
+    for (const char* texto : familia.textos) {
+        if (medida == Pagina::enter) {
+            auto proyecto = [&] { benchmark::DoNotOptimize(c.repo_sql->buscar_para_venta(texto, 1)); };
+            auto cruda = [&] { crudo.venta(texto, 1); };
+            // Once before the trace: the full-text index reads its settings on first use.
+            proyecto();
+            cruda();
+            if (!bench::mismas_sentencias(state, c.ctx_sql->conexion().getHandle(), proyecto, crudo.db(), cruda)) return;
+            if (productos > 100000) continue;
+            std::vector<std::optional<int64_t>> a, b;
+            for (const auto& p : c.repo->buscar_para_venta(texto, 1)) a.push_back(p.id);
+            for (const auto& p : c.repo_sql->buscar_para_venta(texto)) {
+                b.push_back(p.id);
+                break;
+            }
+            if (a != b) {
+                state.SkipWithError("Enter no da el primer producto de la búsqueda entera");
+                return;
+            }
+        } else if (productos <= 100000) {
+            std::vector<int64_t> entera;
+            for (const auto& p : c.repo_sql->buscar_para_catalogo(texto)) entera.push_back(*p.id);
+            std::vector<int64_t> paginada;
+            auto busqueda = c.repo->paginar_para_catalogo(texto);
+            for (auto ids = busqueda->siguientes(TRAMO); !ids.empty(); ids = busqueda->siguientes(TRAMO))
+                paginada.insert(paginada.end(), ids.begin(), ids.end());
+            if (paginada != entera) {
+                state.SkipWithError("la búsqueda paginada no da las filas de la entera");
+                return;
+            }
+        }
+    }
+    bench::Muestras m_proyecto, m_crudo;
+    const int muestras = medida != Pagina::completa ? 1000 : productos >= 1000000 ? 30 : productos >= 100000 ? 200 : 1000;
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < muestras; ++k, ++i) {
+            const std::string texto = familia.textos[static_cast<size_t>(i) % familia.textos.size()];
+            switch (medida) {
+                case Pagina::enter:
+                    m_proyecto.agregar(bench::cronometrar([&] { n = c.repo->buscar_para_venta(texto, 1).size(); }));
+                    m_crudo.agregar(bench::cronometrar([&] { crudo.venta(texto, 1); }));
+                    break;
+                case Pagina::pantalla_frio: {
+                    // A connection of its own on each side, and nothing of the products in memory.
+                    auto ctx = c.factory->crear();
+                    SqlProductoRepository repo(*ctx);
+                    if (cache) cache->vaciar();
+                    m_proyecto.agregar(bench::cronometrar([&] { n = primera_pantalla(repo, texto); }));
+                    sqlite3* db = abrir_como_engine(c.carpeta.ruta, c.pragmas);
+                    {
+                        Crudo frio(db);
+                        m_crudo.agregar(bench::cronometrar([&] { frio.primera_pantalla(texto, PRIMER_TRAMO, FILAS_POR_PAGINA); }));
+                    }
+                    sqlite3_close(db);
+                    break;
+                }
+                case Pagina::pantalla_tibio:
+                    m_proyecto.agregar(bench::cronometrar([&] { n = primera_pantalla(*c.repo, texto); }));
+                    m_crudo.agregar(bench::cronometrar([&] { crudo.primera_pantalla(texto, PRIMER_TRAMO, FILAS_POR_PAGINA); }));
+                    break;
+                case Pagina::completa:
+                    m_proyecto.agregar(bench::cronometrar([&] { n = completa(*c.repo, texto); }));
+                    m_crudo.agregar(bench::cronometrar([&] { benchmark::DoNotOptimize(crudo.ids_por_nombre(texto).size()); }));
+                    break;
+            }
+        }
+    }
+    state.counters["filas"] = static_cast<double>(n);
+    bench::informar(state, m_proyecto, &m_crudo);
+    const char* nombre = medida == Pagina::enter            ? "Enter/"
+                         : medida == Pagina::completa       ? "Completa/"
+                                                            : "Pantalla/";
+    std::string etiqueta = nombre + std::to_string(productos) + "/" + familia.nombre;
+    if (medida == Pagina::pantalla_frio) etiqueta += "/frio";
+    if (medida == Pagina::pantalla_tibio) etiqueta += "/tibio";
+    state.SetLabel(etiqueta);
+}
+
+// The products page on the catalogue's context, as the main window builds it, for a user the
+// permission checks grant.
+struct PaginaProductos {
+    SqlRubroRepository rubros;
+    SqlMarcaRepository marcas;
+    SqlProveedorRepository proveedores;
+    SqlStockMovimientoRepository movimientos;
+    SqlHistorialPrecioRepository historial;
+    SqlAutorizacionRepository autorizacion;
+    Autorizador autorizador{autorizacion};
+    SqlUnitOfWork uow;
+    StockService stock;
+    ProductoService productos;
+    CatalogoService catalogo;
+    ProveedorService proveedor_service;
+    ExcelProductosReader lector;
+    ExcelProductosWriter escritor;
+    ImportadorProductosService importador;
+    ProductosView vista;
+    std::unique_ptr<ProductoController> controlador;
+
+    PaginaProductos(Contexto& ctx, SqlProductoRepository& repo)
+        : rubros(ctx), marcas(ctx), proveedores(ctx), movimientos(ctx), historial(ctx), autorizacion(ctx), uow(ctx),
+          stock(repo, movimientos, autorizador, uow), productos(repo, stock, autorizador, uow, historial),
+          catalogo(rubros, marcas, autorizador, uow), proveedor_service(proveedores, autorizador, uow),
+          importador(repo, rubros, marcas, proveedores, lector, escritor, autorizador, uow) {
+        autorizador.elevador = [](const Usuario&, const std::string&) { return true; };
+        Usuario usuario;
+        usuario.id = 1;
+        vista.resize(1280, 800);
+        vista.show();
+        controlador = std::make_unique<ProductoController>(
+            vista,
+            DependenciasProductos{productos, repo, catalogo, proveedor_service, importador, std::make_shared<AppConfig>()},
+            usuario);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The careful hand-written page: a field and a table over a plain model, refilled on each edit
+// with the careful first screen of the names holding the words.
+struct PaginaCruda {
+    QWidget ventana;
+    QLineEdit campo{&ventana};
+    QStandardItemModel modelo{0, 7};
+    QTableView tabla{&ventana};
+
+    explicit PaginaCruda(Crudo& crudo) {
+        tabla.setModel(&modelo);
+        campo.setGeometry(0, 0, 1280, 30);
+        tabla.setGeometry(0, 40, 1280, 760);
+        ventana.resize(1280, 800);
+        ventana.show();
+        QObject::connect(&campo, &QLineEdit::textEdited, &ventana, [this, &crudo](const QString& texto) {
+            const auto filas = crudo.filas_de_primera_pantalla(texto.trimmed().toStdString(), PRIMER_TRAMO, FILAS_POR_PAGINA);
+            modelo.setRowCount(0);
+            for (const auto& f : filas) {
+                QList<QStandardItem*> celdas;
+                for (const std::string& c : f) celdas.append(new QStandardItem(QString::fromStdString(c)));
+                modelo.appendRow(celdas);
+            }
+        });
+        QCoreApplication::processEvents();
+    }
+};
+
+// The key that completes `texto` typed in `campo` (the rest set before, without signals), then
+// the table painted.
+void teclear(QLineEdit& campo, QTableView& tabla, const std::string& texto) {
+    {
+        const QSignalBlocker silencio(campo);
+        campo.setText(QString::fromStdString(texto.substr(0, texto.size() - 1)));
+    }
+    campo.setFocus();
+    const QString tecla(QChar::fromLatin1(texto.back()));
+    QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, tecla);
+    QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, tecla);
+    QApplication::sendEvent(&campo, &pulsada);
+    QApplication::sendEvent(&campo, &soltada);
+    tabla.viewport()->repaint();
+}
+
+void BM_Tecla(benchmark::State& state) {
+    const int productos = static_cast<int>(state.range(0));
+    const Familia& familia = FAMILIAS[static_cast<size_t>(state.range(1))];
+    Catalogo& c = catalogo(productos);
+    Crudo crudo(c.crudo);
+    PaginaProductos pagina(*c.ctx, *c.repo);
+    PaginaCruda cruda(crudo);
+    bench::Muestras m_proyecto, m_crudo;
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 1000; ++k, ++i) {
+            const std::string texto = familia.textos[static_cast<size_t>(i) % familia.textos.size()];
+            m_proyecto.agregar(bench::cronometrar([&] { teclear(*pagina.vista.busqueda_input, *pagina.vista.tabla(), texto); }));
+            m_crudo.agregar(bench::cronometrar([&] { teclear(cruda.campo, cruda.tabla, texto); }));
+        }
+    }
+    state.counters["filas"] = static_cast<double>(pagina.vista.modelo()->rowCount());
+    bench::informar(state, m_proyecto, &m_crudo);
+    state.SetLabel("Tecla/" + std::to_string(productos) + "/" + familia.nombre);
+}
+
+void casos_tecla(benchmark::internal::Benchmark* b) {
+    for (int64_t productos : {100000, 1000000})
+        for (int64_t f = 0; f < static_cast<int64_t>(FAMILIAS.size()); ++f) b->Args({productos, f});
+}
+
+void casos_pagina(benchmark::internal::Benchmark* b) {
+    for (int64_t productos : {10000, 100000, 1000000})
+        for (int64_t f = 0; f < static_cast<int64_t>(FAMILIAS.size()); ++f)
+            for (Pagina m : {Pagina::enter, Pagina::pantalla_frio, Pagina::pantalla_tibio, Pagina::completa})
+                b->Args({productos, f, static_cast<int64_t>(m)});
+}
+
 void casos(benchmark::internal::Benchmark* b) {
     for (int64_t productos : {10000, 100000, 1000000})
         for (int64_t q = 0; q < static_cast<int64_t>(CONSULTAS.size()); ++q) {
@@ -385,5 +726,15 @@ void casos(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Busqueda)->Apply(casos)->Iterations(bench::MUESTRAS_PARA_P99)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pagina)->Apply(casos_pagina)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tecla)->Apply(casos_tecla)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The pages are real widgets on Qt's offscreen platform.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,9 @@
 // The product spreadsheet on a 10,000-row file written by the export: reading it beside a bare
 // reader on libzip and pugixml (unpack, parse, walk the cells and read their text), and importing
-// it into a fresh data base beside the same statements with one commit per row on the raw SQLite
-// API.
+// it into a fresh data base beside a careful bulk import on the raw SQLite API: the same look-ups
+// and inserts with the same values, on SQLite's own file system with its default checkpointing and
+// the engine's durability (synchronous=FULL), in one transaction for the whole file with a
+// savepoint per row (a failed row is undone alone).
 #include <benchmark/benchmark.h>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -235,17 +237,15 @@ constexpr const char* INSERTAR_PRODUCTO =
     "activo, disponible_mozos, tope_descuento, stock_actual, creado_en, actualizado_en) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// The import on the raw SQLite API, from the rows as already read: the same statements with the
-// same values (the permission check, the active rubros, brands and suppliers into maps, then per
-// row the creations it needs, the product look-up by code, its insert and the commit of the
-// row's transaction). Every selected column is read.
+// The import on the raw SQLite API, from the rows as already read: the same data statements with
+// the same values (the permission check, the active rubros, brands and suppliers into maps, then
+// per row the creations it needs, the product look-up by code and its insert), in one transaction
+// with a savepoint per row. Every selected column is read.
 class ImportacionCruda {
   public:
     explicit ImportacionCruda(const std::string& ruta) : db_(bench::abrir_crudo(ruta)) {
-        // As on the engine's connections: reads map the file, and no commit runs a checkpoint
-        // (the engine moves its log on a worker thread of its own).
-        exec(("PRAGMA mmap_size=" + std::to_string(OpcionesEngine{}.mmap_bytes)).c_str());
-        exec("PRAGMA wal_autocheckpoint=0");
+        // The durability of the engine's connections: every commit synced.
+        exec("PRAGMA synchronous=FULL");
         // Connects the products' full-text index, which runs statements of its own when first
         // connected, as the project's connection already is since it migrated the file.
         sqlite3_stmt* s = nullptr;
@@ -275,18 +275,13 @@ class ImportacionCruda {
                [&](sqlite3_stmt* s) { proveedores[texto_de(s, 2)] = sqlite3_column_int64(s, 0); });
 
         int creados = 0;
+        exec("BEGIN IMMEDIATE");
         for (const auto& f : filas) {
             const std::string ahora = bench::ahora_almacenado();
-            // The transaction starts at the row's first write, as the layers start it.
-            bool en_transaccion = false;
-            auto escribir = [&] {
-                if (!en_transaccion) exec("BEGIN IMMEDIATE");
-                en_transaccion = true;
-            };
+            exec("SAVEPOINT fila");
             auto buscar_o_crear = [&](auto& mapa, const auto& clave, const char* insertar,
                                       auto&& vincular) -> int64_t {
                 if (const auto it = mapa.find(clave); it != mapa.end()) return it->second;
-                escribir();
                 sqlite3_stmt* s = preparada(insertar);
                 vincular(s);
                 return mapa[clave] = insertado(s);
@@ -326,7 +321,6 @@ class ImportacionCruda {
             terminar(por_codigo);
             if (existe) return -1;  // a fresh base holds none of the file's products
 
-            escribir();
             sqlite3_stmt* insertar = preparada(INSERTAR_PRODUCTO);
             for (int i = 0; i < 3; ++i) {
                 const auto& barras = i == 0 ? f.codigo_barras : i == 1 ? f.codigo_barras_2 : f.codigo_barras_3;
@@ -352,9 +346,10 @@ class ImportacionCruda {
             texto(insertar, 28, ahora);
             texto(insertar, 29, ahora);
             insertado(insertar);
-            exec("COMMIT");
+            exec("RELEASE fila");
             ++creados;
         }
+        exec("COMMIT");
         return creados;
     }
 
@@ -428,8 +423,23 @@ std::vector<std::string> catalogo_guardado(const std::string& ruta) {
     return filas;
 }
 
+// The import's own statements: not transaction control, nor a look at the file's settings or
+// change counter, nor what the full-text index runs on its own tables (it reloads them when the
+// file changed since its last transaction, which a commit per row makes it do more often).
+std::vector<std::string> sin_transacciones(const std::vector<std::string>& sentencias) {
+    std::vector<std::string> r;
+    for (const std::string& s : sentencias) {
+        const bool propia_del_indice = s.find("productos_nombre_fts_") != std::string::npos;
+        if (s.rfind("BEGIN", 0) != 0 && s.rfind("COMMIT", 0) != 0 && s.rfind("SAVEPOINT", 0) != 0 &&
+            s.rfind("RELEASE", 0) != 0 && s.rfind("ROLLBACK", 0) != 0 && s.rfind("PRAGMA", 0) != 0 &&
+            s.rfind("-- PRAGMA", 0) != 0 && !propia_del_indice)
+            r.push_back(s);
+    }
+    return r;
+}
+
 // The service's import beside the raw one, each into its own fresh data base, interleaved. Both
-// sides are traced once (same statements) and their stored catalogues compared (same values).
+// sides are traced once (same data statements) and their stored catalogues compared (same values).
 void BM_Importar(benchmark::State& state) {
     constexpr int IMPORTACIONES = 5;
     const auto& filas = archivo().filas;
@@ -440,10 +450,20 @@ void BM_Importar(benchmark::State& state) {
         ImportacionCruda crudo(base_crudo.ruta);
         int creados_proyecto = 0;
         int creados_crudo = 0;
-        if (!bench::mismas_sentencias(
-                state, base_proyecto.conexion(), [&] { creados_proyecto = proyecto(); },
-                crudo.db(), [&] { creados_crudo = crudo(filas); }))
+        // The same data statements; the transactions differ by design.
+        bench::TrazaSql traza_proyecto, traza_crudo;
+        traza_proyecto.seguir(base_proyecto.conexion());
+        creados_proyecto = proyecto();
+        bench::TrazaSql::dejar(base_proyecto.conexion());
+        traza_crudo.seguir(crudo.db());
+        creados_crudo = crudo(filas);
+        bench::TrazaSql::dejar(crudo.db());
+        const std::string diferencia =
+            bench::diferencia_sql(sin_transacciones(traza_proyecto.sentencias()), sin_transacciones(traza_crudo.sentencias()));
+        if (!diferencia.empty()) {
+            state.SkipWithError(diferencia.c_str());
             return;
+        }
         if (creados_proyecto != FILAS || creados_crudo != FILAS) {
             state.SkipWithError("la importación no creó todas las filas");
             return;

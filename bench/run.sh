@@ -112,14 +112,13 @@ for archivo in sorted(os.listdir(carpeta)):
         elif b.get("run_type") == "aggregate":
             continue
         nombre = re.sub(r"/(iterations|repeats):\d+", "", b.get("run_name", b["name"]))
-        medida = f"{programa}/{nombre}"
+        # A case that names itself is shown by that name.
+        medida = f"{programa}/{b['label']}" if b.get("label") else f"{programa}/{nombre}"
         if b.get("error_occurred") or b.get("skipped"):
             filas.append([medida, "ERROR: " + b.get("error_message", "?")] + [""] * 7)
             continue
         otros = [f"{k}={b[k]:.4g}" for k in sorted(b)
                  if k not in PROPIOS and k not in DEL_MARCO and isinstance(b[k], (int, float))]
-        if b.get("label"):
-            otros.insert(0, b["label"])
         if "p50_ms" in b:
             muestras = int(b.get("muestras", 0))
             filas.append([medida, ms(b["p50_ms"]), cola(b, ""), ms(b.get("crudo_p50_ms")),

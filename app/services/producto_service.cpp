@@ -73,6 +73,13 @@ std::vector<Producto> ProductoService::buscar_para_catalogo(const Usuario& usuar
     return productos_.buscar_para_catalogo(texto);
 }
 
+std::unique_ptr<IBusquedaProductos> ProductoService::paginar_para_catalogo(const Usuario& usuario,
+                                                                         const std::string& texto) {
+    autorizador_.requiere(usuario, permisos::PRODUCTOS_VER);
+    if (texto.empty()) return productos_.paginar_todos();
+    return productos_.paginar_para_catalogo(texto);
+}
+
 std::string ProductoService::proximo_codigo() { return productos_.proximo_codigo(); }
 
 Producto ProductoService::crear(const DatosProducto& datos, const Decimal& stock_inicial,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     std::vector<Producto> listar(const Usuario& usuario, const std::string& texto = "");
     // Text: the weighted catalogue search; none: every product.
     std::vector<Producto> buscar_para_catalogo(const Usuario& usuario, const std::string& texto = "");
+    // The same answer's ids, in its order, a slice at a time (the rows are read by id).
+    std::unique_ptr<IBusquedaProductos> paginar_para_catalogo(const Usuario& usuario, const std::string& texto = "");
     std::string proximo_codigo();
     Producto crear(const DatosProducto& datos, const Decimal& stock_inicial, const Usuario& usuario);
     // Replaces every catalogue field; `ajuste_stock` is a difference added through StockService.

@@ -40,6 +40,13 @@ std::vector<Venta> ReporteService::ventas_por_periodo(const Usuario& usuario, Fe
     return d_.venta_repo.listar_por_periodo(desde, hasta);
 }
 
+std::vector<VentaResumida> ReporteService::resumen_ventas_por_periodo(const Usuario& usuario, Fecha desde,
+                                                                    Fecha hasta) {
+    d_.autorizador.requiere(usuario, permisos::REPORTES_VER);
+    if (vacio(desde, hasta)) return {};
+    return d_.venta_repo.resumir_por_periodo(desde, hasta);
+}
+
 std::vector<Venta> ReporteService::ventas_por_periodo_todas(const Usuario& usuario, Fecha desde,
                                                             Fecha hasta) {
     d_.autorizador.requiere(usuario, permisos::VENTAS_VER);
@@ -239,6 +246,13 @@ std::vector<Venta> ReporteService::ventas_caja_abierta(const Usuario& usuario) {
         return a.id > b.id;
     });
     return ventas;
+}
+
+std::vector<VentaResumida> ReporteService::resumen_ventas_caja_abierta(const Usuario& usuario) {
+    d_.autorizador.requiere(usuario, permisos::REPORTES_VER);
+    const std::optional<Caja> caja = d_.caja_repo.obtener_abierta();
+    if (!caja || !caja->id()) return {};
+    return d_.venta_repo.resumir_por_caja(*caja->id());
 }
 
 std::map<int64_t, int64_t> ReporteService::numeros_comprobante(const std::vector<Venta>& ventas) {

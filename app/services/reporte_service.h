@@ -42,6 +42,8 @@ class ReporteService {
 
     // Confirmed sales of the period, newest first.
     std::vector<Venta> ventas_por_periodo(const Usuario& usuario, Fecha desde, Fecha hasta);
+    // The same sales as the sales report lists them, each total summed in the data base.
+    std::vector<VentaResumida> resumen_ventas_por_periodo(const Usuario& usuario, Fecha desde, Fecha hasta);
     // Confirmed and annulled sales of the period, newest first.
     std::vector<Venta> ventas_por_periodo_todas(const Usuario& usuario, Fecha desde, Fecha hasta);
     // Day, week so far and month so far against the previous day, whole week and whole month.
@@ -59,6 +61,8 @@ class ReporteService {
     // Confirmed sales of the register in state "abierta", newest first, whatever their dates;
     // none when no register is open.
     std::vector<Venta> ventas_caja_abierta(const Usuario& usuario);
+    // The same sales as the sales report lists them.
+    std::vector<VentaResumida> resumen_ventas_caja_abierta(const Usuario& usuario);
     // The number each voucher shows: for a voucher other than a ticket with an invoice record,
     // the number of that record; otherwise the sale's own. Keyed by sale id.
     std::map<int64_t, int64_t> numeros_comprobante(const std::vector<Venta>& ventas);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QShortcut>
@@ -66,6 +67,7 @@
 #include "ui/controllers/usuarios/usuario_controller.h"
 #include "ui/controllers/ventas/venta_controller.h"
 #include "ui/views/ventas/celdas_carrito.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "ui/widgets/tabla_carrito.h"
 #include "ui/views/ventas/cobro_dialog.h"
 #include "ui/views/ventas/venta_view.h"
@@ -469,9 +471,9 @@ TEST_F(PaginasTest, ProductosTieneSusAccionesElEnlaceDeEdicionYCargaEnVentaAlAct
     MainWindow& v = *ventana_completa;
     auto* productos = v.findChild<ProductosView*>();
     ASSERT_NE(productos, nullptr);
-    ASSERT_EQ(productos->tabla()->rowCount(), 1);
+    ASSERT_EQ(productos->modelo()->rowCount(), 1);
     v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRODUCTOS));
-    emit productos->tabla()->itemActivated(productos->tabla()->item(0, 1));
+    emit productos->tabla()->activated(productos->modelo()->index(0, 1));
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::VENTA));
 }
 

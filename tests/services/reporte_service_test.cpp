@@ -589,5 +589,71 @@ TEST_F(ReporteServiceTest, VentasDeLaCajaAbiertaConfirmadasMasNuevasPrimeroSinIm
     EXPECT_EQ(numeros.at(primera), ventas.obtener_por_id(primera)->numero);
 }
 
+// The sales report's figures summed in the data base, against the sales read whole as the report
+// read them before: same sales, order, voucher numbers, customers, waiters, payment methods and
+// totals, over a day with a promotion, line discounts, menus, quantities stored with more
+// decimals than their column, an annulled sale, an invoice with its record and two payment lines.
+TEST_F(ReporteServiceTest, ElResumenSumadoEnLaBaseDaLasCifrasDeLasVentasLeidasEnteras) {
+    const auto dia = 2024y / 5 / 10;
+    ctx->ejecutar_script(
+        "INSERT INTO clientes (id, razon_social) VALUES (7, 'ACME SA');"
+        "INSERT INTO mozos (id, nombre, codigo_hash) VALUES (3, 'Ana', 'x');");
+    ctx->commit();
+    base.reloj().fijar(local(dia, 8h));
+    const Caja caja = caja_service.abrir_caja(Dinero("100"), admin);
+    // A promotion: the sale's general discount.
+    vender(local(dia, 9h), {linea(1, "2"), linea(2, "3", false, "12.5")}, false, TipoComprobante::TICKET, {},
+           caja.id(), "25.55");
+    vender(local(dia, 9h), {linea(3), linea(1, "1", true), linea(5, "2", true)}, false, TipoComprobante::TICKET, 7,
+           caja.id());
+    vender(local(dia, 10h), {linea(4, "1.2345"), linea(5, "0.125", false, "33.33"), linea(2, "7", false, "100")});
+    vender(local(dia, 11h), {linea(1)}, true, TipoComprobante::TICKET, {}, caja.id());
+    const int64_t factura = vender(local(dia, 12h), {linea(4, "2")}, false, TipoComprobante::FACTURA_B, 7, caja.id());
+    const int64_t sin_registro = vender(local(dia, 13h), {linea(1, "3")}, false, TipoComprobante::FACTURA_A, 7);
+    vender(local(dia, 23h + 59min), {linea(5, "1", false, "10")}, false, TipoComprobante::TICKET, {}, caja.id());
+    vender(local(2024y / 5 / 11, 0h), {linea(1)});
+    vender(local(2024y / 5 / 9, 23h), {linea(1)});
+    Factura f{.venta_id = factura, .tipo_comprobante = TipoComprobante::FACTURA_B, .punto_venta = 1, .numero = 23};
+    f.autorizar_con_cae("74123456789012", 2024y / May / 20d);
+    facturas.guardar(f);
+    // Two payment lines and a waiter on one sale, a line discount written past its column's scale
+    // on another.
+    ctx->preparar("INSERT INTO venta_pagos (venta_id, forma_pago_id, monto) VALUES (?, 2, 10)")
+        .vincular_todos(sin_registro)
+        .ejecutar();
+    ctx->preparar("UPDATE ventas SET mozo_id = 3 WHERE id = ?").vincular_todos(sin_registro).ejecutar();
+    ctx->ejecutar_script("UPDATE venta_detalle SET descuento_pct = 33.335 WHERE descuento_pct > 33 AND descuento_pct < 34;");
+    ctx->commit();
+
+    auto comparar = [&](const std::vector<Venta>& enteras, const std::vector<VentaResumida>& resumidas) {
+        const auto numeros = reportes.numeros_comprobante(enteras);
+        ASSERT_EQ(resumidas.size(), enteras.size());
+        for (std::size_t i = 0; i < enteras.size(); ++i) {
+            const Venta& v = enteras[i];
+            const VentaResumida& r = resumidas[i];
+            SCOPED_TRACE(*v.id);
+            EXPECT_EQ(r.venta_id, *v.id);
+            EXPECT_EQ(r.fecha, *v.fecha);
+            EXPECT_EQ(r.tipo_comprobante, v.tipo_comprobante);
+            EXPECT_EQ(r.numero_comprobante, numeros.at(*v.id));
+            EXPECT_EQ(r.cliente_id, v.cliente_id);
+            EXPECT_EQ(r.mozo_id, v.mozo_id);
+            EXPECT_EQ(r.total, v.calcular_total());
+            EXPECT_EQ(r.total.monto().to_string(), v.calcular_total().monto().to_string());
+            std::vector<int64_t> formas;
+            for (const Pago& p : v.pagos) formas.push_back(p.forma_pago_id);
+            EXPECT_EQ(r.formas_pago_ids, formas);
+        }
+    };
+    const std::vector<Venta> del_dia = reportes.ventas_por_periodo(admin, dia, dia);
+    EXPECT_EQ(del_dia.size(), 6u);
+    comparar(del_dia, reportes.resumen_ventas_por_periodo(admin, dia, dia));
+    comparar(reportes.ventas_caja_abierta(admin), reportes.resumen_ventas_caja_abierta(admin));
+    EXPECT_EQ(reportes.resumen_ventas_por_periodo(admin, dia, dia)[2].numero_comprobante, 23);
+    EXPECT_TRUE(reportes.resumen_ventas_por_periodo(admin, 2024y / 5 / 12, 2024y / 5 / 12).empty());
+    EXPECT_THROW(reportes.resumen_ventas_por_periodo(sin_permisos, dia, dia), PermisoDenegadoError);
+    EXPECT_THROW(reportes.resumen_ventas_caja_abierta(sin_permisos), PermisoDenegadoError);
+}
+
 }  // namespace
 }  // namespace varnel

@@ -21,6 +21,22 @@ struct ProductoMasVendido {
     Dinero monto_total{};
 };
 
+// A confirmed sale as the sales report lists it: its header, the number its voucher shows, its
+// total summed from its lines and the payment method of each payment, in their order.
+struct VentaResumida {
+    int64_t venta_id = 0;
+    InstanteUtc fecha{};
+    TipoComprobante tipo_comprobante = TipoComprobante::TICKET;
+    // A voucher other than a ticket with an invoice record shows that record's number, the
+    // number authorised at ARCA; any other the sale's own.
+    int64_t numero_comprobante = 0;
+    std::optional<int64_t> cliente_id{};
+    std::optional<int64_t> mozo_id{};
+    // The line subtotals less the general discount, as Venta::calcular_total gives it.
+    Dinero total{};
+    std::vector<int64_t> formas_pago_ids{};
+};
+
 struct RenglonLibroIva {
     int64_t venta_id = 0;
     InstanteUtc fecha{};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +13,32 @@
 #include "domain/value_objects/decimal.h"
 
 namespace varnel {
+
+// The ids a product search answers, in its order, handed over a slice at a time; the rows are read
+// by id (IProductoRepository::obtener_por_ids) when they are needed.
+class IBusquedaProductos {
+public:
+    virtual ~IBusquedaProductos() = default;
+    // The next ids, at most `maximo`; fewer only once the answer is exhausted.
+    virtual std::vector<int64_t> siguientes(std::size_t maximo) = 0;
+};
+
+// An answer already held whole.
+class BusquedaEnLista : public IBusquedaProductos {
+public:
+    explicit BusquedaEnLista(std::vector<int64_t> ids) : ids_(std::move(ids)) {}
+    std::vector<int64_t> siguientes(std::size_t maximo) override {
+        const std::size_t hasta = desde_ + std::min(maximo, ids_.size() - desde_);
+        std::vector<int64_t> r(ids_.begin() + static_cast<std::ptrdiff_t>(desde_),
+                               ids_.begin() + static_cast<std::ptrdiff_t>(hasta));
+        desde_ = hasta;
+        return r;
+    }
+
+private:
+    std::vector<int64_t> ids_;
+    std::size_t desde_ = 0;
+};
 
 // Products. Lookups and searches return inactive products too; callers filter.
 // After insertion, stock changes only through `mover_stock` and is read with `obtener_stock`.
@@ -36,6 +64,15 @@ public:
     }
     // Weighted search, every weight.
     virtual std::vector<Producto> buscar_para_catalogo(const std::string& texto) = 0;
+    // The ids of buscar_para_catalogo(texto), in its order, a slice at a time. The base form
+    // runs the whole search first.
+    virtual std::unique_ptr<IBusquedaProductos> paginar_para_catalogo(const std::string& texto) {
+        return std::make_unique<BusquedaEnLista>(ids_de(buscar_para_catalogo(texto)));
+    }
+    // The ids of listar_todos(), in its order (by id), a slice at a time.
+    virtual std::unique_ptr<IBusquedaProductos> paginar_todos() {
+        return std::make_unique<BusquedaEnLista>(ids_de(listar_todos()));
+    }
     virtual std::vector<Producto> listar_activos() = 0;
     virtual std::vector<Producto> listar_todos() = 0;
     virtual std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) = 0;
@@ -56,6 +93,15 @@ public:
         for (int64_t id : ids)
             if (auto producto = obtener_por_id(id)) productos.push_back(std::move(*producto));
         return productos;
+    }
+
+private:
+    static std::vector<int64_t> ids_de(const std::vector<Producto>& productos) {
+        std::vector<int64_t> ids;
+        ids.reserve(productos.size());
+        for (const Producto& p : productos)
+            if (p.id) ids.push_back(*p.id);
+        return ids;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/entities/enums.h"
+#include "domain/entities/reportes.h"
 #include "domain/entities/venta.h"
 #include "domain/value_objects/decimal.h"
 #include "domain/value_objects/dinero.h"
@@ -57,6 +58,12 @@ class IVentaRepository {
     // first and each sale's lines in their order.
     virtual std::vector<LineaVendida> lineas_vendidas(std::chrono::year_month_day desde,
                                                       std::chrono::year_month_day hasta) = 0;
+    // The confirmed sales of the days (of that register), newest first, each with its total
+    // summed in the data base: the same figures as those sales read whole (lines whose product is
+    // no longer stored count nowhere).
+    virtual std::vector<VentaResumida> resumir_por_periodo(std::chrono::year_month_day desde,
+                                                           std::chrono::year_month_day hasta) = 0;
+    virtual std::vector<VentaResumida> resumir_por_caja(int64_t caja_id) = 0;
     // Totals of the confirmed sales of that register by voucher type, ordered by its stored value.
     virtual std::vector<TotalComprobante> totales_por_comprobante(int64_t caja_id) = 0;
     // Confirmed and annulled sales of the days, newest first.

@@ -31,10 +31,9 @@ void abrir(QSerialPort& port, const std::string& nombre) {
     }
 }
 
-// Bytes up to and including the next CR, or whatever came before `timeout` passed without one.
+// Bytes up to and including the next CR, or whatever came before `fin` without one.
 // Bytes read past the CR stay in `pendiente` for the next frame.
-std::string leer_trama(QSerialPort& port, std::string& pendiente, std::chrono::milliseconds timeout) {
-    const auto fin = Reloj::now() + timeout;
+std::string leer_trama(QSerialPort& port, std::string& pendiente, Reloj::time_point fin) {
     for (;;) {
         if (const auto cr = pendiente.find('\r'); cr != std::string::npos) {
             std::string trama = pendiente.substr(0, cr + 1);
@@ -93,12 +92,13 @@ std::string SerialBalanzaToledo::puerto() const { return config_->copia(&AppConf
 
 Decimal SerialBalanzaToledo::leer_peso(std::chrono::milliseconds timeout) {
     const std::string nombre = puerto();
-    const auto limite = Reloj::now() + timeout;
     QSerialPort port;
     abrir(port, nombre);
+    // The wait counts from the open port: a slow open never eats the time the scale has to answer.
+    const auto limite = Reloj::now() + timeout;
     std::string pendiente;
     while (Reloj::now() < limite) {
-        const std::string trama = leer_trama(port, pendiente, timeout);
+        const std::string trama = leer_trama(port, pendiente, limite);
         if (trama.empty()) break;
         const auto lectura = _parsear_trama(trama);
         if (lectura && lectura->estable) {

@@ -19,6 +19,7 @@
 #include "infrastructure/archivos/archivos_privados.h"
 #include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/funciones_busqueda.h"
+#include "infrastructure/persistence/funciones_reportes.h"
 
 namespace varnel {
 
@@ -236,6 +237,7 @@ std::unique_ptr<SQLite::Database> Engine::conectar() const {
         // Plans do not depend on bound values: a LIKE pattern bound anew does not re-prepare.
         sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
         registrar_funciones_busqueda(db->getHandle());
+        registrar_funciones_reportes(db->getHandle());
         return db;
     } catch (const SQLite::Exception& e) {
         throw ErrorBaseDatos("No se pudo abrir la base de datos " + ruta_ + ": " + e.what(),

@@ -1,5 +1,7 @@
 #include "infrastructure/repositories/sql_producto_repository.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -169,13 +171,14 @@ constexpr std::string_view PESO_POR_NOMBRE_LARGO =
     "WHEN varnel_like(?1, nombre) THEN 70 WHEN varnel_like(?1 || '%', nombre) THEN 50 ELSE 30 END";
 // The products whose barcode or code equals the text, through the unique indexes. A code equal to
 // the text ignoring case (A-Z) sorts between its upper- and lower-case forms, a range of the index.
-constexpr std::string_view SELECCION_IDS_EXACTOS =
+const std::string IDS_POR_BARRAS =
     "SELECT id FROM productos WHERE codigo_barras = ?1 "
     "UNION ALL SELECT id FROM productos WHERE codigo_barras_2 = ?1 "
-    "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1 "
-    "UNION ALL SELECT id FROM productos WHERE codigo_interno BETWEEN upper(?1) AND lower(?1) "
-    "AND lower(codigo_interno) = lower(?1)";
-const std::string IDS_EXACTOS = "id IN (" + std::string(SELECCION_IDS_EXACTOS) + ")";
+    "UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1";
+const std::string CONDICION_POR_CODIGO = "codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)";
+const std::string SELECCION_IDS_EXACTOS =
+    IDS_POR_BARRAS + " UNION ALL SELECT id FROM productos WHERE " + CONDICION_POR_CODIGO;
+const std::string IDS_EXACTOS = "id IN (" + SELECCION_IDS_EXACTOS + ")";
 
 // The candidates of the trigram index, ids alone.
 constexpr std::string_view IDS_TRIGRAMAS =
@@ -419,6 +422,192 @@ std::vector<Producto> SqlProductoRepository::busqueda_catalogo(const std::string
     return productos;
 }
 
+namespace {
+
+// A trigram query that finds fewer names than this runs the whole catalogue search at once.
+constexpr int64_t CANDIDATOS_DE_UNA_VEZ = 4096;
+
+// One run of a paged search: ids in a fixed list, or the products a condition selects read from
+// the name index in name and id order, each slice resuming after the last name and id given.
+struct Tramo {
+    std::vector<int64_t> ids{};
+    std::string condicion{};  // none: the list; else on productos, "?1" the text, then `valores`
+    std::vector<std::optional<std::string>> valores{};
+};
+
+class BusquedaPorTramos : public IBusquedaProductos {
+public:
+    BusquedaPorTramos(Contexto& ctx, std::string buscado, std::vector<Tramo> tramos, std::vector<int64_t> excluidos)
+        : ctx_(ctx), buscado_(std::move(buscado)), tramos_(std::move(tramos)), excluidos_(std::move(excluidos)) {
+        std::sort(excluidos_.begin(), excluidos_.end());
+    }
+
+    std::vector<int64_t> siguientes(std::size_t maximo) override {
+        std::vector<int64_t> r;
+        while (r.size() < maximo && actual_ < tramos_.size()) {
+            Tramo& t = tramos_[actual_];
+            if (t.condicion.empty()) {
+                const std::size_t n = std::min(maximo - r.size(), t.ids.size() - dados_);
+                r.insert(r.end(), t.ids.begin() + static_cast<std::ptrdiff_t>(dados_),
+                         t.ids.begin() + static_cast<std::ptrdiff_t>(dados_ + n));
+                dados_ += n;
+                if (dados_ == t.ids.size()) avanzar();
+            } else if (!leer_nombres(t, maximo - r.size(), r)) {
+                avanzar();
+            }
+        }
+        return r;
+    }
+
+private:
+    void avanzar() {
+        ++actual_;
+        dados_ = 0;
+        con_ultimo_ = false;
+    }
+
+    // Up to `faltan` more ids of the run into `r`; false once the run is exhausted.
+    bool leer_nombres(const Tramo& t, std::size_t faltan, std::vector<int64_t>& r) {
+        const std::string sql = "SELECT id, nombre FROM productos WHERE (" + t.condicion + ")" +
+                                (con_ultimo_ ? " AND (nombre, id) > (?, ?)" : "") + " ORDER BY nombre, id LIMIT ?";
+        auto s = ctx_.preparar(sql);
+        int i = 1;
+        s.vincular(i, buscado_);
+        for (const auto& v : t.valores) {
+            if (v) s.vincular(++i, *v);
+            else s.vincular(++i, std::nullopt);
+        }
+        if (con_ultimo_) {
+            s.vincular(++i, std::string_view(ultimo_nombre_));
+            s.vincular(++i, ultimo_id_);
+        }
+        const int64_t pedidas = static_cast<int64_t>(std::min<std::size_t>(faltan, INT64_MAX));
+        s.vincular(++i, pedidas);
+        int64_t leidas = 0;
+        while (s.siguiente()) {
+            ++leidas;
+            const int64_t id = s.entero(0);
+            if (!std::binary_search(excluidos_.begin(), excluidos_.end(), id)) r.push_back(id);
+            if (leidas < pedidas) continue;
+            // The last row of the slice: where the next one resumes.
+            sqlite3_stmt* nativa = s.nativa();
+            ultimo_nombre_.assign(reinterpret_cast<const char*>(sqlite3_column_text(nativa, 1)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(nativa, 1)));
+            ultimo_id_ = id;
+            con_ultimo_ = true;
+        }
+        return leidas == pedidas;
+    }
+
+    Contexto& ctx_;
+    std::string buscado_;
+    std::vector<Tramo> tramos_;
+    std::vector<int64_t> excluidos_;
+    std::size_t actual_ = 0;
+    std::size_t dados_ = 0;
+    bool con_ultimo_ = false;
+    std::string ultimo_nombre_;
+    int64_t ultimo_id_ = 0;
+};
+
+// The ids a statement binding the text as ?1 answers, in its order.
+std::vector<int64_t> ids_por_texto(Contexto& ctx, const std::string& sql, const std::string& buscado) {
+    auto s = ctx.preparar(sql);
+    s.vincular(1, buscado);
+    std::vector<int64_t> ids;
+    while (s.siguiente()) ids.push_back(s.entero(0));
+    return ids;
+}
+
+}  // namespace
+
+std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_todos() {
+    // In id order, as listar_todos reads the table.
+    class PorId : public IBusquedaProductos {
+    public:
+        explicit PorId(Contexto& ctx) : ctx_(ctx) {}
+        std::vector<int64_t> siguientes(std::size_t maximo) override {
+            std::vector<int64_t> r;
+            if (agotada_ || maximo == 0) return r;
+            auto s = ctx_.preparar("SELECT id FROM productos WHERE id > ? ORDER BY id LIMIT ?");
+            s.vincular(1, ultimo_).vincular(2, static_cast<int64_t>(std::min<std::size_t>(maximo, INT64_MAX)));
+            while (s.siguiente()) r.push_back(s.entero(0));
+            if (!r.empty()) ultimo_ = r.back();
+            agotada_ = r.size() < maximo;
+            return r;
+        }
+
+    private:
+        Contexto& ctx_;
+        int64_t ultimo_ = INT64_MIN;
+        bool agotada_ = false;
+    };
+    return std::make_unique<PorId>(ctx_);
+}
+
+std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_para_catalogo(const std::string& texto) {
+    const std::string buscado = recortar(texto);
+    const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
+    if (cond.vacia()) return std::make_unique<BusquedaEnLista>(std::vector<int64_t>{});
+    // Few names hold the words: the whole search costs about as little as its first slice.
+    if (const auto trigramas = consulta_trigramas(buscado)) {
+        auto s = ctx_.preparar("SELECT COUNT(*) FROM (" + std::string(IDS_TRIGRAMAS) + " LIMIT ?)");
+        s.vincular(1, *trigramas).vincular(2, CANDIDATOS_DE_UNA_VEZ);
+        if (s.siguiente() && s.entero(0) < CANDIDATOS_DE_UNA_VEZ) {
+            std::vector<int64_t> ids;
+            for (const Producto& p : busqueda_catalogo(buscado)) ids.push_back(*p.id);
+            return std::make_unique<BusquedaEnLista>(std::move(ids));
+        }
+    }
+
+    // Weights 100 and 90: the exact barcodes, then the codes equal ignoring case (A-Z), each in
+    // name and id order; their names need not hold the words, and no later run repeats them.
+    std::vector<Tramo> tramos;
+    tramos.push_back(
+        {ids_por_texto(ctx_, "SELECT id FROM productos WHERE id IN (" + IDS_POR_BARRAS + ") ORDER BY nombre, id", buscado)});
+    std::vector<int64_t> excluidos = tramos[0].ids;
+    Tramo por_codigo;
+    for (int64_t id : ids_por_texto(ctx_, "SELECT id FROM productos WHERE " + CONDICION_POR_CODIGO + " ORDER BY nombre, id",
+                                    buscado))
+        if (std::find(excluidos.begin(), excluidos.end(), id) == excluidos.end()) por_codigo.ids.push_back(id);
+    excluidos.insert(excluidos.end(), por_codigo.ids.begin(), por_codigo.ids.end());
+    tramos.push_back(std::move(por_codigo));
+
+    // Weights 70, 50 and 30 among the names that hold every word, as the catalogue's weight
+    // expression tells them apart; 70 and 50 on ranges of the name index, as the sale search
+    // reads them.
+    const bool en_like = cabe_en_like(buscado + "%");
+    const std::string igual = en_like ? "nombre LIKE ?1" : "varnel_like(?1, nombre)";
+    const std::string empieza = en_like ? "nombre LIKE ?1 || '%'" : "varnel_like(?1 || '%', nombre)";
+    std::vector<std::optional<std::string>> de_palabras(cond.valores.begin(), cond.valores.end());
+    const auto prefijos = prefijos_de(buscado);
+    auto por_rangos = [&](const std::string& condicion) {
+        if (!prefijos) {
+            tramos.push_back({{}, condicion + " AND " + cond.sql, de_palabras});
+            return;
+        }
+        for (const std::string& prefijo : *prefijos) {
+            auto techo = siguiente_prefijo(prefijo);
+            Tramo t{{},
+                    condicion + " AND " + cond.sql +
+                        (techo ? " AND nombre >= ? AND nombre < ?" : " AND nombre >= ? AND ? IS NULL"),
+                    de_palabras};
+            t.valores.emplace_back(prefijo);
+            t.valores.push_back(std::move(techo));
+            tramos.push_back(std::move(t));
+        }
+    };
+    // Without wildcards a name equal to the text is one equal to it ignoring case (A-Z): found on
+    // the folded index.
+    if (buscado.find_first_of(std::string_view("%_\0", 3)) == std::string::npos)
+        tramos.push_back({{}, "lower(nombre) = lower(?1) AND " + igual + " AND " + cond.sql, de_palabras});
+    else
+        por_rangos(igual);
+    por_rangos(empieza + " AND NOT " + igual);
+    tramos.push_back({{}, "NOT " + empieza + " AND " + cond.sql, de_palabras});
+    return std::make_unique<BusquedaPorTramos>(ctx_, buscado, std::move(tramos), std::move(excluidos));
+}
+
 std::vector<Producto> SqlProductoRepository::buscar_para_venta(const std::string& texto) {
     return mejor_nivel(texto, std::nullopt);
 }
@@ -436,10 +625,8 @@ std::vector<NivelBusqueda> niveles_para_venta(const std::string& buscado) {
         niveles.push_back({{std::move(condicion), std::move(valores)}});
     };
     // 100 and 90: through the unique indexes.
-    nivel("id IN (SELECT id FROM productos WHERE codigo_barras = ?1 UNION ALL SELECT id FROM productos "
-          "WHERE codigo_barras_2 = ?1 UNION ALL SELECT id FROM productos WHERE codigo_barras_3 = ?1)",
-          {buscado});
-    nivel("codigo_interno BETWEEN upper(?1) AND lower(?1) AND lower(codigo_interno) = lower(?1)", {buscado});
+    nivel("id IN (" + IDS_POR_BARRAS + ")", {buscado});
+    nivel(CONDICION_POR_CODIGO, {buscado});
 
     // 70 and 50 on ranges of the name index, one per case form of the text's start, in byte order.
     const auto prefijos = prefijos_de(buscado);

@@ -46,6 +46,12 @@ public:
     std::vector<Producto> buscar_para_venta(const std::string& texto) override;
     std::vector<Producto> buscar_para_venta(const std::string& texto, std::size_t limite) override;
     std::vector<Producto> buscar_para_catalogo(const std::string& texto) override;
+    // A text whose words the trigram index finds in few names runs the whole search at once;
+    // any other is read from the indexes in the search's order, a slice at a time: the exact
+    // barcodes and codes, then the names equal to the text, beginning with it, and holding its
+    // words, each run in name and id order.
+    std::unique_ptr<IBusquedaProductos> paginar_para_catalogo(const std::string& texto) override;
+    std::unique_ptr<IBusquedaProductos> paginar_todos() override;
     std::vector<Producto> listar_activos() override;
     std::vector<Producto> listar_todos() override;
     std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;

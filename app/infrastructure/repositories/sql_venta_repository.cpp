@@ -22,6 +22,7 @@
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/funciones_reportes.h"
 #include "infrastructure/persistence/insercion_en_lote.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
 #include "infrastructure/repositories/guardado.h"
@@ -765,6 +766,98 @@ std::vector<LineaVendida> SqlVentaRepository::lineas_vendidas(std::chrono::year_
     std::erase_if(lineas, [&](const LineaVendida& l) { return !nombres[l.producto_id]; });
     for (LineaVendida& l : lineas) l.producto_nombre = *nombres[l.producto_id];
     return lineas;
+}
+
+namespace {
+
+// The sales report's figures of each sale: its header, the number of its invoice record, and the
+// exact sum of its lines' subtotals (lines of a product no longer stored left out).
+constexpr const char* RESUMEN =
+    "SELECT v.id, v.numero, v.tipo_comprobante, v.fecha, v.cliente_id, v.mozo_id, v.descuento,"
+    " (SELECT f.numero FROM facturas f WHERE f.venta_id = v.id),"
+    " (SELECT varnel_subtotales(d.cantidad, d.precio_unitario, d.descuento_pct, d.incluido_en_menu)"
+    "  FROM venta_detalle d WHERE d.venta_id = v.id AND d.producto_id IN (SELECT id FROM productos))"
+    " FROM ventas v WHERE v.estado = 'confirmada' AND ";
+constexpr const char* FORMAS_DE_LOS_PAGOS =
+    "SELECT p.venta_id, p.forma_pago_id FROM ventas v JOIN venta_pagos p ON p.venta_id = v.id"
+    " WHERE v.estado = 'confirmada' AND ";
+constexpr const char* NUEVAS_PRIMERO = " ORDER BY v.fecha DESC, v.id DESC";
+
+// The summaries of the confirmed sales that `condicion` (on the sales table "v") selects, newest
+// first, read on `ctx`; `vincular` binds its values from the first parameter.
+template <class Vincular>
+std::vector<VentaResumida> resumir(Contexto& ctx, const std::string& condicion, Vincular&& vincular) {
+    std::vector<VentaResumida> ventas;
+    {
+        auto s = ctx.preparar(RESUMEN + condicion + NUEVAS_PRIMERO);
+        vincular(s);
+        ventas = leer_filas(s, [](const Sentencia& f) {
+            VentaResumida v;
+            v.venta_id = f.entero(0);
+            v.tipo_comprobante = f.enumerado<TipoComprobante>(2);
+            v.numero_comprobante = f.entero(1);
+            if (v.tipo_comprobante != TipoComprobante::TICKET && !f.es_nulo(7)) v.numero_comprobante = f.entero(7);
+            v.fecha = f.instante(3);
+            v.cliente_id = f.entero_opcional(4);
+            v.mozo_id = f.entero_opcional(5);
+            v.total = Dinero(suma_exacta(f, 8, 2)) - f.dinero(6);
+            return v;
+        });
+    }
+    if (ventas.empty()) return ventas;
+    // The payments come in the sales' order, each sale's in their own.
+    auto s = ctx.preparar(FORMAS_DE_LOS_PAGOS + condicion + NUEVAS_PRIMERO + ", p.id");
+    vincular(s);
+    std::size_t i = 0;
+    std::unordered_map<int64_t, std::size_t> lugares;
+    while (s.siguiente()) {
+        const int64_t venta_id = s.entero(0);
+        if (ventas[i].venta_id != venta_id) {
+            if (i + 1 < ventas.size() && ventas[i + 1].venta_id == venta_id) {
+                ++i;
+            } else {
+                // A sale committed between the two reads: found by id, or left out.
+                if (lugares.empty())
+                    for (std::size_t k = 0; k < ventas.size(); ++k) lugares.emplace(ventas[k].venta_id, k);
+                const auto it = lugares.find(venta_id);
+                if (it == lugares.end()) continue;
+                i = it->second;
+            }
+        }
+        ventas[i].formas_pago_ids.push_back(s.entero(1));
+    }
+    return ventas;
+}
+
+}  // namespace
+
+std::vector<VentaResumida> SqlVentaRepository::resumir_por_periodo(std::chrono::year_month_day desde,
+                                                                   std::chrono::year_month_day hasta) {
+    const auto [inicio, fin] = rango_utc(desde, hasta);
+    const int conexiones = conexiones_en_paralelo("('confirmada')", inicio, fin);
+    std::vector<std::unique_ptr<Contexto>> lectores;
+    if (conexiones > 0) lectores = lectores_en_una_instantanea(ctx_, conexiones);
+    if (lectores.empty())
+        return resumir(ctx_, "v.fecha >= ? AND v.fecha <= ?", [&](Sentencia& s) { s.vincular_todos(inicio, fin); });
+    // Contiguous slices of the period's sales, each on its own connection, joined in order.
+    const FechasEnOrden fechas = fechas_del_periodo(*lectores[0], "('confirmada')", inicio, fin);
+    const auto partes = fechas.partes(std::min(fechas.size(), static_cast<std::size_t>(conexiones)));
+    std::vector<std::vector<VentaResumida>> de_cada(partes.size());
+    relanzar_el_primero(en_paralelo(partes.size(), [&](std::size_t t) {
+        Tramo tramo;
+        tramo.limites = partes[t].limites;
+        de_cada[t] = resumir(*lectores[t], std::string("v.fecha >= ? AND v.fecha <= ?") + LIMITES_DE_TRAMO_V,
+                             [&](Sentencia& s) { vincular_tramo(s, inicio, fin, tramo); });
+        lectores[t]->rollback();
+    }));
+    std::vector<VentaResumida> ventas;
+    ventas.reserve(fechas.size());
+    for (auto& tramo : de_cada) std::move(tramo.begin(), tramo.end(), std::back_inserter(ventas));
+    return ventas;
+}
+
+std::vector<VentaResumida> SqlVentaRepository::resumir_por_caja(int64_t caja_id) {
+    return resumir(ctx_, "v.caja_id = ?", [&](Sentencia& s) { s.vincular(1, caja_id); });
 }
 
 std::vector<TotalComprobante> SqlVentaRepository::totales_por_comprobante(int64_t caja_id) {

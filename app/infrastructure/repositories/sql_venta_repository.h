@@ -18,9 +18,9 @@ class Sentencia;
 
 // How a period's sales are read.
 struct OpcionesLecturaVentas {
-    // A period read (of sales, or of the lines sold) outside a transaction that holds at least
-    // this many sales reads contiguous slices of them on several connections at once, in one
-    // snapshot; the answer is the same.
+    // A period read (of sales, of the lines sold, or of the sales report's summaries) outside a
+    // transaction that holds at least this many sales reads contiguous slices of them on several
+    // connections at once, in one snapshot; the answer is the same.
     int64_t ventas_en_paralelo = 4096;
     // Connections reading the slices; 0: as many as hardware threads, at most 4; 1: never.
     int conexiones = 0;
@@ -44,6 +44,9 @@ class SqlVentaRepository : public IVentaRepository {
                                                 std::chrono::year_month_day hasta) override;
     std::vector<LineaVendida> lineas_vendidas(std::chrono::year_month_day desde,
                                               std::chrono::year_month_day hasta) override;
+    std::vector<VentaResumida> resumir_por_periodo(std::chrono::year_month_day desde,
+                                                   std::chrono::year_month_day hasta) override;
+    std::vector<VentaResumida> resumir_por_caja(int64_t caja_id) override;
     std::vector<TotalComprobante> totales_por_comprobante(int64_t caja_id) override;
     std::optional<Venta> obtener_comanda_abierta(int mesa_numero) override;
     std::vector<Venta> listar_comandas_abiertas() override;

@@ -46,16 +46,17 @@ void poblar_combo_mozos(QComboBox& combo, const std::vector<OpcionMozo>& opcione
 std::vector<Venta> filtrar_por_mozo(const std::vector<Venta>& ventas, const QString& valor) {
     if (valor.isEmpty()) return ventas;
     std::vector<Venta> r;
-    if (valor == QString::fromUtf8(FILTRO_SIN_MOZO)) {
-        std::copy_if(ventas.begin(), ventas.end(), std::back_inserter(r), [](const Venta& v) { return !v.mozo_id; });
-        return r;
-    }
+    std::copy_if(ventas.begin(), ventas.end(), std::back_inserter(r),
+                 [&](const Venta& v) { return pasa_filtro_mozo(v.mozo_id, valor); });
+    return r;
+}
+
+bool pasa_filtro_mozo(const std::optional<int64_t>& mozo_id, const QString& valor) {
+    if (valor.isEmpty()) return true;
+    if (valor == QString::fromUtf8(FILTRO_SIN_MOZO)) return !mozo_id;
     bool ok = false;
     const qlonglong id = valor.toLongLong(&ok);
-    if (!ok) return r;
-    std::copy_if(ventas.begin(), ventas.end(), std::back_inserter(r),
-                 [id](const Venta& v) { return v.mozo_id && *v.mozo_id == id; });
-    return r;
+    return ok && mozo_id && *mozo_id == id;
 }
 
 void ajustar_combo_a_pantallas_chicas(QComboBox& combo, int caracteres) {

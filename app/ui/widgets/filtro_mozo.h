@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -36,6 +38,8 @@ void poblar_combo_mozos(QComboBox& combo, const std::vector<OpcionMozo>& opcione
 // The sales of the chosen value, in their order: empty keeps all, FILTRO_SIN_MOZO those without a
 // waiter, any other value those of that waiter id.
 std::vector<Venta> filtrar_por_mozo(const std::vector<Venta>& ventas, const QString& valor);
+// Whether a sale served by `mozo_id` (none: no waiter) passes the chosen value, as above.
+bool pasa_filtro_mozo(const std::optional<int64_t>& mozo_id, const QString& valor);
 
 // Lets a filter list ask for the width of `caracteres` characters instead of its longest entry,
 // grow when the row has room and keep a fixed height; its drop-down shows every entry whole.

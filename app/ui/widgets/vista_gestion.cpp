@@ -33,6 +33,11 @@ QTableWidget* tabla_de_gestion(const QStringList& columnas, int estirada, const 
                                QWidget* parent) {
     auto* tabla = new QTableWidget(0, static_cast<int>(columnas.size()), parent);
     tabla->setHorizontalHeaderLabels(columnas);
+    preparar_tabla_de_gestion(tabla, estirada, anchos_fijos);
+    return tabla;
+}
+
+void preparar_tabla_de_gestion(QTableView* tabla, int estirada, const std::vector<int>& anchos_fijos) {
     tabla->verticalHeader()->setVisible(false);
     tabla->verticalHeader()->setDefaultSectionSize(32);
     tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -46,7 +51,6 @@ QTableWidget* tabla_de_gestion(const QStringList& columnas, int estirada, const 
         cabecera->setSectionResizeMode(c, QHeaderView::Fixed);
         tabla->setColumnWidth(c, anchos_fijos[c]);
     }
-    return tabla;
 }
 
 QPushButton* boton_con_icono(const QString& texto, std::string_view icono, const QString& color,

@@ -15,6 +15,7 @@ class QDialogButtonBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
@@ -32,6 +33,8 @@ QVBoxLayout* tarjeta_de_gestion(QWidget* vista);
 // 32 px. Column `estirada` stretches; the widths give the fixed columns (-1 = left as is).
 QTableWidget* tabla_de_gestion(const QStringList& columnas, int estirada, const std::vector<int>& anchos_fijos,
                                QWidget* parent);
+// The same look on a table over a model of its own, whose columns it already has.
+void preparar_tabla_de_gestion(QTableView* tabla, int estirada, const std::vector<int>& anchos_fijos);
 
 // A push button with an icon of the given colour; an empty object name leaves it unset.
 QPushButton* boton_con_icono(const QString& texto, std::string_view icono, const QString& color,

@@ -656,6 +656,18 @@ TEST_F(SqlVentaRepositoryTest, AReadInParallelSlicesGivesTheRecordsOfTheOneConne
                 EXPECT_EQ(b, a);
                 EXPECT_FALSE(ctx->en_transaccion());
             }
+            // The sales report's summaries likewise.
+            auto resumen = [](const std::vector<VentaResumida>& ventas) {
+                std::vector<std::string> r;
+                for (const VentaResumida& v : ventas) {
+                    r.push_back(std::to_string(v.venta_id) + "|" + v.total.to_string() + "|" +
+                                std::to_string(v.numero_comprobante));
+                    for (int64_t f : v.formas_pago_ids) r.back() += "," + std::to_string(f);
+                }
+                return r;
+            };
+            EXPECT_EQ(resumen(paralela.resumir_por_periodo(c.desde, c.hasta)), resumen(una.resumir_por_periodo(c.desde, c.hasta)))
+                << c.nombre << ", " << conexiones << " conexiones";
         }
     }
     // A product no longer stored leaves its lines out of every slice.

@@ -1,7 +1,10 @@
 #include "ui/controllers/catalogo/producto_controller.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include "ui/views/catalogo/administrar_catalogo_dialog.h"
 #include "ui/views/catalogo/producto_form_dialog.h"
 #include "ui/views/catalogo/productos_view.h"
+#include "ui/widgets/lista_perezosa.h"
 
 namespace varnel {
 
@@ -70,6 +74,10 @@ ProductoController::ProductoController(ProductosView& view, DependenciasProducto
     connect(&view_, &ProductosView::solicitar_descargar_plantilla, this, &ProductoController::descargar_plantilla);
     connect(&view_, &ProductosView::solicitar_exportar_excel, this, &ProductoController::exportar);
     connect(&view_, &ProductosView::solicitar_importar_excel, this, &ProductoController::importar);
+    // The count follows the rows as their ids come in.
+    const auto contar = [this] { view_.establecer_total(view_.modelo()->rowCount()); };
+    connect(view_.modelo(), &QAbstractItemModel::modelReset, this, contar);
+    connect(view_.modelo(), &QAbstractItemModel::rowsInserted, this, contar);
     cargar_opciones_filtros();
     refrescar(QString(), false);
 }
@@ -116,32 +124,108 @@ void ProductoController::cargar_opciones_filtros() {
                                       opciones(proveedores, [](const Proveedor& p) { return p.razon_social; }));
 }
 
+namespace {
+
+// The products the search answers and the filters keep, their ids a slice at a time; with a
+// filter ticked each slice's rows are read to test them.
+class ListadoFiltrado {
+public:
+    ListadoFiltrado(std::unique_ptr<IBusquedaProductos> busqueda, IProductoRepository& repo, FiltrosProductos filtros,
+                    StockConfig bandas)
+        : busqueda_(std::move(busqueda)), repo_(repo), filtros_(std::move(filtros)), bandas_(bandas) {}
+
+    std::vector<int64_t> siguientes(std::size_t maximo) {
+        if (filtros_.rubros.isEmpty() && filtros_.marcas.isEmpty() && filtros_.proveedores.isEmpty() &&
+            filtros_.estados_stock.isEmpty())
+            return busqueda_->siguientes(maximo);
+        while (pendientes_.size() < maximo && !agotada_) {
+            const std::vector<int64_t> ids = busqueda_->siguientes(maximo);
+            agotada_ = ids.size() < maximo;
+            std::unordered_map<int64_t, Producto> leidos;
+            for (Producto& p : repo_.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+            for (int64_t id : ids)
+                if (auto it = leidos.find(id); it != leidos.end() && pasa_filtros(it->second)) pendientes_.push_back(id);
+        }
+        const std::size_t n = std::min(maximo, pendientes_.size());
+        std::vector<int64_t> r(pendientes_.begin(), pendientes_.begin() + static_cast<std::ptrdiff_t>(n));
+        pendientes_.erase(pendientes_.begin(), pendientes_.begin() + static_cast<std::ptrdiff_t>(n));
+        return r;
+    }
+
+private:
+    bool pasa_filtros(const Producto& p) const {
+        const QString banda = QString::fromStdString(bandas_.clasificar(p.stock_actual).value_or(SIN_CLASIFICAR.toStdString()));
+        return pasa(filtros_.rubros, id_o_nada(p.rubro_id)) && pasa(filtros_.marcas, id_o_nada(p.marca_id)) &&
+               pasa(filtros_.proveedores, id_o_nada(p.proveedor_id)) && pasa(filtros_.estados_stock, banda);
+    }
+
+    std::unique_ptr<IBusquedaProductos> busqueda_;
+    IProductoRepository& repo_;
+    FiltrosProductos filtros_;
+    StockConfig bandas_;
+    std::deque<int64_t> pendientes_;
+    bool agotada_ = false;
+};
+
+FilaProducto fila_de(const Producto& p) {
+    return {p.id.value_or(0), QString::fromStdString(p.codigo_interno), QString::fromStdString(p.nombre),
+            p.es_pesable, QString::fromStdString(p.precio_venta.to_string()), p.stock_actual,
+            QString::fromStdString(p.stock_actual.cuantizar(2).to_string()), p.activo, p.disponible_mozos};
+}
+
+// The stored products of `ids`, in their order; ids no longer stored are left out.
+std::vector<Producto> en_orden(IProductoRepository& repo, const std::vector<int64_t>& ids) {
+    std::unordered_map<int64_t, Producto> leidos;
+    for (Producto& p : repo.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+    std::vector<Producto> r;
+    r.reserve(ids.size());
+    for (int64_t id : ids)
+        if (auto it = leidos.find(id); it != leidos.end()) r.push_back(std::move(it->second));
+    return r;
+}
+
+}  // namespace
+
 void ProductoController::refrescar(const QString& texto, bool aviso) {
     view_.establecer_modo_mesas(deps_.config->copia(&AppConfig::mesas).habilitado);
-    std::vector<Producto> encontrados;
+    std::unique_ptr<IBusquedaProductos> busqueda;
     try {
-        encontrados = deps_.producto_service.buscar_para_catalogo(usuario_, texto.toStdString());
+        busqueda = deps_.producto_service.paginar_para_catalogo(usuario_, texto.toStdString());
     } catch (const DomainError& e) {
         if (aviso) avisar(&view_, QStringLiteral("Sin permiso"), e);
         return;
     }
     const StockConfig bandas = deps_.config->copia(&AppConfig::stock);
-    const FiltrosProductos filtros = view_.filtros_seleccionados();
+    auto listado = std::make_shared<ListadoFiltrado>(std::move(busqueda), deps_.producto_repo,
+                                                     view_.filtros_seleccionados(), bandas);
+    IProductoRepository& repo = deps_.producto_repo;
+    view_.mostrar([listado](std::size_t maximo) { return listado->siguientes(maximo); },
+                  [&repo](const std::vector<int64_t>& ids) {
+                      std::unordered_map<int64_t, Producto> leidos;
+                      for (Producto& p : repo.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+                      std::vector<FilaProducto> filas;
+                      for (int64_t id : ids) {
+                          const auto it = leidos.find(id);
+                          filas.push_back(it != leidos.end() ? fila_de(it->second) : FilaProducto{.id = id});
+                      }
+                      return filas;
+                  },
+                  rango(bandas.bajo_desde, bandas.bajo_hasta), rango(bandas.revisar_desde, bandas.revisar_hasta),
+                  rango(bandas.optimo_desde, bandas.optimo_hasta));
+}
+
+const std::vector<Producto>& ProductoController::productos_mostrados() {
+    ModeloListaPerezosa& modelo = *view_.modelo();
+    modelo.completar();
     mostrados_.clear();
-    std::vector<FilaProducto> filas;
-    for (Producto& p : encontrados) {
-        const QString banda = QString::fromStdString(bandas.clasificar(p.stock_actual).value_or(SIN_CLASIFICAR.toStdString()));
-        if (!pasa(filtros.rubros, id_o_nada(p.rubro_id)) || !pasa(filtros.marcas, id_o_nada(p.marca_id)) ||
-            !pasa(filtros.proveedores, id_o_nada(p.proveedor_id)) || !pasa(filtros.estados_stock, banda))
-            continue;
-        filas.push_back({p.id.value_or(0), QString::fromStdString(p.codigo_interno), QString::fromStdString(p.nombre),
-                         p.es_pesable, QString::fromStdString(p.precio_venta.to_string()), p.stock_actual,
-                         QString::fromStdString(p.stock_actual.cuantizar(2).to_string()), p.activo, p.disponible_mozos});
-        mostrados_.push_back(std::move(p));
+    constexpr std::size_t POR_LECTURA = 1000;
+    const std::vector<int64_t>& ids = modelo.ids();
+    for (std::size_t desde = 0; desde < ids.size(); desde += POR_LECTURA) {
+        const std::vector<int64_t> tramo(ids.begin() + static_cast<std::ptrdiff_t>(desde),
+                                         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), desde + POR_LECTURA)));
+        for (Producto& p : en_orden(deps_.producto_repo, tramo)) mostrados_.push_back(std::move(p));
     }
-    view_.establecer_total(int(filas.size()));
-    view_.refrescar(filas, rango(bandas.bajo_desde, bandas.bajo_hasta), rango(bandas.revisar_desde, bandas.revisar_hasta),
-                    rango(bandas.optimo_desde, bandas.optimo_hasta));
+    return mostrados_;
 }
 
 std::vector<OpcionProductoMenu> ProductoController::opciones_menu(std::optional<int64_t> excluido) {
@@ -267,7 +351,7 @@ void ProductoController::descargar_plantilla(const QString& ruta) {
 
 void ProductoController::exportar(const QString& ruta) {
     try {
-        deps_.importador.exportar_a_excel(ruta.toStdString(), mostrados_, usuario_);
+        deps_.importador.exportar_a_excel(ruta.toStdString(), productos_mostrados(), usuario_);
     } catch (const DomainError& e) {
         return avisar(&view_, QStringLiteral("No se pudo exportar"), e);
     }

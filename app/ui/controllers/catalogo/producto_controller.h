@@ -56,8 +56,9 @@ public:
     // Opens the form for one product over `parent` and saves it; true when saved.
     bool editar_producto(int64_t producto_id, QWidget* parent);
 
-    // The products listed last, after search and filters (what the export writes).
-    const std::vector<Producto>& productos_mostrados() const { return mostrados_; }
+    // The products listed last, after search and filters (what the export writes), every one
+    // of them read now.
+    const std::vector<Producto>& productos_mostrados();
 
     // Show the form and the catalogue dialogs modally; replaceable for tests.
     std::function<bool(ProductoFormDialog&)> ejecutar_formulario;

@@ -272,8 +272,7 @@ void StockController::refrescar_listas() {
 }
 
 void StockController::on_texto_busqueda_movimiento(const QString& texto) {
-    std::vector<Producto> candidatos = producto_repo_.buscar_para_venta(texto.toStdString());
-    if (candidatos.size() > 8) candidatos.resize(8);
+    const std::vector<Producto> candidatos = producto_repo_.buscar_para_venta(texto.toStdString(), 8);
     if (candidatos.empty()) return view_.ocultar_sugerencias_movimiento();
     view_.mostrar_sugerencias_movimiento(candidatos);
 }

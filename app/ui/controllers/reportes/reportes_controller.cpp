@@ -158,12 +158,12 @@ QString ReportesController::comprobante(const Venta& venta) {
     return texto_comprobante(venta.tipo_comprobante, it != numeros.end() ? it->second : venta.numero);
 }
 
-QString ReportesController::nombres_formas_pago(const Venta& venta) const {
-    if (venta.pagos.empty()) return QStringLiteral("—");
+QString ReportesController::nombres_formas_pago(const std::vector<int64_t>& formas_pago_ids) const {
+    if (formas_pago_ids.empty()) return QStringLiteral("—");
     QStringList nombres;
-    for (const Pago& p : venta.pagos) {
+    for (int64_t id : formas_pago_ids) {
         const auto f = std::find_if(formas_pago_.begin(), formas_pago_.end(),
-                                    [&](const FormaPago& x) { return x.id == p.forma_pago_id; });
+                                    [&](const FormaPago& x) { return x.id == id; });
         const QString nombre = f != formas_pago_.end() ? q(f->nombre) : QStringLiteral("?");
         if (!nombres.contains(nombre)) nombres << nombre;
     }
@@ -171,34 +171,32 @@ QString ReportesController::nombres_formas_pago(const Venta& venta) const {
 }
 
 ReportesController::Generado ReportesController::ventas(const QDate& desde, const QDate& hasta) {
-    std::vector<Venta> lista = view_.solo_caja_abierta(REPORTE_VENTAS)
-                                   ? reporte_service_.ventas_caja_abierta(usuario_)
-                                   : reporte_service_.ventas_por_periodo(usuario_, a_fecha(desde), a_fecha(hasta));
+    const std::vector<VentaResumida> lista =
+        view_.solo_caja_abierta(REPORTE_VENTAS)
+            ? reporte_service_.resumen_ventas_caja_abierta(usuario_)
+            : reporte_service_.resumen_ventas_por_periodo(usuario_, a_fecha(desde), a_fecha(hasta));
     const QString forma = view_.filtro_forma_pago_actual(REPORTE_VENTAS);
-    if (!forma.isEmpty()) {
-        const qint64 id = forma.toLongLong();
-        std::erase_if(lista, [id](const Venta& v) {
-            return std::none_of(v.pagos.begin(), v.pagos.end(), [id](const Pago& p) { return p.forma_pago_id == id; });
-        });
-    }
+    const qint64 forma_id = forma.toLongLong();
     if (mozo_repo_) view_.poblar_mozos(REPORTE_VENTAS, opciones_mozos(mozo_repo_->listar_todos()));
-    lista = filtrar_por_mozo(lista, view_.filtro_mozo_actual(REPORTE_VENTAS));
+    const QString mozo = view_.filtro_mozo_actual(REPORTE_VENTAS);
 
-    const auto numeros = reporte_service_.numeros_comprobante(lista);
     std::map<int64_t, QString> clientes;
     Generado g;
-    for (const Venta& v : lista) {
+    for (const VentaResumida& v : lista) {
+        if (!forma.isEmpty() && std::find(v.formas_pago_ids.begin(), v.formas_pago_ids.end(), forma_id) ==
+                                    v.formas_pago_ids.end())
+            continue;
+        if (!pasa_filtro_mozo(v.mozo_id, mozo)) continue;
         QString cliente = QStringLiteral("Consumidor Final");
         if (v.cliente_id) {
-            auto [it, nuevo] = clientes.try_emplace(*v.cliente_id);
-            if (nuevo) it->second = nombre_cliente(v);
+            auto [it, nuevo] = clientes.try_emplace(*v.cliente_id, cliente);
+            if (nuevo)
+                if (const auto c = cliente_repo_.obtener_por_id(*v.cliente_id)) it->second = q(c->razon_social);
             cliente = it->second;
         }
-        const auto numero = v.id ? numeros.find(*v.id) : numeros.end();
-        g.filas.push_back({momento(v.fecha),
-                           texto_comprobante(v.tipo_comprobante, numero != numeros.end() ? numero->second : v.numero),
-                           cliente, nombres_formas_pago(v), dinero(v.calcular_total())});
-        g.ids.push_back(v.id);
+        g.filas.push_back({momento(v.fecha), texto_comprobante(v.tipo_comprobante, v.numero_comprobante), cliente,
+                           nombres_formas_pago(v.formas_pago_ids), dinero(v.total)});
+        g.ids.emplace_back(v.venta_id);
     }
     g.resumen = linea_totales(g.filas, {{4, QStringLiteral("Total")}});
     return g;
@@ -210,7 +208,10 @@ ReportesController::Generado ReportesController::productos(const QDate& desde, c
         g.filas.push_back({q(p.producto_nombre), q(p.cantidad_total.cuantizar(3).to_string()), dinero(p.monto_total)});
         g.ids.emplace_back();
     }
-    g.resumen = linea_totales(g.filas, {{2, QStringLiteral("Total")}});
+    // The amounts are the lines' (their own discounts included); the promotion or manual discount
+    // of each sale applies to the whole sale and is not spread over them, so this total is above
+    // the sales tab's by those discounts, and says so.
+    g.resumen = linea_totales(g.filas, {{2, QStringLiteral("Total sin promociones ni descuentos generales")}});
     return g;
 }
 

@@ -74,7 +74,7 @@ private:
 
     QString nombre_cliente(const Venta& venta);
     QString comprobante(const Venta& venta);
-    QString nombres_formas_pago(const Venta& venta) const;
+    QString nombres_formas_pago(const std::vector<int64_t>& formas_pago_ids) const;
 
     ReportesView& view_;
     ReporteService& reporte_service_;

@@ -403,7 +403,8 @@ void VentaController::on_buscar_producto(const QString& texto) {
     }
     const auto [cantidad, resto] = extraer_cantidad(texto);
     std::vector<Producto> encontrados;
-    if (!resto.isEmpty()) encontrados = productos_.buscar_para_venta(resto.toStdString());
+    // Only the first product is added: the search stops at it.
+    if (!resto.isEmpty()) encontrados = productos_.buscar_para_venta(resto.toStdString(), 1);
     if (encontrados.empty()) {
         sonidos_->reproducir_error();
         mensajes().advertencia(&view_, QStringLiteral("No encontrado"),

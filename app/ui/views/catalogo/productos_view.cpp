@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,14 +15,19 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <tuple>
+
 #include "domain/config/secciones.h"
+#include "domain/repositories/producto_repository.h"
 #include "ui/atajos.h"
 #include "ui/mensajes.h"
 #include "ui/resources/iconos.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
@@ -121,10 +128,13 @@ ProductosView::ProductosView(QWidget* parent) : QWidget(parent) {
     barra->addWidget(nuevo_);
     tarjeta->addLayout(barra);
 
-    tabla_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Unidad"),
-                               QStringLiteral("Precio"), QStringLiteral("Stock"), QStringLiteral("Estado"),
-                               QStringLiteral("Pedir (mozos)")},
-                              1, {110, -1, 80, 130, 120, 90, 120}, this);
+    modelo_ = new ModeloListaPerezosa({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Unidad"),
+                                       QStringLiteral("Precio"), QStringLiteral("Stock"), QStringLiteral("Estado"),
+                                       QStringLiteral("Pedir (mozos)")},
+                                      this);
+    tabla_ = new QTableView(this);
+    tabla_->setModel(modelo_);
+    preparar_tabla_de_gestion(tabla_, 1, {110, -1, 80, 130, 120, 90, 120});
     tabla_->setItemDelegateForColumn(COLUMNA_MOZOS, new DelegadoCheckCentrado(tabla_));
     tarjeta->addWidget(tabla_, 1);
     limpiar_con_escape(busqueda_input);
@@ -149,20 +159,19 @@ ProductosView::ProductosView(QWidget* parent) : QWidget(parent) {
     connect(nuevo_, &QPushButton::clicked, this, &ProductosView::solicitar_nuevo);
     const auto con_seleccion = [this](void (ProductosView::*senal)(qint64)) {
         return [this, senal] {
-            if (auto id = id_seleccionado(tabla_)) emit(this->*senal)(*id);
+            if (auto id = id_seleccionado()) emit(this->*senal)(*id);
         };
     };
     connect(editar_, &QPushButton::clicked, this, con_seleccion(&ProductosView::solicitar_editar));
     connect(baja_, &QPushButton::clicked, this, con_seleccion(&ProductosView::solicitar_baja));
     connect(reactivar_, &QPushButton::clicked, this, con_seleccion(&ProductosView::solicitar_reactivar));
-    connect(tabla_, &QTableWidget::itemActivated, this, [this](QTableWidgetItem* celda) {
-        if (celda->column() == COLUMNA_MOZOS) return;
-        emit solicitar_cargar_en_venta(tabla_->item(celda->row(), 0)->data(Qt::UserRole).toLongLong());
+    connect(tabla_, &QTableView::activated, this, [this](const QModelIndex& celda) {
+        if (celda.column() == COLUMNA_MOZOS) return;
+        if (auto id = modelo_->id_en(celda.row())) emit solicitar_cargar_en_venta(*id);
     });
-    connect(tabla_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* celda) {
-        if (celda->column() != COLUMNA_MOZOS || tabla_->isColumnHidden(COLUMNA_MOZOS)) return;
-        emit solicitar_disponibilidad_mozos(tabla_->item(celda->row(), 0)->data(Qt::UserRole).toLongLong(),
-                                            celda->checkState() == Qt::Checked);
+    connect(modelo_, &ModeloListaPerezosa::marca_cambiada, this, [this](int fila, int columna, bool marcada) {
+        if (columna != COLUMNA_MOZOS || tabla_->isColumnHidden(COLUMNA_MOZOS)) return;
+        if (auto id = modelo_->id_en(fila)) emit solicitar_disponibilidad_mozos(*id, marcada);
     });
     connect(importar_, &QToolButton::clicked, this, [this] {
         const auto ruta = mensajes().elegir_archivo_abrir(this, QStringLiteral("Importar productos desde Excel"), FILTRO_EXCEL);
@@ -217,14 +226,19 @@ void ProductosView::restablecer_busqueda_y_filtros() {
 }
 
 bool ProductosView::seleccionar_producto(int64_t producto_id) {
-    for (int f = 0; f < tabla_->rowCount(); ++f) {
-        QTableWidgetItem* celda = tabla_->item(f, 0);
-        if (celda->data(Qt::UserRole).toLongLong() != producto_id) continue;
-        tabla_->selectRow(f);
-        tabla_->scrollToItem(celda, QAbstractItemView::PositionAtCenter);
-        return true;
-    }
-    return false;
+    modelo_->completar();
+    const auto fila = modelo_->fila_de(producto_id);
+    if (!fila) return false;
+    const QModelIndex celda = modelo_->index(*fila, 0);
+    tabla_->selectRow(*fila);
+    tabla_->scrollTo(celda, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+std::optional<int64_t> ProductosView::id_seleccionado() const {
+    const QModelIndexList filas = tabla_->selectionModel()->selectedRows();
+    if (filas.isEmpty()) return std::nullopt;
+    return modelo_->id_en(filas.first().row());
 }
 
 const QIcon& ProductosView::punto(const QString& color) {
@@ -243,38 +257,54 @@ const QIcon& ProductosView::punto(const QString& color) {
 
 void ProductosView::refrescar(const std::vector<FilaProducto>& filas, RangoStock rango_bajo, RangoStock rango_revisar,
                               RangoStock rango_optimo) {
+    std::vector<int64_t> ids;
+    std::map<int64_t, FilaProducto> por_id;
+    for (const FilaProducto& f : filas) {
+        ids.push_back(f.id);
+        por_id.emplace(f.id, f);
+    }
+    auto lista = std::make_shared<BusquedaEnLista>(std::move(ids));
+    mostrar([lista](std::size_t maximo) { return lista->siguientes(maximo); },
+            [por_id = std::move(por_id)](const std::vector<int64_t>& pedidos) {
+                std::vector<FilaProducto> r;
+                for (int64_t id : pedidos) r.push_back(por_id.at(id));
+                return r;
+            },
+            rango_bajo, rango_revisar, rango_optimo);
+}
+
+void ProductosView::mostrar(SiguientesIds siguientes, FilasDeIds filas, RangoStock rango_bajo, RangoStock rango_revisar,
+                            RangoStock rango_optimo) {
     StockConfig bandas;
     std::tie(bandas.bajo_desde, bandas.bajo_hasta) = rango_bajo;
     std::tie(bandas.revisar_desde, bandas.revisar_hasta) = rango_revisar;
     std::tie(bandas.optimo_desde, bandas.optimo_hasta) = rango_optimo;
-
-    // One pass: no repaint and no signals (the check boxes) until every cell is placed.
-    tabla_->setUpdatesEnabled(false);
-    const QSignalBlocker silencio(tabla_);
-    tabla_->clearContents();
-    tabla_->setRowCount(int(filas.size()));
-    const QColor gris(GRIS_INACTIVO);
-    for (int r = 0; r < int(filas.size()); ++r) {
-        const FilaProducto& p = filas[std::size_t(r)];
-        auto* unidad = new QTableWidgetItem(p.es_pesable ? QStringLiteral("KG") : QStringLiteral("UNI"));
-        unidad->setTextAlignment(Qt::AlignCenter);
-        auto* stock = new QTableWidgetItem(punto(color_de_banda(bandas.clasificar(p.stock))), p.stock_texto);
-        auto* mozos = new QTableWidgetItem();
-        mozos->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        mozos->setCheckState(p.disponible_mozos ? Qt::Checked : Qt::Unchecked);
-        QTableWidgetItem* celdas[] = {celda_con_id(p.codigo, p.id),
-                                      new QTableWidgetItem(p.nombre),
-                                      unidad,
-                                      new QTableWidgetItem(p.precio),
-                                      stock,
-                                      new QTableWidgetItem(p.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo")),
-                                      mozos};
-        for (int c = 0; c < int(std::size(celdas)); ++c) {
-            if (!p.activo) celdas[c]->setForeground(gris);
-            tabla_->setItem(r, c, celdas[c]);
-        }
+    // The dot of each colour is drawn once, here, for every row to share.
+    std::map<QString, QIcon> puntos;
+    for (const char* banda : {"bajo", "revisar", "optimo", ""}) {
+        const QString color = color_de_banda(*banda ? std::optional<std::string>(banda) : std::nullopt);
+        puntos.emplace(color, punto(color));
     }
-    tabla_->setUpdatesEnabled(true);
+    auto celdas = [bandas, puntos = std::move(puntos), filas = std::move(filas)](const std::vector<int64_t>& ids) {
+        const QVariant gris = QColor(GRIS_INACTIVO);
+        std::vector<ModeloListaPerezosa::Fila> r;
+        for (const FilaProducto& p : filas(ids)) {
+            ModeloListaPerezosa::Fila fila{
+                {.texto = p.codigo},
+                {.texto = p.nombre},
+                {.texto = p.es_pesable ? QStringLiteral("KG") : QStringLiteral("UNI"), .alineacion = int(Qt::AlignCenter)},
+                {.texto = p.precio},
+                {.texto = p.stock_texto, .icono = puntos.at(color_de_banda(bandas.clasificar(p.stock)))},
+                {.texto = p.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo")},
+                {.marcada = p.disponible_mozos},
+            };
+            if (!p.activo)
+                for (auto& c : fila) c.color = gris;
+            r.push_back(std::move(fila));
+        }
+        return r;
+    };
+    modelo_->reiniciar({std::move(siguientes), std::move(celdas)});
 }
 
 }  // namespace varnel

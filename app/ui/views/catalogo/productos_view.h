@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,20 +20,22 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace varnel {
 
+class ModeloListaPerezosa;
+
 // One product row as the controller hands it over.
 struct FilaProducto {
     int64_t id = 0;
-    QString codigo;
-    QString nombre;
+    QString codigo{};
+    QString nombre{};
     bool es_pesable = false;
-    QString precio;       // money text
+    QString precio{};       // money text
     Decimal stock{0};
-    QString stock_texto;  // two decimals, "." as decimal point
+    QString stock_texto{};  // two decimals, "." as decimal point
     bool activo = true;
     bool disponible_mozos = true;
 };
@@ -67,9 +72,19 @@ public:
     bool seleccionar_producto(int64_t producto_id);
     void refrescar(const std::vector<FilaProducto>& filas, RangoStock rango_bajo, RangoStock rango_revisar,
                    RangoStock rango_optimo);
+    // Lists the products of a search that may answer very many: the ids in order come from
+    // `siguientes` (fewer than asked only at the end), and a row is asked of `filas` only when
+    // the table shows it (one row per id, in their order).
+    using SiguientesIds = std::function<std::vector<int64_t>(std::size_t maximo)>;
+    using FilasDeIds = std::function<std::vector<FilaProducto>(const std::vector<int64_t>& ids)>;
+    void mostrar(SiguientesIds siguientes, FilasDeIds filas, RangoStock rango_bajo, RangoStock rango_revisar,
+                 RangoStock rango_optimo);
+    // The id of the selected row, if any.
+    std::optional<int64_t> id_seleccionado() const;
 
     QLineEdit* busqueda_input;
-    QTableWidget* tabla() const { return tabla_; }
+    QTableView* tabla() const { return tabla_; }
+    ModeloListaPerezosa* modelo() const { return modelo_; }
     FiltroMultipleBoton* filtro_rubro() const { return filtro_rubro_; }
     FiltroMultipleBoton* filtro_marca() const { return filtro_marca_; }
     FiltroMultipleBoton* filtro_proveedor() const { return filtro_proveedor_; }
@@ -112,7 +127,8 @@ private:
     QToolButton* importar_;
     QPushButton* exportar_;
     QPushButton* nuevo_;
-    QTableWidget* tabla_;
+    ModeloListaPerezosa* modelo_;
+    QTableView* tabla_;
     QPushButton* editar_;
     QPushButton* baja_;
     QPushButton* reactivar_;

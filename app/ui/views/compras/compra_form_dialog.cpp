@@ -363,7 +363,7 @@ void CompraFormDialog::buscar_producto() {
     std::optional<Producto> p = productos_.buscar_por_codigo_barras(t);
     if (!p) p = productos_.obtener_por_codigo_interno(t);
     if (!p) {
-        const std::vector<Producto> hallados = productos_.buscar_para_venta(t);
+        const std::vector<Producto> hallados = productos_.buscar_para_venta(t, 1);
         if (!hallados.empty()) p = hallados.front();
     }
     if (!p) {

@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,7 +23,7 @@
 #include "ui/views/catalogo/producto_form_dialog.h"
 #include "ui/views/catalogo/productos_view.h"
 #include "ui/widgets/campo_monto.h"
-#include "ui/widgets/vista_gestion.h"
+#include "ui/widgets/lista_perezosa.h"
 
 namespace varnel {
 namespace {
@@ -56,16 +56,25 @@ protected:
             *vista, DependenciasProductos{producto_service, productos, catalogo, proveedor_service, importador, config}, quien);
     }
 
+    QModelIndex celda(int fila, int columna) const { return vista->modelo()->index(fila, columna); }
+    QString texto(int fila, int columna) const { return celda(fila, columna).data().toString(); }
+    Qt::CheckState marca(int fila) const {
+        return Qt::CheckState(celda(fila, ProductosView::COLUMNA_MOZOS).data(Qt::CheckStateRole).toInt());
+    }
+    void marcar(int fila, Qt::CheckState estado) {
+        vista->modelo()->setData(celda(fila, ProductosView::COLUMNA_MOZOS), estado, Qt::CheckStateRole);
+    }
+
     QStringList codigos() const {
         QStringList c;
-        for (int f = 0; f < vista->tabla()->rowCount(); ++f) c << vista->tabla()->item(f, 0)->text();
+        for (int f = 0; f < vista->modelo()->rowCount(); ++f) c << texto(f, 0);
         return c;
     }
 
     int fila_de(const QString& codigo) const { return int(codigos().indexOf(codigo)); }
 
     QColor punto(int fila) const {
-        return vista->tabla()->item(fila, 4)->icon().pixmap(10, 10).toImage().pixelColor(5, 5);
+        return qvariant_cast<QIcon>(celda(fila, 4).data(Qt::DecorationRole)).pixmap(10, 10).toImage().pixelColor(5, 5);
     }
 
     ExcelProductosReader lector;
@@ -100,14 +109,14 @@ TEST_F(ProductoControllerTest, FiltrosCombinadosYBandasDeStock) {
     EXPECT_EQ(punto(2), QColor("#16a34a"));
     EXPECT_EQ(punto(3), QColor("#94a3b8"));
     EXPECT_EQ(punto(4), QColor("#94a3b8"));
-    QTableWidget* t = vista->tabla();
-    EXPECT_EQ(t->item(3, 4)->text(), "9.50");
-    EXPECT_EQ(t->item(0, 3)->text(), "$ 100,00");
-    EXPECT_EQ(t->item(0, 2)->text(), "UNI");
-    EXPECT_EQ(t->item(4, 5)->text(), "Inactivo");
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(t->item(4, c)->foreground().color(), QColor("#94a3b8")) << c;
+    QTableView* t = vista->tabla();
+    EXPECT_EQ(texto(3, 4), "9.50");
+    EXPECT_EQ(texto(0, 3), "$ 100,00");
+    EXPECT_EQ(texto(0, 2), "UNI");
+    EXPECT_EQ(texto(4, 5), "Inactivo");
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(qvariant_cast<QColor>(celda(4, c).data(Qt::ForegroundRole)), QColor("#94a3b8")) << c;
     EXPECT_FALSE(t->isColumnHidden(ProductosView::COLUMNA_MOZOS));
-    EXPECT_EQ(t->item(0, ProductosView::COLUMNA_MOZOS)->checkState(), Qt::Checked);
+    EXPECT_EQ(marca(0), Qt::Checked);
 
     struct Caso {
         QStringList rubros, marcas, proveedores, estados;
@@ -145,6 +154,61 @@ TEST_F(ProductoControllerTest, FiltrosCombinadosYBandasDeStock) {
     EXPECT_TRUE(guion.mostrados.empty());
 }
 
+// Searches that answer more rows than the first slice show those at once and the rest as the
+// list is scrolled or idles; the rows listed in the end, and their order, are those of the whole
+// search with the filters applied, from one letter to several words.
+TEST_F(ProductoControllerTest, LaListaPerezosaDaLasFilasYElOrdenDeLaBusquedaEntera) {
+    const Rubro bebidas = catalogo.crear_rubro(admin, "Bebidas");
+    const char* const nombres[] = {"Agua", "agua con gas", "Leche 100% entera", "Leche_descremada", "Dulce de leche",
+                                   "Limón", "LIMON", "Ñoquis", "Té de campo", "te", "a", "A_b", "De la casa"};
+    int i = 0;
+    for (int vuelta = 0; vuelta < 30; ++vuelta)
+        for (const char* n : nombres) {
+            Producto p = pruebas::producto_nuevo("C" + std::to_string(++i), std::string(n) + " " + std::to_string(vuelta % 7));
+            p.stock_actual = Decimal(i % 60);
+            if (i % 3 == 0) p.rubro_id = bebidas.id;
+            if (i == 77) p.codigo_barras = "a";
+            productos.guardar(p);
+        }
+    ctx->commit();
+    construir(admin);
+    EXPECT_EQ(vista->modelo()->rowCount(), int(ModeloListaPerezosa::PRIMER_TRAMO));  // every product, lazily
+    EXPECT_FALSE(vista->modelo()->completa());
+
+    const char* const consultas[] = {"",     "a",   "A",       "de",        "leche", "leche de", "de leche 3", "100%",
+                                     "le_he", "%",  "_",       "limón",     "ñ",     "C77",      "agua con gas 1",
+                                     "té de campo 6", "zz"};
+    for (bool con_filtro : {false, true}) {
+        vista->restablecer_busqueda_y_filtros();
+        if (con_filtro) {
+            tildar(vista->filtro_rubro(), {"Bebidas"});
+            tildar(vista->filtro_estado(), {"Bajo", "Óptimo"});
+        }
+        for (const char* q : consultas) {
+            SCOPED_TRACE(std::string(q) + (con_filtro ? " (con filtro)" : ""));
+            vista->busqueda_input->setText(q);
+            emit vista->buscar(QString(q).trimmed());
+            // Scrolled to the end and left idle until every id is known.
+            for (int vueltas = 0; !vista->modelo()->completa() && vueltas < 1000; ++vueltas) {
+                vista->tabla()->scrollToBottom();
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(vista->modelo()->completa());
+            QStringList esperados;
+            for (const Producto& p : producto_service.buscar_para_catalogo(admin, QString(q).trimmed().toStdString())) {
+                const bool en_rubro = p.rubro_id == bebidas.id;
+                const auto banda = config->stock->clasificar(p.stock_actual);
+                if (con_filtro && !(en_rubro && (banda == "bajo" || banda == "optimo"))) continue;
+                esperados << QString::fromStdString(p.codigo_interno);
+            }
+            EXPECT_EQ(codigos(), esperados);
+            EXPECT_EQ(vista->total()->text(), QString::number(esperados.size()) +
+                                                  (esperados.size() == 1 ? " producto" : " productos"));
+            EXPECT_EQ(controlador->productos_mostrados().size(), std::size_t(esperados.size()));
+        }
+    }
+}
+
 TEST_F(ProductoControllerTest, BusquedaEnCadaTeclaYEscapeConservaFiltros) {
     guardar("1", "Yerba Playadito", "1");
     guardar("2", "Yerba Rosamonte", "60");
@@ -157,7 +221,7 @@ TEST_F(ProductoControllerTest, BusquedaEnCadaTeclaYEscapeConservaFiltros) {
     QTest::keyClicks(vista->busqueda_input, "yer");
     EXPECT_EQ(codigos(), (QStringList{"1"}));
     QTest::keyClick(vista->busqueda_input, Qt::Key_Down);
-    EXPECT_EQ(vista->tabla()->currentRow(), 0);
+    EXPECT_EQ(vista->tabla()->currentIndex().row(), 0);
     QTest::keyClick(vista->busqueda_input, Qt::Key_Escape);
     EXPECT_TRUE(vista->busqueda_input->text().isEmpty());
     EXPECT_EQ(codigos(), (QStringList{"1", "3"}));
@@ -202,7 +266,7 @@ TEST_F(ProductoControllerTest, UnProductoNuevoOcultoPorLosFiltrosLimpiaYQuedaSel
     EXPECT_TRUE(vista->busqueda_input->text().isEmpty());
     EXPECT_TRUE(vista->filtros_seleccionados().rubros.isEmpty());
     EXPECT_EQ(codigos(), (QStringList{"1", "2"}));
-    EXPECT_EQ(id_seleccionado(vista->tabla()), creado->id);
+    EXPECT_EQ(vista->id_seleccionado(), creado->id);
 }
 
 TEST_F(ProductoControllerTest, EditarConStockNegativoSeRechazaYElFormularioQuedaAbierto) {
@@ -244,27 +308,26 @@ TEST_F(ProductoControllerTest, EditarConStockNegativoSeRechazaYElFormularioQueda
 TEST_F(ProductoControllerTest, DisponibilidadRechazadaMuestraElValorGuardado) {
     guardar("1", "Pizza", "5");
     construir(cajero);
-    QTableWidget* t = vista->tabla();
     QSignalSpy pedidos(vista.get(), &ProductosView::solicitar_disponibilidad_mozos);
-    t->item(0, ProductosView::COLUMNA_MOZOS)->setCheckState(Qt::Unchecked);
+    marcar(0, Qt::Unchecked);
     ASSERT_EQ(pedidos.size(), 1);
     QCoreApplication::processEvents();
     ASSERT_EQ(guion.mostrados.size(), 1u);
     EXPECT_EQ(guion.mostrados[0].titulo, "No se pudo cambiar la disponibilidad");
-    EXPECT_EQ(t->item(0, ProductosView::COLUMNA_MOZOS)->checkState(), Qt::Checked);
+    EXPECT_EQ(marca(0), Qt::Checked);
 
     construir(admin);
-    vista->tabla()->item(0, ProductosView::COLUMNA_MOZOS)->setCheckState(Qt::Unchecked);
+    marcar(0, Qt::Unchecked);
     QCoreApplication::processEvents();
     EXPECT_FALSE(productos.obtener_por_id(1)->disponible_mozos);
-    EXPECT_EQ(vista->tabla()->item(0, ProductosView::COLUMNA_MOZOS)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(marca(0), Qt::Unchecked);
 }
 
 TEST_F(ProductoControllerTest, SinPermisoLaPaginaSeConstruyeVaciaYSinMensajes) {
     guardar("1", "Pizza", "5");
     proveedor("Distribuidora Sur");
     construir(sin_permiso);
-    EXPECT_EQ(vista->tabla()->rowCount(), 0);
+    EXPECT_EQ(vista->modelo()->rowCount(), 0);
     EXPECT_EQ(etiquetas(vista->filtro_proveedor()), (QStringList{"Sin asignar"}));
     EXPECT_TRUE(guion.mostrados.empty());
     controlador->recargar();
@@ -275,16 +338,16 @@ TEST_F(ProductoControllerTest, SinPermisoLaPaginaSeConstruyeVaciaYSinMensajes) {
 TEST_F(ProductoControllerTest, BajaReactivacionYCargaEnVenta) {
     guardar("1", "Pizza", "5");
     construir(admin);
-    QTableWidget* t = vista->tabla();
+    QTableView* t = vista->tabla();
     QTest::mouseClick(vista->boton_baja(), Qt::LeftButton);  // nothing selected: nothing happens
     EXPECT_TRUE(productos.obtener_por_id(1)->activo);
     t->selectRow(0);
     QTest::mouseClick(vista->boton_baja(), Qt::LeftButton);
     EXPECT_FALSE(productos.obtener_por_id(1)->activo);
-    EXPECT_EQ(t->item(0, 5)->text(), "Inactivo");
+    EXPECT_EQ(texto(0, 5), "Inactivo");
     t->selectRow(0);
     QTest::mouseClick(vista->boton_reactivar(), Qt::LeftButton);
-    EXPECT_EQ(t->item(0, 5)->text(), "Activo");
+    EXPECT_EQ(texto(0, 5), "Activo");
 
     construir(cajero);
     vista->tabla()->selectRow(0);
@@ -293,8 +356,8 @@ TEST_F(ProductoControllerTest, BajaReactivacionYCargaEnVenta) {
     EXPECT_EQ(guion.mostrados[0].titulo, "No se pudo dar de baja");
 
     QSignalSpy venta(vista.get(), &ProductosView::solicitar_cargar_en_venta);
-    emit vista->tabla()->itemActivated(vista->tabla()->item(0, 1));
-    emit vista->tabla()->itemActivated(vista->tabla()->item(0, ProductosView::COLUMNA_MOZOS));
+    emit vista->tabla()->activated(celda(0, 1));
+    emit vista->tabla()->activated(celda(0, ProductosView::COLUMNA_MOZOS));
     ASSERT_EQ(venta.size(), 1);
     EXPECT_EQ(venta[0][0].toLongLong(), 1);
 }

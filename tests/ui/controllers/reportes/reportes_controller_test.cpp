@@ -202,7 +202,7 @@ TEST_F(ReportesControllerTest, OrdenaPorValorYExportaEnElOrdenDelReporte) {
     vista.hasta(1)->setDate(QDate(2026, 3, 6));
     c->recargar();
     EXPECT_EQ(filas(1), (QStringList{"Producto P1 | 2.000 | $ 2.000,00", "Producto P2 | 1.000 | $ 999,00"}));
-    EXPECT_EQ(vista.resumen(1)->text(), "2 registros     Total: $ 2.999,00");
+    EXPECT_EQ(vista.resumen(1)->text(), "2 registros     Total sin promociones ni descuentos generales: $ 2.999,00");
 
     vista.tabla(0)->sortByColumn(4, Qt::AscendingOrder);
     QStringList totales;
@@ -221,6 +221,26 @@ TEST_F(ReportesControllerTest, OrdenaPorValorYExportaEnElOrdenDelReporte) {
                                                "Producto P2;1.000;$ 999,00\r\n");
     EXPECT_EQ(vista.tabla(1)->item(0, 0)->text(), "Producto P2");  // the screen keeps its order
     EXPECT_TRUE(guion.guion_agotado());
+}
+
+// A promotion is the sale's discount, not the lines': the sales tab counts it, the best-sellers
+// tab does not and its totals line says so.
+TEST_F(ReportesControllerTest, ConUnaPromocionLasVentasDescuentanYLosMasVendidosDicenQueNo) {
+    const Producto p = producto("P1", "12900");
+    Venta v = venta_service.iniciar_venta(admin, *caja, 1, std::nullopt, TipoComprobante::TICKET);
+    venta_service.agregar_item(v, p, Decimal("2.000"), admin);
+    v.descuento = Dinero("250");  // what the promotion in use leaves on the sale
+    venta_service.cobrar_efectivo(v, *caja, admin, Dinero("25550"));
+    const auto c = controlador(admin);
+    ASSERT_EQ(vista.tabla(0)->rowCount(), 1);
+    EXPECT_EQ(vista.tabla(0)->item(0, 4)->text(), "$ 25.550,00");
+    EXPECT_EQ(vista.resumen(0)->text(), "1 registro     Total: $ 25.550,00");
+    vista.pestanas()->setCurrentIndex(REPORTE_PRODUCTOS);
+    vista.desde(1)->setDate(QDate(2026, 3, 6));
+    vista.hasta(1)->setDate(QDate(2026, 3, 6));
+    c->recargar();
+    EXPECT_EQ(filas(1), (QStringList{"Producto P1 | 2.000 | $ 25.800,00"}));
+    EXPECT_EQ(vista.resumen(1)->text(), "1 registro     Total sin promociones ni descuentos generales: $ 25.800,00");
 }
 
 TEST_F(ReportesControllerTest, ExportarNombreConFormulaEnUnArchivoConExtensionAgregada) {

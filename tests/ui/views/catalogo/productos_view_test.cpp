@@ -8,11 +8,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "support/mensajes_guionados.h"
+#include "ui/widgets/lista_perezosa.h"
 
 namespace varnel {
 namespace {
@@ -22,7 +23,7 @@ using Tipo = MensajesGuionados::Tipo;
 TEST(ProductosView, DisposicionYGanchosDeEstilo) {
     ProductosView v;
     QStringList columnas;
-    for (int c = 0; c < v.tabla()->columnCount(); ++c) columnas << v.tabla()->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < v.modelo()->columnCount(); ++c) columnas << v.modelo()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(columnas, (QStringList{"Código", "Nombre", "Unidad", "Precio", "Stock", "Estado", "Pedir (mozos)"}));
     EXPECT_TRUE(v.tabla()->isColumnHidden(ProductosView::COLUMNA_MOZOS));
     EXPECT_EQ(v.tabla()->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -88,9 +89,10 @@ TEST(ProductosView, RestablecerNoEmiteYSeleccionarCentraLaFila) {
     EXPECT_TRUE(v.busqueda_input->text().isEmpty());
     EXPECT_TRUE(v.filtros_seleccionados().rubros.isEmpty());
     EXPECT_EQ(filtros.size() + buscar.size(), 0);
-    EXPECT_EQ(v.tabla()->item(1, 2)->text(), "KG");
+    EXPECT_EQ(v.modelo()->index(1, 2).data().toString(), "KG");
     EXPECT_TRUE(v.seleccionar_producto(150));
-    EXPECT_EQ(v.tabla()->currentRow(), 149);
+    EXPECT_EQ(v.tabla()->currentIndex().row(), 149);
+    EXPECT_EQ(v.id_seleccionado(), 150);
     EXPECT_FALSE(v.seleccionar_producto(999));
 }
 

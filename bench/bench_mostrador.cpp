@@ -20,6 +20,7 @@
 // VARNEL_MOSTRADOR_PAGINAS=venta builds the counter and the cash page alone (see below).
 // VARNEL_MOSTRADOR_VENTAS sets the rounds (1,000 by default: 1,000 collections and about 5,000
 // scans). Every sample is checked: the scanned product on top of the cart, the sale stored.
+// rss_antes_de_vender_mb is the process's resident memory with the window up, before the first sale.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -48,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -330,7 +332,17 @@ struct Resultados {
     Muestras escaneo, escaneo_crudo, cobro, cobro_crudo;
     std::string error;
     int lineas = 0;
+    double rss_mb = 0;  // resident memory with the window up, before the first sale
 };
+
+// This process's resident memory (VmRSS) in MB, 0 when unknown.
+double memoria_residente_mb() {
+    std::ifstream estado("/proc/self/status");
+    std::string linea;
+    while (std::getline(estado, linea))
+        if (linea.starts_with("VmRSS:")) return std::atof(linea.c_str() + 6) / 1024.0;
+    return 0;
+}
 
 // The newest stored sale's id when it is collected, else -1.
 int64_t ultima_venta_confirmada(sqlite3* db) {
@@ -433,6 +445,7 @@ Resultados medir(int productos) {
         ventana->windowHandle()->requestActivate();
         QApplication::setActiveWindow(ventana.get());
         if (!QTest::qWaitForWindowActive(ventana.get())) throw std::runtime_error("la ventana no quedó activa");
+        r.rss_mb = memoria_residente_mb();
 
         int synchronous = 1;
         {
@@ -561,6 +574,7 @@ void BM_CobrarEnEfectivo(benchmark::State& state) {
         informar(state, r.cobro, &r.cobro_crudo);
         if (r.cobro.cuenta() >= MUESTRAS_PARA_P99 && r.cobro_crudo.cuenta() >= MUESTRAS_PARA_P99)
             state.counters["exceso_p99_ms"] = r.cobro.percentil(99) - r.cobro_crudo.percentil(99);
+        state.counters["rss_antes_de_vender_mb"] = r.rss_mb;
         state.counters["lineas_por_venta"] =
             r.cobro.cuenta() ? static_cast<double>(r.lineas) / static_cast<double>(r.cobro.cuenta()) : 0;
     }

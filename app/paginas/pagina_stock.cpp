@@ -27,7 +27,10 @@ void pagina_stock(ContextoPaginas& ctx) {
     auto* controlador =
         new StockController(*vista, *c.stock_service, *c.producto_service, *c.producto_repo, *c.catalogo_service,
                             *c.proveedor_service, ctx.usuario, std::move(estado_compartido), {}, vista);
-    pagina_con_busqueda(ctx, Modulo::STOCK, vista, controlador);
+    pagina_con_acciones<StockController>(ctx, Modulo::STOCK, vista, controlador,
+                                         {{"recargar", &StockController::recargar},
+                                          {"enfocar_busqueda", &StockController::enfocar_busqueda},
+                                          {"entrar", &StockController::entrar}});
 }
 
 }  // namespace varnel

@@ -44,6 +44,7 @@
 #include "services/usuario_service.h"
 #include "support/mensajes_guionados.h"
 #include "support/carpeta_temporal.h"
+#include "support/sentencias_durante.h"
 #include "ui/main_window/main_window.h"
 #include "services/motor_promociones_service.h"
 #include "ui/views/compras/compras_view.h"
@@ -556,7 +557,7 @@ TEST_F(PaginasTest, PreciosYCambioMasivoSeLlamanEntreSiYVuelvenConEsc) {
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
 }
 
-TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {
+TEST_F(PaginasTest, StockNoLeeAlConstruirseSeLlenaAlEntrarYSeRecargaConF5) {
     DatosProducto agua;
     agua.codigo_interno = "1";
     agua.nombre = "Agua";
@@ -564,17 +565,23 @@ TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {
     agua.alicuota_iva = Decimal(21);
     Producto creado = container.producto_service->crear(agua, Decimal(3), admin);
     auto v = ventana();
-    PaginasVentana paginas = construidas(*v);
-    auto* stock = qobject_cast<StockView*>(paginas.paginas.at(Modulo::STOCK).vista);
+    PaginasVentana paginas;
+    ContextoPaginas contexto{container, *v, admin, paginas};
+    EXPECT_TRUE(pruebas::sentencias_durante(*container.session, [&] { pagina_stock(contexto); }).empty());
+    const PaginaModulo& pagina = paginas.paginas.at(Modulo::STOCK);
+    vistas.emplace_back(pagina.vista);
+    auto* stock = qobject_cast<StockView*>(pagina.vista);
     ASSERT_NE(stock, nullptr);
     QStringList pestanas;
     for (int i = 0; i < stock->pestanas()->count(); ++i) pestanas << stock->pestanas()->tabText(i);
     EXPECT_EQ(pestanas, (QStringList{"Movimientos", "Existencias", "Inventario", "Transferencias"}));
+    EXPECT_EQ(stock->tabla_existencias()->rowCount(), 0);
+    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 0);
+    pagina.acciones.at("entrar")();
     EXPECT_EQ(stock->tabla_existencias()->rowCount(), 1);
     EXPECT_EQ(stock->tabla_inventario()->rowCount(), 1);
 
     container.stock_service->ajustar_manual(creado, Decimal(2), "Conteo", admin);
-    const PaginaModulo& pagina = paginas.paginas.at(Modulo::STOCK);
     pagina.acciones.at("recargar")();
     EXPECT_EQ(stock->tabla_movimientos()->rowCount(), 1);
     EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "5");
@@ -592,6 +599,19 @@ TEST_F(PaginasTest, StockSeConstruyeConSusPestanasYSeRecargaConF5) {
     EXPECT_EQ(stock->indicador_compartido()->text(),
               "Stock compartido con las otras cajas de «Central»: esperando el saldo inicial del depósito.");
     pagina.acciones.at("enfocar_busqueda")();
+
+    // In the whole window the page fills when the sidebar first shows it.
+    auto ventana_completa = con_paginas();
+    MainWindow& w = *ventana_completa;
+    auto* en_ventana = w.findChild<StockView*>();
+    ASSERT_NE(en_ventana, nullptr);
+    EXPECT_EQ(en_ventana->tabla_existencias()->rowCount(), 0);
+    w.sidebar_nav()->setCurrentRow(w.indice_de(Modulo::STOCK));
+    ASSERT_EQ(w.paginas()->currentWidget(), en_ventana);
+    ASSERT_EQ(en_ventana->tabla_existencias()->rowCount(), 1);
+    EXPECT_EQ(en_ventana->tabla_existencias()->item(0, 3)->text(), "5");
+    EXPECT_EQ(en_ventana->tabla_inventario()->rowCount(), 1);
+    EXPECT_EQ(en_ventana->tabla_movimientos()->rowCount(), 1);
 }
 
 TEST_F(PaginasTest, VentaEsLaPaginaDeVentaYSuBusquedaSeQuedaConEscYCtrlEAntesQueLaVentana) {

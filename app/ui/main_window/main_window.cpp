@@ -632,6 +632,7 @@ void MainWindow::on_pantalla_cambiada(int indice) {
         default:
             break;
     }
+    ejecutar(nuevo, "entrar");
 }
 
 void MainWindow::recargar_modulo(int indice) {

@@ -21,8 +21,8 @@ namespace varnel {
 
 // One page of the main window: its view and the operations of its controller that the window
 // calls, by the operation's name ("recargar", "restablecer", "enfocar_busqueda",
-// "limpiar_busqueda", "avisar_mesas_abiertas_al_entrar" and the shortcut actions). A missing
-// operation does nothing.
+// "limpiar_busqueda", "avisar_mesas_abiertas_al_entrar", "entrar" (run on every entry, after the
+// reloads above) and the shortcut actions). A missing operation does nothing.
 struct PaginaModulo {
     QWidget* vista = nullptr;  // the window's stack takes it
     std::map<std::string, std::function<void()>, std::less<>> acciones;

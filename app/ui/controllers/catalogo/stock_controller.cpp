@@ -114,7 +114,11 @@ StockController::StockController(StockView& view, StockService& stock_service, P
     connect(&view_, &StockView::registrar_movimiento_stock, this, &StockController::on_registrar_movimiento);
     connect(&view_, &StockView::solicitar_generar_ajustes_inventario, this,
             &StockController::on_generar_ajustes_inventario);
+}
 
+void StockController::entrar() {
+    if (cargado_) return;
+    cargado_ = true;
     const auto todos = todos_los_productos(nullptr);
     cargar_opciones_filtros(todos);
     refrescar_movimientos(QString(), false);
@@ -123,6 +127,7 @@ StockController::StockController(StockView& view, StockService& stock_service, P
 }
 
 void StockController::recargar() {
+    cargado_ = true;
     mostrar_estado_compartido();
     QString rechazo;
     const auto todos = todos_los_productos(&rechazo);

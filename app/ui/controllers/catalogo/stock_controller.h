@@ -37,13 +37,16 @@ public:
     // An immediate shared-stock exchange: none when not sharing, false when it failed.
     using SincronizarStock = std::function<std::optional<bool>()>;
 
-    // Connects the view and fills the filter options and the three tabs without any warning
-    // (a refused listing leaves its part empty). The shared-stock indicator waits for `recargar`.
+    // Connects the view; the tabs stay empty until the page's first entry.
     StockController(StockView& view, StockService& stock_service, ProductoService& producto_service,
                     IProductoRepository& producto_repo, CatalogoService& catalogo_service,
                     ProveedorService& proveedor_service, Usuario usuario, EstadoCompartido estado_compartido = {},
                     SincronizarStock sincronizar_stock = {}, QObject* parent = nullptr);
 
+    // Entering the page: the first entry (or `recargar`) fills the filter options and the three
+    // tabs without any warning (a refused listing leaves its part empty); later entries keep what
+    // the page shows. The shared-stock indicator waits for `recargar`.
+    void entrar();
     // F5: the indicator, the filter options, both lists with their current texts and a new
     // inventory grid (typed counts are lost). A refusal is shown once, as "Sin permiso".
     void recargar();
@@ -88,6 +91,7 @@ private:
     EstadoCompartido estado_compartido_;
     SincronizarStock sincronizar_stock_;
 
+    bool cargado_ = false;
     std::optional<Producto> producto_movimiento_;
     HistorialMovimientosStockDialog* historial_ = nullptr;
     std::optional<int64_t> historial_producto_id_;

@@ -16,6 +16,7 @@
 
 #include <set>
 
+#include "support/sentencias_durante.h"
 #include "ui/views/catalogo/catalogo_ui_fixture.h"
 #include "ui/views/catalogo/historial_movimientos_stock_dialog.h"
 #include "ui/views/catalogo/stock_view.h"
@@ -53,14 +54,22 @@ protected:
         return g;
     }
 
-    void construir(const Usuario& quien, StockController::EstadoCompartido estado = {},
-                   StockController::SincronizarStock sincronizar = {}) {
+    // The page as the window builds it, before its first entry.
+    void crear(const Usuario& quien, StockController::EstadoCompartido estado = {},
+               StockController::SincronizarStock sincronizar = {}) {
         controlador.reset();
         vista = std::make_unique<StockView>();
         vista->resize(1200, 800);
         controlador = std::make_unique<StockController>(*vista, stock, producto_service, productos, catalogo,
                                                         proveedor_service, quien, std::move(estado),
                                                         std::move(sincronizar));
+    }
+
+    // The page after its first entry.
+    void construir(const Usuario& quien, StockController::EstadoCompartido estado = {},
+                   StockController::SincronizarStock sincronizar = {}) {
+        crear(quien, std::move(estado), std::move(sincronizar));
+        controlador->entrar();
     }
 
     static QStringList columna(const QTableWidget* t, int c, bool solo_visibles = false) {
@@ -100,6 +109,38 @@ protected:
     std::unique_ptr<StockView> vista;
     std::unique_ptr<StockController> controlador;
 };
+
+TEST_F(StockControllerTest, ConstruirNoLeeNadaYSoloLaPrimeraEntradaLlenaLasTresPestanas) {
+    const Rubro bebidas = catalogo.crear_rubro(admin, "Bebidas");
+    Producto vaso = guardar("2", "Vaso", "5");
+    guardar("3", "Queso", "1.25", {.rubro = bebidas.id, .unidad = "kg", .pesable = true});
+    guardar("1", "Agua", "0", {.minimo = "2"});
+    stock.ajustar_manual(vaso, Decimal(1), "Carga", admin);
+
+    EXPECT_TRUE(pruebas::sentencias_durante(*ctx, [&] { crear(admin); }).empty());
+    EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
+    EXPECT_EQ(vista->tabla_existencias()->rowCount(), 0);
+    EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
+
+    vista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vista.get()));
+    controlador->entrar();
+    EXPECT_EQ(columna(vista->tabla_movimientos(), 1), QStringList{"Vaso"});
+    EXPECT_EQ(columna(vista->tabla_existencias(), 1), (QStringList{"Agua", "Queso", "Vaso"}));
+    EXPECT_EQ(columna(vista->tabla_existencias(), 3), (QStringList{"0", "1.250", "6"}));
+    EXPECT_EQ(vista->total_existencias()->text(), "3 productos");
+    EXPECT_EQ(columna(vista->tabla_inventario(), 1), (QStringList{"Agua", "Queso", "Vaso"}));
+    EXPECT_EQ(etiquetas(vista->filtro_familia()), (QStringList{"Sin asignar", "Bebidas"}));
+    EXPECT_EQ(etiquetas(vista->filtro_unidad()), (QStringList{"Kg", "Unidad"}));
+
+    // Later entries keep what the page shows, typed counts included, and read nothing.
+    vista->campo_conteo(*vaso.id)->setText("4");
+    guardar("4", "Yerba", "1");
+    EXPECT_TRUE(pruebas::sentencias_durante(*ctx, [&] { controlador->entrar(); }).empty());
+    EXPECT_EQ(columna(vista->tabla_existencias(), 1), (QStringList{"Agua", "Queso", "Vaso"}));
+    EXPECT_EQ(vista->conteo_inventario(), (std::vector<std::pair<int64_t, QString>>{{*vaso.id, "4"}}));
+    EXPECT_TRUE(guion.mostrados.empty());
+}
 
 TEST_F(StockControllerTest, SugerenciasConSusTeclasSinTomarElFoco) {
     for (int i = 1; i <= 10; ++i) guardar(std::to_string(i), "Yerba " + std::to_string(i), "5");

@@ -17,6 +17,7 @@
 #include "primer_cuadro.h"
 #include "ui/recuperacion_fiscal.h"
 #include "ui/relevo_hilo.h"
+#include "ui/controllers/nube/update_scheduler.h"
 #include "domain/arca/capacidades_arca.h"
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
@@ -160,6 +161,10 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
         codigo = d.ejecutar_interfaz(*container);
     } else {
         Pantallas pantallas(*container);
+        // The update checks live for the whole process, across log-outs.
+        UpdateScheduler actualizaciones(container->update_service);
+        QObject::connect(&actualizaciones, &UpdateScheduler::actualizacion_disponible, &pantallas,
+                         &Pantallas::on_actualizacion_disponible);
         AvisoPrimerCuadro::instalar();
         // The pass over the fiscal operations an earlier run left open, when the client offers
         // it; it runs while the first screen is in use.

@@ -8,6 +8,7 @@
 #include "services/arqueo_service.h"
 #include "api/servidor_comanda.h"
 #include "services/auth_service.h"
+#include "services/update_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
 #include "services/cliente_service.h"
@@ -71,6 +72,9 @@
 #include "infrastructure/config/archivos_configuracion_local.h"
 #include "infrastructure/diagnostico/fabrica_diagnostico_real.h"
 #include "infrastructure/hardware/impresoras_spooler.h"
+#include "infrastructure/red/ejecutor_powershell.h"
+#include "infrastructure/red/firewall_linux.h"
+#include "infrastructure/red/firewall_windows.h"
 #include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -100,6 +104,9 @@
 #include "infrastructure/portal/cuenta_portal.h"
 #include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sync_http_client.h"
+#include "infrastructure/actualizaciones/lanzador_instalador_linux.h"
+#include "infrastructure/actualizaciones/update_http_client.h"
+#include "infrastructure/version/version.h"
 #include "infrastructure/security/argon2_password_hasher.h"
 #include "infrastructure/security/codigos_mozo.h"
 #include "infrastructure/security/generador_uuid.h"
@@ -192,6 +199,12 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     if (!config->copia(&AppConfig::portal).servidor_url.empty()) {
         sync_client = std::make_shared<SyncHttpClient>(*config);
     }
+    if (!config->copia(&AppConfig::actualizaciones).servidor_url.empty()) {
+        std::error_code ec;
+        update_service = std::make_shared<UpdateService>(DependenciasUpdateService{
+            std::make_shared<UpdateHttpClient>(config), config, obtener_version(),
+            std::make_shared<LanzadorInstaladorLinux>(), std::filesystem::temp_directory_path(ec)});
+    }
 
     productos_excel_reader = std::make_unique<ExcelProductosReader>();
     productos_excel_writer = std::make_unique<ExcelProductosWriter>();
@@ -264,6 +277,12 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     // Kitchen tickets, kitchen printers, waiters and their phones' sessions.
     tokens_sesion = std::make_unique<TokensSesion>();
     impresoras_sistema = std::make_shared<ImpresorasSpooler>();
+#ifdef _WIN32
+    ejecutor_powershell = std::make_unique<EjecutorPowershell>();
+    firewall = std::make_unique<FirewallWindows>(*ejecutor_powershell);
+#else
+    firewall = std::make_unique<FirewallLinux>();
+#endif
     motor_comandas_service = std::make_unique<MotorComandasService>(DependenciasMotorComandas{
         .comanda_repo = *comanda_repo,
         .comandera_repo = *comandera_repo,

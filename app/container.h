@@ -12,6 +12,7 @@
 #include "domain/hardware/comandera_impresora.h"
 #include "domain/hardware/impresora.h"
 #include "domain/hardware/impresoras_sistema.h"
+#include "domain/red/firewall.h"
 #include "domain/hardware/lector_codigo_barras.h"
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
@@ -68,6 +69,7 @@ class RolService;
 class StockService;
 class ProductoService;
 class CatalogoService;
+class IEjecutorPowershell;
 class ImportadorProductosService;
 class CajaService;
 class ArqueoService;
@@ -97,6 +99,7 @@ class MozoSesionService;
 class ServidorComanda;
 class BackupService;
 class BackupScheduler;
+class UpdateService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -159,6 +162,10 @@ public:
     std::unique_ptr<IBalanza> balanza;
     std::unique_ptr<ILectorCodigoBarras> lector_codigo_barras;
     std::unique_ptr<ICajonMonedero> cajon_monedero;
+    // The system firewall the waiters' phones pass through (its Windows form runs PowerShell
+    // through `ejecutor_powershell`; elsewhere it is never readable).
+    std::unique_ptr<IEjecutorPowershell> ejecutor_powershell;
+    std::unique_ptr<IFirewall> firewall;
 
     // The agency's clients follow the configuration: both facades hand each call to the pair that
     // `clientes_arca` built for the current `facturacion` section and tax id.
@@ -245,6 +252,10 @@ public:
     std::unique_ptr<ServidorComanda> servidor_comanda;
     void iniciar_servidor_comanda_si_corresponde();
     std::filesystem::path carpeta_web_comanda;  // empty: "web" beside the program
+    // The update checks and downloads over `actualizaciones` (the update server's client, the
+    // platform's installer launcher, the temporary folder); none when its `servidor_url` was
+    // empty at start. Shared with the worker threads that use it.
+    std::shared_ptr<UpdateService> update_service;
 
 private:
     // The factory of the agency's pair: reads the configuration only, no file or network.

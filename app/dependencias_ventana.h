@@ -3,14 +3,15 @@
 // Header-only: part of the composition layer, used by the start-up.
 
 #include "container.h"
+#include "ganchos_nube.h"
 #include "services/autorizacion.h"
 #include "ui/elevacion_supervisor.h"
 #include "ui/main_window/main_window_dependencias.h"
 
 namespace varnel {
 
-// The main window's dependencies taken from the composition root. The start-up adds the
-// schedulers' parts (sincronizar_ahora, buscar_actualizacion) and the page builder.
+// The main window's dependencies taken from the composition root, with the hooks of the outside
+// services. The start-up adds the schedulers' parts (sincronizar_ahora) and the page builder.
 inline DependenciasVentana dependencias_ventana(Container& c) {
     DependenciasVentana d;
     d.config = c.config;
@@ -26,6 +27,7 @@ inline DependenciasVentana dependencias_ventana(Container& c) {
         const auto suspension = c.autorizador->sin_elevacion();
         trabajo();
     };
+    agregar_ganchos_nube(d, c);
     return d;
 }
 

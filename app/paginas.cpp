@@ -11,6 +11,7 @@ namespace {
 // The page functions in page order; each module's page adds its own line.
 const std::initializer_list<FuncionPagina> FUNCIONES_PAGINA = {
     pagina_venta,
+    pagina_mesas,
     pagina_caja,
     pagina_ventas,
     pagina_productos,
@@ -33,12 +34,13 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
     PaginasVentana paginas;
     ContextoPaginas ctx{container, ventana, usuario, paginas};
     for (const FuncionPagina pagina : FUNCIONES_PAGINA) pagina(ctx);
-    // A collected sale reloads the cash page, which announces its register again.
-    if (paginas.enlaces.venta_al_confirmar) {
-        const auto caja = paginas.paginas.find(Modulo::CAJA);
-        if (caja != paginas.paginas.end()) {
-            const auto recargar = caja->second.acciones.find("recargar");
-            if (recargar != caja->second.acciones.end()) paginas.enlaces.venta_al_confirmar(recargar->second);
+    // A collected sale or a paid table reloads the cash page, which announces its register again.
+    const auto caja = paginas.paginas.find(Modulo::CAJA);
+    if (caja != paginas.paginas.end()) {
+        const auto recargar = caja->second.acciones.find("recargar");
+        if (recargar != caja->second.acciones.end()) {
+            if (paginas.enlaces.venta_al_confirmar) paginas.enlaces.venta_al_confirmar(recargar->second);
+            if (paginas.enlaces.mesas_al_cobrar) paginas.enlaces.mesas_al_cobrar(recargar->second);
         }
     }
     return paginas;

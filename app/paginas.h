@@ -32,6 +32,10 @@ PaginasVentana construir_paginas(Container& container, MainWindow& ventana, cons
 // (app/paginas.cpp).
 void pagina_caja(ContextoPaginas& ctx);
 
+// The salon page ("Mesas"), only with tables enabled: the map and the order editor of the
+// tables, their keys and the register announced by the cash page.
+void pagina_mesas(ContextoPaginas& ctx);
+
 // The counter-sale page ("Venta"): the sale view, its search field for the window's focus and
 // the product edit it asks for.
 void pagina_venta(ContextoPaginas& ctx);

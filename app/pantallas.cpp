@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "dependencias_ventana.h"
+#include "ganchos_nube.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
 #include "paginas.h"
 #include "ui/recuperacion_fiscal.h"
@@ -130,6 +131,22 @@ void Pantallas::al_autenticar(const Usuario& usuario) {
     pantalla_ = nullptr;
     QTimer::singleShot(0, ventana, &QWidget::showMaximized);
     QTimer::singleShot(50, ventana, &MainWindow::enfocar_al_abrir);
+    if (actualizacion_pendiente_) {
+        // Once the window is shown, so that the notice opens above it.
+        QTimer::singleShot(100, ventana, [this, manifiesto = std::move(*actualizacion_pendiente_)] {
+            on_actualizacion_disponible(manifiesto);
+        });
+        actualizacion_pendiente_.reset();
+    }
+}
+
+void Pantallas::on_actualizacion_disponible(const ManifiestoVersion& manifiesto) {
+    if (!container_.update_service) return;
+    if (!ventana_) {
+        actualizacion_pendiente_ = manifiesto;
+        return;
+    }
+    ventana_->on_actualizacion_disponible(crear_aviso_actualizacion(container_.update_service, manifiesto));
 }
 
 void Pantallas::aplicar_recuperacion_fiscal(const ResultadoRecuperacionFiscal& resultado) {

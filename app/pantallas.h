@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "domain/actualizaciones/manifiesto_version.h"
 
 namespace varnel {
 
@@ -39,6 +42,10 @@ public:
     void aplicar_recuperacion_fiscal(const ResultadoRecuperacionFiscal& resultado);
     const QString& estado_fiscal() const { return estado_fiscal_; }
 
+    // A new version was announced: the open main window shows its notice; with none open, the
+    // next main window shows it once it is built.
+    void on_actualizacion_disponible(const ManifiestoVersion& manifiesto);
+
     // Seam for tests: adjusts the installation reset's dependencies (its dialogs) before it runs.
     std::function<void(DependenciasReinicio&)> ajustar_reinicio;
     // Seam for tests: adjusts a main window's dependencies (its network probes) before it is built.
@@ -59,6 +66,7 @@ private:
     QPointer<QWidget> pantalla_;
     QPointer<MainWindow> ventana_;
     QString estado_fiscal_;
+    std::optional<ManifiestoVersion> actualizacion_pendiente_;
 };
 
 }  // namespace varnel

@@ -4,7 +4,9 @@
 // raw SQLite runs the same statements with the same values on the same file and reads every
 // column of every row (texts copied out), interleaved; each raw side is checked once against the
 // project's by an SQL trace.
-//   CatalogoYFirma    catalogo_completo, cuerpo_catalogo and firma
+//   CatalogoYFirma    firma_catalogo: the signature of the body, what every cycle computes
+//   CatalogoAEnviar   catalogo_completo and cuerpo_catalogo: the body a cycle builds to push it
+//                     when that signature changed
 //   LoteDeVentas      ventas_pendientes of 500 from the middle of the table
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
@@ -148,27 +150,35 @@ void medir(benchmark::State& state, int veces, Proyecto&& proyecto, Crudo&& crud
     }
 }
 
-void BM_CatalogoYFirma(benchmark::State& state) {
+// The catalogue's three statements on the raw side, each row read.
+template <class Proyecto>
+void medir_catalogo(benchmark::State& state, Proyecto&& proyecto) {
     Archivo& a = archivo();
-    sqlite3_stmt* productos = preparar(a.crudo, PRODUCTOS_SQL);
     sqlite3_stmt* saldos = preparar(a.crudo, SALDOS_SQL);
     sqlite3_stmt* clientes = preparar(a.crudo, CLIENTES_SQL);
-    medir(
-        state, 30,
-        [&] {
-            const q::Json cuerpo = q::cuerpo_catalogo(q::catalogo_completo(*a.ctx), {4, 2});
-            benchmark::DoNotOptimize(q::firma(cuerpo));
-        },
-        [&] {
-            leer_todo(productos);
-            leer_todo(saldos);
-            leer_todo(clientes);
-        });
-    sqlite3_finalize(productos);
+    sqlite3_stmt* productos = preparar(a.crudo, PRODUCTOS_SQL);
+    medir(state, 30, proyecto, [&] {
+        leer_todo(saldos);
+        leer_todo(clientes);
+        leer_todo(productos);
+    });
     sqlite3_finalize(saldos);
     sqlite3_finalize(clientes);
+    sqlite3_finalize(productos);
+}
+
+void BM_CatalogoYFirma(benchmark::State& state) {
+    medir_catalogo(state, [] { benchmark::DoNotOptimize(q::firma_catalogo(*archivo().ctx, {4, 2})); });
 }
 BENCHMARK(BM_CatalogoYFirma)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogoAEnviar(benchmark::State& state) {
+    medir_catalogo(state, [] {
+        const q::Json cuerpo = q::cuerpo_catalogo(q::catalogo_completo(*archivo().ctx), {4, 2});
+        benchmark::DoNotOptimize(cuerpo.size());
+    });
+}
+BENCHMARK(BM_CatalogoAEnviar)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoteDeVentas(benchmark::State& state) {
     Archivo& a = archivo();

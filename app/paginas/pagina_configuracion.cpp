@@ -6,9 +6,13 @@
 #include "services/forma_pago_service.h"
 #include "ui/controllers/configuracion/configuracion_controller.h"
 #include "ui/controllers/configuracion/forma_pago_controller.h"
+#include "ui/controllers/mesas/comandera_controller.h"
+#include "ui/controllers/mesas/mozo_controller.h"
 #include "ui/main_window/main_window.h"
 #include "ui/views/configuracion/configuracion_view.h"
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/mesas/comanderas_view.h"
+#include "ui/views/mesas/mozos_view.h"
 
 namespace varnel {
 
@@ -22,9 +26,18 @@ void pagina_configuracion(ContextoPaginas& ctx) {
     QPointer<FormaPagoController> formas_pago = new FormaPagoController(
         *vista->formas_pago_view(), *c.forma_pago_service, ctx.usuario, vista->formas_pago_view());
 
+    QPointer<MozoController> mozos =
+        new MozoController(*vista->mozos_view(), *c.mozo_service, ctx.usuario, vista->mozos_view());
+    QPointer<ComanderaController> comanderas =
+        new ComanderaController(*vista->comanderas_view(), *c.comandera_service, ctx.usuario, vista->comanderas_view());
+
     EnlacesPaginas& enlaces = ctx.paginas.enlaces;
     enlaces.recargar_pestana[QStringLiteral("Parámetros")] = [formas_pago] {
         if (formas_pago) formas_pago->recargar();
+    };
+    enlaces.recargar_pestana[QStringLiteral("Mesas")] = [mozos, comanderas] {
+        if (mozos) mozos->recargar();
+        if (comanderas) comanderas->recargar();
     };
     QPointer<ConfiguracionView> pagina = vista;
     enlaces.titulo_pestana_actual = [pagina] { return pagina ? pagina->titulo_pestana_actual() : QString(); };

@@ -23,8 +23,15 @@
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "dependencias_ventana.h"
+#include "infrastructure/cambios_mesas/cambios_mesas.h"
 #include "services/caja_service.h"
+#include "services/comanda_service.h"
+#include "ui/views/mesas/mesas_view.h"
+#include "ui/views/mesas/pagina_salon.h"
+#include "ui/views/mesas/tarjeta_mesa.h"
 #include "services/cliente_service.h"
+#include "services/comandera_service.h"
+#include "services/mozo_service.h"
 #include "services/primer_ingreso_service.h"
 #include "services/producto_service.h"
 #include "services/stock_service.h"
@@ -53,6 +60,8 @@
 #include "ui/views/configuracion/formas_pago_view.h"
 #include "ui/views/configuracion/pestana_diseno.h"
 #include "ui/views/configuracion/pestana_parametros.h"
+#include "ui/views/mesas/comanderas_view.h"
+#include "ui/views/mesas/mozos_view.h"
 #include "ui/apariencia.h"
 #include "infrastructure/config/archivo_config.h"
 #include <QCheckBox>
@@ -247,7 +256,7 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Empresa");
     pestanas->setCurrentIndex(10);
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
-    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 3u);
+    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 4u);
     EXPECT_TRUE(paginas.enlaces.alternar_modo_oscuro);
 
     auto* formas = pestanas->widget(1)->findChild<FormasPagoView*>();
@@ -256,6 +265,18 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
     paginas.enlaces.recargar_pestana.at(QStringLiteral("Parámetros"))();
     EXPECT_EQ(formas->tabla()->rowCount(), 4);
+
+    // "Mesas" holds the waiters and the kitchen printers, each reloaded with the tab.
+    auto* mozos = pestanas->widget(8)->findChild<MozosView*>();
+    auto* comanderas = pestanas->widget(8)->findChild<ComanderasView*>();
+    ASSERT_NE(mozos, nullptr);
+    ASSERT_NE(comanderas, nullptr);
+    EXPECT_EQ(mozos->tabla()->rowCount(), 0);
+    container.mozo_service->crear(admin, "Ana", "1");
+    container.comandera_service->crear(admin, {.codigo = "1", .nombre = "Cocina", .impresora = "Cocina 1"});
+    paginas.enlaces.recargar_pestana.at(QStringLiteral("Mesas"))();
+    EXPECT_EQ(mozos->tabla()->rowCount(), 1);
+    EXPECT_EQ(comanderas->tabla()->rowCount(), 1);
 }
 
 // Saving the appearance on the settings screen reaches the window: the sale page's quick panel
@@ -326,6 +347,47 @@ TEST_F(PaginasTest, ElBotonDelMonitorFiscalAbreElMonitorOAvisaPorQueNo) {
                                   "Consultar operación seleccionada en ARCA",
                                   "Verificar en ARCA y liberar la serie trabada", "Ver comprobante / Imprimir / PDF",
                                   "Bonificación (NC)", "Cargo proporcional (ND)"}));
+}
+
+// The salon page exists only with tables enabled; its map shows a change written elsewhere within
+// one tick of the change counter, and its keys reach the controller.
+TEST_F(PaginasTest, ElSalonSoloConMesasHabilitadasYSeEnteraDeLosCambiosDelMozo) {
+    {
+        auto v = ventana();
+        EXPECT_FALSE(construidas(*v).paginas.contains(Modulo::MESAS));
+    }
+    MesasConfig mesas = container.config->copia(&AppConfig::mesas);
+    mesas.habilitado = true;
+    mesas.cantidad = 4;
+    container.config->reemplazar(&AppConfig::mesas, mesas);
+    crear_agua();
+
+    auto v = ventana();
+    PaginasVentana paginas = construidas(*v);
+    PaginaModulo& pagina = paginas.paginas.at(Modulo::MESAS);
+    auto* salon = qobject_cast<MesasView*>(pagina.vista);
+    ASSERT_NE(salon, nullptr);
+    ASSERT_TRUE(paginas.enlaces.mesas_set_caja);
+    for (const char* accion : {"recargar", "enfocar_busqueda", "enviar_comanda", "quitar_item_seleccionado",
+                               "editar_nota_seleccionada", "volver_al_salon", "cambiar_cliente"})
+        EXPECT_TRUE(pagina.acciones.contains(accion)) << accion;
+    ASSERT_EQ(salon->pagina_salon()->tarjetas_visibles().size(), 5u);
+    const auto detalle = [&](int numero) {
+        QLabel* l = salon->pagina_salon()->tarjetas_visibles()[static_cast<std::size_t>(numero)]->etiqueta_detalle();
+        return l ? l->text() : QString("libre");
+    };
+    EXPECT_EQ(detalle(2), "libre");
+
+    const Producto agua = *container.producto_repo->obtener_por_codigo_interno("1");
+    container.comanda_service->agregar_item(2, agua, Decimal(1), admin);
+    cambios_mesas::notificar(container.config->copia(&AppConfig::database).ruta);
+    QTest::qWait(400);
+    EXPECT_TRUE(detalle(2).contains("1 ítem")) << detalle(2).toStdString();
+
+    emit salon->mesa_abierta(2);
+    EXPECT_FALSE(salon->esta_en_salon());
+    pagina.acciones.at("volver_al_salon")();
+    EXPECT_TRUE(salon->esta_en_salon());
 }
 
 TEST_F(PaginasTest, PromocionesListaAlConstruirseYSeRecargaConSuAccion) {

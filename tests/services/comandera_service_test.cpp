@@ -9,34 +9,17 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
-#include "infrastructure/hardware/impresoras_spooler.h"
-#include "infrastructure/persistence/bootstrap.h"
-#include "infrastructure/persistence/contexto.h"
-#include "infrastructure/persistence/sql_unit_of_work.h"
-#include "infrastructure/repositories/sql_autorizacion_repository.h"
-#include "infrastructure/repositories/sql_comandera_repository.h"
-#include "infrastructure/repositories/sql_usuario_repository.h"
-#include "services/autorizacion.h"
-#include "support/base_temporal.h"
-#include "support/carpeta_temporal.h"
-#include "support/impresora_archivo.h"
+#include "support/base_comanderas.h"
 #include "support/rechazo_sin_cambios.h"
 #include "support/tablas_confirmadas.h"
-#include "support/usuario_de_rol.h"
 
 namespace varnel {
 namespace {
 
 // The stations' service on a migrated data base, with the real kitchen printer driver and
 // printer list over a file spooler that knows "Cocina 1" and "Barra".
-class ComanderaServiceTest : public ::testing::Test {
+class ComanderaServiceTest : public ::testing::Test, public pruebas::BaseComanderas {
 protected:
-    ComanderaServiceTest() {
-        sembrar_roles_y_permisos_por_defecto(*ctx);
-        admin = pruebas::usuario_de_rol(*ctx, usuarios, "admin", "Administrador");
-        cajero = pruebas::usuario_de_rol(*ctx, usuarios, "caja", "Cajero");
-    }
-
     // "codigo|nombre|impresora|descripcion|codepage|general|activa" of every station, by name.
     std::vector<std::string> estaciones() {
         std::vector<std::string> r;
@@ -52,23 +35,8 @@ protected:
             [this] { return pruebas::tablas_confirmadas(base, {"comanderas"}); }, *ctx, operacion);
     }
 
-    pruebas::BaseTemporal base;
-    std::unique_ptr<Contexto> ctx = base.contexto();
-    pruebas::CarpetaTemporal carpeta;
-    pruebas::ImpresoraArchivo cola{carpeta.ruta(), {"Cocina 1", "Barra"}};
     EscposComanderaImpresora impresora{cola};
-    ImpresorasSpooler impresoras{cola};
-    SqlUsuarioRepository usuarios{*ctx};
-    SqlAutorizacionRepository autorizacion{*ctx};
-    SqlComanderaRepository comanderas{*ctx};
-    SqlUnitOfWork uow{*ctx};
-    Autorizador autorizador{autorizacion};
-    ComanderaService servicio{DependenciasComanderaService{.comandera_repo = comanderas,
-                                                           .impresora_comandera = impresora,
-                                                           .autorizador = autorizador,
-                                                           .unit_of_work = uow,
-                                                           .impresoras_sistema = impresoras}};
-    Usuario admin, cajero;
+    ComanderaService servicio{dependencias(impresora)};
 };
 
 TEST_F(ComanderaServiceTest, TodoMenosLaListaDeImpresorasPideElPermisoDeConfigurarLasMesas) {

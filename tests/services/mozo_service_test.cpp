@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/exceptions/errores.h"
-#include "services/mozos_fixture.h"
+#include "support/mozos_fixture.h"
 
 namespace varnel {
 namespace {

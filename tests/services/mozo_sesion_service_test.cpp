@@ -11,7 +11,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/security/sha256.h"
-#include "services/mozos_fixture.h"
+#include "support/mozos_fixture.h"
 #include "support/log_capturado.h"
 
 namespace varnel {

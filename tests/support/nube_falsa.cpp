@@ -311,6 +311,10 @@ bool NubeFalsa::atender_estado(const httplib::Request& req, const std::string& t
         }
         return responder(res, 200, lista), true;
     }
+    if (m == "POST" && ruta == "/api/v1/terminal/soporte") {
+        if (!req.has_file("archivo")) return responder_error(res, 422, "Falta el archivo del log"), true;
+        return responder(res, 200, {{"ticket_id", ++tickets_soporte_}}), true;
+    }
     static const std::regex ACCION(R"(/api/v1/terminal/transferencias/(\d+)/(enviar|recibir))");
     std::smatch partes;
     if (m == "POST" && std::regex_match(ruta, partes, ACCION)) {

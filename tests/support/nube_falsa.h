@@ -36,7 +36,9 @@ namespace varnel::pruebas {
 // - backup uploads (POST "/api/v1/backups", multipart with `checksum_sha256` and `file`), read as
 //   a stream: each is numbered and answered {"id", "checksum_sha256" of the bytes received}; a
 //   file is kept whole only up to MAX_BYTES_BACKUP_GUARDADO (larger ones keep their size and
-//   digest), so the fake takes files of any size in little memory.
+//   digest), so the fake takes files of any size in little memory;
+// - the support upload takes a multipart body with the part `archivo` and opens the next ticket
+//   (`ticket_id` 1001, 1002, ...).
 class NubeFalsa : public PortalFalso {
 public:
     using Json = nlohmann::json;
@@ -149,6 +151,7 @@ private:
     std::optional<int64_t> secuencia_base_;
     std::map<int64_t, Json> transferencias_;
     std::vector<BackupRecibido> backups_;
+    int64_t tickets_soporte_ = 1000;
 };
 
 }  // namespace varnel::pruebas

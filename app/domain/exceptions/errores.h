@@ -49,6 +49,7 @@ VARNEL_DOMAIN_ERROR(ComandaNoEncontradaError, DomainError)
 VARNEL_DOMAIN_ERROR(MesaDeOtroMozoError, DomainError)
 VARNEL_DOMAIN_ERROR(ProductoNoDisponibleError, DomainError)
 VARNEL_DOMAIN_ERROR(ActualizacionNoDisponibleError, DomainError)
+VARNEL_DOMAIN_ERROR(EnvioSoporteError, DomainError)
 VARNEL_DOMAIN_ERROR(SyncNoDisponibleError, DomainError)
 VARNEL_DOMAIN_ERROR(TransferenciaDeOtraTerminalError, SyncNoDisponibleError)
 

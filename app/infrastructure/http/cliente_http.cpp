@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 namespace varnel {
 namespace {
 
@@ -100,7 +102,13 @@ void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
     curl_easy_setopt(e.h, CURLOPT_URL, p.url.c_str());
     curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
+    if (o.redirecciones_https > 0) {
+        curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e.h, CURLOPT_MAXREDIRS, static_cast<long>(o.redirecciones_https));
+        curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    } else {
+        curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
+    }
     curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeout_conexion.count()));
@@ -268,6 +276,76 @@ RespuestaHttp PoolHttp::enviar(const PeticionHttp& peticion, const OpcionesHttp&
     } prestada{*manijas_, manijas_->tomar()};
     reiniciar(*prestada.easy);
     return enviar_con(*prestada.easy, opciones, peticion);
+}
+
+namespace {
+
+// The body of a 2xx answer goes to the receiver; any other stays in memory, bounded.
+struct CuerpoRecibido {
+    CURL* h;
+    const PoolHttp::Receptor* receptor;
+    CuerpoTexto en_memoria;
+    bool decidido = false;
+    bool a_receptor = false;
+    std::uint64_t total = 0;
+    bool detenido = false;
+};
+
+size_t escribir_en_receptor(char* datos, size_t tam, size_t n, void* destino) {
+    auto* c = static_cast<CuerpoRecibido*>(destino);
+    if (!c->decidido) {
+        c->decidido = true;
+        long estado = 0;
+        curl_easy_getinfo(c->h, CURLINFO_RESPONSE_CODE, &estado);
+        c->a_receptor = estado >= 200 && estado < 300;
+        curl_off_t largo = -1;
+        curl_easy_getinfo(c->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &largo);
+        c->total = largo > 0 ? static_cast<std::uint64_t>(largo) : 0;
+    }
+    if (!c->a_receptor) return escribir_en_texto(datos, tam, n, &c->en_memoria);
+    if (!(*c->receptor)(datos, tam * n, c->total)) {
+        c->detenido = true;
+        return 0;
+    }
+    return tam * n;
+}
+
+}  // namespace
+
+RespuestaHttp PoolHttp::recibir(const PeticionHttp& peticion, const OpcionesHttp& opciones, const Receptor& receptor) {
+    struct Prestada {
+        Manijas& manijas;
+        std::unique_ptr<Easy> easy;
+        ~Prestada() { manijas.devolver(std::move(easy)); }
+    } prestada{*manijas_, manijas_->tomar()};
+    Easy& e = *prestada.easy;
+    reiniciar(e);
+    configurar(e, opciones, peticion);
+    CuerpoRecibido cuerpo{e.h, &receptor, {}};
+    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_receptor);
+    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
+    RespuestaHttp r;
+    try {
+        r = ejecutar(e, RespuestaHttp{});
+    } catch (const ErrorHttp&) {
+        if (cuerpo.detenido) throw ErrorHttp("La recepción de la respuesta se detuvo");
+        if (cuerpo.en_memoria.limite.excedido)
+            throw RespuestaDemasiadoGrandeError("La respuesta supera " + std::to_string(MAX_BYTES_RESPUESTA) +
+                                                " bytes");
+        throw;
+    }
+    r.cuerpo = std::move(cuerpo.en_memoria.texto);
+    return r;
+}
+
+std::string detalle_respuesta(const RespuestaHttp& respuesta) {
+    const auto json = nlohmann::json::parse(respuesta.cuerpo, nullptr, false);
+    if (json.is_object()) {
+        const auto d = json.find("detail");
+        if (d != json.end() && d->is_string()) return d->get<std::string>();
+    }
+    if (!respuesta.cuerpo.empty()) return respuesta.cuerpo;
+    return "Error " + std::to_string(respuesta.estado);
 }
 
 RespuestaHttp ClienteHttp::get(const std::string& url, const std::optional<std::string>& bearer) const {

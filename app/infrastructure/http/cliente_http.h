@@ -53,8 +53,10 @@ struct OpcionesTls {
 struct OpcionesHttp {
     std::chrono::milliseconds timeout_conexion{10000};
     std::chrono::milliseconds timeout_total{30000};  // 0: no limit (long downloads)
-    // A transfer that moves no byte this long fails as a time-out (a reading time-out); 0: none.
+    // A transfer that receives nothing for this long fails as a time-out; 0: no such limit.
     std::chrono::seconds timeout_sin_datos{0};
+    // Redirects followed at most, each only to an https:// address; 0: none is followed.
+    int redirecciones_https = 0;
     OpcionesTls tls;
 };
 
@@ -152,10 +154,20 @@ public:
     // As ClienteHttp::enviar.
     RespuestaHttp enviar(const PeticionHttp& peticion, const OpcionesHttp& opciones);
 
+    // Receives the body of a 2xx answer in chunks, as it arrives: (bytes, their count, the
+    // announced Content-Length or 0 when there is none). Answering false stops the transfer with
+    // ErrorHttp. The body of any other answer is kept in `cuerpo` as `enviar` keeps it.
+    using Receptor = std::function<bool(const char* datos, std::size_t n, std::uint64_t total)>;
+    RespuestaHttp recibir(const PeticionHttp& peticion, const OpcionesHttp& opciones, const Receptor& receptor);
+
 private:
     struct Manijas;
     std::unique_ptr<Manijas> manijas_;
 };
+
+// The error text of a failed answer: the string `detail` of a JSON object body, else the body
+// when it is not empty, else "Error " and the status.
+std::string detalle_respuesta(const RespuestaHttp& respuesta);
 
 // Percent-encodes every byte but letters, digits and "-._~" (a path segment or a query value).
 std::string codificar_url(const std::string& texto);

@@ -49,13 +49,15 @@ void Sha256Incremental::actualizar(std::string_view datos) {
         throw std::runtime_error("No se pudo calcular el SHA-256");
 }
 
-std::string Sha256Incremental::hex() {
+std::string Sha256Incremental::bytes() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int largo = 0;
     if (EVP_DigestFinal_ex(estado_->ctx.get(), digest, &largo) != 1)
         throw std::runtime_error("No se pudo calcular el SHA-256");
-    return en_hex(std::string(reinterpret_cast<const char*>(digest), largo));
+    return std::string(reinterpret_cast<const char*>(digest), largo);
 }
+
+std::string Sha256Incremental::hex() { return en_hex(bytes()); }
 
 bool es_sha256_hex(std::string_view texto) {
     return texto.size() == 64 && std::all_of(texto.begin(), texto.end(), [](char c) {

@@ -24,6 +24,8 @@ public:
     void actualizar(std::string_view datos);
     // The digest of everything given, as sha256_hex writes it. Ends the use of the object.
     std::string hex();
+    // That digest as its 32 raw bytes. Ends the use of the object too.
+    std::string bytes();
 
 private:
     struct Estado;

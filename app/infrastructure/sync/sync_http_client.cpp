@@ -44,15 +44,7 @@ std::vector<Json> lista_de(const RespuestaHttp& r, const char* metodo, const std
 
 SyncHttpClient::SyncHttpClient(const AppConfig& config) : config_(config) {}
 
-std::string SyncHttpClient::detalle(const RespuestaHttp& respuesta) {
-    const Json json = Json::parse(respuesta.cuerpo, nullptr, false);
-    if (json.is_object()) {
-        const auto d = json.find("detail");
-        if (d != json.end() && d->is_string()) return d->get<std::string>();
-    }
-    if (!respuesta.cuerpo.empty()) return respuesta.cuerpo;
-    return "Error " + std::to_string(respuesta.estado);
-}
+std::string SyncHttpClient::detalle(const RespuestaHttp& respuesta) { return detalle_respuesta(respuesta); }
 
 RespuestaHttp SyncHttpClient::pedir(const char* metodo, const std::string& ruta, const std::string& token,
                                     const Json* cuerpo) {

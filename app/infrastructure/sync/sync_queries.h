@@ -59,5 +59,11 @@ int64_t firma(const Json& cuerpo);
 // That JSON text.
 std::string texto_canonico(const Json& cuerpo);
 
+// firma(cuerpo_catalogo(catalogo_completo(ctx), identidad)) and the text it signs, read in the
+// same three statements but written straight from the rows, without building the body: a cycle
+// builds the body only when this signature changed.
+int64_t firma_catalogo(Contexto& ctx, const IdentidadTerminal& identidad);
+std::string texto_canonico_catalogo(Contexto& ctx, const IdentidadTerminal& identidad);
+
 }  // namespace sync_queries
 }  // namespace varnel

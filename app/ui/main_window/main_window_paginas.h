@@ -39,6 +39,8 @@ struct EnlacesPaginas {
     std::function<QLineEdit*()> venta_caja_busqueda;
     // Runs the given reaction after every collected sale.
     std::function<void(std::function<void()>)> venta_al_confirmar;
+    // Runs the given reaction after every table paid in full.
+    std::function<void(std::function<void()>)> mesas_al_cobrar;
 
     // Opens the product form modally (product id, parent).
     std::function<void(int64_t, QWidget*)> editar_producto;

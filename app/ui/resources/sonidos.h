@@ -14,9 +14,9 @@ public:
     // Reads "carga_item.wav", "error_carga.wav" and "eliminar_item.wav" from `carpeta`.
     Sonidos(const QString& carpeta, QObject* parent);
 
-    void reproducir_carga();
-    void reproducir_error();
-    void reproducir_eliminacion();
+    virtual void reproducir_carga();
+    virtual void reproducir_error();
+    virtual void reproducir_eliminacion();
 
     // Whether a sound file was found for each effect.
     bool tiene_carga() const { return carga_ != nullptr; }

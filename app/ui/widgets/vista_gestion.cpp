@@ -74,6 +74,44 @@ QTableWidgetItem* celda_con_id(const QString& texto, int64_t id) {
     return celda;
 }
 
+QPushButton* boton_accion_fila(const QString& accion, const QString& nombre, std::string_view icono,
+                               const QString& color, QWidget* parent) {
+    auto* boton = new QPushButton(parent);
+    boton->setIcon(icon(icono, 18, color));
+    boton->setFixedSize(30, 30);
+    boton->setFlat(true);
+    boton->setStyleSheet(QStringLiteral("padding: 3px; border: none; background: transparent;"));
+    boton->setCursor(Qt::PointingHandCursor);
+    const QString texto = accion + QStringLiteral(": ") + nombre;
+    boton->setToolTip(texto);
+    boton->setAccessibleName(texto);
+    return boton;
+}
+
+QPushButton* boton_estado_fila(bool activo, const QString& nombre, QWidget* parent) {
+    return activo ? boton_accion_fila(QStringLiteral("Dar de baja"), nombre, "close", QStringLiteral("#dc2626"), parent)
+                  : boton_accion_fila(QStringLiteral("Reactivar"), nombre, "play_arrow", QStringLiteral("#16a34a"),
+                                      parent);
+}
+
+void celda_de_acciones(QTableWidget* tabla, int fila, int columna,
+                       const std::function<std::vector<QPushButton*>(QWidget*)>& crear) {
+    auto* acciones = new QWidget(tabla);
+    auto* caja = new QHBoxLayout(acciones);
+    caja->setContentsMargins(4, 2, 4, 2);
+    caja->setSpacing(4);
+    for (QPushButton* boton : crear(acciones)) caja->addWidget(boton);
+    caja->addStretch(1);
+    tabla->setCellWidget(fila, columna, acciones);
+}
+
+QPushButton* boton_de_celda(const QTableWidget* tabla, int fila, int columna, int indice) {
+    QWidget* acciones = tabla->cellWidget(fila, columna);
+    if (!acciones) return nullptr;
+    const auto botones = acciones->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    return indice < botones.size() ? botones[indice] : nullptr;
+}
+
 std::optional<int64_t> id_seleccionado(const QTableWidget* tabla) {
     const auto filas = tabla->selectionModel()->selectedRows();
     if (filas.isEmpty()) return std::nullopt;

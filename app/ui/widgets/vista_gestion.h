@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,22 @@ QPushButton* boton_con_icono(const QString& texto, std::string_view icono, const
 
 // The first cell of a row, carrying the record id.
 QTableWidgetItem* celda_con_id(const QString& texto, int64_t id);
+
+// An icon button of a row's actions: 30 x 30, frameless, its tooltip and accessible name
+// "<accion>: <nombre>".
+QPushButton* boton_accion_fila(const QString& accion, const QString& nombre, std::string_view icono,
+                               const QString& color, QWidget* parent);
+
+// "Dar de baja" (close, red) for an active record, else "Reactivar" (play_arrow, green).
+QPushButton* boton_estado_fila(bool activo, const QString& nombre, QWidget* parent);
+
+// Puts `botones` (children of the widget `crear` makes) side by side in the cell, margins 4, 2,
+// 4, 2, spacing 4, then a stretch. `crear` receives the cell's widget.
+void celda_de_acciones(QTableWidget* tabla, int fila, int columna,
+                       const std::function<std::vector<QPushButton*>(QWidget*)>& crear);
+
+// The `indice`-th button of the actions cell; nullptr when there is none.
+QPushButton* boton_de_celda(const QTableWidget* tabla, int fila, int columna, int indice);
 
 // The id carried by the selected row, if any.
 std::optional<int64_t> id_seleccionado(const QTableWidget* tabla);

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -283,6 +284,7 @@ TEST(SyncQueries, UnLoteDeVentasYElCatalogoSeLeenEnTresSentenciasSeaCualSeaSuTam
     }
     EXPECT_EQ(sentencias_durante(*ctx, [&] { q::ventas_por_id_local(*ctx, ids); }).size(), 3u);
     EXPECT_EQ(sentencias_durante(*ctx, [&] { q::catalogo_completo(*ctx); }).size(), 3u);
+    EXPECT_EQ(sentencias_durante(*ctx, [&] { q::firma_catalogo(*ctx, {}); }).size(), 3u);
     EXPECT_TRUE(sentencias_durante(*ctx, [&] { q::ventas_por_id_local(*ctx, {}); }).empty());
     EXPECT_TRUE(sentencias_durante(*ctx, [&] { q::compras_por_id_local(*ctx, {}); }).empty());
 }
@@ -306,6 +308,10 @@ TEST(SyncQueries, LaFirmaEsLaDelTextoConClavesOrdenadasYNoDependeDelOrdenDeLosMi
     EXPECT_GE(q::firma(cuerpo), 0);
     EXPECT_LT(q::firma(cuerpo), int64_t{1} << 56);
 
+    // Written straight from the rows, the text and the signature are the same.
+    EXPECT_EQ(q::texto_canonico_catalogo(*ctx, {4, 2}), referencia);
+    EXPECT_EQ(q::firma_catalogo(*ctx, {4, 2}), q::firma(cuerpo));
+
     // The same rows read again, and the members given in another order, sign the same.
     EXPECT_EQ(q::firma(q::cuerpo_catalogo(q::catalogo_completo(*ctx), {4, 2})), q::firma(cuerpo));
     Json invertido = Json::object();
@@ -319,6 +325,47 @@ TEST(SyncQueries, LaFirmaEsLaDelTextoConClavesOrdenadasYNoDependeDelOrdenDeLosMi
     EXPECT_NE(q::firma(q::cuerpo_catalogo(q::catalogo_completo(*ctx), {4, 2})), q::firma(cuerpo));
     EXPECT_NE(q::firma(q::cuerpo_catalogo(q::catalogo_completo(*ctx), {4, 3})),
               q::firma(q::cuerpo_catalogo(q::catalogo_completo(*ctx), {4, 2})));
+    EXPECT_EQ(q::firma_catalogo(*ctx, {4, 3}), q::firma(q::cuerpo_catalogo(q::catalogo_completo(*ctx), {4, 3})));
+}
+
+// The catalogue's text written from the rows writes its numbers itself; it must give the
+// library's text for every stored amount: whole, two and three decimals, negative, below one,
+// beyond the range it writes itself, stored unclean and zero; and the empty catalogue.
+TEST(SyncQueries, ElTextoDelCatalogoLeidoDeLasFilasEsElDelCuerpoParaCadaImporte) {
+    pruebas::BaseTemporal base;
+    auto ctx = base.contexto();
+    Filas f(*ctx);
+    const auto referencia = [&](const q::IdentidadTerminal& identidad) {
+        return nlohmann::json(q::cuerpo_catalogo(q::catalogo_completo(*ctx), identidad)).dump();
+    };
+    ctx->commit();
+    EXPECT_EQ(q::texto_canonico_catalogo(*ctx, {}), referencia({}));
+
+    ctx->ejecutar_script(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+        " INSERT INTO productos (codigo_interno, nombre, precio_costo, precio_venta, stock_actual, stock_minimo)"
+        " SELECT 'P' || i, 'Producto ' || i, i / 100.0, (i * 7919 % 1000003) / 100.0 + i % 7 * 1000000,"
+        " (i * 104729 % 2000003) / 1000.0 - 1000, -i / 1000.0 FROM n;"
+        "INSERT INTO productos (codigo_interno, nombre, precio_costo, precio_venta, stock_actual, stock_minimo) VALUES"
+        " ('G1', 'Grande', 999999999999.99, 1000000000000.5, 123456789012.345, 1e15),"
+        " ('G2', 'Enorme', 12345678901234.56, 1e20, -99999999999.999, 0.0005),"
+        " ('S1', 'Sucio', 0.1 + 0.2, 1.005, 2.675, 0.30000000000000004),"
+        " ('C1', 'Cero', 0, -0.0, 0.000, 0.001);");
+    const int64_t cliente = pruebas::insertar_cliente(*ctx, "Ana \"Ñ\"");
+    f.movimiento_cuenta(cliente, "cargo", "1234.56");
+    f.movimiento_cuenta(cliente, "pago", "0.07");
+    pruebas::insertar_cliente(*ctx, "Bruno");
+    ctx->commit();
+
+    for (const q::IdentidadTerminal& identidad : {q::IdentidadTerminal{}, q::IdentidadTerminal{4, 2}}) {
+        const std::string esperado = referencia(identidad);
+        const std::string texto = q::texto_canonico_catalogo(*ctx, identidad);
+        // The first difference, not 2 MB of text.
+        const auto [a, b] = std::mismatch(texto.begin(), texto.end(), esperado.begin(), esperado.end());
+        EXPECT_TRUE(a == texto.end() && b == esperado.end()) << std::string(a, a + std::min<std::ptrdiff_t>(80, texto.end() - a)) << "\n"
+                                      << std::string(b, b + std::min<std::ptrdiff_t>(80, esperado.end() - b));
+        EXPECT_EQ(q::firma_catalogo(*ctx, identidad), q::firma(q::cuerpo_catalogo(q::catalogo_completo(*ctx), identidad)));
+    }
 }
 
 }  // namespace

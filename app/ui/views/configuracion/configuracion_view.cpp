@@ -11,6 +11,7 @@
 #include "ui/views/configuracion/pestana_facturacion.h"
 #include "ui/views/configuracion/pestana_hardware.h"
 #include "ui/views/configuracion/pestana_mercado_pago.h"
+#include "ui/views/configuracion/pestana_mesas.h"
 #include "ui/views/configuracion/pestana_parametros.h"
 #include "ui/views/configuracion/pestana_productos.h"
 #include "ui/views/configuracion/pestana_ticket.h"
@@ -50,6 +51,7 @@ ConfiguracionView::ConfiguracionView(QWidget* parent) : QWidget(parent) {
     facturacion_ = new PestanaFacturacion();
     mercado_pago_ = new PestanaMercadoPago();
     ticket_ = new PestanaTicket();
+    mesas_ = new PestanaMesas();
     roles_ = new RolesView();
     usuarios_ = new UsuariosView();
 
@@ -61,7 +63,7 @@ ConfiguracionView::ConfiguracionView(QWidget* parent) : QWidget(parent) {
     pestanas_->addTab(con_margen(facturacion_), QStringLiteral("Facturación"));
     pestanas_->addTab(con_margen(mercado_pago_), QStringLiteral("Mercado Pago"));
     pestanas_->addTab(con_margen(ticket_), QStringLiteral("Ticket"));
-    pestanas_->addTab(pestana_vacia(), QStringLiteral("Mesas"));
+    pestanas_->addTab(_envolver_en_scroll(mesas_), QStringLiteral("Mesas"));
     pestanas_->addTab(roles_, QStringLiteral("Roles"));
     pestanas_->addTab(usuarios_, QStringLiteral("Usuarios"));
     pestanas_->addTab(pestana_vacia(), QStringLiteral("Backups"));
@@ -107,6 +109,8 @@ ConfiguracionView::ConfiguracionView(QWidget* parent) : QWidget(parent) {
 QString ConfiguracionView::titulo_pestana_actual() const { return pestanas_->tabText(pestanas_->currentIndex()); }
 
 FormasPagoView* ConfiguracionView::formas_pago_view() const { return parametros_->formas_pago_view(); }
+MozosView* ConfiguracionView::mozos_view() const { return mesas_->mozos_view(); }
+ComanderasView* ConfiguracionView::comanderas_view() const { return mesas_->comanderas_view(); }
 
 void ConfiguracionView::pedir_guardar_apariencia() {
     const auto tema = diseno_->tema_seleccionado();

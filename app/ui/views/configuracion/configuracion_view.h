@@ -10,12 +10,15 @@ class QTabWidget;
 
 namespace varnel {
 
+class ComanderasView;
 class FormasPagoView;
+class MozosView;
 class PestanaDiseno;
 class PestanaEmpresa;
 class PestanaFacturacion;
 class PestanaHardware;
 class PestanaMercadoPago;
+class PestanaMesas;
 class PestanaParametros;
 class PestanaProductos;
 class PestanaTicket;
@@ -37,6 +40,8 @@ public:
     RolesView* roles_view() const { return roles_; }
     UsuariosView* usuarios_view() const { return usuarios_; }
     FormasPagoView* formas_pago_view() const;
+    MozosView* mozos_view() const;
+    ComanderasView* comanderas_view() const;
 
     // "Empresa" and the company logo of "Diseño".
     void cargar_empresa(const EmpresaConfig& datos);
@@ -74,6 +79,7 @@ public:
     PestanaFacturacion* pestana_facturacion() const { return facturacion_; }
     PestanaMercadoPago* pestana_mercado_pago() const { return mercado_pago_; }
     PestanaTicket* pestana_ticket() const { return ticket_; }
+    PestanaMesas* pestana_mesas() const { return mesas_; }
 
 signals:
     void pestana_cambiada(int indice);
@@ -116,6 +122,7 @@ private:
     PestanaFacturacion* facturacion_;
     PestanaMercadoPago* mercado_pago_;
     PestanaTicket* ticket_;
+    PestanaMesas* mesas_;
     RolesView* roles_;
     UsuariosView* usuarios_;
 };

@@ -12,7 +12,6 @@
 
 #include "domain/entities/forma_pago.h"
 #include "ui/resources/etiquetas.h"
-#include "ui/resources/iconos.h"
 #include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
@@ -20,20 +19,6 @@ namespace varnel {
 namespace {
 
 constexpr int COLUMNA_ACCIONES = 4;
-
-QPushButton* boton_de_accion(const QString& accion, const QString& nombre, std::string_view icono,
-                             const QString& color, QWidget* parent) {
-    auto* boton = new QPushButton(parent);
-    boton->setIcon(icon(icono, 18, color));
-    boton->setFixedSize(30, 30);
-    boton->setFlat(true);
-    boton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    boton->setCursor(Qt::PointingHandCursor);
-    const QString texto = accion + QStringLiteral(": ") + nombre;
-    boton->setToolTip(texto);
-    boton->setAccessibleName(texto);
-    return boton;
-}
 
 }  // namespace
 
@@ -91,19 +76,13 @@ void FormasPagoView::refrescar(const std::vector<FilaFormaPago>& filas) {
             tabla_->setItem(r, c, celdas[c]);
         }
 
-        auto* acciones = new QWidget(tabla_);
-        auto* fila = new QHBoxLayout(acciones);
-        fila->setContentsMargins(4, 0, 4, 0);
-        fila->setSpacing(4);
-        auto* editar = boton_de_accion(QStringLiteral("Editar"), f.nombre, "edit", QStringLiteral("#475569"), acciones);
-        QPushButton* estado =
-            f.activa ? boton_de_accion(QStringLiteral("Dar de baja"), f.nombre, "close", QStringLiteral("#dc2626"),
-                                       acciones)
-                     : boton_de_accion(QStringLiteral("Reactivar"), f.nombre, "play_arrow", QStringLiteral("#16a34a"),
-                                       acciones);
-        fila->addWidget(editar);
-        fila->addWidget(estado);
-        tabla_->setCellWidget(r, COLUMNA_ACCIONES, acciones);
+        QPushButton* editar = nullptr;
+        QPushButton* estado = nullptr;
+        celda_de_acciones(tabla_, r, COLUMNA_ACCIONES, [&](QWidget* acciones) {
+            editar = boton_accion_fila(QStringLiteral("Editar"), f.nombre, "edit", QStringLiteral("#475569"), acciones);
+            estado = boton_estado_fila(f.activa, f.nombre, acciones);
+            return std::vector<QPushButton*>{editar, estado};
+        });
 
         const qint64 id = f.id;
         connect(editar, &QPushButton::clicked, this, [this, id] { emit solicitar_editar(id); });
@@ -115,14 +94,7 @@ void FormasPagoView::refrescar(const std::vector<FilaFormaPago>& filas) {
     }
 }
 
-QPushButton* FormasPagoView::boton_de_fila(int fila, int indice) const {
-    QWidget* acciones = tabla_->cellWidget(fila, COLUMNA_ACCIONES);
-    if (!acciones) return nullptr;
-    const auto botones = acciones->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-    return indice < botones.size() ? botones[indice] : nullptr;
-}
-
-QPushButton* FormasPagoView::boton_editar(int fila) const { return boton_de_fila(fila, 0); }
-QPushButton* FormasPagoView::boton_estado(int fila) const { return boton_de_fila(fila, 1); }
+QPushButton* FormasPagoView::boton_editar(int fila) const { return boton_de_celda(tabla_, fila, COLUMNA_ACCIONES, 0); }
+QPushButton* FormasPagoView::boton_estado(int fila) const { return boton_de_celda(tabla_, fila, COLUMNA_ACCIONES, 1); }
 
 }  // namespace varnel

@@ -43,8 +43,6 @@ signals:
     void solicitar_reactivar(qint64 forma_pago_id);
 
 private:
-    QPushButton* boton_de_fila(int fila, int indice) const;
-
     QTableWidget* tabla_;
     QPushButton* nueva_;
 };

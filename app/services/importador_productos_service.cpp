@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <map>
+#include <string>
 
 #include <spdlog/spdlog.h>
 
@@ -197,22 +198,74 @@ ResultadoImportacionProductos ImportadorProductosService::importar_desde_excel(
     _CatalogoEnMemoria catalogo(rubros_, marcas_, proveedores_);
     ResultadoImportacionProductos resultado;
     const int total = static_cast<int>(filas.size());
-    for (int i = 0; i < total; ++i) {
-        const auto& fila = filas[static_cast<std::size_t>(i)];
-        catalogo.iniciar_fila();
-        try {
-            TransaccionAcotada tx(uow_);
-            const bool creado = _importar_fila(fila, catalogo);
-            tx.commit();
-            ++(creado ? resultado.creados : resultado.actualizados);
-        } catch (const std::exception& e) {
-            // The row's transaction is rolled back by now.
-            catalogo.deshacer_fila();
-            resultado.errores.push_back({fila.numero_fila, fila.codigo_interno, e.what()});
-            spdlog::warn("Importación de productos: error en fila {} (código {}): {}",
-                         fila.numero_fila, fila.codigo_interno, e.what());
+    // Rows stored in the open transaction, and the sheet row where that transaction began.
+    int pendientes = 0;
+    int desde_fila = 0;
+    // The open transaction ended without its rows: they are not in the base.
+    auto perdida = [&](const std::string& causa, std::exception_ptr origen) {
+        return DomainError("No se pudo guardar la importación desde la fila " +
+                               std::to_string(desde_fila) + ": " + causa,
+                           std::move(origen));
+    };
+    try {
+        for (int i = 0; i < total; ++i) {
+            const auto& fila = filas[static_cast<std::size_t>(i)];
+            if (pendientes == 0) desde_fila = fila.numero_fila;
+            if (pendientes > 0 && !uow_.en_transaccion())
+                throw perdida("la transacción terminó fuera de la importación", nullptr);
+            catalogo.iniciar_fila();
+            std::optional<std::string> error;  // the row's failure, when it failed
+            std::exception_ptr origen;
+            bool deshecha = true;
+            try {
+                // One savepoint per row: a bad row is undone alone, the rows before it in the
+                // same transaction stay.
+                PuntoDeGuardado punto(uow_);
+                try {
+                    const bool creado = _importar_fila(fila, catalogo);
+                    punto.liberar();
+                    ++(creado ? resultado.creados : resultado.actualizados);
+                    ++pendientes;
+                } catch (const std::exception& e) {
+                    error = e.what();
+                    origen = std::current_exception();
+                    try {
+                        punto.deshacer();
+                    } catch (const std::exception&) {
+                        deshecha = false;
+                    }
+                }
+            } catch (const std::exception& e) {  // the savepoint could not be opened
+                error = e.what();
+                origen = std::current_exception();
+            }
+            if (error) {
+                // A row undone alone, or a transaction SQLite ended that held only this row.
+                const bool solo_la_fila =
+                    uow_.en_transaccion() ? deshecha : pendientes == 0;
+                if (!solo_la_fila) throw perdida(*error, origen);
+                catalogo.deshacer_fila();
+                resultado.errores.push_back({fila.numero_fila, fila.codigo_interno, *error});
+                spdlog::warn("Importación de productos: error en fila {} (código {}): {}",
+                             fila.numero_fila, fila.codigo_interno, *error);
+            }
+            if (pendientes >= FILAS_POR_TRANSACCION || (i + 1 == total && uow_.en_transaccion())) {
+                try {
+                    uow_.commit();
+                } catch (const std::exception& e) {
+                    throw perdida(e.what(), std::current_exception());
+                }
+                pendientes = 0;
+            }
+            if (on_progreso) on_progreso(i + 1, total);
         }
-        if (on_progreso) on_progreso(i + 1, total);
+    } catch (...) {
+        // Rows not yet committed are not reported as imported, so they are not kept either.
+        try {
+            uow_.rollback();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the failure above is the one to report
+        }
+        throw;
     }
     return resultado;
 }

@@ -40,12 +40,17 @@ struct ResultadoImportacionProductos {
 class _CatalogoEnMemoria;
 
 // The product spreadsheet: template, export and import, all under "productos.importar". The
-// import works on the repositories directly, one transaction per row: a bad row is reported
-// and skipped, the rows before it stay saved.
+// import works on the repositories directly, in transactions of up to FILAS_POR_TRANSACCION
+// stored rows with a savepoint per row: a bad row is undone alone, reported and skipped. A
+// failure of a transaction itself (say, the disk is full at commit) ends the import with a
+// DomainError; the rows of earlier transactions stay saved.
 class ImportadorProductosService {
   public:
     // (position from 1, number of rows), after every row.
     using Progreso = std::function<void(int, int)>;
+
+    // Every commit is synced to disk, so rows are committed in groups.
+    static constexpr int FILAS_POR_TRANSACCION = 500;
 
     ImportadorProductosService(IProductoRepository& producto_repo, IRubroRepository& rubro_repo,
                                IMarcaRepository& marca_repo, IProveedorRepository& proveedor_repo,

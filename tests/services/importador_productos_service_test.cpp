@@ -1,6 +1,7 @@
 #include "services/importador_productos_service.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -9,11 +10,19 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "domain/permisos/permisos.h"
 #include "infrastructure/importacion/excel_productos_reader.h"
 #include "infrastructure/importacion/excel_productos_writer.h"
+#include "infrastructure/persistence/engine.h"
+#include "infrastructure/persistence/errores_persistencia.h"
 #include "infrastructure/persistence/sentencia.h"
+#include "infrastructure/persistence/session_factory.h"
+#include "infrastructure/persistence/sql_unit_of_work.h"
+#include "infrastructure/repositories/sql_autorizacion_repository.h"
 #include "infrastructure/repositories/sql_marca_repository.h"
 #include "infrastructure/repositories/sql_producto_repository.h"
 #include "infrastructure/repositories/sql_proveedor_repository.h"
@@ -346,6 +355,28 @@ std::vector<CasoImportacion> casos_importacion() {
          {"B|Anda|-|-|-|nueva/sub|NUEVA|nuevo|10.00|20.00|0.000|0.00|0.00|N|S|stock 0.000",
           "X|Existente|779001|-|-|-|-|-|0.00|5.00|0.000|21.00|0.00|N|S|stock 0.000"},
          "rubros /nueva nueva/sub; marcas NUEVA; proveedores nuevo"},
+        {"una fila mala en el medio se deshace sola: las de antes y después quedan",
+         [](Tienda& t) {
+             Producto x = producto("X", "Existente", "5");
+             x.codigo_barras = "779001";
+             t.producto(x);
+         },
+         {fila({{"*Codigo", "A"}, {"*Descripcion", "Antes"}, {"Familia", "Bebidas"}, {"Marca", "Uno"}}),
+          fila({{"*Codigo", "M"},
+                {"*Descripcion", "Mala"},
+                {"Codigo de Barras", "779001"},
+                {"Familia", "Bebidas"},
+                {"Rubro", "Gaseosas"},
+                {"Marca", "Dos"},
+                {"Proveedor", "Sur"}}),
+          fila({{"*Codigo", "D"}, {"*Descripcion", "Después"}, {"Marca", "uno"}})},
+         2,
+         0,
+         {{3, "M", "Ya existe un producto con el código de barras o interno '779001'"}},
+         {"A|Antes|-|-|-|/Bebidas|Uno|-|10.00|20.00|0.000|0.00|0.00|N|S|stock 0.000",
+          "D|Después|-|-|-|-|Uno|-|10.00|20.00|0.000|0.00|0.00|N|S|stock 0.000",
+          "X|Existente|779001|-|-|-|-|-|0.00|5.00|0.000|21.00|0.00|N|S|stock 0.000"},
+         "rubros /Bebidas; marcas Uno; proveedores"},
         {"los controles de cada fila",
          [](Tienda&) {},
          {fila({{"*Codigo", ""}, {"*Descripcion", "sin código"}}),
@@ -544,6 +575,164 @@ TEST_F(ImportadorProductosTest, LaExportacionNombraFamiliaYRubroAunqueFaltenOEst
                          f.rubro.value_or("-") + "|" + f.marca.value_or("-") + "|" +
                          f.proveedor.value_or("-"));
     EXPECT_EQ(leidas, (std::vector<std::string>{"1|Raíz|Hijo|Baja|-", "2|-|-|-|-", "3|-|-|-|-"}));
+}
+
+// Rows K1..Kn with nothing but their code and name.
+std::vector<FilaExcel> filas_numeradas(int n) {
+    std::vector<FilaExcel> filas;
+    for (int i = 1; i <= n; ++i)
+        filas.push_back(fila({{"*Codigo", "K" + std::to_string(i)},
+                              {"*Descripcion", "Producto " + std::to_string(i)}}));
+    return filas;
+}
+
+// The codes of the stored products in code order, read on a connection of its own.
+std::vector<std::string> codigos_guardados(const std::string& ruta) {
+    SessionFactory factory(crear_engine(ruta));
+    auto ctx = factory.crear();
+    std::vector<std::string> codigos;
+    auto s = ctx->preparar("SELECT codigo_interno FROM productos ORDER BY CAST(substr(codigo_interno, 2) AS INTEGER)");
+    while (s.siguiente()) codigos.push_back(s.texto(0));
+    return codigos;
+}
+
+std::vector<std::string> primeros_codigos(int n) {
+    std::vector<std::string> codigos;
+    for (int i = 1; i <= n; ++i) codigos.push_back("K" + std::to_string(i));
+    return codigos;
+}
+
+// The unit of work of the import whose n-th commit fails as SQLite's does: rolled back, then
+// thrown.
+class CommitQueFalla final : public IUnitOfWork {
+  public:
+    CommitQueFalla(IUnitOfWork& real, int falla_en) : real_(real), falla_en_(falla_en) {}
+    void commit() override {
+        if (++commits_ == falla_en_) {
+            real_.rollback();
+            throw ErrorBaseDatos("database or disk is full", 13);
+        }
+        real_.commit();
+    }
+    void rollback() override { real_.rollback(); }
+    bool en_transaccion() const override { return real_.en_transaccion(); }
+    void abrir_punto() override { real_.abrir_punto(); }
+    void liberar_punto() override { real_.liberar_punto(); }
+    void volver_al_punto() override { real_.volver_al_punto(); }
+
+  private:
+    IUnitOfWork& real_;
+    int falla_en_;
+    int commits_ = 0;
+};
+
+TEST_F(ImportadorProductosTest, UnCommitQueFallaTerminaLaImportacionSinPerderLoConfirmado) {
+    Tienda& t = tienda;
+    constexpr int LOTE = ImportadorProductosService::FILAS_POR_TRANSACCION;
+    const std::string ruta = archivo("grande.xlsx");
+    exportar_productos(ruta, filas_numeradas(2 * LOTE + 10));
+    CommitQueFalla uow(t.uow, 2);
+    ImportadorProductosService servicio{t.productos, t.rubros, t.marcas,      t.proveedores,
+                                        t.reader,    t.writer, t.autorizador, uow};
+    int avance = 0;
+    // The second group starts at sheet row LOTE + 2 (the first row is the header).
+    EXPECT_EQ(test::mensaje_de<DomainError>([&] {
+                  servicio.importar_desde_excel(ruta, t.importador,
+                                                [&](int fila, int) { avance = fila; });
+              }),
+              "No se pudo guardar la importación desde la fila " + std::to_string(LOTE + 2) +
+                  ": database or disk is full");
+    EXPECT_EQ(avance, 2 * LOTE - 1);  // the commit after row 2 * LOTE failed
+    EXPECT_FALSE(t.ctx->en_transaccion());
+    EXPECT_EQ(codigos_guardados(t.base.ruta()), primeros_codigos(LOTE));
+
+    // Imported again without the failure, everything is there once.
+    const auto resultado = t.servicio.importar_desde_excel(ruta, t.importador);
+    EXPECT_EQ(resultado.creados, LOTE + 10);
+    EXPECT_EQ(resultado.actualizados, LOTE);
+    EXPECT_EQ(codigos_guardados(t.base.ruta()), primeros_codigos(2 * LOTE + 10));
+}
+
+// A process importing a large sheet, killed in the middle of a group of rows: the file is
+// whole, and holds every committed group and nothing of the one in progress.
+TEST_F(ImportadorProductosTest, UnProcesoMatadoDuranteLaImportacionDejaLaBaseEnteraYSinFilasAMedias) {
+    constexpr int LOTE = ImportadorProductosService::FILAS_POR_TRANSACCION;
+    constexpr int FILAS = 4 * LOTE;
+    const std::string ruta_base = tienda.base.ruta();
+    const Usuario usuario = tienda.importador;
+    const std::string hoja = archivo("grande.xlsx");
+    exportar_productos(hoja, filas_numeradas(FILAS));
+    for (const int matar_en : {LOTE + LOTE / 2, 3 * LOTE + 1}) {
+        SCOPED_TRACE(matar_en);
+        {  // each round starts from an empty catalogue
+            auto ctx = tienda.base.contexto();
+            ctx->ejecutar_script("DELETE FROM productos");
+            ctx->commit();
+        }
+        int tubo[2];
+        ASSERT_EQ(pipe(tubo), 0);
+        const pid_t hijo = fork();
+        ASSERT_GE(hijo, 0);
+        if (hijo == 0) {
+            close(tubo[0]);
+            try {
+                SessionFactory factory(crear_engine(ruta_base));
+                auto ctx = factory.crear();
+                SqlProductoRepository productos(*ctx);
+                SqlRubroRepository rubros(*ctx);
+                SqlMarcaRepository marcas(*ctx);
+                SqlProveedorRepository proveedores(*ctx);
+                SqlAutorizacionRepository autorizacion(*ctx);
+                Autorizador autorizador(autorizacion);
+                SqlUnitOfWork uow(*ctx);
+                ExcelProductosReader reader;
+                ExcelProductosWriter writer;
+                ImportadorProductosService servicio{productos, rubros, marcas,      proveedores,
+                                                    reader,    writer, autorizador, uow};
+                servicio.importar_desde_excel(hoja, usuario, [&](int fila, int) {
+                    const std::string linea = std::to_string(fila) + "\n";
+                    if (write(tubo[1], linea.data(), linea.size()) != static_cast<ssize_t>(linea.size()))
+                        _exit(2);
+                });
+                pause();  // killed here at the latest
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(3);
+        }
+        close(tubo[1]);
+        int visto = 0;
+        std::string pendiente;
+        char bufer[4096];
+        while (visto < matar_en) {
+            const ssize_t n = read(tubo[0], bufer, sizeof bufer);
+            if (n <= 0) break;
+            pendiente.append(bufer, static_cast<size_t>(n));
+            for (size_t fin; (fin = pendiente.find('\n')) != std::string::npos; pendiente.erase(0, fin + 1))
+                visto = std::stoi(pendiente.substr(0, fin));
+        }
+        kill(hijo, SIGKILL);
+        int estado = 0;
+        waitpid(hijo, &estado, 0);
+        close(tubo[0]);
+        ASSERT_TRUE(WIFSIGNALED(estado)) << "the child stopped by itself: " << WEXITSTATUS(estado);
+        ASSERT_GE(visto, matar_en);
+
+        {
+            SessionFactory factory(crear_engine(ruta_base));
+            auto ctx = factory.crear();
+            auto s = ctx->preparar("PRAGMA integrity_check");
+            ASSERT_TRUE(s.siguiente());
+            EXPECT_EQ(s.texto(0), "ok");
+        }
+        // Progress is shown after a group's commit: what was seen is stored, and the rows
+        // stored are whole groups (or all of them), the first ones of the sheet.
+        const auto codigos = codigos_guardados(ruta_base);
+        const int guardadas = static_cast<int>(codigos.size());
+        EXPECT_GE(guardadas, visto / LOTE * LOTE);
+        EXPECT_TRUE(guardadas % LOTE == 0 || guardadas == FILAS) << guardadas;
+        EXPECT_EQ(codigos, primeros_codigos(guardadas));
+    }
 }
 
 }  // namespace

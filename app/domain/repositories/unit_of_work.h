@@ -12,6 +12,47 @@ public:
     virtual ~IUnitOfWork() = default;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    virtual bool en_transaccion() const = 0;
+
+    // Savepoints: a part of the transaction that can be undone alone. Opening one starts the
+    // transaction when none is open; they nest, and the calls below act on the latest one.
+    virtual void abrir_punto() = 0;
+    // Keeps the part's writes in the transaction.
+    virtual void liberar_punto() = 0;
+    // Undoes the part's writes, keeping the rest of the transaction. Throws when the transaction
+    // itself is gone (the connection rolled it back), so the caller knows what was lost.
+    virtual void volver_al_punto() = 0;
+};
+
+// Scoped savepoint: undone at destruction unless liberar() or deshacer() ran.
+class PuntoDeGuardado {
+public:
+    explicit PuntoDeGuardado(IUnitOfWork& uow) : uow_(uow) { uow_.abrir_punto(); }
+    PuntoDeGuardado(const PuntoDeGuardado&) = delete;
+    PuntoDeGuardado& operator=(const PuntoDeGuardado&) = delete;
+
+    ~PuntoDeGuardado() {
+        if (!terminado_) {
+            try {
+                uow_.volver_al_punto();
+            } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor must not throw
+            }
+        }
+    }
+
+    void liberar() {
+        uow_.liberar_punto();
+        terminado_ = true;
+    }
+
+    void deshacer() {
+        terminado_ = true;
+        uow_.volver_al_punto();
+    }
+
+private:
+    IUnitOfWork& uow_;
+    bool terminado_ = false;
 };
 
 // Scoped transaction: rolls back at destruction unless commit() ran.

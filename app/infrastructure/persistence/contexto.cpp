@@ -85,6 +85,7 @@ void Contexto::antes_de_escribir() { iniciar_escritura(); }
 bool Contexto::en_transaccion() const { return sqlite3_get_autocommit(db_->getHandle()) == 0; }
 
 void Contexto::commit() {
+    puntos_ = 0;
     if (!en_transaccion()) return;
     int rc = sqlite3_exec(db_->getHandle(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -100,12 +101,50 @@ void Contexto::commit() {
 }
 
 void Contexto::rollback() {
+    puntos_ = 0;
     if (!en_transaccion()) return;
     int rc = sqlite3_exec(db_->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw ErrorBaseDatos(std::string("No se pudo deshacer la transacción: ") +
                                  sqlite3_errmsg(db_->getHandle()),
                              sqlite3_extended_errcode(db_->getHandle()));
+}
+
+void Contexto::abrir_punto() {
+    if (!en_transaccion()) puntos_ = 0;
+    iniciar_escritura();
+    int rc = sqlite3_exec(db_->getHandle(), "SAVEPOINT punto", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fallo(sqlite3_extended_errcode(db_->getHandle()), sqlite3_errmsg(db_->getHandle()));
+    ++puntos_;
+}
+
+void Contexto::liberar_punto() {
+    int rc = sqlite3_exec(db_->getHandle(), "RELEASE punto", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fallo(sqlite3_extended_errcode(db_->getHandle()), sqlite3_errmsg(db_->getHandle()));
+    if (puntos_ > 0) --puntos_;
+}
+
+void Contexto::volver_al_punto() {
+    // After a disk, memory or lock failure SQLite may have ended the transaction on its own:
+    // then there is no savepoint to go back to, and what the transaction held is gone.
+    if (!en_transaccion()) {
+        puntos_ = 0;
+        throw ErrorBaseDatos("La transacción se perdió antes de deshacer el punto de guardado");
+    }
+    int rc = sqlite3_exec(db_->getHandle(), "ROLLBACK TO punto; RELEASE punto", nullptr, nullptr,
+                          nullptr);
+    if (rc != SQLITE_OK)
+        throw ErrorBaseDatos(std::string("No se pudo deshacer el punto de guardado: ") +
+                                 sqlite3_errmsg(db_->getHandle()),
+                             sqlite3_extended_errcode(db_->getHandle()));
+    if (puntos_ > 0) --puntos_;
+}
+
+void Contexto::deshacer_fallo() {
+    if (puntos_ > 0 && en_transaccion() &&
+        sqlite3_exec(db_->getHandle(), "ROLLBACK TO punto", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return;
+    rollback();
 }
 
 int64_t Contexto::ultimo_id() const { return sqlite3_last_insert_rowid(db_->getHandle()); }

@@ -45,6 +45,16 @@ public:
     void commit();
     void rollback();
 
+    // Savepoints inside the transaction (BEGIN IMMEDIATE first when none is open); they nest and
+    // each call acts on the latest. volver_al_punto undoes the latest one's writes and ends it;
+    // it throws ErrorBaseDatos when SQLite already rolled the whole transaction back.
+    void abrir_punto();
+    void liberar_punto();
+    void volver_al_punto();
+    // After a failed write: back to the latest savepoint when one is open (it stays open), else
+    // the whole transaction rolls back.
+    void deshacer_fallo();
+
     // Row id of the latest insert on this connection.
     int64_t ultimo_id() const;
     // Rows changed by the latest statement.
@@ -69,6 +79,7 @@ private:
     std::shared_ptr<Engine> engine_;
     std::shared_ptr<const IReloj> reloj_;
     std::unique_ptr<SQLite::Database> db_;
+    int puntos_ = 0;  // savepoints open in the transaction
 
     struct HashTexto {
         using is_transparent = void;

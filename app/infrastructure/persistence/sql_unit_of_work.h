@@ -12,6 +12,10 @@ public:
     explicit SqlUnitOfWork(Contexto& contexto) : contexto_(contexto) {}
     void commit() override;
     void rollback() override;
+    bool en_transaccion() const override;
+    void abrir_punto() override;
+    void liberar_punto() override;
+    void volver_al_punto() override;
 
 private:
     Contexto& contexto_;

@@ -34,7 +34,7 @@ bool unicidad_nombra(std::string_view mensaje_sqlite, std::string_view clave) {
 }
 
 void lanzar_duplicado(Contexto& ctx, const ErrorUnicidad& error, const std::vector<ReglaUnicidad>& reglas) {
-    ctx.rollback();
+    ctx.deshacer_fallo();
     for (const auto& r : reglas)
         if (unicidad_nombra(error.what(), r.clave))
             throw RegistroDuplicadoError(r.mensaje, std::make_exception_ptr(error));

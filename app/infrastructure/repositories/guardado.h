@@ -27,12 +27,12 @@ inline constexpr const char* MENSAJE_DUPLICADO_GENERICO = "Ya existe un registro
 // True when the SQLite error text names `clave` as the violated constraint.
 bool unicidad_nombra(std::string_view mensaje_sqlite, std::string_view clave);
 
-// Rolls the whole context back, then throws RegistroDuplicadoError with the message of the first
-// rule that the failure names.
+// Rolls the context back (to the open savepoint, if any), then throws RegistroDuplicadoError
+// with the message of the first rule that the failure names.
 [[noreturn]] void lanzar_duplicado(Contexto& ctx, const ErrorUnicidad& error,
                                    const std::vector<ReglaUnicidad>& reglas);
 
-// Runs `escritura`; a uniqueness failure inside it rolls the whole context back and raises
+// Runs `escritura`; a uniqueness failure inside it rolls the context back and raises
 // RegistroDuplicadoError (see lanzar_duplicado). Other failures pass unchanged.
 template <class F>
 decltype(auto) con_unicidad(Contexto& ctx, const std::vector<ReglaUnicidad>& reglas, F&& escritura) {

@@ -16,8 +16,9 @@
 namespace varnel {
 
 // guardar_conocido for the catalogue tables, where every constraint failure (a dangling
-// reference too, not only a duplicate) rolls the whole context back and is reported as
-// RegistroDuplicadoError: by `reglas` for uniqueness, with `mensaje_otro` for anything else.
+// reference too, not only a duplicate) rolls the context back (to the open savepoint, if any)
+// and is reported as RegistroDuplicadoError: by `reglas` for uniqueness, with `mensaje_otro` for
+// anything else.
 template <class FInsertar, class FActualizar, class FGuardado>
 auto guardar_catalogo(Contexto& ctx, std::string_view entidad, std::optional<int64_t> id,
                       FInsertar&& insertar, FActualizar&& actualizar, FGuardado&& como_guardado,
@@ -27,7 +28,7 @@ auto guardar_catalogo(Contexto& ctx, std::string_view entidad, std::optional<int
                                 std::forward<FActualizar>(actualizar),
                                 std::forward<FGuardado>(como_guardado), reglas);
     } catch (const ErrorIntegridad& e) {
-        ctx.rollback();
+        ctx.deshacer_fallo();
         throw RegistroDuplicadoError(mensaje_otro, std::make_exception_ptr(e));
     }
 }

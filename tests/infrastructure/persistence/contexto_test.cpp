@@ -173,5 +173,58 @@ TEST_F(ContextoTest, EnTransaccionConfirmaAlTerminarYDeshaceAnteExcepcion) {
     EXPECT_EQ(contar(*base.contexto()), 1);
 }
 
+TEST_F(ContextoTest, UnPuntoDeGuardadoDeshaceSoloSuParteDeLaTransaccion) {
+    auto ctx = base.contexto();
+    SqlUnitOfWork uow(*ctx);
+    {
+        PuntoDeGuardado antes(uow);  // opens the transaction
+        EXPECT_TRUE(uow.en_transaccion());
+        insertar(*ctx, "a");
+        antes.liberar();
+    }
+    {
+        PuntoDeGuardado malo(uow);
+        insertar(*ctx, "b");
+        {
+            PuntoDeGuardado dentro(uow);
+            insertar(*ctx, "c");
+            dentro.liberar();
+        }
+        malo.deshacer();  // takes "c" along: it was inside
+    }
+    {
+        PuntoDeGuardado sin_terminar(uow);
+        insertar(*ctx, "d");
+    }  // undone by its destructor
+    {
+        // A repository's failed write goes back to the savepoint only, which stays open.
+        PuntoDeGuardado fallido(uow);
+        insertar(*ctx, "x");
+        ctx->deshacer_fallo();
+        EXPECT_EQ(contar(*ctx), 1);
+        fallido.deshacer();
+    }
+
+    {
+        PuntoDeGuardado despues(uow);
+        insertar(*ctx, "e");
+        despues.liberar();
+    }
+    EXPECT_TRUE(uow.en_transaccion());
+    EXPECT_EQ(contar(*base.contexto()), 0);  // nothing committed yet
+    uow.commit();
+    auto otro = base.contexto();
+    auto s = otro->preparar("SELECT group_concat(texto, '') FROM (SELECT texto FROM notas ORDER BY id)");
+    ASSERT_TRUE(s.siguiente());
+    EXPECT_EQ(s.texto(0), "ae");
+
+    // A transaction that ended under the savepoint: going back to it must not pass as done.
+    PuntoDeGuardado perdido(uow);
+    insertar(*ctx, "f");
+    uow.rollback();
+    EXPECT_THROW(perdido.deshacer(), ErrorBaseDatos);
+    EXPECT_FALSE(uow.en_transaccion());
+}
+
 }  // namespace
 }  // namespace varnel

@@ -49,7 +49,7 @@ TEST_F(ServidorComandaTest, ServidorDeLaCarpetaWebSinSalirDeElla) {
     for (const Caso& c : casos) {
         const RespuestaPrueba r = pedir("GET", c.ruta);
         EXPECT_EQ(r.estado, c.estado) << c.ruta;
-        if (c.estado == 200) EXPECT_EQ(r.cuerpo, c.cuerpo) << c.ruta;
+        if (c.estado == 200) { EXPECT_EQ(r.cuerpo, c.cuerpo) << c.ruta; }
         EXPECT_EQ(r.cuerpo.find("clave"), std::string::npos) << c.ruta;
     }
     EXPECT_EQ(pedir("GET", "/js/app.js").tipo, "text/javascript; charset=utf-8");

@@ -153,7 +153,7 @@ TEST_F(StockServiceTest, UnAjusteManualDeUnTipoSoloVaEnSuSentido) {
                 obtenido = stock_de(*p.id).cuantizar(3).to_string();
                 const auto escritos = movimientos.listar_por_producto(*p.id);
                 EXPECT_EQ(escritos.size(), 1u);
-                if (!escritos.empty()) EXPECT_EQ(escritos[0].tipo, c.tipo);
+                if (!escritos.empty()) { EXPECT_EQ(escritos[0].tipo, c.tipo); }
             } catch (const DatosInvalidosError& e) {
                 obtenido = e.what();
                 EXPECT_EQ(stock_de(*p.id), Decimal(5));

@@ -250,7 +250,7 @@ TEST_F(MesasControllerTest, AbrirMesaSegunLasReglasDelMozo) {
         } else {
             ASSERT_TRUE(v);
             EXPECT_EQ(servicio.nombre_mozo(v->mozo_id), *c.esperado_mozo);
-            if (c.abre) EXPECT_EQ(titulo(), _titulo_mesa(c.mesa, QString::fromStdString(*c.esperado_mozo)));
+            if (c.abre) { EXPECT_EQ(titulo(), _titulo_mesa(c.mesa, QString::fromStdString(*c.esperado_mozo))); }
         }
         for (const auto& t : guion.mostrados)
             for (const char* codigo : {"11", "22", "77", "9999"}) EXPECT_NE(t.texto, codigo);

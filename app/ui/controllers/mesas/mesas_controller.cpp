@@ -536,6 +536,7 @@ void MesasController::_on_cantidad_editada(int fila, const QString& texto) {
         avisar(QStringLiteral("Stock insuficiente"), e, true);
     } catch (const ComandaNoEncontradaError&) {
     } catch (const DatosInvalidosError&) {
+        sonidos_->reproducir_error();  // a quantity the line cannot hold, like a bad text
     }
     terminar();
 }

@@ -409,8 +409,9 @@ TEST_F(MesasControllerTest, EditarCantidadConAnulacionDeLoEnviado) {
     emit vista.cantidad_editada(0, "3");
     ASSERT_EQ(lineas_de(2), (std::vector<std::string>{"Café x3.000 @250.00 env 2.000"}));
 
-    for (const char* malo : {"0", "abc", "-1", ""}) emit vista.cantidad_editada(0, malo);
-    EXPECT_EQ(sonidos.errores, 4);
+    for (const char* malo : {"0", "abc", "-1", "", "12345678901234567890123456789012345678"})
+        emit vista.cantidad_editada(0, malo);
+    EXPECT_EQ(sonidos.errores, 5);
     EXPECT_EQ(lineas_de(2), (std::vector<std::string>{"Café x3.000 @250.00 env 2.000"}));
 
     emit vista.cantidad_editada(0, "2");

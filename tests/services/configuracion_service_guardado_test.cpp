@@ -86,9 +86,11 @@ TEST_F(ConfiguracionGuardadoTest, CadaOperacionPideSuPermisoYUnRechazoNoCambiaNa
         {"guardar_apariencia", CONFIGURACION_APARIENCIA,
          [](auto& sv, const auto& u) { sv.guardar_apariencia(u, AparienciaConfig{.modo_oscuro = true}); }},
         {"guardar_mesas", CONFIGURACION_MESAS,
-         [](auto& sv, const auto& u) { sv.guardar_mesas(u, MesasConfig{.habilitado = true, .cantidad = 20}, {}); }},
+         [](auto& sv, const auto& u) {
+             sv.guardar_mesas(u, seccion<MesasConfig>([](auto& m) { m.cantidad = 20; }), {});
+         }},
         {"guardar_mozos", CONFIGURACION_MESAS,
-         [](auto& sv, const auto& u) { sv.guardar_mozos(u, MozosConfig{.habilitado = true, .puerto = 8771}); }},
+         [](auto& sv, const auto& u) { sv.guardar_mozos(u, seccion<MozosConfig>([](auto& m) { m.puerto = 8771; })); }},
         {"guardar_sync", CONFIGURACION_APARIENCIA, [](auto& sv, const auto& u) { sv.guardar_sync(u, false, 9); }},
         {"guardar_stock", CONFIGURACION_APARIENCIA,
          [](auto& sv, const auto& u) { sv.guardar_stock(u, StockConfig{.bajo_hasta = 5, .revisar_desde = 6}); }},
@@ -447,7 +449,7 @@ TEST_F(ConfiguracionGuardadoTest, ElModoSalonNoEscondeComandasAbiertas) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        s().guardar_mesas(admin, MesasConfig{.habilitado = c.salon_antes, .cantidad = 12}, {});
+        s().guardar_mesas(admin, seccion<MesasConfig>([&](auto& m) { m.habilitado = c.salon_antes; }), {});
         std::vector<Venta> abiertas;
         for (int mesa : c.mesas_abiertas) abiertas.push_back(Venta{.mesa_numero = mesa});
         const MesasConfig nueva{.habilitado = c.salon_nuevo,

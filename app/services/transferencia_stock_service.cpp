@@ -36,6 +36,9 @@ TransferenciaStockService::TransferenciaStockService(ITransferenciasStore& store
       portal_(portal) {}
 
 std::vector<TransferenciaVista> TransferenciaStockService::listar(const Usuario& usuario, bool solo_abiertas) {
+    // The stock page lists at every entry: a user without the permission sees no transfers
+    // instead of being asked for a supervisor code each time.
+    const auto sin_elevacion = autorizador_.sin_elevacion();
     autorizador_.requiere(usuario, permisos::STOCK_AJUSTAR);
     return store_.listar(solo_abiertas);
 }

@@ -32,7 +32,7 @@ public:
                               StockService& stock_service, Autorizador& autorizador, IUnitOfWork& unit_of_work,
                               ConfirmacionEnPortal* portal);
 
-    // All need "stock.ajustar".
+    // All need "stock.ajustar"; the listing never asks for a supervisor code.
     std::vector<TransferenciaVista> listar(const Usuario& usuario, bool solo_abiertas = false);
     void confirmar_envio(const Usuario& usuario, int64_t transferencia_id);
     // A code missing from `recibido` is received whole.

@@ -202,6 +202,17 @@ TEST_F(TransferenciaStockServiceTest, LosRechazosNoCambianNada) {
     }
 }
 
+TEST_F(TransferenciaStockServiceTest, ListarNuncaPideCodigoDeSupervisorYConfirmarSi) {
+    const int64_t id = registrar(listada(85, true, {item("A1", "Yerba", 1)}));
+    supervisor_autoriza();
+
+    EXPECT_THROW(servicio().listar(cajero), PermisoDenegadoError);
+    EXPECT_EQ(elevaciones, 0);
+    servicio().confirmar_envio(cajero, id);
+    EXPECT_EQ(elevaciones, 1);
+    EXPECT_EQ(stock_de(*yerba.id), Decimal("9"));
+}
+
 // A depot that shares its stock: the cloud hears of the confirmation before any stock moves.
 class TransferenciaCompartidaTest : public TransferenciaStockServiceTest {
 protected:

@@ -11,6 +11,7 @@
 #include "infrastructure/sync/sync_http_client.h"
 #include "services/servicios_catalogo_fixture.h"
 #include "support/nube_falsa.h"
+#include "support/rechazo_sin_cambios.h"
 
 namespace varnel {
 namespace {
@@ -61,13 +62,10 @@ protected:
         return filas_confirmadas({"productos", "stock_movimientos", "transferencias_stock", "transferencias_stock_items"});
     }
 
+    // The message of a refusal that left stock, transfers and lines as they were.
     template <class Error>
     std::string rechazo(const std::function<void()>& operacion) {
-        const std::string antes = confirmado();
-        const std::string mensaje = test::mensaje_de<Error>(operacion);
-        EXPECT_EQ(confirmado(), antes);
-        EXPECT_FALSE(ctx->en_transaccion());
-        return mensaje;
+        return pruebas::rechazo_sin_cambios<Error>([this] { return confirmado(); }, *ctx, operacion);
     }
 
     // "tipo referencia cantidad motivo stock_resultante" of the product's movements.

@@ -1,10 +1,13 @@
 #include "ui/views/catalogo/recibir_transferencia_dialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "domain/value_objects/cantidad.h"
@@ -38,21 +41,37 @@ RecibirTransferenciaDialog::RecibirTransferenciaDialog(const TransferenciaVista&
     texto_->setWordWrap(true);
     capa->addWidget(texto_);
 
-    auto* form = new QFormLayout();
+    // A long transfer scrolls inside the dialog instead of growing past the screen.
+    auto* lista = new QWidget(this);
+    auto* form = new QFormLayout(lista);
+    form->setContentsMargins(0, 0, 0, 0);
+    std::vector<QLabel*> sufijos;
     for (const ItemTransferencia& item : transferencia.items) {
         const std::string& nombre = item.nombre.empty() ? item.codigo_interno : item.nombre;
-        auto* campo = new SpinDecimal(Decimal(0), item.cantidad, 3, Decimal(1), item.cantidad, this);
+        auto* campo = new SpinDecimal(Decimal(0), item.cantidad, 3, Decimal(1), item.cantidad, lista);
         campo->setAccessibleName(QString::fromStdString(nombre));
         auto* fila = new QHBoxLayout();
         fila->addWidget(campo, 1);
-        fila->addWidget(etiqueta(QStringLiteral("  de ") + QString::fromStdString(texto_cantidad(item.cantidad)), this));
-        auto* rotulo = etiqueta(QString::fromStdString(nombre), this);
+        sufijos.push_back(
+            etiqueta(QStringLiteral("  de ") + QString::fromStdString(texto_cantidad(item.cantidad)), lista));
+        fila->addWidget(sufijos.back());
+        auto* rotulo = etiqueta(QString::fromStdString(nombre), lista);
         rotulo->setBuddy(campo);
         form->addRow(rotulo, fila);
         lineas_.emplace_back(item.codigo_interno, campo);
         campos_.push_back(campo);
     }
-    capa->addLayout(form);
+    // The fields line up whatever the length of each sent quantity.
+    int ancho = 0;
+    for (QLabel* l : sufijos) ancho = std::max(ancho, l->sizeHint().width());
+    for (QLabel* l : sufijos) l->setMinimumWidth(ancho);
+    auto* desplazable = new QScrollArea(this);
+    desplazable->setWidget(lista);
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable->setMinimumHeight(std::min(lista->sizeHint().height(), 420));
+    capa->addWidget(desplazable, 1);
 
     botones_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     capa->addWidget(botones_);

@@ -71,6 +71,7 @@ DividirCuentaDialog::DividirCuentaDialog(const Dinero& total, const Dinero& sald
     partes_ = new QSpinBox(this);
     partes_->setRange(2, 50);
     partes_->setValue(2);
+    partes_->setMinimumWidth(80);
     parte_ = new QLabel(this);
     auto* fila_partes = new QHBoxLayout();
     fila_partes->addWidget(partes_);

@@ -45,6 +45,9 @@ TrasladarMesaDialog::TrasladarMesaDialog(int origen, const std::vector<EstadoMes
     raiz->addWidget(busqueda_);
 
     lista_ = new QListWidget(this);
+    // Roomy rows and a selection that reads in light and dark mode alike.
+    lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 8px; }"
+                                         "QListWidget::item:selected { background-color: #16a34a; color: #ffffff; }"));
     raiz->addWidget(lista_, 1);
     navegar_lista_con_flechas(busqueda_, lista_);
 

@@ -91,6 +91,22 @@ const VentaDetalle* linea_de(const std::optional<Venta>& venta, int fila) {
 // The order must outlive the line.
 const VentaDetalle* linea_de(std::optional<Venta>&& venta, int fila) = delete;
 
+// Runs `operacion`; when it raises one of `Errores`, hands it to `al_fallar` and answers false.
+template <class F, class A>
+bool atrapando(F&& operacion, A&&) {
+    operacion();
+    return true;
+}
+template <class Error, class... Resto, class F, class A>
+bool atrapando(F&& operacion, A&& al_fallar) {
+    try {
+        return atrapando<Resto...>(operacion, al_fallar);
+    } catch (const Error& e) {
+        al_fallar(e);
+        return false;
+    }
+}
+
 }  // namespace
 
 // ---- text routines
@@ -1407,6 +1423,22 @@ void MesasController::_on_dividir_cuenta() {
 
 // ---- closing, reopening, annulment
 
+bool MesasController::con_codigo(const std::function<void()>& operacion, const QString& titulo) {
+    bool hecha = false;
+    atrapando<CredencialesInvalidasError>(
+        [&] {
+            hecha = atrapando<ComprobanteInvalidoError, ComandaNoEncontradaError>(
+                operacion, [&](const std::exception& e) { avisar(titulo, e, false); });
+        },
+        [&](const std::exception& e) { avisar(QStringLiteral("Código inválido"), e, true); });
+    return hecha;
+}
+
+bool MesasController::trasladando(const std::function<void()>& operacion, const QString& titulo) {
+    return atrapando<ComprobanteInvalidoError, ComandaNoEncontradaError, MesaFueraDeRangoError>(
+        operacion, [&](const std::exception& e) { avisar(titulo, e, false); });
+}
+
 void MesasController::_on_cerrar_mesa() {
     if (!mesa_actual_) return;
     const int mesa = *mesa_actual_;
@@ -1424,14 +1456,9 @@ void MesasController::_on_cerrar_mesa() {
         spdlog::warn("No se pudo enviar la comanda pendiente al cerrar la mesa: {}", e.what());
     }
     Venta cerrada;
-    try {
-        cerrada = comandas_.cerrar_mesa(mesa, usuario_);
-    } catch (const ComprobanteInvalidoError& e) {
-        avisar(QStringLiteral("No se pudo cerrar la mesa"), e, false);
-        _refrescar_carrito();
-        return;
-    } catch (const ComandaNoEncontradaError& e) {
-        avisar(QStringLiteral("No se pudo cerrar la mesa"), e, false);
+    if (!atrapando<ComprobanteInvalidoError, ComandaNoEncontradaError>(
+            [&] { cerrada = comandas_.cerrar_mesa(mesa, usuario_); },
+            [&](const std::exception& e) { avisar(QStringLiteral("No se pudo cerrar la mesa"), e, false); })) {
         _refrescar_carrito();
         return;
     }
@@ -1455,18 +1482,8 @@ void MesasController::_on_reabrir_mesa() {
     const int mesa = *mesa_actual_;
     const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Reabrir mesa"), QStringLiteral("Código de supervisor:"));
     if (!codigo || codigo->isEmpty()) return;
-    try {
-        comandas_.reabrir_mesa(mesa, s(*codigo), usuario_);
-    } catch (const CredencialesInvalidasError& e) {
-        avisar(QStringLiteral("Código inválido"), e, true);
+    if (!con_codigo([&] { comandas_.reabrir_mesa(mesa, s(*codigo), usuario_); }, QStringLiteral("No se pudo reabrir la mesa")))
         return;
-    } catch (const ComprobanteInvalidoError& e) {
-        avisar(QStringLiteral("No se pudo reabrir la mesa"), e, false);
-        return;
-    } catch (const ComandaNoEncontradaError& e) {
-        avisar(QStringLiteral("No se pudo reabrir la mesa"), e, false);
-        return;
-    }
     _refrescar_carrito();
 }
 
@@ -1486,18 +1503,8 @@ void MesasController::_on_anular_mesa() {
     }
     const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Anular mesa"), QStringLiteral("Código de supervisor:"));
     if (!codigo || codigo->isEmpty()) return;
-    try {
-        comandas_.anular_comanda(mesa, s(*codigo), usuario_);
-    } catch (const CredencialesInvalidasError& e) {
-        avisar(QStringLiteral("Código inválido"), e, true);
+    if (!con_codigo([&] { comandas_.anular_comanda(mesa, s(*codigo), usuario_); }, QStringLiteral("No se pudo anular")))
         return;
-    } catch (const ComprobanteInvalidoError& e) {
-        avisar(QStringLiteral("No se pudo anular"), e, false);
-        return;
-    } catch (const ComandaNoEncontradaError& e) {
-        avisar(QStringLiteral("No se pudo anular"), e, false);
-        return;
-    }
     promos_.erase(mesa);
     mensajes().informacion(&view_, QStringLiteral("Mesa anulada"), QStringLiteral("La comanda quedó anulada."));
     recargar();
@@ -1514,18 +1521,9 @@ void MesasController::_on_trasladar_mesa() {
     const std::optional<int> destino = dialogo.mesa_destino();
     if (!destino) return;
     const bool unifica = dialogo.es_unificacion();
-    try {
-        comandas_.trasladar_mesa(origen, *destino, usuario_);
-    } catch (const ComprobanteInvalidoError& e) {
-        avisar(QStringLiteral("No se pudo trasladar la mesa"), e, false);
+    if (!trasladando([&] { comandas_.trasladar_mesa(origen, *destino, usuario_); },
+                     QStringLiteral("No se pudo trasladar la mesa")))
         return;
-    } catch (const ComandaNoEncontradaError& e) {
-        avisar(QStringLiteral("No se pudo trasladar la mesa"), e, false);
-        return;
-    } catch (const MesaFueraDeRangoError& e) {
-        avisar(QStringLiteral("No se pudo trasladar la mesa"), e, false);
-        return;
-    }
     promos_.erase(origen);
     std::optional<Venta> llegada;
     std::optional<QString> mozo;
@@ -1567,18 +1565,9 @@ void MesasController::_on_trasladar_item(int fila) {
     const std::optional<int> destino = dialogo.mesa_destino();
     if (!destino) return;
     std::optional<Venta> queda;
-    try {
-        queda = comandas_.trasladar_items(origen, *destino, {{fila, cantidad}}, usuario_);
-    } catch (const ComprobanteInvalidoError& e) {
-        avisar(QStringLiteral("No se pudo trasladar el ítem"), e, false);
+    if (!trasladando([&] { queda = comandas_.trasladar_items(origen, *destino, {{fila, cantidad}}, usuario_); },
+                     QStringLiteral("No se pudo trasladar el ítem")))
         return;
-    } catch (const ComandaNoEncontradaError& e) {
-        avisar(QStringLiteral("No se pudo trasladar el ítem"), e, false);
-        return;
-    } catch (const MesaFueraDeRangoError& e) {
-        avisar(QStringLiteral("No se pudo trasladar el ítem"), e, false);
-        return;
-    }
     const std::vector<int64_t> ids = _todas_las_formas_pago_ids();
     _recalcular_promociones(*destino, ids);
     if (!queda) {

@@ -216,6 +216,12 @@ private:
     RespuestaPromocionesCobro _evaluar_promociones_por_forma(int mesa, const std::vector<int64_t>& forma_pago_ids,
                                                              const Dinero& monto_previo);
 
+    // A write checked by a supervisor code: a wrong code sounds and shows "Código inválido", a
+    // refusal shows `titulo`; whether it was done.
+    bool con_codigo(const std::function<void()>& operacion, const QString& titulo);
+    // A move: a refusal shows `titulo`; whether it was done.
+    bool trasladando(const std::function<void()>& operacion, const QString& titulo);
+
     // moves
     void _on_trasladar_mesa();
     void _on_trasladar_item(int fila);

@@ -52,10 +52,12 @@ RespuestaApi sin_cuerpo(int estado) {
 
 }  // namespace
 
-RespuestaApi respuesta_json(const JsonApi& cuerpo, int estado) {
+RespuestaApi respuesta_json(const JsonApi& cuerpo, int estado) { return respuesta_json(texto_json(cuerpo), estado); }
+
+RespuestaApi respuesta_json(std::string cuerpo, int estado) {
     RespuestaApi r;
     r.estado = estado;
-    r.cuerpo = texto_json(cuerpo);
+    r.cuerpo = std::move(cuerpo);
     return r;
 }
 
@@ -86,9 +88,10 @@ std::optional<std::string> Peticion::token() const {
 
 AppComanda::AppComanda(EstadoAppComanda estado) : estado_(std::move(estado)) {
     limitador_ = std::make_unique<LimitadorIngresos>(estado_.recursos.reloj ? *estado_.recursos.reloj : reloj_sistema_);
+    guardadas_ = std::make_unique<LecturasGuardadas>(estado_.fabrica);
     std::vector<RutaApi> rutas;
     registrar_rutas_ingreso(rutas, *limitador_);
-    registrar_rutas_salon(rutas);
+    registrar_rutas_salon(rutas, *guardadas_);
     registrar_rutas_catalogo(rutas);
     registrar_rutas_comanda(rutas);
     for (RutaApi& r : rutas) {

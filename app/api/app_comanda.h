@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/lecturas_guardadas.h"
 #include "api/limitador_ingresos.h"
 #include "api/registros_api.h"
 #include "api/servicios_comanda.h"
@@ -78,10 +79,12 @@ struct RutaApi {
 };
 
 RespuestaApi respuesta_json(const JsonApi& cuerpo, int estado = 200);
+// An answer whose JSON text is already written.
+RespuestaApi respuesta_json(std::string cuerpo, int estado = 200);
 
 // The routers, in the order the application registers them.
 void registrar_rutas_ingreso(std::vector<RutaApi>& rutas, LimitadorIngresos& limitador);
-void registrar_rutas_salon(std::vector<RutaApi>& rutas);
+void registrar_rutas_salon(std::vector<RutaApi>& rutas, LecturasGuardadas& guardadas);
 void registrar_rutas_catalogo(std::vector<RutaApi>& rutas);
 void registrar_rutas_comanda(std::vector<RutaApi>& rutas);
 
@@ -121,6 +124,7 @@ private:
 
     EstadoAppComanda estado_;
     std::unique_ptr<LimitadorIngresos> limitador_;
+    std::unique_ptr<LecturasGuardadas> guardadas_;
     RelojSistema reloj_sistema_;
     std::vector<Ruta> rutas_;
     std::mutex mutex_contextos_;

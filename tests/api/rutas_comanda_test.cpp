@@ -181,6 +181,42 @@ TEST_F(RutasComandaTest, LecturasDeSaludSalonYCatalogo) {
     EXPECT_EQ(con(token_ana, "GET", "/categorias").estado, 200);
 }
 
+// The read routes answer from text kept while the data base does not change: every commit,
+// by the desktop's services, another connection or a phone, is seen by the next read; the
+// minutes follow the clock, the number of tables the setting, and another waiter is refused.
+TEST_F(RutasComandaTest, LasLecturasGuardadasSiguenCadaCambio) {
+    agregar(token_ana, 4, cafe, "1");
+    const RespuestaPrueba mesa = con(token_ana, "GET", "/mesas/4");
+    const RespuestaPrueba salon = con(token_ana, "GET", "/salon");
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/4").cuerpo, mesa.cuerpo);
+    EXPECT_EQ(con(token_ana, "GET", "/salon").cuerpo, salon.cuerpo);
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/12").estado, 200);
+
+    servicio.agregar_item(4, medialuna, Decimal(2), admin);
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/4").json()["items"].size(), 2u);
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json()[4]["cantidad_items"], 2);
+
+    {
+        auto otro = base.contexto();
+        otro->preparar("UPDATE mozos SET nombre = 'Ana María' WHERE id = ?").vincular(1, *ana.id).ejecutar();
+        otro->commit();
+    }
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json()[4]["mozo"], "Ana María");
+
+    const int64_t minutos = con(token_ana, "GET", "/salon").json()[4]["hace_minutos"].get<int64_t>();
+    reloj.avanzar(std::chrono::minutes(3));
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json()[4]["hace_minutos"], minutos + 3);
+
+    EXPECT_EQ(con(token_beto, "GET", "/mesas/4").error(),
+              "mesa_de_otro_mozo|Esta mesa la abrió Ana María — pedile que la reingrese con su código.");
+    agregar(token_ana, 4, cafe, "1");
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/4").json()["items"].size(), 3u);
+
+    con_mesas([](MesasConfig& m) { m.cantidad = 5; });
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json().size(), 6u);
+    EXPECT_NE(con(token_ana, "GET", "/mesas/12").estado, 200);
+}
+
 TEST_F(RutasComandaTest, EscriturasDeLineas) {
     // The first line opens the table with the session's waiter.
     nlohmann::json mesa = nlohmann::json::parse(agregar(token_ana, 3, cafe, "2"));

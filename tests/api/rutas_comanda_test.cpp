@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,58 @@ TEST_F(RutasComandaTest, LasLecturasGuardadasSiguenCadaCambio) {
     con_mesas([](MesasConfig& m) { m.cantidad = 5; });
     EXPECT_EQ(con(token_ana, "GET", "/salon").json().size(), 6u);
     EXPECT_NE(con(token_ana, "GET", "/mesas/12").estado, 200);
+}
+
+// Counts the commits of every connection opened while it lives.
+class ContadorCommits {
+public:
+    ContadorCommits() {
+        cuenta() = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&ContadorCommits::al_abrir));
+    }
+    ~ContadorCommits() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&ContadorCommits::al_abrir)); }
+    ContadorCommits(const ContadorCommits&) = delete;
+    ContadorCommits& operator=(const ContadorCommits&) = delete;
+
+    static std::atomic<int>& cuenta() {
+        static std::atomic<int> n{0};
+        return n;
+    }
+
+private:
+    static int al_abrir(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_commit_hook(db, [](void*) { ++cuenta(); return 0; }, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// A line that brings a promotion's discount: the line, the discount and, for the first line,
+// the opened order reach the disk in one commit, and the answer names the promotion.
+TEST_F(RutasComandaTest, UnaLineaYElDescuentoQueTraeEnUnaSolaConfirmacion) {
+    promocion_horaria();
+    a_las(10, 30);
+    ContadorCommits commits;
+    servidor->detener();
+    arrancar();
+    const std::string token = ingresar("11");
+    ContadorCommits::cuenta() = 0;
+    nlohmann::json mesa = nlohmann::json::parse(agregar(token, 3, cafe, "2"));
+    EXPECT_EQ(ContadorCommits::cuenta().load(), 1);
+    EXPECT_EQ(mesa["descuento"], "50.00");
+    EXPECT_EQ(mesa["promociones"], nlohmann::json::parse(R"([{"nombre":"Happy hour","descuento":"50.00"}])"));
+    EXPECT_EQ(mesa["items"][0]["promociones"], nlohmann::json::parse(R"(["Happy hour"])"));
+    EXPECT_EQ(servicio.obtener(3)->descuento, Dinero("50.00"));
+
+    ContadorCommits::cuenta() = 0;
+    mesa = nlohmann::json::parse(agregar(token, 3, medialuna, "1"));
+    EXPECT_EQ(ContadorCommits::cuenta().load(), 1);
+    EXPECT_EQ(mesa["descuento"], "62.50");
+    EXPECT_EQ(servicio.obtener(3)->descuento, Dinero("62.50"));
+    EXPECT_EQ(servicio.obtener(3)->items.size(), 2u);
+    // A refused line leaves nothing and the next one works.
+    EXPECT_EQ(con(token, "POST", "/mesas/3/items", producto_json(cafe, "0")).estado / 100, 4);
+    EXPECT_EQ(servicio.obtener(3)->items.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(agregar(token, 3, cafe, "1"))["items"].size(), 3u);
 }
 
 TEST_F(RutasComandaTest, EscriturasDeLineas) {

@@ -225,7 +225,17 @@ RespuestaApi AppComanda::ejecutar(const Ruta& ruta, Peticion& peticion) {
         RespuestaApi respuesta;
         {
             std::unique_ptr<GrafoComanda> grafo = construir_servicios_comanda(*contexto, estado_.recursos);
-            peticion.servicios_.emplace(grafo->servicios());
+            // The operator user, as the read routes' answers, is kept while the data base does
+            // not change.
+            peticion.version_base_ = guardadas_->version();
+            const std::string configurado = estado_.config.seccion(&AppConfig::mozos)->usuario_operador;
+            std::optional<Usuario> operador;
+            if (peticion.version_base_) operador = guardadas_->operador(*peticion.version_base_, configurado);
+            if (!operador) {
+                operador = grafo->resolver_operador(configurado);
+                if (peticion.version_base_) guardadas_->guardar_operador(*peticion.version_base_, configurado, *operador);
+            }
+            peticion.servicios_.emplace(grafo->servicios(std::move(*operador)));
             if (ruta.api.con_token) {
                 const std::optional<std::string> token = peticion.token();
                 if (!token) throw CredencialesInvalidasError("Falta el token de sesión");

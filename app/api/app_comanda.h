@@ -59,12 +59,15 @@ public:
     // The bearer token of the request, or none (missing header, other scheme, empty token).
     std::optional<std::string> token() const;
     InstanteUtc ahora() const { return reloj_->ahora_utc(); }
+    // The data base's version read as the request began (LecturasGuardadas), or none.
+    std::optional<int64_t> version_base() const { return version_base_; }
 
 private:
     friend class AppComanda;
     std::optional<ServiciosComanda> servicios_;
     std::optional<MozoSesion> mozo_;
     const IReloj* reloj_ = nullptr;
+    std::optional<int64_t> version_base_;
 };
 
 using ManejadorRuta = std::function<RespuestaApi(Peticion&)>;

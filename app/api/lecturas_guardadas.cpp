@@ -48,6 +48,19 @@ std::optional<int64_t> LecturasGuardadas::version() {
     }
 }
 
+std::optional<Usuario> LecturasGuardadas::operador(int64_t version, const std::string& configurado) const {
+    std::lock_guard lock(mutex_);
+    if (version_operador_ != version || configurado_ != configurado) return std::nullopt;
+    return operador_;
+}
+
+void LecturasGuardadas::guardar_operador(int64_t version, const std::string& configurado, const Usuario& operador) {
+    std::lock_guard lock(mutex_);
+    version_operador_ = version;
+    configurado_ = configurado;
+    operador_ = operador;
+}
+
 std::shared_ptr<const SalonGuardado> LecturasGuardadas::salon(int64_t version, int cantidad_mesas) const {
     std::lock_guard lock(mutex_);
     if (!salon_.valor || salon_.version != version || salon_.cantidad_mesas != cantidad_mesas) return nullptr;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "domain/entities/usuario.h"
 #include "domain/tiempo/tiempo.h"
 
 namespace varnel {
@@ -39,7 +40,7 @@ struct MesaGuardada {
 // version is SQLite's data_version read on a connection of its own that never writes: it moves
 // with every commit of any other connection, of this process or another, so an answer kept under
 // the version read before its data is never served after a later commit. The number of tables
-// (a setting) is part of each key.
+// (a setting) is part of each key, the configured operator user's name of the operator's.
 class LecturasGuardadas {
 public:
     explicit LecturasGuardadas(const SessionFactory& fabrica);
@@ -50,6 +51,10 @@ public:
     // The data base's version now, or none when it cannot be read (nothing is then kept or
     // served). Read it before reading the data of an answer to keep.
     std::optional<int64_t> version();
+
+    // The operator user resolved under `version` for the configured name (empty: the first able).
+    std::optional<Usuario> operador(int64_t version, const std::string& configurado) const;
+    void guardar_operador(int64_t version, const std::string& configurado, const Usuario& operador);
 
     std::shared_ptr<const SalonGuardado> salon(int64_t version, int cantidad_mesas) const;
     void guardar_salon(int64_t version, int cantidad_mesas, std::shared_ptr<const SalonGuardado> salon);
@@ -71,6 +76,9 @@ private:
 
     mutable std::mutex mutex_;
     Entrada<SalonGuardado> salon_;
+    std::optional<int64_t> version_operador_;
+    std::string configurado_;
+    Usuario operador_;
     std::unordered_map<int, Entrada<MesaGuardada>> mesas_;
 };
 

@@ -223,10 +223,12 @@ GrafoComanda::GrafoComanda(Contexto& contexto, const RecursosComanda& recursos)
 
 GrafoComanda::~GrafoComanda() = default;
 
-ServiciosComanda GrafoComanda::servicios() {
+Usuario GrafoComanda::resolver_operador(const std::string& configurado) {
+    return _resolver_usuario_operador(partes_->usuarios, partes_->autorizacion, configurado);
+}
+
+ServiciosComanda GrafoComanda::servicios(Usuario operador) {
     Partes& p = *partes_;
-    Usuario operador = _resolver_usuario_operador(p.usuarios, p.autorizacion,
-                                                  p.recursos.config.seccion(&AppConfig::mozos)->usuario_operador);
     return ServiciosComanda{.escritura_unica = this,
                             .comanda_service = p.comanda,
                             .motor_comandas_service = p.motor_comandas,

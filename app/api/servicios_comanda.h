@@ -68,8 +68,10 @@ public:
     GrafoComanda(const GrafoComanda&) = delete;
     GrafoComanda& operator=(const GrafoComanda&) = delete;
 
-    // The bundle with the operator user resolved now (PermisoDenegadoError without one).
-    ServiciosComanda servicios();
+    // The bundle acting as `operador`.
+    ServiciosComanda servicios(Usuario operador);
+    // The operator user for the configured name (PermisoDenegadoError without one).
+    Usuario resolver_operador(const std::string& configurado);
     void en_una_escritura(int mesa_numero, const std::function<void()>& trabajo);
 
     struct Partes;

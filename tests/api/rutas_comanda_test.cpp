@@ -218,6 +218,14 @@ TEST_F(RutasComandaTest, LasLecturasGuardadasSiguenCadaCambio) {
     con_mesas([](MesasConfig& m) { m.cantidad = 5; });
     EXPECT_EQ(con(token_ana, "GET", "/salon").json().size(), 6u);
     EXPECT_NE(con(token_ana, "GET", "/mesas/12").estado, 200);
+
+    // The operator user is kept the same way: without an able user every route is refused.
+    {
+        auto otro = base.contexto();
+        otro->preparar("UPDATE usuarios SET activo = 0").ejecutar();
+        otro->commit();
+    }
+    EXPECT_EQ(con(token_ana, "GET", "/salon").estado, 403);
 }
 
 // Counts the commits of every connection opened while it lives.

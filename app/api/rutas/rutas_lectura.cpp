@@ -40,7 +40,7 @@ SalonGuardado salon_guardado(const std::vector<EstadoMesa>& mesas, const std::se
 void registrar_rutas_salon(std::vector<RutaApi>& rutas, LecturasGuardadas& guardadas) {
     rutas.push_back({"GET", "/salon", "salon", true, "Mapa del salón", [&guardadas](Peticion& p) {
                          const int cantidad = cantidad_mesas(p);
-                         const std::optional<int64_t> version = guardadas.version();
+                         const std::optional<int64_t> version = p.version_base();
                          if (version) {
                              if (const auto guardado = guardadas.salon(*version, cantidad))
                                  return respuesta_json(guardado->texto(p.ahora()));
@@ -55,7 +55,7 @@ void registrar_rutas_salon(std::vector<RutaApi>& rutas, LecturasGuardadas& guard
     rutas.push_back({"GET", "/mesas/{numero}", "salon", true, "Comanda de una mesa", [&guardadas](Peticion& p) {
                          const int numero = p.entero(0, "numero");
                          const int cantidad = cantidad_mesas(p);
-                         const std::optional<int64_t> version = guardadas.version();
+                         const std::optional<int64_t> version = p.version_base();
                          if (version) {
                              const auto guardada = guardadas.mesa(numero, *version, cantidad);
                              // Another waiter's table takes the checked way, which refuses it.

@@ -35,47 +35,65 @@ LecturasGuardadas::LecturasGuardadas(const SessionFactory& fabrica) : fabrica_(f
 LecturasGuardadas::~LecturasGuardadas() = default;
 
 std::optional<int64_t> LecturasGuardadas::version() {
-    std::lock_guard lock(mutex_sonda_);
+    const unsigned inicio = siguiente_.fetch_add(1, std::memory_order_relaxed);
+    for (unsigned i = 0; i < SONDAS; ++i) {
+        const int indice = static_cast<int>((inicio + i) % SONDAS);
+        std::unique_lock lock(sondas_[static_cast<std::size_t>(indice)].mutex, std::try_to_lock);
+        if (lock.owns_lock()) return leer(indice);
+    }
+    const int indice = static_cast<int>(inicio % SONDAS);
+    std::lock_guard lock(sondas_[static_cast<std::size_t>(indice)].mutex);
+    return leer(indice);
+}
+
+// With the probe's mutex held.
+std::optional<int64_t> LecturasGuardadas::leer(int indice) {
+    Sonda& sonda = sondas_[static_cast<std::size_t>(indice)];
     try {
-        if (!sonda_) sonda_ = fabrica_.crear();
-        Sentencia s = sonda_->preparar("PRAGMA data_version");
+        if (!sonda.contexto) sonda.contexto = fabrica_.crear();
+        Sentencia s = sonda.contexto->preparar("PRAGMA data_version");
         if (!s.siguiente()) return std::nullopt;
-        return s.entero(0);
+        return s.entero(0) * SONDAS + indice;
     } catch (const std::exception& e) {
         log_excepcion(e, "No se pudo leer la versión de la base para las lecturas guardadas");
-        sonda_.reset();
+        sonda.contexto.reset();
         return std::nullopt;
     }
 }
 
 std::optional<Usuario> LecturasGuardadas::operador(int64_t version, const std::string& configurado) const {
     std::lock_guard lock(mutex_);
-    if (version_operador_ != version || configurado_ != configurado) return std::nullopt;
-    return operador_;
+    const Guardadas& g = guardadas_[de(version)];
+    if (g.version_operador != version || g.configurado != configurado) return std::nullopt;
+    return g.operador;
 }
 
 void LecturasGuardadas::guardar_operador(int64_t version, const std::string& configurado, const Usuario& operador) {
     std::lock_guard lock(mutex_);
-    version_operador_ = version;
-    configurado_ = configurado;
-    operador_ = operador;
+    Guardadas& g = guardadas_[de(version)];
+    g.version_operador = version;
+    g.configurado = configurado;
+    g.operador = operador;
 }
 
 std::shared_ptr<const SalonGuardado> LecturasGuardadas::salon(int64_t version, int cantidad_mesas) const {
     std::lock_guard lock(mutex_);
-    if (!salon_.valor || salon_.version != version || salon_.cantidad_mesas != cantidad_mesas) return nullptr;
-    return salon_.valor;
+    const Entrada<SalonGuardado>& e = guardadas_[de(version)].salon;
+    if (!e.valor || e.version != version || e.cantidad_mesas != cantidad_mesas) return nullptr;
+    return e.valor;
 }
 
 void LecturasGuardadas::guardar_salon(int64_t version, int cantidad_mesas, std::shared_ptr<const SalonGuardado> salon) {
     std::lock_guard lock(mutex_);
-    salon_ = Entrada<SalonGuardado>{.version = version, .cantidad_mesas = cantidad_mesas, .valor = std::move(salon)};
+    guardadas_[de(version)].salon =
+        Entrada<SalonGuardado>{.version = version, .cantidad_mesas = cantidad_mesas, .valor = std::move(salon)};
 }
 
 std::shared_ptr<const MesaGuardada> LecturasGuardadas::mesa(int numero, int64_t version, int cantidad_mesas) const {
     std::lock_guard lock(mutex_);
-    const auto it = mesas_.find(numero);
-    if (it == mesas_.end() || it->second.version != version || it->second.cantidad_mesas != cantidad_mesas)
+    const auto& mesas = guardadas_[de(version)].mesas;
+    const auto it = mesas.find(numero);
+    if (it == mesas.end() || it->second.version != version || it->second.cantidad_mesas != cantidad_mesas)
         return nullptr;
     return it->second.valor;
 }
@@ -83,7 +101,8 @@ std::shared_ptr<const MesaGuardada> LecturasGuardadas::mesa(int numero, int64_t 
 void LecturasGuardadas::guardar_mesa(int numero, int64_t version, int cantidad_mesas,
                                      std::shared_ptr<const MesaGuardada> mesa) {
     std::lock_guard lock(mutex_);
-    mesas_[numero] = Entrada<MesaGuardada>{.version = version, .cantidad_mesas = cantidad_mesas, .valor = std::move(mesa)};
+    guardadas_[de(version)].mesas[numero] =
+        Entrada<MesaGuardada>{.version = version, .cantidad_mesas = cantidad_mesas, .valor = std::move(mesa)};
 }
 
 }  // namespace varnel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,8 @@ struct MesaGuardada {
 // with every commit of any other connection, of this process or another, so an answer kept under
 // the version read before its data is never served after a later commit. The number of tables
 // (a setting) is part of each key, the configured operator user's name of the operator's.
+// Several such connections serve the requests, so that none waits long behind another; each
+// counts on its own, so each keeps its own answers, and a version names its connection.
 class LecturasGuardadas {
 public:
     explicit LecturasGuardadas(const SessionFactory& fabrica);
@@ -70,16 +74,29 @@ private:
         std::shared_ptr<const T> valor;
     };
 
+    static constexpr int SONDAS = 4;
+
+    struct Sonda {
+        std::mutex mutex;
+        std::unique_ptr<Contexto> contexto;
+    };
+    struct Guardadas {
+        Entrada<SalonGuardado> salon;
+        std::optional<int64_t> version_operador;
+        std::string configurado;
+        Usuario operador;
+        std::unordered_map<int, Entrada<MesaGuardada>> mesas;
+    };
+
+    std::optional<int64_t> leer(int indice);
+    static std::size_t de(int64_t version) { return static_cast<std::size_t>(version % SONDAS); }
+
     const SessionFactory& fabrica_;
-    std::mutex mutex_sonda_;
-    std::unique_ptr<Contexto> sonda_;
+    std::array<Sonda, SONDAS> sondas_;
+    std::atomic<unsigned> siguiente_{0};
 
     mutable std::mutex mutex_;
-    Entrada<SalonGuardado> salon_;
-    std::optional<int64_t> version_operador_;
-    std::string configurado_;
-    Usuario operador_;
-    std::unordered_map<int, Entrada<MesaGuardada>> mesas_;
+    std::array<Guardadas, SONDAS> guardadas_;
 };
 
 }  // namespace varnel

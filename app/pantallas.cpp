@@ -4,6 +4,7 @@
 
 #include "container.h"
 #include "domain/entities/usuario.h"
+#include "services/asignacion_terminal.h"
 #include "services/primer_ingreso_service.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -89,6 +90,14 @@ void Pantallas::mostrar_login() {
 void Pantallas::al_pedir_reinicio(QWidget* vista) {
     Container& c = container_;
     DependenciasReinicio d = dependencias_reinicio(*c.auth_service, *c.autorizador, *c.cuenta_portal);
+    // The point of sale of a new terminal, chosen among the cloud service's and reserved there.
+    d.listar_opciones = [&c](const std::optional<std::string>& token) {
+        return asignacion_terminal::listar_opciones(c.sync_client.get(), token);
+    };
+    d.asignar = [&c](const std::optional<std::string>& token, const OpcionPuntoVenta& opcion) {
+        asignacion_terminal::asignar(c.sync_client.get(), token, *c.config, c.config_path, *c.archivos_configuracion,
+                                     opcion);
+    };
     // The engine is taken when the operation starts, never kept here.
     completar_mantenimiento(d, *c.config,
                             {[&c] { return RaizComposicion{[&c] { c.cerrar(); }, c.engine}; },

@@ -13,6 +13,7 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
+#include "services/asignacion_terminal.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "ui/controllers/acceso/login_controller.h"
@@ -60,10 +61,9 @@ const QString CONSEJO_PORTAL = QStringLiteral(
     "Creá el punto de venta y el depósito de esta terminal en el portal web, verificá la conexión y volvé a "
     "intentar.");
 
-const char* const SIN_CLIENTE_NUBE =
-    "Esta versión de Varnel todavía no puede consultar los puntos de venta del portal.";
-
-const char* const SIN_DESCIFRADO = "Esta versión de Varnel todavía no puede abrir los backups descargados del portal.";
+const QString SIN_PORTAL_PARA_ACCESO = QStringLiteral(
+    "Para recuperar el acceso hace falta la cuenta del negocio en la nube, y esta PC no tiene configurado el "
+    "servidor del portal. Elegí otra opción.");
 
 QString texto(const std::exception& error) { return QString::fromStdString(error.what()); }
 
@@ -90,8 +90,8 @@ public:
         : d_(dependencias), con_portal_(hay_portal(config)), parent_(parent) {}
 
     std::string ejecutar() {
-        const auto opcion = d_.elegir_opcion ? d_.elegir_opcion(parent_, con_portal_)
-                                             : ReiniciarInstalacionDialog::elegir_opcion(parent_, con_portal_);
+        const auto opcion =
+            d_.elegir_opcion ? d_.elegir_opcion(parent_) : ReiniciarInstalacionDialog::elegir_opcion(parent_);
         if (!opcion) return REINICIO_CANCELADO;
         if (*opcion == ReiniciarInstalacionDialog::ACCESO) return recuperar_acceso();
         if (*opcion == ReiniciarInstalacionDialog::BORRAR) return borrar();
@@ -102,7 +102,10 @@ public:
 
 private:
     std::string recuperar_acceso() {
-        if (!con_portal_) return REINICIO_CANCELADO;
+        if (!con_portal_) {
+            mensajes().advertencia(parent_, TITULO_REINICIO, SIN_PORTAL_PARA_ACCESO);
+            return REINICIO_CANCELADO;
+        }
         return mensajes().pregunta(parent_, TITULO_REINICIO, TEXTO_ACCESO, false) ? REINICIO_ACCESO
                                                                                     : REINICIO_CANCELADO;
     }
@@ -141,7 +144,7 @@ private:
         if (como_terminal_nueva) {
             std::vector<OpcionPuntoVenta> opciones;
             try {
-                if (!d_.listar_opciones) throw SyncNoDisponibleError(SIN_CLIENTE_NUBE);
+                if (!d_.listar_opciones) throw SyncNoDisponibleError(asignacion_terminal::MENSAJE_SIN_NUBE);
                 token = d_.token_portal ? d_.token_portal() : std::nullopt;
                 opciones = d_.listar_opciones(token);
             } catch (const std::exception& e) {
@@ -165,7 +168,7 @@ private:
 
         if (punto_venta) {
             try {
-                if (!d_.asignar) throw SyncNoDisponibleError(SIN_CLIENTE_NUBE);
+                if (!d_.asignar) throw SyncNoDisponibleError(asignacion_terminal::MENSAJE_SIN_NUBE);
                 d_.asignar(token, *punto_venta);
             } catch (const std::exception& e) {
                 mensajes().advertencia(parent_, QStringLiteral("No se pudo asignar el punto de venta"), texto(e));
@@ -276,7 +279,6 @@ void completar_mantenimiento(DependenciasReinicio& d, const AppConfig& config, M
     }
     d.restaurar_backup = [m, &config](const std::filesystem::path& archivo, const std::filesystem::path& clave,
                                       bool como_terminal_nueva) {
-        if (!m->opciones.descifrar_y_verificar) throw DomainError(SIN_DESCIFRADO);
         ejecutar_restauracion_backup(m->raiz(), config, archivo, clave, como_terminal_nueva, m->opciones);
     };
     d.relanzar = [m] { relanzar_app(m->lanzador); };

@@ -71,11 +71,14 @@ PestanaBackups::PestanaBackups(QWidget* parent) : QWidget(parent) {
     // White on the red of the danger style: a red glyph would not show on it.
     restaurar_ = boton_con_icono(QStringLiteral("Restaurar y usar este backup"), "history", QStringLiteral("#ffffff"),
                                  QStringLiteral("BotonPeligro"), tarjeta);
-    auto* botones = new QHBoxLayout();
-    botones->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* b : {guardar_, respaldar_, exportar_, descifrar_, restaurar_}) botones->addWidget(b);
-    botones->addStretch(1);
-    caja->addLayout(botones);
+    // The form's save under the form, the actions in a row of their own: one row of all five is
+    // wider than the page on a 1366-pixel screen.
+    caja->addWidget(guardar_, 0, Qt::AlignLeft);
+    auto* acciones = new QHBoxLayout();
+    acciones->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : {respaldar_, exportar_, descifrar_, restaurar_}) acciones->addWidget(b);
+    acciones->addStretch(1);
+    caja->addLayout(acciones);
 
     historial_ = tabla_de_gestion({QStringLiteral("Fecha"), QStringLiteral("Archivo"), QStringLiteral("Tamaño"),
                                    QStringLiteral("Estado")},

@@ -72,6 +72,11 @@ public:
     // "Ticket".
     void cargar_ticket(const TicketConfig& datos);
     void mostrar_logo_ticket(const QString& ruta);
+    // "Mesas".
+    void cargar_mesas(const MesasConfig& datos);
+    void cargar_enlace_comanda(const MozosConfig& mozos, const QString& url);
+    void mostrar_diagnostico_comanda(const QString& mensaje, bool ofrecer_permiso);
+    void mostrar_aviso_ip_comanda(const QString& mensaje);
 
     PestanaEmpresa* pestana_empresa() const { return empresa_; }
     PestanaParametros* pestana_parametros() const { return parametros_; }
@@ -115,6 +120,11 @@ signals:
     void probar_mercado_pago();
     void guardar_ticket(const varnel::TicketConfig& datos);
     void cargar_logo_ticket(const QString& ruta);
+    void guardar_mesas(const varnel::MesasConfig& datos);
+    void guardar_mozos(const varnel::MozosConfig& datos);
+    void probar_conexion_comanda();
+    void permitir_firewall_comanda();
+
     // "Backups".
     void respaldar_ahora();
     void guardar_backups(const varnel::BackupsConfig& datos);

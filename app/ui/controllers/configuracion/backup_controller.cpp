@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -105,6 +106,15 @@ bool BackupController::tiene_permiso(bool avisar) {
     return false;
 }
 
+std::optional<std::pair<QString, QString>> BackupController::elegir_backup_y_clave() {
+    const auto archivo = mensajes().elegir_archivo_abrir(&d_.view, QStringLiteral("Backup descargado del portal"),
+                                                         FILTRO_BACKUP);
+    if (!archivo || archivo->isEmpty()) return std::nullopt;
+    const auto clave = mensajes().elegir_archivo_abrir(&d_.view, QStringLiteral("Clave de recuperación"), FILTRO_CLAVE);
+    if (!clave || clave->isEmpty()) return std::nullopt;
+    return std::pair{*archivo, *clave};
+}
+
 void BackupController::on_respaldar_ahora() {
     try {
         d_.backup_service.respaldar_ahora(d_.usuario);
@@ -159,18 +169,16 @@ void BackupController::on_exportar_clave() {
 
 void BackupController::on_recuperar_backup() {
     if (!tiene_permiso(false)) return;
-    const auto archivo = mensajes().elegir_archivo_abrir(&d_.view, QStringLiteral("Backup descargado del portal"),
-                                                         FILTRO_BACKUP);
-    if (!archivo || archivo->isEmpty()) return;
-    const auto clave = mensajes().elegir_archivo_abrir(&d_.view, QStringLiteral("Clave de recuperación"), FILTRO_CLAVE);
-    if (!clave || clave->isEmpty()) return;
+    const auto elegidos = elegir_backup_y_clave();
+    if (!elegidos) return;
+    const auto& [archivo, clave] = *elegidos;
     const auto destino =
         mensajes().elegir_archivo_guardar(&d_.view, QStringLiteral("Guardar copia recuperada (archivo nuevo)"),
                                           QStringLiteral("recuperado.db"), QStringLiteral("Base de datos (*.db)"));
     if (!destino || destino->isEmpty()) return;
     try {
         if (!d_.operaciones.recuperar_backup) throw DomainError("El descifrado de backups no está disponible.");
-        d_.operaciones.recuperar_backup(ruta_de(*archivo), ruta_de(*clave), ruta_de(*destino));
+        d_.operaciones.recuperar_backup(ruta_de(archivo), ruta_de(clave), ruta_de(*destino));
     } catch (const std::exception& e) {
         spdlog::warn("No se pudo recuperar el backup descargado: {}", e.what());
         mensajes().advertencia(&d_.view, QStringLiteral("No se pudo recuperar"),
@@ -184,11 +192,9 @@ void BackupController::on_recuperar_backup() {
 
 void BackupController::on_restaurar_backup() {
     if (!tiene_permiso(true)) return;
-    const auto archivo = mensajes().elegir_archivo_abrir(&d_.view, QStringLiteral("Backup descargado del portal"),
-                                                         FILTRO_BACKUP);
-    if (!archivo || archivo->isEmpty()) return;
-    const auto clave = mensajes().elegir_archivo_abrir(&d_.view, QStringLiteral("Clave de recuperación"), FILTRO_CLAVE);
-    if (!clave || clave->isEmpty()) return;
+    const auto elegidos = elegir_backup_y_clave();
+    if (!elegidos) return;
+    const auto& [archivo, clave] = *elegidos;
     const QString pregunta = QStringLiteral(
         "Esto reemplaza la base de datos de esta PC por la del backup elegido — ventas, productos, clientes y usuarios "
         "quedan como estaban en ese backup, y Varnel se va a cerrar y volver a abrir. La configuración de esta PC "
@@ -202,7 +208,7 @@ void BackupController::on_restaurar_backup() {
     refresco_.stop();
     try {
         if (!d_.operaciones.restaurar) throw DomainError("La restauración de backups no está disponible.");
-        d_.operaciones.restaurar(ruta_de(*archivo), ruta_de(*clave));
+        d_.operaciones.restaurar(ruta_de(archivo), ruta_de(clave));
     } catch (const std::exception& e) {
         spdlog::error("Falló la restauración del backup: {}", e.what());
         mensajes().advertencia(&d_.view, QStringLiteral("No se pudo restaurar"),

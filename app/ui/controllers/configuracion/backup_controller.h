@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QTimer>
 
@@ -81,6 +84,9 @@ private:
     void refrescar_historial(bool con_elevacion);
     // The permission test of the export, the decryption and the restore; true when it passed.
     bool tiene_permiso(bool avisar);
+    // The open-file dialogs of a downloaded backup and then of its key; none when either is
+    // cancelled.
+    std::optional<std::pair<QString, QString>> elegir_backup_y_clave();
 
     void on_respaldar_ahora();
     void on_guardar(const BackupsConfig& datos);

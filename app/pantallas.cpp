@@ -90,7 +90,13 @@ void Pantallas::mostrar_login() {
 void Pantallas::al_pedir_reinicio(QWidget* vista) {
     Container& c = container_;
     DependenciasReinicio d = dependencias_reinicio(*c.auth_service, *c.autorizador, *c.cuenta_portal);
-    // The point of sale of a new terminal, chosen among the cloud service's and reserved there.
+    // The engine is taken when the operation starts, never kept here.
+    completar_mantenimiento(d, *c.config,
+                            {[&c] { return RaizComposicion{[&c] { c.cerrar(); }, c.engine}; },
+                             [&c] { return c.cerrado(); },
+                             OpcionesMantenimiento{.descifrar_y_verificar = c.descifrar_backup, .reloj = nullptr,
+                                                   .espera = ESPERA_USO_EXCLUSIVO}, {}});
+    // The point of sale of a terminal restored as new, reserved in the cloud.
     d.listar_opciones = [&c](const std::optional<std::string>& token) {
         return asignacion_terminal::listar_opciones(c.sync_client.get(), token);
     };
@@ -98,12 +104,6 @@ void Pantallas::al_pedir_reinicio(QWidget* vista) {
         asignacion_terminal::asignar(c.sync_client.get(), token, *c.config, c.config_path, *c.archivos_configuracion,
                                      opcion);
     };
-    // The engine is taken when the operation starts, never kept here.
-    completar_mantenimiento(d, *c.config,
-                            {[&c] { return RaizComposicion{[&c] { c.cerrar(); }, c.engine}; },
-                             [&c] { return c.cerrado(); },
-                             OpcionesMantenimiento{.descifrar_y_verificar = c.descifrar_backup, .reloj = nullptr,
-                                                   .espera = ESPERA_USO_EXCLUSIVO}, {}});
     if (ajustar_reinicio) ajustar_reinicio(d);
     const std::string respuesta = _ofrecer_reinicio_instalacion(d, *c.config, vista);
     if (respuesta == REINICIO_ACCESO) {

@@ -13,7 +13,6 @@
 
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
-#include "services/asignacion_terminal.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "ui/controllers/acceso/login_controller.h"
@@ -60,6 +59,9 @@ const QString TEXTO_RESTAURAR_COMUN = QStringLiteral(
 const QString CONSEJO_PORTAL = QStringLiteral(
     "Creá el punto de venta y el depósito de esta terminal en el portal web, verificá la conexión y volvé a "
     "intentar.");
+
+// Without the cloud hooks (listar_opciones, asignar).
+const char* const SIN_CLIENTE_NUBE = "Esta PC no inició sesión en la cuenta del negocio en el portal.";
 
 const QString SIN_PORTAL_PARA_ACCESO = QStringLiteral(
     "Para recuperar el acceso hace falta la cuenta del negocio en la nube, y esta PC no tiene configurado el "
@@ -144,7 +146,7 @@ private:
         if (como_terminal_nueva) {
             std::vector<OpcionPuntoVenta> opciones;
             try {
-                if (!d_.listar_opciones) throw SyncNoDisponibleError(asignacion_terminal::MENSAJE_SIN_NUBE);
+                if (!d_.listar_opciones) throw SyncNoDisponibleError(SIN_CLIENTE_NUBE);
                 token = d_.token_portal ? d_.token_portal() : std::nullopt;
                 opciones = d_.listar_opciones(token);
             } catch (const std::exception& e) {
@@ -168,7 +170,7 @@ private:
 
         if (punto_venta) {
             try {
-                if (!d_.asignar) throw SyncNoDisponibleError(asignacion_terminal::MENSAJE_SIN_NUBE);
+                if (!d_.asignar) throw SyncNoDisponibleError(SIN_CLIENTE_NUBE);
                 d_.asignar(token, *punto_venta);
             } catch (const std::exception& e) {
                 mensajes().advertencia(parent_, QStringLiteral("No se pudo asignar el punto de venta"), texto(e));

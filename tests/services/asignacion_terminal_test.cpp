@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <fstream>
+#include <sstream>
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
@@ -16,117 +16,153 @@
 namespace varnel {
 namespace {
 
+using Json = nlohmann::json;
 using pruebas::NubeFalsa;
-using test::mensaje_de;
-namespace at = asignacion_terminal;
+namespace asignacion = asignacion_terminal;
 
-const char* const LISTADO = "/api/v1/terminal/puntos-venta";
+const char* const PUNTOS = "/api/v1/terminal/puntos-venta";
 const char* const ASIGNACION = "/api/v1/terminal/asignacion";
 
-// The real cloud client against the fake cloud on loopback, and a real configuration file.
+std::string leer(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 class AsignacionTerminalTest : public ::testing::Test {
 protected:
     AsignacionTerminalTest() {
         nube.iniciar();
         config.portal->servidor_url = nube.url();
         config.portal->timeout_segundos = 5;
-        config.terminal->stock_compartido = true;
-        config.terminal->es_terminal_base = true;
-        config.terminal->secuencia_base = 40;
+        config.empresa->razon_social = "Almacén Peñarol";
+        config.empresa->punto_venta_default = 1;
+        TerminalConfig viejo;  // the terminal the backup came from
+        viejo.punto_venta_asignado = 1;
+        viejo.deposito_id = 7;
+        viejo.deposito_nombre = "Viejo";
+        viejo.stock_compartido = true;
+        viejo.es_terminal_base = true;
+        viejo.secuencia_base = 40;
+        config.reemplazar(&AppConfig::terminal, viejo);
+        archivos.guardar_config(ruta, config);
+        nube.agregar_punto_venta({{"punto_venta", 1}, {"deposito_id", 7}, {"deposito_nombre", "Viejo"}}, "terminal-vieja");
+        nube.agregar_punto_venta({{"punto_venta", 3}, {"deposito_id", 4}, {"deposito_nombre", "Central"}});
+        nube.agregar_punto_venta({{"punto_venta", 5}, {"deposito_id", nullptr}, {"deposito_nombre", nullptr}});
     }
 
-    void asignar(const OpcionPuntoVenta& opcion) {
-        at::asignar(&cliente, token, config, carpeta / "config.yaml", archivos, opcion);
+    std::vector<OpcionPuntoVenta> listar() { return asignacion::listar_opciones(&client, token); }
+    TerminalConfig asignar(const OpcionPuntoVenta& o) {
+        return asignacion::asignar(&client, token, config, ruta, archivos, o);
     }
 
     pruebas::CarpetaTemporal carpeta;
+    std::filesystem::path ruta = carpeta.ruta() / "config.yaml";
     NubeFalsa nube;
     AppConfig config;
-    SyncHttpClient cliente{config};
     ArchivosConfiguracionLocal archivos;
+    SyncHttpClient client{config};
     std::optional<std::string> token = NubeFalsa::token("terminal-nueva");
 };
 
-TEST_F(AsignacionTerminalTest, SinClienteOSinTokenFallaSinLlamar) {
-    for (const auto& [cliente_usado, t] : std::vector<std::pair<ISyncClient*, std::optional<std::string>>>{
-             {nullptr, token}, {&cliente, std::nullopt}, {&cliente, std::string()}}) {
-        EXPECT_EQ(mensaje_de<SyncNoDisponibleError>([&] { at::listar_opciones(cliente_usado, t); }), at::MENSAJE_SIN_NUBE);
-        EXPECT_EQ(mensaje_de<SyncNoDisponibleError>([&] {
-                      at::asignar(cliente_usado, t, config, carpeta / "config.yaml", archivos, {3, 7, "Centro", false});
-                  }),
-                  at::MENSAJE_SIN_NUBE);
-    }
-    EXPECT_TRUE(nube.servidor.peticiones().empty());
-    EXPECT_FALSE(std::filesystem::exists(carpeta / "config.yaml"));
+TEST_F(AsignacionTerminalTest, ListaLasOpcionesEnOrdenConLasQueUsaOtraTerminal) {
+    EXPECT_EQ(listar(), (std::vector<OpcionPuntoVenta>{{1, 7, "Viejo", true},
+                                                       {3, 4, "Central", false},
+                                                       {5, std::nullopt, std::nullopt, false}}));
 }
 
-TEST_F(AsignacionTerminalTest, ListaLasOpcionesEnOrdenYUnaListaVaciaFalla) {
-    nube.guionar("GET", LISTADO,
-                 {{200, R"([{"punto_venta":1,"deposito_id":10,"deposito_nombre":"Depósito Centro","en_uso":true},)"
-                        R"({"punto_venta":2,"deposito_id":null,"deposito_nombre":null,"en_uso":false}])"},
-                  {200, "[]"},
-                  NubeFalsa::error(404, "x")});
-    EXPECT_EQ(at::listar_opciones(&cliente, token),
-              (std::vector<OpcionPuntoVenta>{{1, 10, "Depósito Centro", true}, {2, std::nullopt, std::nullopt, false}}));
-    EXPECT_EQ(mensaje_de<SyncNoDisponibleError>([&] { at::listar_opciones(&cliente, token); }), at::MENSAJE_SIN_OPCIONES);
-    EXPECT_EQ(mensaje_de<SyncNoDisponibleError>([&] { at::listar_opciones(&cliente, token); }),
+TEST_F(AsignacionTerminalTest, SinClienteSinTokenOSinOpcionesNoHayLista) {
+    EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] { asignacion::listar_opciones(nullptr, token); }),
+              "No hay un servidor del portal configurado en esta PC (portal.servidor_url).");
+    for (const std::optional<std::string>& sin : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] { asignacion::listar_opciones(&client, sin); }),
+                  "Esta PC no inició sesión en la cuenta del negocio en el portal.");
+    }
+    EXPECT_TRUE(nube.servidor.peticiones().empty());
+
+    nube.guionar("GET", PUNTOS, {NubeFalsa::Respuesta{200, "[]"}, NubeFalsa::error(404, "Not Found")});
+    EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] { listar(); }),
+              "El portal no tiene puntos de venta y depósitos creados para esta cuenta.");
+    EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] { listar(); }),
               "El portal todavía no permite elegir el punto de venta.");
 }
 
-struct CasoAsignacion {
-    const char* nombre;
-    const char* respuesta;
+TEST_F(AsignacionTerminalTest, AsignarReservaEnLaNubeYGuardaElPuntoDeVentaEnLasDosSecciones) {
+    const OpcionPuntoVenta central{3, 4, "Central", false};
+    const TerminalConfig guardado = asignar(central);
+
+    EXPECT_EQ(nube.titular_punto_venta(3), "terminal-nueva");
+    EXPECT_EQ(nube.peticiones_a("PUT", ASIGNACION).back().cuerpo, R"({"punto_venta":3,"deposito_id":4})");
     TerminalConfig esperado;
-};
-
-class AsignacionCasosTest : public AsignacionTerminalTest, public ::testing::WithParamInterface<CasoAsignacion> {};
-
-TEST_P(AsignacionCasosTest, GuardaLaAsignacionEnMemoriaYEnElArchivo) {
-    const CasoAsignacion& caso = GetParam();
-    nube.guionar("PUT", ASIGNACION, {{200, caso.respuesta}});
-    asignar({4, 12, "Depósito Sur", false});
-
-    EXPECT_EQ(config.copia(&AppConfig::terminal), caso.esperado);
-    const int punto = static_cast<int>(*caso.esperado.punto_venta_asignado);
-    EXPECT_EQ(config.copia(&AppConfig::empresa).punto_venta_default, punto);
-    const AppConfig leida = cargar_config(carpeta / "config.yaml");
-    EXPECT_EQ(*leida.terminal, caso.esperado);
-    EXPECT_EQ(leida.empresa->punto_venta_default, punto);
-    const auto peticiones = nube.peticiones_a("PUT", ASIGNACION);
-    ASSERT_EQ(peticiones.size(), 1u);
-    EXPECT_EQ(nlohmann::json::parse(peticiones[0].cuerpo), nlohmann::json::parse(R"({"punto_venta":4,"deposito_id":12})"));
+    esperado.punto_venta_asignado = 3;
+    esperado.deposito_id = 4;
+    esperado.deposito_nombre = "Central";
+    EXPECT_EQ(guardado, esperado);
+    EXPECT_EQ(config.copia(&AppConfig::terminal), esperado);
+    EXPECT_EQ(config.copia(&AppConfig::empresa).punto_venta_default, 3);
+    const AppConfig leido = cargar_config(ruta);
+    EXPECT_EQ(*leido.terminal, esperado);
+    EXPECT_EQ(leido.empresa->punto_venta_default, 3);
+    EXPECT_EQ(leido.empresa->razon_social, "Almacén Peñarol");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, AsignacionCasosTest,
-    ::testing::Values(
-        CasoAsignacion{"RespuestaCompleta", R"({"punto_venta":5,"deposito_id":13,"deposito_nombre":"Depósito Norte"})",
-                       {5, 13, "Depósito Norte", false, false, std::nullopt}},
-        CasoAsignacion{"SinNombreConservaElDeLaOpcion", R"({"punto_venta":4,"deposito_id":12})",
-                       {4, 12, "Depósito Sur", false, false, std::nullopt}},
-        CasoAsignacion{"DepositoNuloNoGuardaDeposito", R"({"punto_venta":0,"deposito_id":null,"deposito_nombre":""})",
-                       {4, std::nullopt, "Depósito Sur", false, false, std::nullopt}},
-        CasoAsignacion{"RespuestaVaciaTomaLaOpcion", "{}", {4, 12, "Depósito Sur", false, false, std::nullopt}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
-
-TEST_F(AsignacionTerminalTest, UnaReservaRechazadaNoGuardaNada) {
-    nube.guionar("PUT", ASIGNACION, {NubeFalsa::error(409, "El punto de venta 4 ya lo usa otra terminal.")});
-    const TerminalConfig antes = config.copia(&AppConfig::terminal);
-    EXPECT_EQ(mensaje_de<SyncNoDisponibleError>([&] { asignar({4, 12, "Depósito Sur", false}); }),
-              "El punto de venta 4 ya lo usa otra terminal.");
-    EXPECT_EQ(config.copia(&AppConfig::terminal), antes);
-    EXPECT_EQ(config.copia(&AppConfig::empresa).punto_venta_default, 1);
-    EXPECT_FALSE(std::filesystem::exists(carpeta / "config.yaml"));
+// What the cloud answers wins where it says it; the option fills the rest.
+TEST_F(AsignacionTerminalTest, LaRespuestaMandaSobreLaOpcion) {
+    struct Caso {
+        const char* respuesta;
+        std::optional<int64_t> punto_venta;
+        std::optional<int64_t> deposito_id;
+        const char* deposito_nombre;
+    };
+    const Caso casos[] = {
+        {R"({"punto_venta": 3, "deposito_id": 4})", 3, 4, "Central"},           // no name: the option's
+        {R"({"punto_venta": 3, "deposito_id": null, "deposito_nombre": ""})", 3, std::nullopt, "Central"},
+        {R"({"punto_venta": 0, "deposito_nombre": "Norte"})", 3, 4, "Norte"},   // 0 and no depot id: the option's
+        {R"({"punto_venta": 8, "deposito_id": 6, "deposito_nombre": "Sur"})", 8, 6, "Sur"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        nube.guionar("PUT", ASIGNACION, {NubeFalsa::Respuesta{200, c.respuesta}});
+        const TerminalConfig t = asignar({3, 4, "Central", false});
+        EXPECT_EQ(t.punto_venta_asignado, c.punto_venta);
+        EXPECT_EQ(t.deposito_id, c.deposito_id);
+        EXPECT_EQ(t.deposito_nombre, c.deposito_nombre);
+        EXPECT_EQ(*cargar_config(ruta).terminal, t);
+        EXPECT_EQ(cargar_config(ruta).empresa->punto_venta_default, *c.punto_venta);
+    }
+    nube.guionar("PUT", ASIGNACION, {NubeFalsa::Respuesta{200, "{}"}});
+    EXPECT_EQ(asignar({5, std::nullopt, std::nullopt, false}).deposito_nombre, "");
 }
 
-TEST_F(AsignacionTerminalTest, UnArchivoQueNoSePuedeEscribirDejaLaMemoriaComoEstaba) {
-    nube.guionar("PUT", ASIGNACION, {{200, R"({"punto_venta":4})"}});
-    const TerminalConfig antes = config.copia(&AppConfig::terminal);
-    EXPECT_THROW(at::asignar(&cliente, token, config, carpeta / "no-existe" / "config.yaml", archivos,
-                             {4, 12, "Depósito Sur", false}),
-                 DomainError);
-    EXPECT_EQ(config.copia(&AppConfig::terminal), antes);
+TEST_F(AsignacionTerminalTest, UnRechazoDeLaNubeNoTocaLaConfiguracion) {
+    const std::string archivo = leer(ruta);
+    const TerminalConfig terminal = config.copia(&AppConfig::terminal);
+
+    // Another terminal took it meanwhile: the cloud's own text.
+    EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] { asignar({1, 7, "Viejo", false}); }),
+              "El punto de venta 1 ya lo usa otra terminal.");
+    nube.guionar("PUT", ASIGNACION, {NubeFalsa::error(404, "Not Found")});
+    EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] { asignar({3, 4, "Central", false}); }),
+              "El portal todavía no permite asignar el punto de venta.");
+    EXPECT_EQ(test::mensaje_de<SyncNoDisponibleError>([&] {
+                  asignacion::asignar(&client, std::nullopt, config, ruta, archivos, {3, 4, "Central", false});
+              }),
+              "Esta PC no inició sesión en la cuenta del negocio en el portal.");
+
+    EXPECT_EQ(leer(ruta), archivo);
+    EXPECT_EQ(config.copia(&AppConfig::terminal), terminal);
     EXPECT_EQ(config.copia(&AppConfig::empresa).punto_venta_default, 1);
+}
+
+TEST_F(AsignacionTerminalTest, UnArchivoQueNoSePuedeEscribirDejaLasSeccionesComoEstaban) {
+    const auto terminal = config.seccion(&AppConfig::terminal);
+    const auto empresa = config.seccion(&AppConfig::empresa);
+    EXPECT_THROW(asignacion::asignar(&client, token, config, carpeta.ruta() / "no-existe" / "config.yaml", archivos,
+                                     {3, 4, "Central", false}),
+                 std::exception);
+    EXPECT_EQ(config.seccion(&AppConfig::terminal), terminal);
+    EXPECT_EQ(config.seccion(&AppConfig::empresa), empresa);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "infrastructure/portal/cuenta_portal.h"
-#include "services/asignacion_terminal.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "support/base_temporal.h"
@@ -412,7 +411,7 @@ TEST_F(ReinicioInstalacionTest, TerminalNuevaSinClienteDeNubeAvisaYNoPideArchivo
     opcion = "restaurar_nueva";
     sin_cambios(ofrecer());
     EXPECT_EQ(advertencia(QStringLiteral("Restaurar como terminal nueva")),
-              QString::fromUtf8(asignacion_terminal::MENSAJE_SIN_NUBE) + QStringLiteral("\n\n") + CONSEJO);
+              QStringLiteral("Esta PC no inició sesión en la cuenta del negocio en el portal.\n\n") + CONSEJO);
     EXPECT_TRUE(dialogos_archivo.empty());
 
     d.listar_opciones = [](const auto&) -> std::vector<OpcionPuntoVenta> {

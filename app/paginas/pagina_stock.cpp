@@ -2,12 +2,18 @@
 
 #include <spdlog/spdlog.h>
 
+#include <memory>
+
+#include <QPointer>
+
 #include "container.h"
 #include "infrastructure/persistence/contexto.h"
 #include "paginas/pagina_con_busqueda.h"
 #include "services/stock_compartido_sync.h"
 #include "ui/controllers/catalogo/stock_controller.h"
+#include "ui/controllers/catalogo/transferencias_controller.h"
 #include "ui/views/catalogo/stock_view.h"
+#include "ui/views/catalogo/transferencias_view.h"
 
 namespace varnel {
 
@@ -15,7 +21,7 @@ void pagina_stock(ContextoPaginas& ctx) {
     Container& c = ctx.container;
     auto* vista = new StockView();
     // The shared-stock indicator reads on the user-interface thread's context. The immediate stock
-    // sync stays none until the sync scheduler exists; so does the transfers tab's own reload.
+    // sync stays none until the sync scheduler exists.
     StockController::EstadoCompartido estado_compartido = [&c]() -> std::optional<EstadoStockCompartido> {
         try {
             return leer_estado(*c.stock_compartido_store, *c.config, *c.zona_horaria, c.session->ahora_utc());
@@ -31,6 +37,31 @@ void pagina_stock(ContextoPaginas& ctx) {
                                          {{"recargar", &StockController::recargar},
                                           {"enfocar_busqueda", &StockController::enfocar_busqueda},
                                           {"entrar", &StockController::entrar}});
+
+    // The transfers tab: its controller (which lists at once) is built at the page's first entry,
+    // so that building the page reads nothing; every later entry and F5 reloads it. A confirmation
+    // reloads the stock page.
+    QPointer<StockController> stock = controlador;
+    auto transferencias = std::make_shared<QPointer<TransferenciasController>>();
+    auto recargar_transferencias = [&c, vista, stock, transferencias, usuario = ctx.usuario] {
+        if (*transferencias) {
+            (*transferencias)->recargar();
+            return;
+        }
+        *transferencias = new TransferenciasController(
+            *vista->transferencias_view, *c.transferencia_stock_service, usuario,
+            [stock] {
+                if (stock) stock->recargar();
+            },
+            vista);
+    };
+    PaginaModulo& pagina = ctx.paginas.paginas[Modulo::STOCK];
+    for (const char* accion : {"recargar", "entrar"}) {
+        pagina.acciones[accion] = [stock_accion = pagina.acciones[accion], recargar_transferencias] {
+            stock_accion();
+            recargar_transferencias();
+        };
+    }
 }
 
 }  // namespace varnel

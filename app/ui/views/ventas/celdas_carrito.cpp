@@ -121,15 +121,14 @@ QSize DelegadoMedidaRecordada::sizeHint(const QStyleOptionViewItem& option, cons
     initStyleOption(&opt, index);
     // Pictures are not part of the key: such cells are measured each time.
     if (opt.features & QStyleOptionViewItem::HasDecoration) return QStyledItemDelegate::sizeHint(option, index);
-    const QString clave = opt.text + QChar(0x1F) + opt.font.key() +
-                          QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
-                              .arg(static_cast<uint>(opt.state))
-                              .arg(static_cast<uint>(opt.features))
-                              .arg(opt.rect.isValid() ? opt.rect.width() : -1)
-                              .arg(static_cast<uint>(opt.displayAlignment))
-                              .arg(static_cast<int>(opt.textElideMode))
-                              .arg(static_cast<int>(opt.viewItemPosition))
-                              .arg(reinterpret_cast<quintptr>(opt.widget));
+    const Clave clave{opt.text,
+                      opt.font,
+                      static_cast<uint>(opt.state),
+                      static_cast<uint>(opt.features),
+                      opt.rect.isValid() ? opt.rect.width() : -1,
+                      static_cast<uint>(opt.displayAlignment) | (static_cast<uint>(opt.textElideMode) << 16),
+                      static_cast<int>(opt.viewItemPosition),
+                      opt.widget};
     const auto hallada = medidas_.constFind(clave);
     if (hallada != medidas_.constEnd()) return *hallada;
     const QSize medida = QStyledItemDelegate::sizeHint(option, index);

@@ -78,7 +78,22 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    mutable QHash<QString, QSize> medidas_;
+    // What a plain cell's size depends on.
+    struct Clave {
+        QString texto;
+        QFont fuente;
+        uint estado = 0;
+        uint rasgos = 0;
+        int ancho = 0;
+        uint alineacion = 0;
+        int posicion = 0;
+        const void* widget = nullptr;
+        bool operator==(const Clave&) const = default;
+    };
+    friend size_t qHash(const Clave& c, size_t semilla) {
+        return qHashMulti(semilla, c.texto, c.fuente, c.estado, c.rasgos, c.ancho, c.alineacion, c.posicion, c.widget);
+    }
+    mutable QHash<Clave, QSize> medidas_;
 };
 
 // Painter of the product column: the name, and under it one green line per promotion text kept

@@ -222,12 +222,27 @@ void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
     const std::string terminal = empresa_sync::terminal_del_token(autorizacion.substr(prefijo.size()));
 
     std::chrono::milliseconds retencion{0};
+    std::function<void()> accion;
     {
         std::lock_guard lock(mutex_);
         if (!atender_estado(req, terminal, res)) responder_error(res, 404, "Not Found");
         if (const auto r = retenciones_.find({req.method, req.path}); r != retenciones_.end()) retencion = r->second;
+        if (const auto d = durante_.find({req.method, req.path}); d != durante_.end()) accion = d->second;
     }
     if (retencion.count() > 0) std::this_thread::sleep_for(retencion);
+    if (accion) accion();
+}
+
+void NubeFalsa::durante(const std::string& metodo, const std::string& ruta, std::function<void()> accion) {
+    std::lock_guard lock(mutex_);
+    if (accion) durante_[{metodo, ruta}] = std::move(accion);
+    else durante_.erase({metodo, ruta});
+}
+
+std::set<int64_t> NubeFalsa::recibidos(const std::string& entidad) const {
+    std::lock_guard lock(mutex_);
+    const auto it = ids_recibidos_.find(entidad);
+    return it == ids_recibidos_.end() ? std::set<int64_t>{} : it->second;
 }
 
 void NubeFalsa::retener(const std::string& metodo, const std::string& ruta, std::chrono::milliseconds demora) {

@@ -225,12 +225,24 @@ void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
     std::function<void()> accion;
     {
         std::lock_guard lock(mutex_);
+        const auto inicio = std::chrono::steady_clock::now();
         if (!atender_estado(req, terminal, res)) responder_error(res, 404, "Not Found");
+        tiempo_propio_ += std::chrono::steady_clock::now() - inicio;
         if (const auto r = retenciones_.find({req.method, req.path}); r != retenciones_.end()) retencion = r->second;
         if (const auto d = durante_.find({req.method, req.path}); d != durante_.end()) accion = d->second;
     }
     if (retencion.count() > 0) std::this_thread::sleep_for(retencion);
     if (accion) accion();
+}
+
+std::chrono::nanoseconds NubeFalsa::tiempo_propio() const {
+    std::lock_guard lock(mutex_);
+    return tiempo_propio_;
+}
+
+void NubeFalsa::reiniciar_tiempo_propio() {
+    std::lock_guard lock(mutex_);
+    tiempo_propio_ = std::chrono::nanoseconds{0};
 }
 
 void NubeFalsa::durante(const std::string& metodo, const std::string& ruta, std::function<void()> accion) {

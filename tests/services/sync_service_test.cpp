@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,89 @@ TEST_F(CicloSync, ElCatalogoSeEnviaSoloCuandoCambiaSuFirma) {
     EXPECT_EQ(ciclo(), true);
     ASSERT_EQ(nube.peticiones_a("PUT", "/api/v1/sync/catalogo").size(), 3u);
     EXPECT_EQ(nube.catalogo().at("productos").at(0).at("stock_actual"), -1.0);
+}
+
+// The local transfers in memory, as the cycle sees them through its port.
+struct TransferenciasEnMemoria : ITransferenciasSync {
+    struct Local {
+        TransferenciaPorReportar datos;
+        std::vector<ItemPorReportar> items;
+        bool reportada = false;
+        bool abierta = true;
+    };
+    std::vector<Local> locales;
+    std::vector<int64_t> registradas;
+
+    std::vector<TransferenciaPorReportar> pendientes_de_reportar() override {
+        std::vector<TransferenciaPorReportar> r;
+        for (const auto& l : locales)
+            if (!l.reportada) r.push_back(l.datos);
+        return r;
+    }
+    std::vector<ItemPorReportar> items_de(int64_t id) override {
+        for (const auto& l : locales)
+            if (l.datos.id == id) return l.items;
+        return {};
+    }
+    void marcar_reportada(int64_t id) override {
+        for (auto& l : locales)
+            if (l.datos.id == id) l.reportada = true;
+    }
+    bool registrar_desde_portal(const Json& datos, std::optional<int64_t> deposito) override {
+        const int64_t id = datos.at("id").get<int64_t>();
+        if (deposito != 4 || std::find(registradas.begin(), registradas.end(), id) != registradas.end()) return false;
+        registradas.push_back(id);
+        return true;
+    }
+    int64_t cancelar_ausentes(const std::set<int64_t>& vigentes) override {
+        int64_t n = 0;
+        for (auto& l : locales)
+            if (l.abierta && !vigentes.contains(l.datos.portal_id)) l.abierta = false, ++n;
+        return n;
+    }
+};
+
+TEST_F(CicloSync, LasTransferenciasSeInformanUnaVezYLaListaAbreYCierraLasLocales) {
+    nube.guionar("GET", CONFIG, {{200, R"({"punto_venta": 2, "deposito_id": 4, "deposito_nombre": "Central"})"}});
+    auto transferencia = [](int64_t id, const char* estado, int64_t origen, int64_t destino) {
+        return Json{{"id", id}, {"estado", estado}, {"deposito_origen", {{"id", origen}, {"nombre", "O"}}},
+                    {"deposito_destino", {{"id", destino}, {"nombre", "D"}}}, {"nota", nullptr},
+                    {"items", Json::array()}};
+    };
+    nube.agregar_transferencia(transferencia(10, "pendiente_envio", 4, 5));
+    nube.agregar_transferencia(transferencia(11, "en_transito", 5, 4));
+    nube.agregar_transferencia(transferencia(12, "en_transito", 4, 5));  // another terminal sent it
+    TransferenciasEnMemoria locales;
+    locales.locales = {
+        {{1, 10, "origen"}, {{"P1", Decimal("2.5")}, {"P2", std::nullopt}}},
+        {{2, 12, "origen"}, {{"P1", Decimal("1")}}},
+        {{3, 99, "destino"}, {{"P1", Decimal("0")}}},  // unknown to the cloud: not reported
+        {{4, 7, "destino"}, {}, true},                  // reported long ago, no longer listed
+    };
+    auto e = entorno();
+    e.transferencias = &locales;
+
+    EXPECT_EQ(pruebas::correr_ciclo(e), false);
+    EXPECT_EQ(nube.transferencia(10).at("items_enviados"),
+              Json::parse(R"([{"codigo_interno":"P1","cantidad":2.5},{"codigo_interno":"P2","cantidad":0.0}])"));
+    EXPECT_TRUE(locales.locales[0].reportada);
+    EXPECT_TRUE(locales.locales[1].reportada);  // "otra terminal": not retried
+    EXPECT_FALSE(locales.locales[2].reportada);
+    EXPECT_EQ(locales.registradas, (std::vector<int64_t>{10, 11, 12}));
+    EXPECT_TRUE(locales.locales[0].abierta);
+    EXPECT_FALSE(locales.locales[2].abierta);
+    EXPECT_FALSE(locales.locales[3].abierta);
+
+    // Without a depot the list is not asked for, but what was confirmed here is still reported.
+    nube.guionar("GET", CONFIG, {NubeFalsa::error(404, "")});
+    config.terminal = std::make_shared<TerminalConfig>();
+    locales.locales[2].datos.portal_id = 11;
+    secuencia();
+    EXPECT_EQ(pruebas::correr_ciclo(e), true);
+    EXPECT_TRUE(locales.locales[2].reportada);
+    const auto pedidas = secuencia();
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "GET /api/v1/terminal/transferencias"), 0);
+    EXPECT_EQ(nube.transferencia(11).at("estado"), "recibida");
 }
 
 }  // namespace

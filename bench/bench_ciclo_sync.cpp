@@ -4,7 +4,7 @@
 // statements per batch (every column of every row), and the fake's own time handling the pushes.
 //   CicloVentas   counters: p50_ms / max_ms (the cycles), crudo_* (raw SQLite), nube_ms (the
 //                 fake's own time), razon_p50 (cycles / raw), razon_sobre_crudo_y_nube
-//                 (cycles / (raw + fake))
+//                 (cycles / (raw + fake)), sin_novedades_ms (as many cycles with nothing to push)
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
@@ -127,12 +127,19 @@ void BM_CicloVentas(benchmark::State& state) {
     };
 
     for (auto _ : state) {
-        bench::Muestras m_ciclos, m_crudo, m_nube;
+        bench::Muestras m_ciclos, m_crudo, m_nube, m_vacios;
         for (int i = 0; i < 5; ++i) {
             m_ciclos.agregar(ciclos());
             m_nube.agregar(std::chrono::duration<double, std::milli>(nube.tiempo_propio()).count());
             m_crudo.agregar(bench::cronometrar(leer_crudo));
+            // The same number of cycles with nothing new: what every cycle costs anyway.
+            m_vacios.agregar(bench::cronometrar([&] {
+                for (int j = 0; j < VENTAS / LOTE; ++j) pruebas::correr_ciclo(entorno);
+            }));
         }
+        state.counters["sin_novedades_ms"] = m_vacios.percentil(50);
+        state.counters["expect_100"] =
+            nube.peticiones_a("POST", "/api/v1/sync/ventas").back().cabecera("Expect").empty() ? 0 : 1;
         bench::informar(state, m_ciclos, &m_crudo);
         state.counters["nube_ms"] = m_nube.percentil(50);
         state.counters["razon_sobre_crudo_y_nube"] =

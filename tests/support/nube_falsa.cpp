@@ -85,6 +85,9 @@ std::string NubeFalsa::token(const std::string& terminal) {
 void NubeFalsa::registrar_rutas() {
     // A server that drops a connection may see its answer's write fail; that must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
+    // Answers leave at once, as a real service's do: headers and body are separate writes, which
+    // Nagle's algorithm would otherwise hold for the client's delayed acknowledgement.
+    servidor.http().set_tcp_nodelay(true);
     // Taken before the routes that read the whole body.
     servidor.http().Post("/api/v1/backups",
                          [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector) {

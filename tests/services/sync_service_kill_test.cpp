@@ -2,9 +2,6 @@
 // either taken by the cloud or still pending (above the cursor or in the outbox), and the cycles
 // after the kills deliver them all.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
@@ -19,6 +16,7 @@
 #include "support/base_temporal.h"
 #include "support/ciclo_sync_prueba.h"
 #include "support/filas_minimas.h"
+#include "support/hijos_interrumpidos.h"
 #include "support/nube_falsa.h"
 
 namespace varnel {
@@ -45,28 +43,19 @@ TEST(CicloSyncInterrumpido, NingunaVentaSePierdeAlMatarElCiclo) {
         return id > cursor || marcadas.contains(id);
     };
     for (int ronda = 0; ronda < 10; ++ronda) {
-        const std::string argumentos[] = {VARNEL_HIJO_SYNC, base.ruta(), nube.url(), token, "7"};
-        std::vector<char*> argv;
-        for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t hijo = fork();
-        if (hijo == 0) {
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
         // While the child pushes, the counter sells and changes sales already sold.
-        const auto hasta = steady_clock::now() + milliseconds(60 + azar() % 300);
-        while (steady_clock::now() < hasta) {
-            pruebas::insertar_venta(*caja, usuario);
-            ++ventas;
-            if (azar() % 3 == 0) pendientes_store::marcar(*caja, "ventas", 1 + static_cast<int64_t>(azar() % ventas));
-            caja->commit();
-            std::this_thread::sleep_for(milliseconds(azar() % 15));
-        }
-        kill(hijo, SIGKILL);
-        int estado = 0;
-        waitpid(hijo, &estado, 0);
-        ASSERT_TRUE(WIFSIGNALED(estado)) << "el proceso terminó solo: " << estado;
+        pruebas::ejecutar_y_matar({VARNEL_HIJO_SYNC, base.ruta(), nube.url(), token, "7"}, [&] {
+            const auto hasta = steady_clock::now() + milliseconds(60 + azar() % 300);
+            while (steady_clock::now() < hasta) {
+                pruebas::insertar_venta(*caja, usuario);
+                ++ventas;
+                if (azar() % 3 == 0)
+                    pendientes_store::marcar(*caja, "ventas", 1 + static_cast<int64_t>(azar() % ventas));
+                caja->commit();
+                std::this_thread::sleep_for(milliseconds(azar() % 15));
+            }
+        });
+        if (HasFatalFailure()) return;
 
         const int64_t cursor = checkpoint_store::leer(*caja, "ventas");
         const auto ids = pendientes_store::listar(*caja, "ventas");

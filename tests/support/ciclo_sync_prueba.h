@@ -36,7 +36,7 @@ struct EntornoCicloSync {
     const ICuentaPortal& cuenta;
     AppConfig& config;
     IArchivosConfiguracion* archivos = nullptr;
-    std::filesystem::path config_path;
+    std::filesystem::path config_path = {};
     const IReloj* reloj = nullptr;
     ITransferenciasSync* transferencias = nullptr;
 };

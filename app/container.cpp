@@ -75,6 +75,7 @@
 #include "infrastructure/red/ejecutor_powershell.h"
 #include "infrastructure/red/firewall_linux.h"
 #include "infrastructure/red/firewall_windows.h"
+#include "infrastructure/red/red_comanda_sistema.h"
 #include "infrastructure/hardware/cajon_monedero_impresora.h"
 #include "infrastructure/hardware/escpos_comandera_impresora.h"
 #include "infrastructure/hardware/escpos_impresora.h"
@@ -285,6 +286,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
 #else
     firewall = std::make_unique<FirewallLinux>();
 #endif
+    red_comanda = std::make_unique<RedComandaSistema>(*firewall);
     motor_comandas_service = std::make_unique<MotorComandasService>(DependenciasMotorComandas{
         .comanda_repo = *comanda_repo,
         .comandera_repo = *comandera_repo,

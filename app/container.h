@@ -13,6 +13,7 @@
 #include "domain/hardware/impresora.h"
 #include "domain/hardware/impresoras_sistema.h"
 #include "domain/red/firewall.h"
+#include "domain/red/red_comanda.h"
 #include "domain/hardware/lector_codigo_barras.h"
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
@@ -170,6 +171,8 @@ public:
     // through `ejecutor_powershell`; elsewhere it is never readable).
     std::unique_ptr<IEjecutorPowershell> ejecutor_powershell;
     std::unique_ptr<IFirewall> firewall;
+    // The LAN address, the waiters' connection test and the firewall change of the settings.
+    std::unique_ptr<IRedComanda> red_comanda;
 
     // The agency's clients follow the configuration: both facades hand each call to the pair that
     // `clientes_arca` built for the current `facturacion` section and tax id.

@@ -22,7 +22,8 @@ void pagina_configuracion(ContextoPaginas& ctx) {
     Container& c = ctx.container;
     auto* vista = new ConfiguracionView();
     QPointer<ConfiguracionController> controlador =
-        new ConfiguracionController(*vista, *c.configuracion_service, ctx.usuario, c.venta_repo.get(), vista);
+        new ConfiguracionController(*vista, *c.configuracion_service, ctx.usuario, c.venta_repo.get(),
+                                    c.red_comanda.get(), vista);
 
     enlazar_pestanas_usuarios_y_roles(ctx, *vista->usuarios_view(), *vista->roles_view());
     QPointer<FormaPagoController> formas_pago = new FormaPagoController(

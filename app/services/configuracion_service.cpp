@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "domain/exceptions/errores.h"
@@ -202,6 +203,32 @@ void ConfiguracionService::guardar_stock(const Usuario& usuario, const StockConf
 void ConfiguracionService::guardar_margen(const Usuario& usuario, const MargenConfig& datos) {
     deps_.autorizador->requiere(usuario, permisos::CONFIGURACION_APARIENCIA);
     reemplazar_y_guardar(deps_, &AppConfig::margen, datos);
+}
+
+void ConfiguracionService::guardar_mesas(const Usuario& usuario, const MesasConfig& datos,
+                                         const std::vector<Venta>& comandas_abiertas) {
+    deps_.autorizador->requiere(usuario, permisos::CONFIGURACION_MESAS);
+    auto lock = AppConfig::bloquear();
+    if (!comandas_abiertas.empty()) {
+        if (deps_.config->mesas->habilitado && !datos.habilitado) {
+            throw DatosInvalidosError("Hay " + std::to_string(comandas_abiertas.size()) +
+                                      " comanda(s) de mesa abiertas — cerralas (cobrar o anular) antes de apagar "
+                                      "el modo salón.");
+        }
+        int mas_alta = 0;
+        for (const Venta& comanda : comandas_abiertas) mas_alta = std::max(mas_alta, comanda.mesa_numero.value_or(0));
+        if (datos.cantidad < mas_alta) {
+            throw DatosInvalidosError("La mesa " + std::to_string(mas_alta) +
+                                      " está ocupada — no se puede bajar la cantidad de mesas a " +
+                                      std::to_string(datos.cantidad) + ".");
+        }
+    }
+    reemplazar_y_guardar(deps_, &AppConfig::mesas, datos);
+}
+
+void ConfiguracionService::guardar_mozos(const Usuario& usuario, const MozosConfig& datos) {
+    deps_.autorizador->requiere(usuario, permisos::CONFIGURACION_MESAS);
+    reemplazar_y_guardar(deps_, &AppConfig::mozos, datos);
 }
 
 void ConfiguracionService::guardar_sync(const Usuario& usuario, bool habilitado, int intervalo_minutos) {

@@ -13,6 +13,7 @@
 #include "domain/arca/resultado_autorizacion.h"
 #include "domain/config/app_config.h"
 #include "domain/entities/usuario.h"
+#include "domain/entities/venta.h"
 #include "domain/hardware/balanza.h"
 #include "domain/hardware/cajon_monedero.h"
 #include "domain/hardware/impresora.h"
@@ -83,6 +84,13 @@ public:
     void guardar_apariencia(const Usuario& usuario, const AparienciaConfig& datos);
     void guardar_stock(const Usuario& usuario, const StockConfig& datos);
     void guardar_margen(const Usuario& usuario, const MargenConfig& datos);
+
+    // "configuracion.mesas". With open table orders (`comandas_abiertas`, the counter's included)
+    // it refuses with DatosInvalidosError to switch salon mode off, and to lower `cantidad` below
+    // the highest table in use; nothing is saved then.
+    void guardar_mesas(const Usuario& usuario, const MesasConfig& datos, const std::vector<Venta>& comandas_abiertas);
+    // "configuracion.mesas": the waiters' app section, replaced whole.
+    void guardar_mozos(const Usuario& usuario, const MozosConfig& datos);
 
     // "configuracion.apariencia"; edits the shared `sync` object in place (the scheduler holds
     // it). DatosInvalidosError "El intervalo de sincronización debe estar entre 1 y 60 minutos".

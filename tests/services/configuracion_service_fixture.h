@@ -33,7 +33,7 @@ namespace varnel::pruebas {
 // The settings permissions of the screen's tabs.
 inline const std::set<std::string> PERMISOS_CONFIGURACION = {
     permisos::CONFIGURACION_EMPRESA, permisos::CONFIGURACION_HARDWARE, permisos::CONFIGURACION_FACTURACION,
-    permisos::CONFIGURACION_MERCADO_PAGO, permisos::CONFIGURACION_APARIENCIA};
+    permisos::CONFIGURACION_MERCADO_PAGO, permisos::CONFIGURACION_APARIENCIA, permisos::CONFIGURACION_MESAS};
 
 // A section with its defaults, changed by `cambiar`.
 template <class S, class F>

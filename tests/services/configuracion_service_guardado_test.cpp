@@ -85,6 +85,12 @@ TEST_F(ConfiguracionGuardadoTest, CadaOperacionPideSuPermisoYUnRechazoNoCambiaNa
          }},
         {"guardar_apariencia", CONFIGURACION_APARIENCIA,
          [](auto& sv, const auto& u) { sv.guardar_apariencia(u, AparienciaConfig{.modo_oscuro = true}); }},
+        {"guardar_mesas", CONFIGURACION_MESAS,
+         [](auto& sv, const auto& u) {
+             sv.guardar_mesas(u, seccion<MesasConfig>([](auto& m) { m.cantidad = 20; }), {});
+         }},
+        {"guardar_mozos", CONFIGURACION_MESAS,
+         [](auto& sv, const auto& u) { sv.guardar_mozos(u, seccion<MozosConfig>([](auto& m) { m.puerto = 8771; })); }},
         {"guardar_sync", CONFIGURACION_APARIENCIA, [](auto& sv, const auto& u) { sv.guardar_sync(u, false, 9); }},
         {"guardar_stock", CONFIGURACION_APARIENCIA,
          [](auto& sv, const auto& u) { sv.guardar_stock(u, StockConfig{.bajo_hasta = 5, .revisar_desde = 6}); }},
@@ -416,6 +422,62 @@ TEST_F(ConfiguracionGuardadoTest, ElLogoDelTicketSeGuardaEnBlancoYNegroSinTocarL
     EXPECT_EQ(guardado.size(), QSize(6, 4));
     EXPECT_EQ(config->ticket->logo_path, "");
     EXPECT_EQ(archivo(), texto);
+}
+
+// Open table orders that a new `mesas` section would hide are refused with the message, and then
+// nothing changes in memory or on disk; everything else is saved.
+TEST_F(ConfiguracionGuardadoTest, ElModoSalonNoEscondeComandasAbiertas) {
+    struct Caso {
+        const char* nombre;
+        bool salon_antes;
+        bool salon_nuevo;
+        int cantidad_nueva;
+        std::vector<int> mesas_abiertas;  // 0 is the counter
+        const char* rechazo;              // none: saved
+    };
+    const Caso casos[] = {
+        {"apagar con el mostrador y una mesa abiertos", true, false, 12, {0, 5},
+         "Hay 2 comanda(s) de mesa abiertas — cerralas (cobrar o anular) antes de apagar el modo salón."},
+        {"apagar sin comandas abiertas", true, false, 12, {}, nullptr},
+        {"seguir apagado con una mesa abierta", false, false, 12, {3}, nullptr},
+        {"bajar de 12 a 8 con la mesa 10 ocupada", true, true, 8, {2, 10},
+         "La mesa 10 está ocupada — no se puede bajar la cantidad de mesas a 8."},
+        {"bajar a 10 con la mesa 10 ocupada", true, true, 10, {10}, nullptr},
+        {"solo el mostrador abierto: cualquier cantidad", true, true, 1, {0}, nullptr},
+        {"apagar y bajar: el apagado se informa primero", true, false, 2, {7},
+         "Hay 1 comanda(s) de mesa abiertas — cerralas (cobrar o anular) antes de apagar el modo salón."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        s().guardar_mesas(admin, seccion<MesasConfig>([&](auto& m) { m.habilitado = c.salon_antes; }), {});
+        std::vector<Venta> abiertas;
+        for (int mesa : c.mesas_abiertas) abiertas.push_back(Venta{.mesa_numero = mesa});
+        const MesasConfig nueva{.habilitado = c.salon_nuevo,
+                                .cantidad = c.cantidad_nueva,
+                                .texto_cierre_mesa = "Propina no incluida"};
+        const AppConfig antes = config->instantanea();
+        const std::string texto = archivo();
+        if (c.rechazo) {
+            EXPECT_EQ(mensaje_de<DatosInvalidosError>([&] { s().guardar_mesas(admin, nueva, abiertas); }), c.rechazo);
+            EXPECT_TRUE(*config == antes);
+            EXPECT_EQ(archivo(), texto);
+        } else {
+            s().guardar_mesas(admin, nueva, abiertas);
+            EXPECT_EQ(*config->mesas, nueva);
+            EXPECT_EQ(*releido().mesas, nueva);
+        }
+    }
+}
+
+// The waiters' app section is replaced whole and read back from the file.
+TEST_F(ConfiguracionGuardadoTest, LaAppDeMozosSeGuardaEntera) {
+    const MozosConfig mozos{.habilitado = true, .host = "192.168.0.5", .puerto = 8800, .horas_sesion = 8,
+                            .usuario_operador = "caja"};
+    const void* antes = config->mozos.get();
+    s().guardar_mozos(admin, mozos);
+    EXPECT_NE(config->mozos.get(), antes);
+    EXPECT_EQ(*config->mozos, mozos);
+    EXPECT_EQ(*releido().mozos, mozos);
 }
 
 }  // namespace

@@ -11,16 +11,17 @@
 
 namespace varnel::pruebas {
 
-// A TCP listener on 127.0.0.1 with a port chosen by the system.
+// A TCP listener on 127.0.0.1 with a port chosen by the system. It never accepts: the system
+// completes up to `pendientes` connections (more wait for a free place).
 class Escucha {
 public:
-    Escucha() {
+    explicit Escucha(int pendientes = 4) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in dir{};
         dir.sin_family = AF_INET;
         dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&dir), sizeof dir);
-        ::listen(fd_, 4);
+        ::listen(fd_, pendientes);
         socklen_t largo = sizeof dir;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&dir), &largo);
         puerto_ = ntohs(dir.sin_port);

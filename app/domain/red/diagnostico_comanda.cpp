@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel {
 
@@ -87,6 +89,49 @@ DiagnosticoComanda diagnostico_de(bool servidor_escuchando, const std::optional<
     d.permitido = evaluacion.permitido;
     d.bloqueos = std::move(evaluacion.bloqueos);
     return d;
+}
+
+std::string describir_diagnostico_comanda(const DiagnosticoComanda& diagnostico, int puerto) {
+    std::vector<std::string> lineas;
+    lineas.emplace_back(diagnostico.servidor_escuchando
+                            ? "✔ El servidor de comanda está funcionando en esta PC."
+                            : "✖ El servidor de comanda no está funcionando: cerrá y volvé a abrir Varnel (arranca "
+                              "después de ingresar con tu usuario).");
+    const std::string p = std::to_string(puerto);
+    if (!diagnostico.disponible) {
+        lineas.emplace_back("• No se pudo revisar el Firewall de Windows.");
+    } else if (!diagnostico.firewall_activo) {
+        lineas.emplace_back("✔ El Firewall de Windows está desactivado: no bloquea el acceso.");
+    } else {
+        if (!diagnostico.bloqueos.empty()) {
+            std::string reglas;
+            for (const std::string& nombre : diagnostico.bloqueos) {
+                if (!reglas.empty()) reglas += ", ";
+                reglas += "«" + nombre + "»";
+            }
+            lineas.push_back("✖ El Firewall de Windows bloquea el acceso (regla " + reglas + ").");
+        } else if (!diagnostico.permitido) {
+            lineas.push_back("✖ El Firewall de Windows no deja entrar a otros dispositivos al puerto " + p + ".");
+        } else {
+            lineas.push_back("✔ El Firewall de Windows permite el acceso al puerto " + p + ".");
+        }
+        if (diagnostico.red_publica) {
+            lineas.emplace_back(
+                "⚠ La red de esta PC figura como Pública: Windows la trata como no confiable. Para el local tiene "
+                "que ser Privada.");
+        }
+    }
+    if (diagnostico.servidor_escuchando && !diagnostico.requiere_permiso()) {
+        lineas.emplace_back(
+            "Si igual no abre en un dispositivo: revisá que esté en el mismo Wi-Fi del local (no en la red de "
+            "invitados) y que el router no tenga activado el aislamiento de clientes.");
+    }
+    std::string texto;
+    for (const std::string& linea : lineas) {
+        if (!texto.empty()) texto += "\n";
+        texto += linea;
+    }
+    return texto;
 }
 
 }  // namespace varnel

@@ -46,4 +46,8 @@ EvaluacionReglas evaluar_reglas(const std::vector<ReglaFirewall>& reglas, int pu
 DiagnosticoComanda diagnostico_de(bool servidor_escuchando, const std::optional<LecturaFirewall>& lectura,
                                   int puerto, const std::string& programa);
 
+// The diagnosis for the settings screen, one finding per line: the server, the firewall (and a
+// public network while it is on), and a hint when nothing here explains a failing phone.
+std::string describir_diagnostico_comanda(const DiagnosticoComanda& diagnostico, int puerto);
+
 }  // namespace varnel

@@ -97,5 +97,55 @@ TEST(DiagnosticoDe, ElPermisoHaceFaltaSoloConElFirewallLegibleYPrendido) {
     }
 }
 
+// One line per finding, in order: the server, the firewall, a public network while it is on, and
+// the hint about the Wi-Fi only when nothing here explains the failure.
+TEST(DescribirDiagnostico, UnaLineaPorHallazgo) {
+    const std::string escucha = "✔ El servidor de comanda está funcionando en esta PC.";
+    const std::string no_escucha =
+        "✖ El servidor de comanda no está funcionando: cerrá y volvé a abrir Varnel (arranca después de ingresar "
+        "con tu usuario).";
+    const std::string ilegible = "• No se pudo revisar el Firewall de Windows.";
+    const std::string apagado = "✔ El Firewall de Windows está desactivado: no bloquea el acceso.";
+    const std::string cerrado = "✖ El Firewall de Windows no deja entrar a otros dispositivos al puerto 8770.";
+    const std::string abierto = "✔ El Firewall de Windows permite el acceso al puerto 8770.";
+    const std::string publica =
+        "⚠ La red de esta PC figura como Pública: Windows la trata como no confiable. Para el local tiene que ser "
+        "Privada.";
+    const std::string wifi =
+        "Si igual no abre en un dispositivo: revisá que esté en el mismo Wi-Fi del local (no en la red de "
+        "invitados) y que el router no tenga activado el aislamiento de clientes.";
+    struct Caso {
+        const char* nombre;
+        DiagnosticoComanda diagnostico;
+        std::vector<std::string> lineas;
+    };
+    const Caso casos[] = {
+        {"firewall ilegible", {.servidor_escuchando = true}, {escucha, ilegible, wifi}},
+        {"servidor caído", {.servidor_escuchando = false}, {no_escucha, ilegible}},
+        {"firewall apagado en red pública",
+         {.servidor_escuchando = true, .disponible = true, .red_publica = true},
+         {escucha, apagado, wifi}},
+        {"sin regla en red pública",
+         {.servidor_escuchando = true, .disponible = true, .firewall_activo = true, .red_publica = true},
+         {escucha, cerrado, publica}},
+        {"regla que permite",
+         {.servidor_escuchando = true, .disponible = true, .firewall_activo = true, .permitido = true},
+         {escucha, abierto, wifi}},
+        {"dos bloqueos sobre una regla que permite",
+         {.servidor_escuchando = false,
+          .disponible = true,
+          .firewall_activo = true,
+          .permitido = true,
+          .bloqueos = {"varnel.exe", "Bloqueo viejo"}},
+         {no_escucha, "✖ El Firewall de Windows bloquea el acceso (regla «varnel.exe», «Bloqueo viejo»)."}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::string esperado;
+        for (const std::string& linea : c.lineas) esperado += (esperado.empty() ? "" : "\n") + linea;
+        EXPECT_EQ(describir_diagnostico_comanda(c.diagnostico, PUERTO), esperado);
+    }
+}
+
 }  // namespace
 }  // namespace varnel

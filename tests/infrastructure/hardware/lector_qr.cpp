@@ -1,5 +1,7 @@
 #include "lector_qr.h"
 
+#include <QColor>
+
 #include <zbar.h>
 
 namespace varnel::pruebas {
@@ -36,6 +38,20 @@ std::vector<std::string> leer_qr(const Renglon& imagen) {
     zbar_image_destroy(z);
     zbar_image_scanner_destroy(lector);
     return textos;
+}
+
+std::vector<std::string> leer_qr(const QImage& imagen) {
+    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
+    Renglon r;
+    r.tipo = TipoRenglon::IMAGEN;
+    r.ancho = gris.width();
+    r.alto = gris.height();
+    for (int y = 0; y < gris.height(); ++y) {
+        std::string fila;
+        for (int x = 0; x < gris.width(); ++x) fila += gris.pixelColor(x, y).lightness() < 128 ? '#' : '.';
+        r.puntos.push_back(fila);
+    }
+    return leer_qr(r);
 }
 
 }  // namespace varnel::pruebas

@@ -1,26 +1,13 @@
 #include "ui/controllers/acceso/primer_ingreso_controller.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <exception>
 #include <optional>
 #include <spdlog/spdlog.h>
 
 #include "domain/exceptions/errores.h"
+#include "ui/cursor_espera.h"
 
 namespace varnel {
-
-namespace {
-
-// Wait cursor while the blocking call runs.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera&) = delete;
-    CursorEspera& operator=(const CursorEspera&) = delete;
-};
-
-}  // namespace
 
 PrimerIngresoController::PrimerIngresoController(PrimerIngresoView* view, PrimerIngresoService& service,
                                                  ModoPrimerIngreso modo, QObject* parent)

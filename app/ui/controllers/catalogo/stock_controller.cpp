@@ -18,6 +18,7 @@
 #include "services/proveedor_service.h"
 #include "services/stock_service.h"
 #include "ui/busqueda.h"
+#include "ui/cursor_espera.h"
 #include "ui/mensajes.h"
 #include "ui/resources/etiquetas.h"
 #include "ui/textos_fecha.h"
@@ -71,15 +72,6 @@ std::vector<FilaHistorialStock> filas_historial(const std::vector<StockMovimient
     }
     return filas;
 }
-
-// The busy cursor for the life of the object.
-class CursorOcupado {
-public:
-    CursorOcupado() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~CursorOcupado() { QApplication::restoreOverrideCursor(); }
-    CursorOcupado(const CursorOcupado&) = delete;
-    CursorOcupado& operator=(const CursorOcupado&) = delete;
-};
 
 }  // namespace
 
@@ -430,7 +422,7 @@ void StockController::on_generar_ajustes_inventario() {
     if (sincronizar_stock_) {
         std::optional<bool> sincronizado;
         {
-            const CursorOcupado ocupado;
+            const CursorEspera ocupado;
             sincronizado = sincronizar_stock_();
         }
         if (sincronizado == false) {

@@ -5,15 +5,19 @@
 #include <vector>
 
 #include <QSaveFile>
+#include <QSettings>
 #include <QStringList>
 
 #include <spdlog/spdlog.h>
 
 #include "domain/config/app_config.h"
 #include "domain/exceptions/errores.h"
+#include "domain/red/red_comanda.h"
+#include "domain/repositories/venta_repository.h"
 #include "services/configuracion_service.h"
 #include "ui/apariencia.h"
 #include "ui/controllers/configuracion/monitor_fiscal_controller.h"
+#include "ui/cursor_espera.h"
 #include "ui/mensajes.h"
 #include "ui/views/configuracion/configuracion_view.h"
 
@@ -33,13 +37,15 @@ const QString NO_SE_PUDO_CARGAR_IMAGEN = QStringLiteral("No se pudo cargar la im
 }  // namespace
 
 ConfiguracionController::ConfiguracionController(ConfiguracionView& view, ConfiguracionService& configuracion_service,
-                                                 Usuario usuario, IVentaRepository* venta_repo, QObject* parent)
+                                                 Usuario usuario, IVentaRepository* venta_repo,
+                                                 IRedComanda* red_comanda, QObject* parent)
     : QObject(parent),
       aplicar_apariencia([](const QString& color, bool oscuro) { varnel::aplicar_apariencia(color, oscuro); }),
       view_(view),
       servicio_(configuracion_service),
       usuario_(std::move(usuario)),
-      venta_repo_(venta_repo) {
+      venta_repo_(venta_repo),
+      red_comanda_(red_comanda) {
     conectar();
     _cargar_todo();
 }
@@ -77,6 +83,13 @@ void ConfiguracionController::conectar() {
         connect(v, senal, this, [this, nombre] { _on_probar(nombre); });
     }
     connect(v, &ConfiguracionView::abrir_monitor_fiscal, this, &ConfiguracionController::_on_monitor_fiscal);
+    connect(v, &ConfiguracionView::guardar_mesas, this, &ConfiguracionController::_on_guardar_mesas);
+    connect(v, &ConfiguracionView::guardar_mozos, this, &ConfiguracionController::_on_guardar_mozos);
+    connect(v, &ConfiguracionView::probar_conexion_comanda, this, [this] { _diagnosticar_comanda(); });
+    connect(v, &ConfiguracionView::permitir_firewall_comanda, this, [this] {
+        const DiagnosticoComanda diagnostico = _diagnosticar_comanda();
+        if (diagnostico.requiere_permiso()) _ofrecer_permiso_firewall(diagnostico);
+    });
 }
 
 void ConfiguracionController::_cargar_todo() {
@@ -91,6 +104,8 @@ void ConfiguracionController::_cargar_todo() {
     const SyncConfig sync = config.copia(&AppConfig::sync);
     view_.cargar_sync(sync.habilitado, sync.intervalo_minutos);
     view_.cargar_margen(config.copia(&AppConfig::margen));
+    view_.cargar_mesas(config.copia(&AppConfig::mesas));
+    _cargar_enlace_comanda();
     QStringList impresoras;
     for (const std::string& nombre : servicio_.listar_impresoras_windows()) impresoras << q(nombre);
     view_.cargar_impresoras_disponibles(impresoras);
@@ -331,5 +346,106 @@ void ConfiguracionController::_on_probar(const QString& dispositivo) {
 }
 
 void ConfiguracionController::_on_monitor_fiscal() { abrir_monitor_fiscal(servicio_, usuario_, &view_); }
+
+void ConfiguracionController::_on_guardar_mesas(const MesasConfig& datos) {
+    try {
+        const std::vector<Venta> abiertas = venta_repo_ ? venta_repo_->listar_comandas_abiertas() : std::vector<Venta>{};
+        servicio_.guardar_mesas(usuario_, datos, abiertas);
+    } catch (const PermisoDenegadoError& e) {
+        mensajes().advertencia(&view_, SIN_PERMISO, q(e));
+        return;
+    } catch (const DatosInvalidosError& e) {
+        mensajes().advertencia(&view_, QStringLiteral("No se puede guardar"), q(e));
+        return;
+    } catch (const std::exception& e) {
+        spdlog::warn("No se guardó el modo salón: {}", e.what());
+        mensajes().advertencia(&view_, NO_SE_PUDO_GUARDAR, q(e));
+        return;
+    }
+    _cargar_enlace_comanda();
+    mensajes().informacion(&view_, GUARDADO, q(_MENSAJE_GUARDADO));
+}
+
+void ConfiguracionController::_on_guardar_mozos(const MozosConfig& datos) {
+    if (!intentar(NO_SE_PUDO_GUARDAR, [&] { servicio_.guardar_mozos(usuario_, datos); })) return;
+    _cargar_enlace_comanda();
+    mensajes().informacion(&view_, GUARDADO, q(_MENSAJE_GUARDADO));
+    if (!datos.habilitado) return;
+    const DiagnosticoComanda diagnostico = _diagnosticar_comanda();
+    if (diagnostico.requiere_permiso()) _ofrecer_permiso_firewall(diagnostico);
+}
+
+void ConfiguracionController::_cargar_enlace_comanda() {
+    const MozosConfig mozos = servicio_.config()->copia(&AppConfig::mozos);
+    const std::string ip = red_comanda_ ? red_comanda_->direccion_ip_lan() : std::string("127.0.0.1");
+    view_.cargar_enlace_comanda(mozos, q(mozos.url_base(ip)));
+    _avisar_si_cambio_ip_comanda(mozos, ip);
+}
+
+void ConfiguracionController::_avisar_si_cambio_ip_comanda(const MozosConfig& mozos, const std::string& ip_lan) {
+    const QString ip = q(ip_lan);
+    if (!mozos.habilitado || mozos.host != "0.0.0.0" || ip == QStringLiteral("127.0.0.1")) {
+        view_.mostrar_aviso_ip_comanda(QString());
+        return;
+    }
+    if (!ip_anterior_comanda_) {
+        QSettings ajustes(QStringLiteral("Varnel"), QStringLiteral("Varnel"));
+        const QString ultima = ajustes.value(q(_CLAVE_ULTIMA_IP_COMANDA)).toString();
+        ip_anterior_comanda_ = ultima != ip ? ultima : QString();
+        ajustes.setValue(q(_CLAVE_ULTIMA_IP_COMANDA), ip);
+    }
+    if (!ip_anterior_comanda_->isEmpty() && *ip_anterior_comanda_ != ip) {
+        view_.mostrar_aviso_ip_comanda(
+            QStringLiteral("⚠ La IP de esta PC cambió (antes %1, ahora %2): los mozos tienen que abrir el enlace nuevo "
+                           "o volver a escanear el QR. Para que no vuelva a pasar, reservale la IP a esta PC en el "
+                           "router.")
+                .arg(*ip_anterior_comanda_, ip));
+    } else {
+        view_.mostrar_aviso_ip_comanda(QString());
+    }
+}
+
+DiagnosticoComanda ConfiguracionController::_diagnosticar_comanda() {
+    if (!red_comanda_) return {};
+    const MozosConfig mozos = servicio_.config()->copia(&AppConfig::mozos);
+    DiagnosticoComanda diagnostico;
+    {
+        const CursorEspera espera;
+        diagnostico = red_comanda_->diagnosticar(mozos.host, mozos.puerto);
+    }
+    view_.mostrar_diagnostico_comanda(q(describir_diagnostico_comanda(diagnostico, mozos.puerto)),
+                                      diagnostico.requiere_permiso());
+    return diagnostico;
+}
+
+void ConfiguracionController::_ofrecer_permiso_firewall(const DiagnosticoComanda& diagnostico) {
+    if (!red_comanda_) return;
+    const int puerto = servicio_.config()->copia(&AppConfig::mozos).puerto;
+    QString texto = QStringLiteral(
+                        "El Firewall de Windows no deja que los celulares ni las otras PCs abran la app de comanda.\n\n"
+                        "Varnel puede abrir el puerto %1 solo para la red del local")
+                        .arg(puerto);
+    if (diagnostico.red_publica) {
+        texto += QStringLiteral(", y marcar como Privada la red a la que está conectada esta PC (hoy figura como "
+                                "Pública). No lo hagas si es una red que no es tuya");
+    }
+    texto += QStringLiteral(".\n\nWindows va a pedir permiso de administrador. ¿Continuar?");
+    if (!mensajes().pregunta(&view_, QStringLiteral("Permitir acceso a la app de comanda"), texto, true)) return;
+    {
+        const CursorEspera espera;
+        red_comanda_->permitir_acceso(puerto, diagnostico.red_publica);
+    }
+    if (_diagnosticar_comanda().requiere_permiso()) {
+        mensajes().advertencia(
+            &view_, QStringLiteral("No se pudo abrir el acceso"),
+            QStringLiteral("No se pudo cambiar el Firewall de Windows (hace falta un usuario administrador). Pedile a "
+                           "quien administre la PC que abra PowerShell como administrador y ejecute:\n\n") +
+                q(red_comanda_->comando_manual(puerto)));
+    } else {
+        mensajes().informacion(&view_, QStringLiteral("Acceso permitido"),
+                               QStringLiteral("Listo: los dispositivos de la red del local ya pueden abrir la app de "
+                                              "comanda."));
+    }
+}
 
 }  // namespace varnel

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <QObject>
 #include <QString>
 
 #include "domain/config/secciones.h"
 #include "domain/entities/usuario.h"
+#include "domain/red/diagnostico_comanda.h"
 
 namespace varnel {
 
 class ConfiguracionService;
 class ConfiguracionView;
+class IRedComanda;
 class IVentaRepository;
 
 // Joins the settings screen to the settings service: loads every tab from the shared
@@ -24,9 +28,15 @@ public:
     static constexpr const char* _MENSAJE_GUARDADO =
         "Cambios guardados. Algunos cambios se van a aplicar en el próximo inicio.";
 
-    // `venta_repo` gives the open table orders to the table-service save; it may be null.
+    // Per-user setting: the last LAN address seen while the waiters' app was on.
+    static constexpr const char* _CLAVE_ULTIMA_IP_COMANDA = "comanda/ultima_ip_lan";
+
+    // `venta_repo` gives the open table orders to the table-service save; `red_comanda` the LAN
+    // address, the waiters' connection test and the firewall change. Either may be null (no
+    // open orders; the loopback address and no test).
     ConfiguracionController(ConfiguracionView& view, ConfiguracionService& configuracion_service, Usuario usuario,
-                            IVentaRepository* venta_repo, QObject* parent = nullptr);
+                            IVentaRepository* venta_repo, IRedComanda* red_comanda = nullptr,
+                            QObject* parent = nullptr);
 
     // The header's shortcut: flips dark mode, saves and applies it with no box after the save.
     // Answers the dark mode in force afterwards (unchanged after a refusal).
@@ -65,6 +75,16 @@ private:
     void _on_probar(const QString& dispositivo);
     void _on_monitor_fiscal();
 
+    // The "Mesas" tab.
+    void _on_guardar_mesas(const MesasConfig& datos);
+    void _on_guardar_mozos(const MozosConfig& datos);
+    // The waiters' link of the current `mozos` section, then the LAN change check.
+    void _cargar_enlace_comanda();
+    void _avisar_si_cambio_ip_comanda(const MozosConfig& mozos, const std::string& ip);
+    // Runs the connection test under a wait cursor and shows its diagnosis.
+    DiagnosticoComanda _diagnosticar_comanda();
+    void _ofrecer_permiso_firewall(const DiagnosticoComanda& diagnostico);
+
     // Runs a call of the service: a refused permission is the warning "Sin permiso", any other
     // error a warning titled `titulo_error`, both with the error's text. True when it ran.
     bool intentar(const QString& titulo_error, const std::function<void()>& operacion);
@@ -75,6 +95,10 @@ private:
     ConfiguracionService& servicio_;
     Usuario usuario_;
     IVentaRepository* venta_repo_;
+    IRedComanda* red_comanda_;
+    // The LAN address before this screen's first check when it changed since, empty when it did
+    // not; none before that check.
+    std::optional<QString> ip_anterior_comanda_;
 };
 
 }  // namespace varnel

@@ -104,6 +104,10 @@ ConfiguracionView::ConfiguracionView(QWidget* parent) : QWidget(parent) {
     connect(mercado_pago_, &PestanaMercadoPago::probar_mercado_pago, this, &ConfiguracionView::probar_mercado_pago);
     connect(ticket_, &PestanaTicket::guardar_ticket, this, &ConfiguracionView::guardar_ticket);
     connect(ticket_, &PestanaTicket::cargar_logo_ticket, this, &ConfiguracionView::cargar_logo_ticket);
+    connect(mesas_, &PestanaMesas::guardar_mesas, this, &ConfiguracionView::guardar_mesas);
+    connect(mesas_, &PestanaMesas::guardar_mozos, this, &ConfiguracionView::guardar_mozos);
+    connect(mesas_, &PestanaMesas::probar_conexion_comanda, this, &ConfiguracionView::probar_conexion_comanda);
+    connect(mesas_, &PestanaMesas::permitir_firewall_comanda, this, &ConfiguracionView::permitir_firewall_comanda);
 }
 
 QString ConfiguracionView::titulo_pestana_actual() const { return pestanas_->tabText(pestanas_->currentIndex()); }
@@ -180,5 +184,17 @@ void ConfiguracionView::mostrar_pos_id_detectado(const QString& external_id) {
 void ConfiguracionView::cargar_ticket(const TicketConfig& datos) { ticket_->cargar(datos); }
 
 void ConfiguracionView::mostrar_logo_ticket(const QString& ruta) { ticket_->mostrar_logo_ticket(ruta); }
+
+void ConfiguracionView::cargar_mesas(const MesasConfig& datos) { mesas_->cargar_mesas(datos); }
+
+void ConfiguracionView::cargar_enlace_comanda(const MozosConfig& mozos, const QString& url) {
+    mesas_->cargar_enlace_comanda(mozos, url);
+}
+
+void ConfiguracionView::mostrar_diagnostico_comanda(const QString& mensaje, bool ofrecer_permiso) {
+    mesas_->mostrar_diagnostico_comanda(mensaje, ofrecer_permiso);
+}
+
+void ConfiguracionView::mostrar_aviso_ip_comanda(const QString& mensaje) { mesas_->mostrar_aviso_ip_comanda(mensaje); }
 
 }  // namespace varnel

@@ -70,6 +70,11 @@ public:
     // "Ticket".
     void cargar_ticket(const TicketConfig& datos);
     void mostrar_logo_ticket(const QString& ruta);
+    // "Mesas".
+    void cargar_mesas(const MesasConfig& datos);
+    void cargar_enlace_comanda(const MozosConfig& mozos, const QString& url);
+    void mostrar_diagnostico_comanda(const QString& mensaje, bool ofrecer_permiso);
+    void mostrar_aviso_ip_comanda(const QString& mensaje);
 
     PestanaEmpresa* pestana_empresa() const { return empresa_; }
     PestanaParametros* pestana_parametros() const { return parametros_; }
@@ -107,6 +112,10 @@ signals:
     void probar_mercado_pago();
     void guardar_ticket(const varnel::TicketConfig& datos);
     void cargar_logo_ticket(const QString& ruta);
+    void guardar_mesas(const varnel::MesasConfig& datos);
+    void guardar_mozos(const varnel::MozosConfig& datos);
+    void probar_conexion_comanda();
+    void permitir_firewall_comanda();
 
 private:
     // Both appearance buttons save the whole section: the theme of "Diseño" and the options of

@@ -44,20 +44,6 @@ std::vector<QSizeF> paginas_pdf(const QString& ruta) {
     return paginas;
 }
 
-// The codes zbar reads in an image.
-std::vector<std::string> qr_de(const QImage& imagen) {
-    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
-    pruebas::Renglon r;
-    r.tipo = pruebas::TipoRenglon::IMAGEN;
-    r.ancho = gris.width();
-    r.alto = gris.height();
-    for (int y = 0; y < gris.height(); ++y) {
-        std::string fila;
-        for (int x = 0; x < gris.width(); ++x) fila += gris.pixelColor(x, y).lightness() < 128 ? '#' : '.';
-        r.puntos.push_back(fila);
-    }
-    return pruebas::leer_qr(r);
-}
 
 // A document of `lineas` short paragraphs.
 std::unique_ptr<QTextDocument> texto_de(int lineas) {
@@ -100,7 +86,7 @@ TEST_F(DocumentoFiscalDialogTest, LaVistaPreviaLlevaElQrDelComprobanteComoImagen
 
     const QImage qr = d.documento().resource(QTextDocument::ImageResource, QUrl("fiscal:qr")).value<QImage>();
     ASSERT_FALSE(qr.isNull());
-    EXPECT_EQ(qr_de(qr), std::vector<std::string>{datos_representacion(documento).qr});
+    EXPECT_EQ(pruebas::leer_qr(qr), std::vector<std::string>{datos_representacion(documento).qr});
     EXPECT_TRUE(d.documento().toHtml().contains(QStringLiteral("fiscal:qr")));
     EXPECT_TRUE(d.documento().toPlainText().contains(QStringLiteral("71234567890123")));
 }

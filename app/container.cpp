@@ -25,6 +25,7 @@
 #include "services/primer_ingreso_service.h"
 #include "services/rol_service.h"
 #include "services/stock_service.h"
+#include "services/transferencia_stock_service.h"
 #include "services/producto_service.h"
 #include "services/precio_masivo_service.h"
 #include "services/proveedor_service.h"
@@ -105,7 +106,9 @@
 #include "infrastructure/backup_cloud/cloud_backup.h"
 #include "infrastructure/persistence/copia_base_sqlite.h"
 #include "infrastructure/portal/cuenta_portal.h"
+#include "infrastructure/sync/confirmacion_en_portal_http.h"
 #include "infrastructure/sync/sql_stock_compartido_store.h"
+#include "infrastructure/sync/sql_transferencias_store.h"
 #include "infrastructure/sync/sync_http_client.h"
 #include "infrastructure/actualizaciones/lanzador_instalador_linux.h"
 #include "infrastructure/actualizaciones/update_http_client.h"
@@ -142,6 +145,7 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     autorizacion_repo = std::make_unique<SqlAutorizacionRepository>(*session);
     stock_movimiento_repo = std::make_unique<SqlStockMovimientoRepository>(*session);
     stock_compartido_store = std::make_unique<SqlStockCompartidoStore>(*session);
+    transferencias_store = std::make_unique<SqlTransferenciasStore>(*session);
     factura_repo = std::make_unique<SqlFacturaRepository>(*session);
     backup_repo = std::make_unique<SqlBackupRepository>(*session);
     rubro_repo = std::make_unique<SqlRubroRepository>(*session);
@@ -339,6 +343,10 @@ Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path c
     proveedor_service = std::make_unique<ProveedorService>(*proveedor_repo, *autorizador, *unit_of_work);
     compra_service = std::make_unique<CompraService>(*compra_repo, *producto_repo, *stock_service, *autorizador,
                                                      *unit_of_work, *auditoria_repo);
+    confirmacion_en_portal = std::make_unique<ConfirmacionEnPortalHttp>(sync_client, *cuenta_portal, *config);
+    transferencia_stock_service =
+        std::make_unique<TransferenciaStockService>(*transferencias_store, *producto_repo, *stock_service, *autorizador,
+                                                    *unit_of_work, confirmacion_en_portal.get());
     precio_masivo_service = std::make_unique<PrecioMasivoService>(
         *producto_repo, *compra_repo, *historial_precio_repo, *autorizador, *unit_of_work, *auditoria_repo,
         *rubro_repo, zona_horaria.get(), generador_uuid.get());
@@ -455,6 +463,8 @@ void Container::cerrar() {
     sync_scheduler.reset();
     backup_scheduler.reset();
     backup_service.reset();
+    transferencia_stock_service.reset();
+    confirmacion_en_portal.reset();
     mozo_sesion_service.reset();
     mozo_service.reset();
     comandera_service.reset();
@@ -498,6 +508,7 @@ void Container::cerrar() {
     arca_client.reset();
     clientes_arca.reset();
     stock_compartido_store.reset();
+    transferencias_store.reset();
     comanda_repo.reset();
     comandera_repo.reset();
     mozo_sesion_repo.reset();

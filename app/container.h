@@ -18,7 +18,9 @@
 #include "domain/mercado_pago/mercado_pago_client.h"
 #include "domain/padron/padron_client.h"
 #include "domain/portal/cuenta_portal.h"
+#include "domain/sync/confirmacion_en_portal.h"
 #include "domain/sync/stock_compartido_store.h"
+#include "domain/sync/transferencias_store.h"
 #include "domain/sync/sync_client.h"
 #include "domain/ports/archivos_configuracion.h"
 #include "domain/ports/bloqueo_mesas.h"
@@ -102,6 +104,7 @@ class BackupService;
 class BackupScheduler;
 class SyncScheduler;
 class UpdateService;
+class TransferenciaStockService;
 
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
@@ -159,6 +162,8 @@ public:
     std::unique_ptr<IComandaRepository> comanda_repo;
     // The shared stock's tables and checkpoints, read by the stock screen's indicator.
     std::unique_ptr<IStockCompartidoStore> stock_compartido_store;
+    // The transfers between depots, confirmed on the stock screen.
+    std::unique_ptr<ITransferenciasStore> transferencias_store;
 
     // Devices, chosen once from the configuration: each real driver when enabled, else its null
     // form; the reader is always the keyboard-mode one; the drawer pulses through `impresora`.
@@ -251,6 +256,9 @@ public:
     std::unique_ptr<MozoService> mozo_service;
     std::unique_ptr<MozoSesionService> mozo_sesion_service;
     std::unique_ptr<BackupService> backup_service;
+    // Transfers between depots; told to the cloud at once in a depot that shares its stock.
+    std::unique_ptr<ConfirmacionEnPortal> confirmacion_en_portal;
+    std::unique_ptr<TransferenciaStockService> transferencia_stock_service;
     // Null until iniciar_backups_automaticos().
     std::unique_ptr<BackupScheduler> backup_scheduler;
     // Null until iniciar_sync_automatico().

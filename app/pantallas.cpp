@@ -4,6 +4,7 @@
 
 #include "container.h"
 #include "domain/entities/usuario.h"
+#include "services/asignacion_terminal.h"
 #include "services/primer_ingreso_service.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -96,6 +97,14 @@ void Pantallas::al_pedir_reinicio(QWidget* vista) {
                              [&c] { return c.cerrado(); },
                              OpcionesMantenimiento{.descifrar_y_verificar = c.descifrar_backup, .reloj = nullptr,
                                                    .espera = ESPERA_USO_EXCLUSIVO}, {}});
+    // The point of sale of a terminal restored as new, reserved in the cloud.
+    d.listar_opciones = [&c](const std::optional<std::string>& token) {
+        return asignacion_terminal::listar_opciones(c.sync_client.get(), token);
+    };
+    d.asignar = [&c](const std::optional<std::string>& token, const OpcionPuntoVenta& opcion) {
+        asignacion_terminal::asignar(c.sync_client.get(), token, *c.config, c.config_path, *c.archivos_configuracion,
+                                     opcion);
+    };
     if (ajustar_reinicio) ajustar_reinicio(d);
     const std::string respuesta = _ofrecer_reinicio_instalacion(d, *c.config, vista);
     if (respuesta == REINICIO_ACCESO) {

@@ -1,9 +1,10 @@
 // The waiters' server under load: 12 clients sending requests back to back over keep-alive
 // connections while 50 further phones hold idle keep-alive connections. GET salon and GET table
 // against the goal of 10,000 requests a second with p99 under 10 ms; POST of a line (one client)
-// against p99 under 5 ms. Beside each, in the same run: the same HTTP library answering a fixed
-// body under the same load (its own limit), and, for the reads, raw SQLite running the statements
-// the route ran (traced once, run in the same order on one raw connection).
+// against p99 under 5 ms (at least 1,000 samples). Beside each, in the same run: the same HTTP
+// library answering a fixed body under the same load (its own limit), and raw SQLite: for the
+// reads the statements the route ran (traced once, run in the same order on one raw
+// connection), for the POST a line written and committed as durably as the engine commits.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -39,6 +40,7 @@ using bench::Muestras;
 constexpr int CLIENTES = 12;
 constexpr int OCIOSOS = 50;
 constexpr auto DURACION = std::chrono::seconds(3);
+constexpr auto MAXIMO = std::chrono::seconds(30);
 
 // One keep-alive HTTP/1.1 connection to 127.0.0.1.
 class Conexion {
@@ -101,8 +103,10 @@ struct Resultado {
     int fallidas = 0;
 };
 
-// `clientes` threads sending back to back for DURACION, with OCIOSOS idle connections open.
-Resultado cargar(int puerto, int clientes, const std::function<std::string(int cliente)>& hacer) {
+// `clientes` threads sending back to back for DURACION (longer, up to MAXIMO, until `minimo`
+// requests were answered), with OCIOSOS idle connections open.
+Resultado cargar(int puerto, int clientes, const std::function<std::string(int cliente)>& hacer,
+                 std::size_t minimo = 0) {
     std::vector<std::unique_ptr<Conexion>> ociosas;
     for (int i = 0; i < OCIOSOS; ++i) {
         ociosas.push_back(std::make_unique<Conexion>(puerto));
@@ -111,6 +115,7 @@ Resultado cargar(int puerto, int clientes, const std::function<std::string(int c
     Resultado r;
     std::mutex mutex;
     std::atomic<bool> seguir{true};
+    std::atomic<std::size_t> hechas{0};
     std::vector<std::thread> hilos;
     const auto inicio = std::chrono::steady_clock::now();
     for (int c = 0; c < clientes; ++c) {
@@ -122,6 +127,7 @@ Resultado cargar(int puerto, int clientes, const std::function<std::string(int c
                 const std::string s = hacer(c);
                 int estado = 0;
                 propias.agregar(bench::cronometrar([&] { estado = con.pedir(s); }));
+                ++hechas;
                 if (estado != 200) ++fallidas;
             }
             std::lock_guard lock(mutex);
@@ -130,6 +136,8 @@ Resultado cargar(int puerto, int clientes, const std::function<std::string(int c
         });
     }
     std::this_thread::sleep_for(DURACION);
+    while (hechas < minimo && std::chrono::steady_clock::now() - inicio < MAXIMO)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     seguir = false;
     for (auto& h : hilos) h.join();
     const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
@@ -147,7 +155,7 @@ struct Salon {
     std::unique_ptr<ServidorComanda> servidor;
     std::string token;
 
-    Salon() {
+    explicit Salon(int mesas = 12) {
         {
             auto ctx = factory.crear();
             bench::migrar_y_sembrar(*ctx);
@@ -175,6 +183,7 @@ struct Salon {
         DatabaseConfig db;
         db.ruta = carpeta.ruta;
         config.reemplazar(&AppConfig::database, db);
+        config.mesas->cantidad = mesas;
         config.mozos->host = "127.0.0.1";
         config.mozos->puerto = 0;
         servidor = std::make_unique<ServidorComanda>(factory, config);
@@ -298,19 +307,64 @@ void BM_GetMesa(benchmark::State& state) {
     }
 }
 
-// One phone adding lines back to back, each to a table of its own cycle of 12 so that no order
-// grows without end.
+// Raw SQLite writing a line as one transaction: the line's row and its order's totals, then a
+// commit made durable as the engine makes it (synchronous=FULL): the floor a line's POST cannot
+// go under on this disk.
+Muestras linea_cruda(const std::string& ruta, int64_t producto_id) {
+    Muestras m;
+    sqlite3* db = bench::abrir_crudo_como_engine(ruta);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* venta = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM ventas WHERE mesa_numero = 1", -1, &venta, nullptr);
+    const int64_t venta_id = sqlite3_step(venta) == SQLITE_ROW ? sqlite3_column_int64(venta, 0) : 0;
+    sqlite3_finalize(venta);
+    sqlite3_stmt* insertar = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario, descuento_pct,"
+                       " alicuota_iva, subtotal, agregado_en, cantidad_enviada, incluido_en_menu)"
+                       " VALUES (?, ?, '1.000', '1250.50', 0, '21.00', '1250.50', '2024-01-01 12:00:00.000000', 0, 0)",
+                       -1, &insertar, nullptr);
+    sqlite3_stmt* totales = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE ventas SET subtotal = subtotal + 1250.50, total = total + 1250.50 WHERE id = ?", -1,
+                       &totales, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        m.agregar(bench::cronometrar([&] {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_bind_int64(insertar, 1, venta_id);
+            sqlite3_bind_int64(insertar, 2, producto_id);
+            sqlite3_step(insertar);
+            sqlite3_reset(insertar);
+            sqlite3_bind_int64(totales, 1, venta_id);
+            sqlite3_step(totales);
+            sqlite3_reset(totales);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }));
+    }
+    sqlite3_finalize(insertar);
+    sqlite3_finalize(totales);
+    sqlite3_close(db);
+    return m;
+}
+
+// One phone adding lines back to back over a salon of 100 tables, a line to each in turn, so
+// that the orders stay the size of a busy table's (10 to 20 lines for the 1,000 samples a p99
+// needs).
 void BM_PostLinea(benchmark::State& state) {
-    Salon salon;
+    constexpr int MESAS = 100;
+    Salon salon(MESAS);
     for (auto _ : state) {
         std::atomic<int> n{0};
-        const Resultado r = cargar(salon.servidor->puerto(), 1, [&](int) {
-            const int i = n++;
-            return solicitud("POST", "/api/comanda/mesas/" + std::to_string(2 + i % 10) + "/items", salon.token,
-                             salon.linea(i % 8));
-        });
+        const Resultado r = cargar(
+            salon.servidor->puerto(), 1,
+            [&](int) {
+                const int i = n++;
+                return solicitud("POST", "/api/comanda/mesas/" + std::to_string(2 + i % (MESAS - 1)) + "/items",
+                                 salon.token, salon.linea(i % 8));
+            },
+            bench::MUESTRAS_PARA_P99);
         const Resultado f = fijo(1);
-        informar(state, r, f, nullptr);
+        const Muestras crudo = linea_cruda(salon.carpeta.ruta, salon.productos[0]);
+        informar(state, r, f, &crudo);
     }
 }
 

@@ -52,10 +52,12 @@ RespuestaApi sin_cuerpo(int estado) {
 
 }  // namespace
 
-RespuestaApi respuesta_json(const JsonApi& cuerpo, int estado) {
+RespuestaApi respuesta_json(const JsonApi& cuerpo, int estado) { return respuesta_json(texto_json(cuerpo), estado); }
+
+RespuestaApi respuesta_json(std::string cuerpo, int estado) {
     RespuestaApi r;
     r.estado = estado;
-    r.cuerpo = texto_json(cuerpo);
+    r.cuerpo = std::move(cuerpo);
     return r;
 }
 
@@ -86,9 +88,10 @@ std::optional<std::string> Peticion::token() const {
 
 AppComanda::AppComanda(EstadoAppComanda estado) : estado_(std::move(estado)) {
     limitador_ = std::make_unique<LimitadorIngresos>(estado_.recursos.reloj ? *estado_.recursos.reloj : reloj_sistema_);
+    guardadas_ = std::make_unique<LecturasGuardadas>(estado_.fabrica);
     std::vector<RutaApi> rutas;
     registrar_rutas_ingreso(rutas, *limitador_);
-    registrar_rutas_salon(rutas);
+    registrar_rutas_salon(rutas, *guardadas_);
     registrar_rutas_catalogo(rutas);
     registrar_rutas_comanda(rutas);
     for (RutaApi& r : rutas) {
@@ -222,7 +225,17 @@ RespuestaApi AppComanda::ejecutar(const Ruta& ruta, Peticion& peticion) {
         RespuestaApi respuesta;
         {
             std::unique_ptr<GrafoComanda> grafo = construir_servicios_comanda(*contexto, estado_.recursos);
-            peticion.servicios_.emplace(grafo->servicios());
+            // The operator user, as the read routes' answers, is kept while the data base does
+            // not change.
+            peticion.version_base_ = guardadas_->version();
+            const std::string configurado = estado_.config.seccion(&AppConfig::mozos)->usuario_operador;
+            std::optional<Usuario> operador;
+            if (peticion.version_base_) operador = guardadas_->operador(*peticion.version_base_, configurado);
+            if (!operador) {
+                operador = grafo->resolver_operador(configurado);
+                if (peticion.version_base_) guardadas_->guardar_operador(*peticion.version_base_, configurado, *operador);
+            }
+            peticion.servicios_.emplace(grafo->servicios(std::move(*operador)));
             if (ruta.api.con_token) {
                 const std::optional<std::string> token = peticion.token();
                 if (!token) throw CredencialesInvalidasError("Falta el token de sesión");

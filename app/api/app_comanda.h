@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/lecturas_guardadas.h"
 #include "api/limitador_ingresos.h"
 #include "api/registros_api.h"
 #include "api/servicios_comanda.h"
@@ -58,12 +59,15 @@ public:
     // The bearer token of the request, or none (missing header, other scheme, empty token).
     std::optional<std::string> token() const;
     InstanteUtc ahora() const { return reloj_->ahora_utc(); }
+    // The data base's version read as the request began (LecturasGuardadas), or none.
+    std::optional<int64_t> version_base() const { return version_base_; }
 
 private:
     friend class AppComanda;
     std::optional<ServiciosComanda> servicios_;
     std::optional<MozoSesion> mozo_;
     const IReloj* reloj_ = nullptr;
+    std::optional<int64_t> version_base_;
 };
 
 using ManejadorRuta = std::function<RespuestaApi(Peticion&)>;
@@ -78,10 +82,12 @@ struct RutaApi {
 };
 
 RespuestaApi respuesta_json(const JsonApi& cuerpo, int estado = 200);
+// An answer whose JSON text is already written.
+RespuestaApi respuesta_json(std::string cuerpo, int estado = 200);
 
 // The routers, in the order the application registers them.
 void registrar_rutas_ingreso(std::vector<RutaApi>& rutas, LimitadorIngresos& limitador);
-void registrar_rutas_salon(std::vector<RutaApi>& rutas);
+void registrar_rutas_salon(std::vector<RutaApi>& rutas, LecturasGuardadas& guardadas);
 void registrar_rutas_catalogo(std::vector<RutaApi>& rutas);
 void registrar_rutas_comanda(std::vector<RutaApi>& rutas);
 
@@ -121,6 +127,7 @@ private:
 
     EstadoAppComanda estado_;
     std::unique_ptr<LimitadorIngresos> limitador_;
+    std::unique_ptr<LecturasGuardadas> guardadas_;
     RelojSistema reloj_sistema_;
     std::vector<Ruta> rutas_;
     std::mutex mutex_contextos_;

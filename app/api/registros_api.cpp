@@ -61,6 +61,15 @@ JsonApi ingreso_out(const IngresoMozo& ingreso) {
     return r;
 }
 
+std::optional<InstanteUtc> actividad_de_mesa(const EstadoMesa& mesa) {
+    if (!mesa.ocupada) return std::nullopt;
+    return mesa.ultima_actividad_en ? mesa.ultima_actividad_en : mesa.abierta_en;
+}
+
+int64_t minutos_desde(InstanteUtc desde, InstanteUtc ahora) {
+    return std::max<int64_t>(0, std::chrono::floor<std::chrono::minutes>(ahora - desde).count());
+}
+
 JsonApi mesa_resumen_out(const EstadoMesa& mesa, const std::set<int>& pendientes, InstanteUtc ahora) {
     JsonApi r;
     r["numero"] = mesa.numero;
@@ -71,15 +80,8 @@ JsonApi mesa_resumen_out(const EstadoMesa& mesa, const std::set<int>& pendientes
     r["saldo"] = saldo_texto(mesa.total, mesa.total_pagado);
     r["cantidad_items"] = mesa.cantidad_items;
     r["abierta_en"] = instante_o_nulo(mesa.abierta_en);
-    JsonApi minutos = nullptr;
-    if (mesa.ocupada) {
-        const std::optional<InstanteUtc> desde = mesa.ultima_actividad_en ? mesa.ultima_actividad_en : mesa.abierta_en;
-        if (desde) {
-            const auto transcurrido = std::chrono::floor<std::chrono::minutes>(ahora - *desde).count();
-            minutos = std::max<int64_t>(0, transcurrido);
-        }
-    }
-    r["hace_minutos"] = minutos;
+    const std::optional<InstanteUtc> desde = actividad_de_mesa(mesa);
+    r["hace_minutos"] = desde ? JsonApi(minutos_desde(*desde, ahora)) : JsonApi(nullptr);
     r["mozo"] = o_nulo(mesa.mozo);
     r["mozo_id"] = o_nulo(mesa.mozo_id);
     r["tiene_items_sin_enviar"] = pendientes.contains(mesa.numero);

@@ -23,6 +23,11 @@ using JsonApi = nlohmann::ordered_json;
 
 JsonApi mozo_out(const Mozo& mozo);
 JsonApi ingreso_out(const IngresoMozo& ingreso);
+// Since when a table of the salon map counts its minutes: its last activity, else its opening;
+// none for a free table.
+std::optional<InstanteUtc> actividad_de_mesa(const EstadoMesa& mesa);
+// Whole minutes from `desde` to `ahora`, never below zero.
+int64_t minutos_desde(InstanteUtc desde, InstanteUtc ahora);
 // One entry of the salon map; `pendientes`: the tables with something not yet sent.
 JsonApi mesa_resumen_out(const EstadoMesa& mesa, const std::set<int>& pendientes, InstanteUtc ahora);
 // An order mapped with the promotion in use (none: no names, no promotions listed).

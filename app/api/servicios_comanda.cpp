@@ -1,5 +1,8 @@
 #include "api/servicios_comanda.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "domain/exceptions/errores.h"
 #include "domain/permisos/permisos.h"
 #include "infrastructure/persistence/contexto.h"
@@ -22,6 +25,7 @@
 #include "infrastructure/repositories/sql_usuario_repository.h"
 #include "infrastructure/repositories/sql_venta_repository.h"
 #include "infrastructure/security/argon2_password_hasher.h"
+#include "log/log.h"
 #include "services/auth_service.h"
 #include "services/autorizacion.h"
 #include "services/caja_service.h"
@@ -34,6 +38,76 @@
 #include "services/venta_service.h"
 
 namespace varnel {
+
+namespace {
+
+// The unit of work of one request. While it groups (`EscrituraUnica`), each commit of a service
+// call becomes the end of a savepoint of one transaction and each rollback undoes only what
+// came after the last of them, so the calls keep and drop what they did as on their own, and
+// the disk sees one commit.
+class UnidadDeLaPeticion : public IUnitOfWork {
+public:
+    explicit UnidadDeLaPeticion(Contexto& ctx) : real_(ctx) {}
+
+    void commit() override {
+        if (!agrupando_) return real_.commit();
+        real_.liberar_punto();
+        real_.abrir_punto();
+    }
+    void rollback() override {
+        if (!agrupando_) return real_.rollback();
+        real_.volver_al_punto();
+        real_.abrir_punto();
+    }
+    bool en_transaccion() const override { return real_.en_transaccion(); }
+    void abrir_punto() override { real_.abrir_punto(); }
+    void liberar_punto() override { real_.liberar_punto(); }
+    void volver_al_punto() override { real_.volver_al_punto(); }
+
+    void agrupar() {
+        real_.abrir_punto();
+        agrupando_ = true;
+    }
+    // Keeps what the calls committed, drops what came after it, and commits.
+    void terminar(bool con_fallo) {
+        agrupando_ = false;
+        if (con_fallo) {
+            real_.volver_al_punto();
+        } else {
+            real_.liberar_punto();
+        }
+        real_.commit();
+    }
+
+private:
+    SqlUnitOfWork real_;
+    bool agrupando_ = false;
+};
+
+// The tables' locks as one request sees them: a table it already holds for a grouped write is
+// not locked again by the service calls inside it.
+class BloqueoDeLaPeticion : public IBloqueoMesas {
+public:
+    explicit BloqueoDeLaPeticion(IBloqueoMesas& real) : real_(real) {}
+
+    Bloqueo bloquear(std::initializer_list<int> mesas) override {
+        if (tomada_ && std::all_of(mesas.begin(), mesas.end(), [&](int m) { return m == *tomada_; })) return {};
+        return real_.bloquear(mesas);
+    }
+
+    Bloqueo tomar(int mesa) {
+        Bloqueo b = real_.bloquear({mesa});
+        tomada_ = mesa;
+        return b;
+    }
+    void soltar() { tomada_.reset(); }
+
+private:
+    IBloqueoMesas& real_;
+    std::optional<int> tomada_;
+};
+
+}  // namespace
 
 // In dependency order: every member is built from the ones above it.
 struct GrafoComanda::Partes {
@@ -57,6 +131,7 @@ struct GrafoComanda::Partes {
           comandas(ctx),
           comanderas(ctx),
           uow(ctx),
+          bloqueo(r.bloqueo_mesas),
           autorizador(autorizacion),
           auth(usuarios, &verificar_password),
           caja(cajas, autorizador, uow, auditoria, r.reloj),
@@ -90,7 +165,7 @@ struct GrafoComanda::Partes {
                                              .autorizador = autorizador,
                                              .forma_pago_repo = formas_pago,
                                              .cuenta_corriente_service = cuenta_corriente,
-                                             .bloqueo_mesas = r.bloqueo_mesas,
+                                             .bloqueo_mesas = bloqueo,
                                              .password_hasher = r.password_hasher,
                                              .zona_horaria = r.zona_horaria,
                                              .reloj = r.reloj}),
@@ -102,7 +177,7 @@ struct GrafoComanda::Partes {
                                                    .impresora_comandera = r.impresora_comandera,
                                                    .auditoria_repo = auditoria,
                                                    .unit_of_work = uow,
-                                                   .bloqueo_mesas = r.bloqueo_mesas,
+                                                   .bloqueo_mesas = bloqueo,
                                                    .reloj = r.reloj}),
           mozo_sesion(DependenciasMozoSesionService{.mozo_sesion_repo = sesiones,
                                                     .mozo_repo = mozos,
@@ -129,7 +204,8 @@ struct GrafoComanda::Partes {
     SqlMozoSesionRepository sesiones;
     SqlComandaRepository comandas;
     SqlComanderaRepository comanderas;
-    SqlUnitOfWork uow;
+    UnidadDeLaPeticion uow;
+    BloqueoDeLaPeticion bloqueo;
     Autorizador autorizador;
     AuthService auth;
     CajaService caja;
@@ -147,11 +223,14 @@ GrafoComanda::GrafoComanda(Contexto& contexto, const RecursosComanda& recursos)
 
 GrafoComanda::~GrafoComanda() = default;
 
-ServiciosComanda GrafoComanda::servicios() {
+Usuario GrafoComanda::resolver_operador(const std::string& configurado) {
+    return _resolver_usuario_operador(partes_->usuarios, partes_->autorizacion, configurado);
+}
+
+ServiciosComanda GrafoComanda::servicios(Usuario operador) {
     Partes& p = *partes_;
-    Usuario operador = _resolver_usuario_operador(p.usuarios, p.autorizacion,
-                                                  p.recursos.config.seccion(&AppConfig::mozos)->usuario_operador);
-    return ServiciosComanda{.comanda_service = p.comanda,
+    return ServiciosComanda{.escritura_unica = this,
+                            .comanda_service = p.comanda,
                             .motor_comandas_service = p.motor_comandas,
                             .mozo_sesion_service = p.mozo_sesion,
                             .producto_repo = p.productos,
@@ -159,6 +238,29 @@ ServiciosComanda GrafoComanda::servicios() {
                             .forma_pago_repo = p.formas_pago,
                             .impresora = p.recursos.impresora,
                             .usuario_operador = std::move(operador)};
+}
+
+void GrafoComanda::en_una_escritura(int mesa_numero, const std::function<void()>& trabajo) {
+    Partes& p = *partes_;
+    const IBloqueoMesas::Bloqueo bloqueo = p.bloqueo.tomar(mesa_numero);
+    p.uow.agrupar();
+    try {
+        trabajo();
+    } catch (...) {
+        p.bloqueo.soltar();
+        try {
+            p.uow.terminar(true);
+        } catch (const std::exception& e) {
+            log_excepcion(e, "No se pudo confirmar lo escrito antes de la falla en la mesa {}", mesa_numero);
+        }
+        throw;
+    }
+    p.bloqueo.soltar();
+    p.uow.terminar(false);
+}
+
+void ServiciosComanda::en_una_escritura(int mesa_numero, const std::function<void()>& trabajo) {
+    escritura_unica->en_una_escritura(mesa_numero, trabajo);
 }
 
 std::unique_ptr<GrafoComanda> construir_servicios_comanda(Contexto& contexto, const RecursosComanda& recursos) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,11 @@ struct RecursosComanda {
     const IReloj* reloj = nullptr;  // the system clock when null
 };
 
+class GrafoComanda;
+
 // The bundle handed to the routes, built anew for each request.
 struct ServiciosComanda {
+    GrafoComanda* escritura_unica;
     ComandaService& comanda_service;
     MotorComandasService& motor_comandas_service;
     MozoSesionService& mozo_sesion_service;
@@ -49,6 +53,10 @@ struct ServiciosComanda {
     IFormaPagoRepository& forma_pago_repo;
     IImpresora& impresora;
     Usuario usuario_operador;
+
+    // Runs `trabajo` holding the table's lock, its service calls' commits made one transaction
+    // committed at its end: what a call committed stays even when a later one fails.
+    void en_una_escritura(int mesa_numero, const std::function<void()>& trabajo);
 };
 
 // The table-order services on one data base context, wired as the composition root wires the
@@ -60,8 +68,11 @@ public:
     GrafoComanda(const GrafoComanda&) = delete;
     GrafoComanda& operator=(const GrafoComanda&) = delete;
 
-    // The bundle with the operator user resolved now (PermisoDenegadoError without one).
-    ServiciosComanda servicios();
+    // The bundle acting as `operador`.
+    ServiciosComanda servicios(Usuario operador);
+    // The operator user for the configured name (PermisoDenegadoError without one).
+    Usuario resolver_operador(const std::string& configurado);
+    void en_una_escritura(int mesa_numero, const std::function<void()>& trabajo);
 
     struct Partes;
 

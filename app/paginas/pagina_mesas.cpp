@@ -18,7 +18,12 @@ void pagina_mesas(ContextoPaginas& ctx) {
         *vista, *c.comanda_service, *c.producto_repo, *c.forma_pago_repo, c.facturacion_service.get(),
         c.impresora.get(), c.config, ctx.usuario, *c.motor_promociones_service, *c.motor_comandas_service,
         *c.cliente_service,
-        ExtrasMesasController{.revision = [ruta] { return cambios_mesas::revision(ruta); }, .zona = c.zona_horaria.get()},
+        ExtrasMesasController{.revision = [ruta] { return cambios_mesas::revision(ruta); },
+                              .zona = c.zona_horaria.get(),
+                              .mercado_pago = c.mercado_pago_service.get(),
+                              .pago_ya_registrado = [ventas = c.venta_repo.get()](const std::string& payment_id) {
+                                  return ventas->existe_pago_con_referencia(payment_id);
+                              }},
         vista);
 
     const auto con_controlador = [controlador](void (MesasController::*operacion)()) {
@@ -35,6 +40,12 @@ void pagina_mesas(ContextoPaginas& ctx) {
     pagina.acciones["editar_nota_seleccionada"] = con_controlador(&MesasController::editar_nota_seleccionada);
     pagina.acciones["volver_al_salon"] = con_controlador(&MesasController::volver_al_salon);
     pagina.acciones["cambiar_cliente"] = con_controlador(&MesasController::cambiar_cliente);
+    pagina.acciones["dividir_cuenta"] = con_controlador(&MesasController::dividir_cuenta);
+    pagina.acciones["anular_mesa"] = con_controlador(&MesasController::anular_mesa);
+    pagina.acciones["cerrar_mesa"] = con_controlador(&MesasController::cerrar_mesa);
+    pagina.acciones["confirmar_cobro"] = con_controlador(&MesasController::confirmar_cobro);
+    pagina.acciones["aplicar_descuento_manual"] = con_controlador(&MesasController::aplicar_descuento_manual);
+    pagina.acciones["descuento_linea_seleccionada"] = con_controlador(&MesasController::descuento_linea_seleccionada);
 
     ctx.paginas.enlaces.mesas_al_cobrar = [controlador](std::function<void()> recargar_caja) {
         if (controlador) QObject::connect(controlador, &MesasController::comanda_cobrada, controlador, std::move(recargar_caja));

@@ -2,13 +2,19 @@
 
 #include <spdlog/spdlog.h>
 
+#include <memory>
+
+#include <QPointer>
+
 #include "container.h"
 #include "infrastructure/persistence/contexto.h"
 #include "paginas/pagina_con_busqueda.h"
 #include "services/stock_compartido_sync.h"
 #include "ui/controllers/catalogo/stock_controller.h"
+#include "ui/controllers/catalogo/transferencias_controller.h"
 #include "ui/sync_scheduler.h"
 #include "ui/views/catalogo/stock_view.h"
+#include "ui/views/catalogo/transferencias_view.h"
 
 namespace varnel {
 
@@ -34,6 +40,31 @@ void pagina_stock(ContextoPaginas& ctx) {
                                          {{"recargar", &StockController::recargar},
                                           {"enfocar_busqueda", &StockController::enfocar_busqueda},
                                           {"entrar", &StockController::entrar}});
+
+    // The transfers tab: its controller (which lists at once) is built at the page's first entry,
+    // so that building the page reads nothing; every later entry and F5 reloads it. A confirmation
+    // reloads the stock page.
+    QPointer<StockController> stock = controlador;
+    auto transferencias = std::make_shared<QPointer<TransferenciasController>>();
+    auto recargar_transferencias = [&c, vista, stock, transferencias, usuario = ctx.usuario] {
+        if (*transferencias) {
+            (*transferencias)->recargar();
+            return;
+        }
+        *transferencias = new TransferenciasController(
+            *vista->transferencias_view, *c.transferencia_stock_service, usuario,
+            [stock] {
+                if (stock) stock->recargar();
+            },
+            vista);
+    };
+    PaginaModulo& pagina = ctx.paginas.paginas[Modulo::STOCK];
+    for (const char* accion : {"recargar", "entrar"}) {
+        pagina.acciones[accion] = [stock_accion = pagina.acciones[accion], recargar_transferencias] {
+            stock_accion();
+            recargar_transferencias();
+        };
+    }
 }
 
 }  // namespace varnel

@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,102 @@ TEST_F(RutasComandaTest, LecturasDeSaludSalonYCatalogo) {
     EXPECT_EQ(con(token_ana, "GET", "/productos?buscar=Caf%C3%A9+oculto").cuerpo, "[]");
     EXPECT_EQ(con(token_ana, "GET", "/productos").json().size(), 5u);
     EXPECT_EQ(con(token_ana, "GET", "/categorias").estado, 200);
+}
+
+// The read routes answer from text kept while the data base does not change: every commit,
+// by the desktop's services, another connection or a phone, is seen by the next read; the
+// minutes follow the clock, the number of tables the setting, and another waiter is refused.
+TEST_F(RutasComandaTest, LasLecturasGuardadasSiguenCadaCambio) {
+    agregar(token_ana, 4, cafe, "1");
+    const RespuestaPrueba mesa = con(token_ana, "GET", "/mesas/4");
+    const RespuestaPrueba salon = con(token_ana, "GET", "/salon");
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/4").cuerpo, mesa.cuerpo);
+    EXPECT_EQ(con(token_ana, "GET", "/salon").cuerpo, salon.cuerpo);
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/12").estado, 200);
+
+    servicio.agregar_item(4, medialuna, Decimal(2), admin);
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/4").json()["items"].size(), 2u);
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json()[4]["cantidad_items"], 2);
+
+    {
+        auto otro = base.contexto();
+        otro->preparar("UPDATE mozos SET nombre = 'Ana María' WHERE id = ?").vincular(1, *ana.id).ejecutar();
+        otro->commit();
+    }
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json()[4]["mozo"], "Ana María");
+
+    const int64_t minutos = con(token_ana, "GET", "/salon").json()[4]["hace_minutos"].get<int64_t>();
+    reloj.avanzar(std::chrono::minutes(3));
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json()[4]["hace_minutos"], minutos + 3);
+
+    EXPECT_EQ(con(token_beto, "GET", "/mesas/4").error(),
+              "mesa_de_otro_mozo|Esta mesa la abrió Ana María — pedile que la reingrese con su código.");
+    agregar(token_ana, 4, cafe, "1");
+    EXPECT_EQ(con(token_ana, "GET", "/mesas/4").json()["items"].size(), 3u);
+
+    con_mesas([](MesasConfig& m) { m.cantidad = 5; });
+    EXPECT_EQ(con(token_ana, "GET", "/salon").json().size(), 6u);
+    EXPECT_NE(con(token_ana, "GET", "/mesas/12").estado, 200);
+
+    // The operator user is kept the same way: without an able user every route is refused.
+    {
+        auto otro = base.contexto();
+        otro->preparar("UPDATE usuarios SET activo = 0").ejecutar();
+        otro->commit();
+    }
+    EXPECT_EQ(con(token_ana, "GET", "/salon").estado, 403);
+}
+
+// Counts the commits of every connection opened while it lives.
+class ContadorCommits {
+public:
+    ContadorCommits() {
+        cuenta() = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&ContadorCommits::al_abrir));
+    }
+    ~ContadorCommits() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&ContadorCommits::al_abrir)); }
+    ContadorCommits(const ContadorCommits&) = delete;
+    ContadorCommits& operator=(const ContadorCommits&) = delete;
+
+    static std::atomic<int>& cuenta() {
+        static std::atomic<int> n{0};
+        return n;
+    }
+
+private:
+    static int al_abrir(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_commit_hook(db, [](void*) { ++cuenta(); return 0; }, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// A line that brings a promotion's discount: the line, the discount and, for the first line,
+// the opened order reach the disk in one commit, and the answer names the promotion.
+TEST_F(RutasComandaTest, UnaLineaYElDescuentoQueTraeEnUnaSolaConfirmacion) {
+    promocion_horaria();
+    a_las(10, 30);
+    ContadorCommits commits;
+    servidor->detener();
+    arrancar();
+    const std::string token = ingresar("11");
+    ContadorCommits::cuenta() = 0;
+    nlohmann::json mesa = nlohmann::json::parse(agregar(token, 3, cafe, "2"));
+    EXPECT_EQ(ContadorCommits::cuenta().load(), 1);
+    EXPECT_EQ(mesa["descuento"], "50.00");
+    EXPECT_EQ(mesa["promociones"], nlohmann::json::parse(R"([{"nombre":"Happy hour","descuento":"50.00"}])"));
+    EXPECT_EQ(mesa["items"][0]["promociones"], nlohmann::json::parse(R"(["Happy hour"])"));
+    EXPECT_EQ(servicio.obtener(3)->descuento, Dinero("50.00"));
+
+    ContadorCommits::cuenta() = 0;
+    mesa = nlohmann::json::parse(agregar(token, 3, medialuna, "1"));
+    EXPECT_EQ(ContadorCommits::cuenta().load(), 1);
+    EXPECT_EQ(mesa["descuento"], "62.50");
+    EXPECT_EQ(servicio.obtener(3)->descuento, Dinero("62.50"));
+    EXPECT_EQ(servicio.obtener(3)->items.size(), 2u);
+    // A refused line leaves nothing and the next one works.
+    EXPECT_EQ(con(token, "POST", "/mesas/3/items", producto_json(cafe, "0")).estado / 100, 4);
+    EXPECT_EQ(servicio.obtener(3)->items.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(agregar(token, 3, cafe, "1"))["items"].size(), 3u);
 }
 
 TEST_F(RutasComandaTest, EscriturasDeLineas) {

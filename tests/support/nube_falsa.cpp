@@ -345,6 +345,19 @@ bool NubeFalsa::atender_estado(const httplib::Request& req, const std::string& t
         if (!req.has_file("archivo")) return responder_error(res, 422, "Falta el archivo del log"), true;
         return responder(res, 200, {{"ticket_id", ++tickets_soporte_}}), true;
     }
+    if (m == "GET" && ruta == "/api/v1/terminal/puntos-venta" && !puntos_venta_.empty()) {
+        Json lista = Json::array();
+        for (const auto& pv : puntos_venta_) {
+            Json o = pv.opcion;
+            o["en_uso"] = !pv.terminal.empty() && pv.terminal != terminal;
+            lista.push_back(std::move(o));
+        }
+        return responder(res, 200, lista), true;
+    }
+    if (m == "PUT" && ruta == "/api/v1/terminal/asignacion" && !puntos_venta_.empty()) {
+        if (es_objeto()) responder_asignacion(terminal, cuerpo, res);
+        return true;
+    }
     static const std::regex ACCION(R"(/api/v1/terminal/transferencias/(\d+)/(enviar|recibir))");
     std::smatch partes;
     if (m == "POST" && std::regex_match(ruta, partes, ACCION)) {
@@ -412,6 +425,26 @@ void NubeFalsa::responder_transferencia(int64_t id, const std::string& accion, c
     responder(res, 200, Json::object());
 }
 
+void NubeFalsa::responder_asignacion(const std::string& terminal, const Json& cuerpo, httplib::Response& res) {
+    const auto pv = cuerpo.find("punto_venta");
+    if (pv == cuerpo.end() || !pv->is_number_integer() || !cuerpo.contains("deposito_id")) {
+        return responder_error(res, 422, "Faltan punto_venta y deposito_id");
+    }
+    for (auto& p : puntos_venta_) {
+        if (p.opcion.value("punto_venta", int64_t{0}) != pv->get<int64_t>()) continue;
+        if (!p.terminal.empty() && p.terminal != terminal) {
+            return responder_error(res, 409,
+                                   "El punto de venta " + std::to_string(pv->get<int64_t>()) + " ya lo usa otra terminal.");
+        }
+        // Another terminal's earlier reservation of this one is released.
+        for (auto& otro : puntos_venta_)
+            if (otro.terminal == terminal) otro.terminal.clear();
+        p.terminal = terminal;
+        return responder(res, 200, p.opcion);
+    }
+    responder_error(res, 422, "Ese punto de venta no existe");
+}
+
 int64_t NubeFalsa::apuntar(Json movimiento, const std::string& terminal) {
     const auto secuencia = static_cast<int64_t>(movimientos_.size()) + 1;
     movimiento["secuencia"] = secuencia;
@@ -474,6 +507,18 @@ void NubeFalsa::agregar_transferencia(Json transferencia) {
     std::lock_guard lock(mutex_);
     const int64_t id = transferencia.at("id").get<int64_t>();
     transferencias_[id] = std::move(transferencia);
+}
+
+void NubeFalsa::agregar_punto_venta(Json opcion, const std::string& terminal) {
+    std::lock_guard lock(mutex_);
+    puntos_venta_.push_back({std::move(opcion), terminal});
+}
+
+std::string NubeFalsa::titular_punto_venta(int64_t punto_venta) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : puntos_venta_)
+        if (p.opcion.value("punto_venta", int64_t{0}) == punto_venta) return p.terminal;
+    return "";
 }
 
 Json NubeFalsa::transferencia(int64_t id) const {

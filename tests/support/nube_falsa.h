@@ -34,6 +34,7 @@ namespace varnel::pruebas {
 //   uploads recognised by `uuid`, pages of the other terminals' movements, the balance);
 // - a transfer list whose dispatch and receipt move each transfer once ("otra terminal" when the
 //   step was already confirmed);
+// - points of sale with their depots, once added: listed and reserved one per terminal;
 // - backup uploads (POST "/api/v1/backups", multipart with `checksum_sha256` and `file`), read as
 //   a stream: each is numbered and answered {"id", "checksum_sha256" of the bytes received}; a
 //   file is kept whole only up to MAX_BYTES_BACKUP_GUARDADO (larger ones keep their size and
@@ -126,6 +127,14 @@ public:
     // The transfer with its state, and `items_enviados` / `items_recibidos` once confirmed.
     Json transferencia(int64_t id) const;
 
+    // A point of sale with its depot (`punto_venta`, `deposito_id`, `deposito_nombre`), free or held
+    // by `terminal`. Listed to each terminal with `en_uso` when another one holds it; reserving it
+    // ("PUT /api/v1/terminal/asignacion") holds it for the caller, or answers 409 when another
+    // terminal holds it.
+    void agregar_punto_venta(Json opcion, const std::string& terminal = "");
+    // The terminal that holds a point of sale; "" when free.
+    std::string titular_punto_venta(int64_t punto_venta) const;
+
 private:
     explicit NubeFalsa(std::unique_ptr<AutoridadPrueba> ca);
     void registrar_rutas();
@@ -140,6 +149,7 @@ private:
     void responder_pagina(const httplib::Request& req, const std::string& terminal, httplib::Response& res);
     void responder_transferencia(int64_t id, const std::string& accion, const Json& cuerpo,
                                  httplib::Response& res);
+    void responder_asignacion(const std::string& terminal, const Json& cuerpo, httplib::Response& res);
     int64_t apuntar(Json movimiento, const std::string& terminal);
 
     std::unique_ptr<AutoridadPrueba> ca_;
@@ -162,6 +172,11 @@ private:
     std::map<std::string, Decimal> saldos_;
     std::optional<int64_t> secuencia_base_;
     std::map<int64_t, Json> transferencias_;
+    struct PuntoVenta {
+        Json opcion;
+        std::string terminal;
+    };
+    std::vector<PuntoVenta> puntos_venta_;
     std::vector<BackupRecibido> backups_;
     int64_t tickets_soporte_ = 1000;
 };

@@ -38,9 +38,11 @@ void soltar_descuento(ServiciosComanda& s, int mesa_numero) {
     s.comanda_service.fijar_descuento(mesa_numero, Dinero::cero(venta->descuento.moneda()));
 }
 
+bool explica_descuento(const Venta& venta) { return venta.descuento.monto().signo() > 0 && !venta.items.empty(); }
+
 JsonApi comanda_out(ServiciosComanda& s, const Venta& venta) {
     std::optional<PromocionCandidata> usada;
-    if (venta.descuento.monto().signo() > 0 && !venta.items.empty()) {
+    if (explica_descuento(venta)) {
         try {
             const std::vector<PromocionCandidata> candidatas =
                 s.comanda_service.evaluar_candidatas_promocion(venta.mesa_numero.value_or(0), todas_las_formas(s));

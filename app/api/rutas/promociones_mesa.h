@@ -15,6 +15,9 @@ namespace varnel {
 std::optional<PromocionCandidata> recalcular(ServiciosComanda& s, int mesa_numero);
 // Sets a positive stored discount of an order in "borrador" to zero before lines or units go.
 void soltar_descuento(ServiciosComanda& s, int mesa_numero);
+// Whether the order's answer names promotions, which then depend on the moment (a promotion's
+// hours) and not on the order alone: a stored discount on an order with lines.
+bool explica_descuento(const Venta& venta);
 // The order with its stored discount explained: the best candidate's names when its discount
 // is the stored one, else none.
 JsonApi comanda_out(ServiciosComanda& s, const Venta& venta);

@@ -57,9 +57,14 @@ void registrar_rutas_comanda(std::vector<RutaApi>& rutas) {
                          if (producto->precio_venta.monto().signo() <= 0)
                              throw ProductoNoDisponibleError("'" + producto->nombre +
                                                              "' no tiene un precio de venta cargado.");
-                         const Venta venta = s.comanda_service.agregar_item(numero, *producto, cantidad,
-                                                                            s.usuario_operador, nota, p.mozo_id());
-                         return respuesta_de_escritura(s, numero, venta);
+                         // The line and the promotion's discount it brings reach the disk together.
+                         RespuestaApi respuesta;
+                         s.en_una_escritura(numero, [&] {
+                             const Venta venta = s.comanda_service.agregar_item(numero, *producto, cantidad,
+                                                                                s.usuario_operador, nota, p.mozo_id());
+                             respuesta = respuesta_de_escritura(s, numero, venta);
+                         });
+                         return respuesta;
                      }});
 
     rutas.push_back({"PATCH", "/mesas/{numero}/items/{indice}", "comanda", true, "Cambia la cantidad o la nota de un ítem",

@@ -6,23 +6,35 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputDialog>
 #include <QStringList>
 
 #include <spdlog/spdlog.h>
 
 #include "domain/entities/cliente.h"
 #include "domain/exceptions/errores.h"
+#include "domain/hardware/impresora.h"
 #include "domain/value_objects/cantidad.h"
 #include "services/cliente_service.h"
 #include "services/comanda_service.h"
+#include "services/facturacion_service.h"
 #include "services/motor_comandas_service.h"
 #include "ui/cantidad_busqueda.h"
 #include "ui/mensajes.h"
 #include "ui/resources/sonidos.h"
+#include "ui/resources/validadores.h"
 #include "ui/textos_fecha.h"
 #include "ui/views/clientes/seleccionar_cliente_dialog.h"
 #include "ui/views/mesas/mesas_view.h"
+#include "ui/views/mesas/dividir_cuenta_dialog.h"
 #include "ui/views/mesas/seleccionar_mozo_dialog.h"
+#include "ui/views/mesas/trasladar_mesa_dialog.h"
+#include "ui/views/ventas/descuento_general_dialog.h"
+#include "ui/views/ventas/escuchar_transferencia_dialog.h"
+#include "ui/views/ventas/mercado_pago_qr_dialog.h"
+#include "ui/views/ventas/promociones_venta_dialog.h"
+#include "ui/views/ventas/vuelto_dialog.h"
+#include "ui/widgets/toast.h"
 
 namespace varnel {
 
@@ -31,6 +43,8 @@ namespace {
 QString q(const std::string& texto) { return QString::fromStdString(texto); }
 QString q(const Dinero& monto) { return q(monto.to_string()); }
 std::string s(const QString& texto) { return texto.toStdString(); }
+// A decimal without trailing zeros, decimal point: "10", "12.5".
+QString texto_sin_ceros(const Decimal& valor) { return q(valor.normalizado().to_string()); }
 
 std::optional<QString> q(const std::optional<std::string>& texto) {
     if (!texto) return std::nullopt;
@@ -77,12 +91,28 @@ const VentaDetalle* linea_de(const std::optional<Venta>& venta, int fila) {
 // The order must outlive the line.
 const VentaDetalle* linea_de(std::optional<Venta>&& venta, int fila) = delete;
 
+// Runs `operacion`; when it raises one of `Errores`, hands it to `al_fallar` and answers false.
+template <class F, class A>
+bool atrapando(F&& operacion, A&&) {
+    operacion();
+    return true;
+}
+template <class Error, class... Resto, class F, class A>
+bool atrapando(F&& operacion, A&& al_fallar) {
+    try {
+        return atrapando<Resto...>(operacion, al_fallar);
+    } catch (const Error& e) {
+        al_fallar(e);
+        return false;
+    }
+}
+
 }  // namespace
 
 // ---- text routines
 
 QString _titulo_mesa(int numero, const std::optional<QString>& mozo) {
-    QString t = numero == MOSTRADOR ? QStringLiteral("Mostrador") : QStringLiteral("Mesa %1").arg(numero);
+    QString t = _texto_mesa(numero);
     if (mozo) t += QStringLiteral(" · ") + *mozo;
     return t;
 }
@@ -152,6 +182,35 @@ MesasController::MesasController(MesasView& view, ComandaService& comanda_servic
         if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
         return dialogo.mozo_id();
     };
+    ejecutar_cobro = [](CobroDialog& d) { return d.exec() == QDialog::Accepted; };
+    ejecutar_dividir = [](DividirCuentaDialog& d) { return d.exec() == QDialog::Accepted; };
+    ejecutar_traslado = [](TrasladarMesaDialog& d) { return d.exec() == QDialog::Accepted; };
+    ejecutar_promociones = [](PromocionesVentaDialog& d) { return d.exec() == QDialog::Accepted; };
+    ejecutar_descuento_general = [](DescuentoGeneralDialog& d) { return d.exec() == QDialog::Accepted; };
+    pedir_descuento_linea = [this](const QString& titulo, const QString& etiqueta,
+                                   const Decimal& actual) -> std::optional<Decimal> {
+        // A text read as a number from 0 to 100 with two decimals; anything else asks again.
+        QString inicial = texto_sin_ceros(actual);
+        for (;;) {
+            const std::optional<QString> texto = mensajes().pedir_texto(&view_, titulo, etiqueta, inicial, false);
+            if (!texto) return std::nullopt;
+            if (const std::optional<Decimal> valor = porcentaje_escrito(*texto)) {
+                if (valor->cuantizar(2) == *valor) return valor->cuantizar(2);
+            }
+            sonidos_->reproducir_error();
+            inicial = *texto;
+        }
+    };
+    pedir_unidades = [this](const QString& titulo, const QString& etiqueta, int maximo) -> std::optional<int> {
+        bool aceptado = false;
+        const int valor = QInputDialog::getInt(&view_, titulo, etiqueta, maximo, 1, maximo, 1, &aceptado);
+        if (!aceptado) return std::nullopt;
+        return valor;
+    };
+    mostrar_vuelto_mesa = [this](const QString& titulo, const Dinero& vuelto, const std::optional<Dinero>& total) {
+        mostrar_vuelto(&view_, vuelto, titulo, total);
+    };
+    mostrar_aviso = [this](const QString& texto) { mostrar_toast(&view_, texto); };
     if (!extras_.hay_dialogo_modal) extras_.hay_dialogo_modal = [] { return QApplication::activeModalWidget() != nullptr; };
     if (!extras_.revision) extras_.revision = [] { return int64_t{0}; };
 
@@ -172,7 +231,16 @@ MesasController::MesasController(MesasView& view, ComandaService& comanda_servic
     connect(v, &MesasView::solicitar_enviar_y_volver, this, &MesasController::_on_enviar_y_volver);
     connect(v, &MesasView::solicitar_reintentar_comandas, this, &MesasController::_on_reintentar_comandas);
     connect(v, &MesasView::solicitar_reimprimir_comandas, this, &MesasController::_on_reimprimir_comandas);
-    // Charging, closing, annulment, discounts, promotions and moves are wired with their flows.
+    connect(v, &MesasView::solicitar_descuento, this, &MesasController::aplicar_descuento_manual);
+    connect(v, &MesasView::solicitar_descuento_linea, this, &MesasController::_on_descuento_linea);
+    connect(v, &MesasView::solicitar_ver_promociones, this, &MesasController::_on_ver_promociones);
+    connect(v, &MesasView::solicitar_cobrar, this, &MesasController::_on_cobrar);
+    connect(v, &MesasView::solicitar_dividir, this, &MesasController::_on_dividir_cuenta);
+    connect(v, &MesasView::solicitar_cerrar_mesa, this, &MesasController::_on_cerrar_mesa);
+    connect(v, &MesasView::solicitar_reabrir_mesa, this, &MesasController::_on_reabrir_mesa);
+    connect(v, &MesasView::solicitar_anular, this, &MesasController::_on_anular_mesa);
+    connect(v, &MesasView::solicitar_trasladar_mesa, this, &MesasController::_on_trasladar_mesa);
+    connect(v, &MesasView::solicitar_trasladar_item, this, &MesasController::_on_trasladar_item);
 
     revision_web_ = extras_.revision();
     timer_.setInterval(PERIODO_MS);
@@ -241,6 +309,29 @@ void MesasController::volver_al_salon() {
 void MesasController::cambiar_cliente() {
     const std::optional<Venta> venta = _comanda_actual();
     if (venta && venta->pagos.empty()) _on_cambiar_cliente();
+}
+
+void MesasController::dividir_cuenta() {
+    if (mesa_actual_) _on_dividir_cuenta();
+}
+
+void MesasController::anular_mesa() {
+    if (!mesa_actual_) return;
+    const std::optional<Venta> venta = _comanda_actual();
+    if (venta && venta->estado == EstadoVenta::A_PAGAR) return;
+    _on_anular_mesa();
+}
+
+void MesasController::cerrar_mesa() {
+    if (mesa_actual_) _on_cerrar_mesa();
+}
+
+void MesasController::confirmar_cobro() {
+    if (mesa_actual_) _on_cobrar();
+}
+
+void MesasController::descuento_linea_seleccionada() {
+    if (mesa_actual_) view_.descuento_linea_seleccionada();
 }
 
 // ---- poll
@@ -318,7 +409,7 @@ void MesasController::_on_mesa_abierta(int numero) {
     }
     view_.abrir_comanda(_titulo_mesa(numero, q(comandas_.nombre_mozo(venta.mozo_id))));
     view_.mostrar_nota_mesa(q(venta.nota_mesa));
-    _reevaluar_promociones(numero);
+    _recalcular_promociones(numero, _todas_las_formas_pago_ids());
     _refrescar_carrito();
 }
 
@@ -429,21 +520,6 @@ bool MesasController::_hay_caja() {
     return false;
 }
 
-void MesasController::_reevaluar_promociones(int mesa) {
-    std::vector<int64_t> ids;
-    try {
-        for (const FormaPago& f : formas_pago_.listar_activas())
-            if (f.id) ids.push_back(*f.id);
-        _EstadoPromoMesa& estado = promos_[mesa];
-        estado.candidatas = comandas_.evaluar_candidatas_promocion(mesa, ids);
-        estado.seleccionada = comandas_.aplicar_mejor_promocion(mesa, ids);
-    } catch (const ComandaNoEncontradaError&) {
-        promos_.erase(mesa);
-    } catch (const std::exception& e) {
-        spdlog::warn("No se pudieron evaluar las promociones de la mesa {}: {}", mesa, e.what());
-    }
-}
-
 // ---- product entry
 
 void MesasController::_on_texto_busqueda(const QString& texto) {
@@ -490,7 +566,7 @@ void MesasController::_agregar(const Producto& producto, const Decimal& cantidad
         return;
     }
     sonidos_->reproducir_carga();
-    _reevaluar_promociones(mesa);
+    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
     _refrescar_carrito();
     view_.limpiar_busqueda();
 }
@@ -503,7 +579,7 @@ void MesasController::_on_cantidad_editada(int fila, const QString& texto) {
     const std::optional<Venta> venta = _comanda_actual();
     const std::optional<Decimal> nueva = Decimal::try_parse(s(texto.trimmed().replace(',', '.')));
     const auto terminar = [&] {
-        _reevaluar_promociones(mesa);
+        _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
         _refrescar_carrito();
         view_.enfocar_busqueda();
     };
@@ -575,7 +651,7 @@ void MesasController::_on_quitar_item(int fila) {
     } catch (const ComandaNoEncontradaError&) {
     } catch (const DatosInvalidosError&) {
     }
-    _reevaluar_promociones(mesa);
+    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
     _refrescar_carrito();
     view_.enfocar_busqueda();
 }
@@ -657,7 +733,7 @@ void MesasController::_on_alternar_incluido(int fila) {
         avisar(QStringLiteral("Menú por persona"), e, false);
         return;
     }
-    _reevaluar_promociones(mesa);
+    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
     _refrescar_carrito();
 }
 
@@ -682,7 +758,7 @@ void MesasController::_on_cambiar_cliente() {
             recargar();
             return;
         }
-        _reevaluar_promociones(mesa);
+        _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
         _refrescar_carrito();
     }
     view_.enfocar_busqueda();
@@ -777,7 +853,7 @@ void MesasController::_refrescar_carrito() {
     if (!venta) {
         view_.refrescar_carrito({}, QStringLiteral("$ 0,00"));
         view_.establecer_resumen_menu(std::nullopt);
-        view_.establecer_promociones(0, std::nullopt);
+        _actualizar_vista_promociones(std::nullopt);
         view_.actualizar_pendientes_comanda(0);
         view_.establecer_contador_items(QString());
         view_.set_bloqueo(QString());
@@ -811,7 +887,7 @@ void MesasController::_refrescar_carrito() {
 
     const auto promo = promos_.find(mesa);
     const std::optional<PromocionCandidata> aplicada =
-        promo != promos_.end() ? promo->second.seleccionada : std::optional<PromocionCandidata>();
+        promo != promos_.end() ? promo->second.promocion_seleccionada : std::optional<PromocionCandidata>();
     std::vector<QStringList> nombres;
     for (const std::vector<std::string>& n : MotorPromocionesService::nombres_por_item(aplicada, static_cast<int>(venta->items.size()))) {
         QStringList l;
@@ -820,8 +896,7 @@ void MesasController::_refrescar_carrito() {
     }
     view_.refrescar_carrito(lineas, q(venta->calcular_total()), nombres, marcas);
     view_.establecer_resumen_menu(resumen_menu(*venta));
-    view_.establecer_promociones(promo != promos_.end() ? static_cast<int>(promo->second.candidatas.size()) : 0,
-                                 aplicada ? std::optional<QString>(q(aplicada->nombre())) : std::nullopt);
+    _actualizar_vista_promociones(venta);
     if (venta->estado == EstadoVenta::PARCIALMENTE_PAGADA) {
         view_.set_bloqueo(QStringLiteral("parcial"), q(venta->saldo_pendiente()));
     } else if (venta->estado == EstadoVenta::A_PAGAR) {
@@ -829,6 +904,679 @@ void MesasController::_refrescar_carrito() {
     } else {
         view_.set_bloqueo(QString());
     }
+}
+
+// ---- promotions and manual discounts
+
+_EstadoPromoMesa& MesasController::_estado_promo(int mesa) { return promos_[mesa]; }
+
+std::vector<int64_t> MesasController::_todas_las_formas_pago_ids() {
+    std::vector<int64_t> ids;
+    try {
+        for (const FormaPago& f : formas_pago_.listar_activas())
+            if (f.id) ids.push_back(*f.id);
+    } catch (const std::exception& e) {
+        spdlog::warn("No se pudieron leer las formas de pago: {}", e.what());
+    }
+    return ids;
+}
+
+namespace {
+
+Dinero subtotal_de(const Venta& venta) { return venta.calcular_total() + venta.descuento; }
+
+// Stores the discount on the table's order unless it already holds it.
+void guardar_descuento(ComandaService& comandas, int mesa, const Venta& venta, const Dinero& descuento) {
+    if (descuento == venta.descuento) return;
+    try {
+        comandas.fijar_descuento(mesa, descuento);
+    } catch (const ComandaNoEncontradaError&) {
+    }
+}
+
+}  // namespace
+
+void MesasController::_recalcular_promociones(int mesa, const std::vector<int64_t>& forma_pago_ids, bool pagos_reales) {
+    try {
+        const auto existente = promos_.find(mesa);
+        if (existente != promos_.end() && existente->second.descuento_manual_pct &&
+            _reaplicar_descuento_manual(mesa, existente->second)) {
+            return;
+        }
+        std::optional<Venta> venta;
+        std::vector<PromocionCandidata> candidatas;
+        try {
+            venta = comandas_.obtener(mesa);
+            if (!venta) return;
+            candidatas = comandas_.evaluar_candidatas_promocion(mesa, forma_pago_ids, pagos_reales);
+        } catch (const MesaFueraDeRangoError&) {
+            return;
+        } catch (const ComandaNoEncontradaError&) {
+            return;
+        }
+        _EstadoPromoMesa& estado = _estado_promo(mesa);
+        std::erase_if(candidatas, [&](const PromocionCandidata& c) {
+            return c.promocion.id && estado.excluidas.contains(*c.promocion.id);
+        });
+        estado.candidatas_actuales = candidatas;
+        std::optional<PromocionCandidata> en_uso;
+        if (estado.manual && estado.promocion_seleccionada) {
+            const std::optional<int64_t> elegida = estado.promocion_seleccionada->promocion.id;
+            const auto c = std::find_if(candidatas.begin(), candidatas.end(),
+                                        [&](const PromocionCandidata& x) { return x.promocion.id == elegida; });
+            if (c != candidatas.end()) en_uso = MotorPromocionesService::acumular(*c, candidatas);
+        }
+        if (!en_uso) {
+            // A hand choice that no longer qualifies gives way to the best one.
+            estado.manual = false;
+            estado.supervisor.reset();
+            en_uso = MotorPromocionesService::seleccionar_mejor(candidatas);
+        }
+        estado.promocion_seleccionada = en_uso;
+        guardar_descuento(comandas_, mesa, *venta,
+                          en_uso ? en_uso->monto_descuento : Dinero::cero(venta->descuento.moneda()));
+    } catch (const std::exception& e) {
+        spdlog::warn("No se pudieron evaluar las promociones de la mesa {}: {}", mesa, e.what());
+    }
+}
+
+bool MesasController::_reaplicar_descuento_manual(int mesa, _EstadoPromoMesa& estado) {
+    try {
+        const std::optional<Venta> venta = comandas_.obtener(mesa);
+        if (venta && !venta->items.empty()) {
+            const bool por_monto = estado.descuento_manual_monto.has_value();
+            const Decimal valor = por_monto ? std::min(*estado.descuento_manual_monto, subtotal_de(*venta).monto())
+                                            : *estado.descuento_manual_pct;
+            const ResultadoDescuentoGeneral r = comandas_.calcular_descuento_manual(mesa, valor, usuario_, por_monto);
+            guardar_descuento(comandas_, mesa, *venta, r.monto);
+            // A percent cut by a cap stays cut.
+            estado.descuento_manual_pct = r.porcentaje_aplicado;
+            estado.candidatas_actuales.clear();
+            estado.promocion_seleccionada.reset();
+            return true;
+        }
+    } catch (const DatosInvalidosError&) {
+    } catch (const MesaFueraDeRangoError&) {
+    } catch (const ComandaNoEncontradaError&) {
+    }
+    estado.descuento_manual_pct.reset();
+    estado.descuento_manual_monto.reset();
+    return false;
+}
+
+void MesasController::_actualizar_vista_promociones(const std::optional<Venta>& venta) {
+    const auto estado = mesa_actual_ ? promos_.find(*mesa_actual_) : promos_.end();
+    if (!mesa_actual_ || estado == promos_.end()) {
+        view_.establecer_promociones(0, std::nullopt);
+        return;
+    }
+    const _EstadoPromoMesa& e = estado->second;
+    if (e.descuento_manual_pct) {
+        const QString monto = q(venta ? venta->descuento : Dinero::cero());
+        view_.establecer_promociones(
+            0, e.descuento_manual_monto
+                   ? QStringLiteral("Descuento manual -%1").arg(monto)
+                   : QStringLiteral("Descuento manual -%1% (-%2)").arg(texto_sin_ceros(*e.descuento_manual_pct), monto));
+        return;
+    }
+    std::optional<QString> texto;
+    if (e.promocion_seleccionada) {
+        texto = QStringLiteral("Promo %1 -%2")
+                    .arg(q(e.promocion_seleccionada->nombre()), q(e.promocion_seleccionada->monto_descuento));
+    }
+    view_.establecer_promociones(static_cast<int>(e.candidatas_actuales.size()), texto);
+}
+
+void MesasController::_on_ver_promociones() {
+    if (!mesa_actual_) return;
+    const _EstadoPromoMesa& e = _estado_promo(*mesa_actual_);
+    PromocionesVentaDialog dialogo(e.candidatas_actuales, e.promocion_seleccionada, &view_);
+    ejecutar_promociones(dialogo);
+    const std::optional<ResultadoPromocionesVenta> resultado = dialogo.resultado();
+    if (!resultado) return;
+    if (resultado->accion == QStringLiteral("usar")) {
+        _solicitar_cambio_manual(resultado->promocion);
+    } else if (resultado->accion == QStringLiteral("excluir")) {
+        _solicitar_exclusion(resultado->promocion);
+    }
+}
+
+void MesasController::_solicitar_cambio_manual(const Promocion& promocion) {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Cambiar promoción"), QStringLiteral("Código de supervisor:"));
+    if (!codigo || !_codigo_supervisor_valido(*codigo)) return;
+    _EstadoPromoMesa& e = _estado_promo(mesa);
+    const auto c = std::find_if(e.candidatas_actuales.begin(), e.candidatas_actuales.end(),
+                                [&](const PromocionCandidata& x) { return x.promocion.id == promocion.id; });
+    if (c == e.candidatas_actuales.end()) return;
+    e.promocion_seleccionada = MotorPromocionesService::acumular(*c, e.candidatas_actuales);
+    e.manual = true;
+    e.supervisor = usuario_;
+    try {
+        if (const std::optional<Venta> venta = comandas_.obtener(mesa))
+            guardar_descuento(comandas_, mesa, *venta, e.promocion_seleccionada->monto_descuento);
+    } catch (const std::exception& ex) {
+        spdlog::warn("No se pudo guardar la promoción elegida de la mesa {}: {}", mesa, ex.what());
+    }
+    _refrescar_carrito();
+}
+
+void MesasController::_solicitar_exclusion(const Promocion& promocion) {
+    if (!mesa_actual_ || !promocion.id) return;
+    const int mesa = *mesa_actual_;
+    std::string motivo;
+    if (config_->copia(&AppConfig::apariencia).exigir_codigo_supervisor_quitar_promo) {
+        const std::optional<QString> codigo =
+            pedir_codigo(QStringLiteral("Quitar promoción"), QStringLiteral("Código de supervisor:"));
+        if (!codigo || !_codigo_supervisor_valido(*codigo)) return;
+        motivo = "Quitada con código de supervisor";
+    } else {
+        if (!mensajes().pregunta(&view_, QStringLiteral("Quitar promoción"),
+                                 QStringLiteral("¿Quitar la promoción %1?").arg(q(promocion.nombre)), false)) {
+            return;
+        }
+        motivo = "Quitada sin código";
+    }
+    _EstadoPromoMesa& e = _estado_promo(mesa);
+    e.excluidas[*promocion.id] = _ExclusionPromocionMesa{promocion, usuario_, motivo};
+    if (e.manual && e.promocion_seleccionada && e.promocion_seleccionada->promocion.id == promocion.id) {
+        e.manual = false;
+        e.supervisor.reset();
+    }
+    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
+    _refrescar_carrito();
+}
+
+bool MesasController::_rechazar_si_hay_pagos(const Venta& venta, const QString& titulo) {
+    if (venta.pagos.empty()) return false;
+    mensajes().advertencia(&view_, titulo,
+                           QStringLiteral("La cuenta ya tiene pagos cargados: no se le puede cambiar el descuento."));
+    return true;
+}
+
+void MesasController::aplicar_descuento_manual() {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    const std::optional<Venta> venta = _comanda_actual();
+    if (!venta || venta->items.empty()) return;
+    if (_rechazar_si_hay_pagos(*venta, QStringLiteral("Descuento"))) return;
+    _EstadoPromoMesa& e = _estado_promo(mesa);
+    const Decimal pct_actual =
+        (e.descuento_manual_pct && !e.descuento_manual_monto) ? *e.descuento_manual_pct : Decimal(0);
+    DescuentoGeneralDialog dialogo(pct_actual, &view_, e.descuento_manual_monto);
+    if (!ejecutar_descuento_general(dialogo)) return;
+    const bool por_monto = dialogo.es_monto_fijo();
+    const Decimal valor = por_monto ? dialogo.monto() : dialogo.porcentaje();
+    if (valor.es_cero()) {
+        e.descuento_manual_pct.reset();
+        e.descuento_manual_monto.reset();
+        _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
+        _refrescar_carrito();
+        return;
+    }
+    ResultadoDescuentoGeneral r;
+    try {
+        r = comandas_.calcular_descuento_manual(mesa, valor, usuario_, por_monto);
+        comandas_.fijar_descuento(mesa, r.monto);
+    } catch (const DatosInvalidosError& ex) {
+        avisar(QStringLiteral("Descuento inválido"), ex, false);
+        return;
+    } catch (const MesaFueraDeRangoError&) {
+        recargar();
+        return;
+    } catch (const ComandaNoEncontradaError&) {
+        recargar();
+        return;
+    }
+    _EstadoPromoMesa& estado = _estado_promo(mesa);
+    estado.descuento_manual_pct = r.porcentaje_aplicado;
+    estado.descuento_manual_monto = por_monto ? std::optional<Decimal>(valor) : std::nullopt;
+    estado.candidatas_actuales.clear();
+    estado.promocion_seleccionada.reset();
+    estado.manual = false;
+    estado.supervisor.reset();
+    _refrescar_carrito();
+    if (!r.fue_recortado()) return;
+    const QString motivo = q(r.motivo_recorte.value_or(std::string()));
+    if (por_monto) {
+        mostrar_aviso(QStringLiteral("Descuento recortado a %1 por el tope de %2 (se pidió %3).")
+                          .arg(q(r.monto), motivo, q(r.monto_solicitado.value_or(Dinero(valor)))));
+    } else {
+        mostrar_aviso(QStringLiteral("Descuento recortado a %1% por el tope de %2 (se pidió %3%).")
+                          .arg(texto_sin_ceros(r.porcentaje_aplicado), motivo, texto_sin_ceros(r.porcentaje_solicitado)));
+    }
+}
+
+void MesasController::_on_descuento_linea(int fila) {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    const std::optional<Venta> venta = _comanda_actual();
+    const VentaDetalle* linea = linea_de(venta, fila);
+    if (!linea) {
+        mensajes().informacion(&view_, QStringLiteral("Descuento de línea"),
+                               QStringLiteral("Seleccioná primero una línea de la comanda."));
+        return;
+    }
+    if (_rechazar_si_hay_pagos(*venta, QStringLiteral("Descuento de línea"))) return;
+    const std::optional<Decimal> porcentaje = pedir_descuento_linea(
+        QStringLiteral("Descuento de línea"),
+        QStringLiteral("Descuento (%) para %1 — 0 lo quita:").arg(q(linea->producto->nombre)), linea->descuento_pct);
+    if (!porcentaje) return;
+    ResultadoDescuentoGeneral r;
+    try {
+        r = comandas_.aplicar_descuento_item(mesa, fila, *porcentaje, usuario_);
+    } catch (const DatosInvalidosError& ex) {
+        avisar(QStringLiteral("Descuento inválido"), ex, false);
+        return;
+    } catch (const MesaFueraDeRangoError&) {
+        recargar();
+        return;
+    } catch (const ComandaNoEncontradaError&) {
+        recargar();
+        return;
+    }
+    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
+    _refrescar_carrito();
+    if (r.fue_recortado()) {
+        mostrar_aviso(QStringLiteral("Descuento recortado a %1% por el tope de %2 (se pidió %3%).")
+                          .arg(texto_sin_ceros(r.porcentaje_aplicado), q(r.motivo_recorte.value_or(std::string())),
+                               texto_sin_ceros(r.porcentaje_solicitado)));
+    }
+}
+
+// ---- charging
+
+std::optional<Venta> MesasController::_comanda_con_lineas(const QString& texto) {
+    std::optional<Venta> venta = _comanda_actual();
+    if (venta && !venta->items.empty()) return venta;
+    mensajes().advertencia(&view_, QStringLiteral("Comanda vacía"), texto);
+    return std::nullopt;
+}
+
+bool MesasController::_incluye_efectivo(const std::vector<Pago>& pagos) {
+    const std::vector<FormaPago> todas = formas_pago_.listar();
+    return std::any_of(pagos.begin(), pagos.end(), [&](const Pago& p) {
+        return std::any_of(todas.begin(), todas.end(), [&](const FormaPago& f) {
+            return f.id == p.forma_pago_id && f.tipo == tipo_forma_pago::EFECTIVO;
+        });
+    });
+}
+
+PromocionesDelCobro MesasController::_promociones_del_cobro(int mesa) {
+    PromocionesDelCobro r;
+    const auto estado = promos_.find(mesa);
+    if (estado == promos_.end()) return r;
+    const _EstadoPromoMesa& e = estado->second;
+    r.aplicada = e.promocion_seleccionada;
+    r.opciones.manual = e.manual;
+    r.opciones.supervisor = e.supervisor;
+    for (const auto& [id, exclusion] : e.excluidas) {
+        r.opciones.excluidas.push_back(
+            PromocionExcluida{.promocion = exclusion.promocion, .autorizante = exclusion.autorizante, .motivo = exclusion.motivo});
+    }
+    return r;
+}
+
+RespuestaPromocionesCobro MesasController::_evaluar_promociones_por_forma(int mesa, const std::vector<int64_t>& forma_pago_ids,
+                                                                         const Dinero& monto_previo) {
+    _recalcular_promociones(mesa, forma_pago_ids, true);
+    RespuestaPromocionesCobro r;
+    r.total = monto_previo;
+    if (const auto estado = promos_.find(mesa); estado != promos_.end()) {
+        r.candidatas = estado->second.candidatas_actuales;
+        r.aplicada = estado->second.promocion_seleccionada;
+    }
+    // Called from inside the payment dialog: a failed read keeps the amount it shows.
+    try {
+        if (const std::optional<Venta> venta = comandas_.obtener(mesa))
+            r.total = venta->pagos.empty() ? venta->calcular_total() : venta->saldo_pendiente();
+    } catch (const std::exception& e) {
+        spdlog::warn("No se pudo leer la mesa {} durante el cobro: {}", mesa, e.what());
+    }
+    return r;
+}
+
+std::optional<QString> MesasController::cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma, const Dinero& monto) {
+    MercadoPagoService* mercado_pago = extras_.mercado_pago;
+    if (!mercado_pago) return std::nullopt;
+    if (forma.tipo == tipo_forma_pago::MERCADO_PAGO) {
+        MercadoPagoQrDialog d(monto, *mercado_pago, &dialogo);
+        if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
+        return std::nullopt;
+    }
+    // A transfer already stored, or entered in this collection, is not offered.
+    const auto ya_registrado = [this, &dialogo](const std::string& payment_id) {
+        const std::vector<Pago> lineas = dialogo.pagos();
+        if (std::any_of(lineas.begin(), lineas.end(), [&](const Pago& p) { return p.referencia == payment_id; })) return true;
+        return extras_.pago_ya_registrado && extras_.pago_ya_registrado(payment_id);
+    };
+    EscucharTransferenciaDialog d(monto, *mercado_pago, &dialogo, ya_registrado);
+    if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
+    return std::nullopt;
+}
+
+void MesasController::_cobro_rechazado(int mesa, const std::exception& e, const std::vector<Pago>& pagos) {
+    // Nothing was stored: a refusal (DomainError) or a failure of the data base.
+    const bool de_negocio = dynamic_cast<const DomainError*>(&e) != nullptr;
+    if (!de_negocio) spdlog::error("Falló el cobro de la mesa {}: {}", mesa, e.what());
+    for (const Pago& p : pagos) {
+        if (p.referencia) spdlog::warn("El pago aprobado {} no quedó registrado en ninguna venta", *p.referencia);
+    }
+    const bool sin_caja = dynamic_cast<const CajaCerradaError*>(&e) != nullptr;
+    avisar(sin_caja ? QStringLiteral("Sin caja abierta") : QStringLiteral("No se pudo cobrar"), e, false);
+    // The discount goes back to what the loaded order gets.
+    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
+    _refrescar_carrito();
+}
+
+void MesasController::_avisar_revisar_comprobante(const Venta& venta, const QString& error) {
+    spdlog::error("Mesa cobrada, falló la emisión del comprobante: {}", s(error));
+    mensajes().advertencia(&view_, QStringLiteral("Mesa cobrada: revisar comprobante"),
+                           QStringLiteral("La venta %1 ya fue cobrada. No vuelvas a cobrarla. No se pudo completar la "
+                                          "emisión o impresión del comprobante: %2")
+                               .arg(venta.id.value_or(venta.numero))
+                               .arg(error));
+}
+
+void MesasController::_emitir_ticket(const Venta& venta, const std::optional<std::string>& nombre_promocion) {
+    try {
+        const std::string modo = config_->copia(&AppConfig::ticket).modo_impresion;
+        const bool imprimir =
+            modo == "siempre" ||
+            (modo != "no_imprimir" && mensajes().pregunta(&view_, QStringLiteral("Imprimir ticket"),
+                                                          QStringLiteral("¿Querés imprimir el ticket de la mesa?"), true));
+        if (!facturacion_) {
+            spdlog::warn("Mesa cobrada sin servicio de comprobantes: la venta {} queda sin emitir", venta.numero);
+            return;
+        }
+        facturacion_->emitir_comprobante(venta, comandas_.obtener_cliente(venta.cliente_id), imprimir, nombre_promocion);
+    } catch (const std::exception& e) {
+        _avisar_revisar_comprobante(venta, q(std::string(e.what())));
+    }
+}
+
+void MesasController::_despues_del_cobro(int mesa, const Venta& venta, const std::function<void()>& pasos) {
+    // The sale is charged and committed: whatever fails from here on is reported and nothing
+    // leaves this function.
+    try {
+        pasos();
+    } catch (const std::exception& e) {
+        _avisar_revisar_comprobante(venta, q(std::string(e.what())));
+    } catch (...) {
+        _avisar_revisar_comprobante(venta, QStringLiteral("error desconocido"));
+    }
+    try {
+        spdlog::info("Mesa {} cobrada (venta #{})", mesa, venta.numero);
+        recargar();
+    } catch (const std::exception& e) {
+        spdlog::error("No se pudo volver al salón después de cobrar la mesa {}: {}", mesa, e.what());
+        mesa_actual_.reset();
+    }
+    emit comanda_cobrada();
+}
+
+void MesasController::_on_cobrar() {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    const std::optional<Venta> venta = _comanda_con_lineas(QStringLiteral("Cargá al menos un producto antes de cobrar."));
+    if (!venta || !_hay_caja()) return;
+    const Dinero monto = venta->pagos.empty() ? venta->calcular_total() : venta->saldo_pendiente();
+    std::vector<PromocionCandidata> candidatas;
+    std::optional<PromocionCandidata> en_uso;
+    if (const auto estado = promos_.find(mesa); estado != promos_.end()) {
+        candidatas = estado->second.candidatas_actuales;
+        en_uso = estado->second.promocion_seleccionada;
+    }
+    CobroDialog dialogo(monto, formas_pago_.listar_activas(), std::nullopt, &view_, extras_.mercado_pago, candidatas, en_uso,
+                        [this, mesa, monto](const std::vector<int64_t>& ids) {
+                            return _evaluar_promociones_por_forma(mesa, ids, monto);
+                        });
+    if (extras_.mercado_pago) {
+        dialogo.ejecutar_cobro_proveedor = [this, &dialogo](const FormaPago& forma, const Dinero& importe) {
+            return cobro_proveedor(dialogo, forma, importe);
+        };
+    }
+    if (!ejecutar_cobro(dialogo)) {
+        _refrescar_carrito();  // the evaluations inside the dialog may have moved the stored discount
+        return;
+    }
+    const std::vector<Pago> pagos = dialogo.pagos();
+    std::vector<int64_t> ids;
+    for (const Pago& p : pagos) ids.push_back(p.forma_pago_id);
+    _recalcular_promociones(mesa, ids, true);
+    const PromocionesDelCobro promociones = _promociones_del_cobro(mesa);
+    ResultadoCobro resultado;
+    try {
+        resultado = comandas_.cobrar(mesa, pagos, usuario_, promociones);
+    } catch (const std::exception& e) {
+        _cobro_rechazado(mesa, e, pagos);
+        return;
+    }
+    promos_.erase(mesa);
+    const std::optional<std::string> nombre =
+        promociones.aplicada ? std::optional<std::string>(promociones.aplicada->nombre()) : std::nullopt;
+    _despues_del_cobro(mesa, resultado.venta, [&] {
+        const bool efectivo = _incluye_efectivo(pagos);
+        if (efectivo && config_->copia(&AppConfig::apariencia).ver_ventana_vuelto) {
+            mostrar_vuelto_mesa(QStringLiteral("Mesa cobrada"), resultado.vuelto, resultado.venta.calcular_total());
+        }
+        _emitir_ticket(resultado.venta, nombre);
+        if (!efectivo) mensajes().informacion(&view_, QStringLiteral("Mesa cobrada"), QStringLiteral("Cobro registrado."));
+    });
+}
+
+void MesasController::_on_dividir_cuenta() {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    if (!_comanda_con_lineas(QStringLiteral("Cargá al menos un producto antes de dividir.")) || !_hay_caja()) return;
+    const std::vector<FormaPago> activas = formas_pago_.listar_activas();
+    for (;;) {
+        const std::optional<Venta> venta = _comanda_actual();
+        if (!venta) break;
+        const Dinero total = venta->calcular_total();
+        DividirCuentaDialog dialogo(total, venta->saldo_pendiente(), activas, &view_);
+        if (!ejecutar_dividir(dialogo) || !dialogo.resultado()) break;
+        const auto [pago, nombre_forma, recibo] = *dialogo.resultado();
+
+        _recalcular_promociones(mesa, {pago.forma_pago_id}, true);
+        if (const std::optional<Venta> ahora = _comanda_actual(); ahora && ahora->calcular_total() != total) {
+            mensajes().informacion(&view_, QStringLiteral("Promoción recalculada"),
+                                   QStringLiteral("La promoción depende de la forma de pago y no todos los pagos la "
+                                                  "cumplen. Nuevo total de la mesa: %1.")
+                                       .arg(q(ahora->calcular_total())));
+        }
+        const PromocionesDelCobro promociones = _promociones_del_cobro(mesa);
+        ResultadoCobroParcial r;
+        try {
+            r = comandas_.cobrar_parcial(mesa, pago, usuario_, promociones);
+        } catch (const std::exception& e) {
+            _cobro_rechazado(mesa, e, {pago});
+            return;
+        }
+        if (r.saldada) {
+            promos_.erase(mesa);
+            const std::optional<std::string> nombre =
+                promociones.aplicada ? std::optional<std::string>(promociones.aplicada->nombre()) : std::nullopt;
+            _despues_del_cobro(mesa, r.venta, [&] {
+                if (config_->copia(&AppConfig::apariencia).ver_ventana_vuelto) {
+                    if (r.vuelto.monto().signo() > 0) {
+                        mostrar_vuelto_mesa(QStringLiteral("Mesa cobrada"), r.vuelto, std::nullopt);
+                    } else {
+                        mensajes().informacion(&view_, QStringLiteral("Mesa cobrada"), QStringLiteral("Mesa cobrada."));
+                    }
+                }
+                _emitir_ticket(r.venta, nombre);
+            });
+            return;
+        }
+        if (recibo && impresora_) impresora_->imprimir_recibo_pago_parcial(mesa, pago.monto, r.saldo_pendiente, s(nombre_forma));
+        _refrescar_carrito();
+        if (!mensajes().pregunta(&view_, QStringLiteral("Pago parcial registrado"),
+                                 QStringLiteral("Saldo pendiente: %1.\n¿Cargar otro pago ahora?").arg(q(r.saldo_pendiente)),
+                                 true)) {
+            break;
+        }
+    }
+    _refrescar_carrito();
+}
+
+// ---- closing, reopening, annulment
+
+bool MesasController::con_codigo(const std::function<void()>& operacion, const QString& titulo) {
+    bool hecha = false;
+    atrapando<CredencialesInvalidasError>(
+        [&] {
+            hecha = atrapando<ComprobanteInvalidoError, ComandaNoEncontradaError>(
+                operacion, [&](const std::exception& e) { avisar(titulo, e, false); });
+        },
+        [&](const std::exception& e) { avisar(QStringLiteral("Código inválido"), e, true); });
+    return hecha;
+}
+
+bool MesasController::trasladando(const std::function<void()>& operacion, const QString& titulo) {
+    return atrapando<ComprobanteInvalidoError, ComandaNoEncontradaError, MesaFueraDeRangoError>(
+        operacion, [&](const std::exception& e) { avisar(titulo, e, false); });
+}
+
+void MesasController::_on_cerrar_mesa() {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    if (!_comanda_con_lineas(QStringLiteral("Cargá al menos un producto antes de cerrar la mesa."))) return;
+    if (!mensajes().pregunta(&view_, QStringLiteral("Cerrar mesa"),
+                             QStringLiteral("Se va a imprimir el resumen de la cuenta y la mesa pasará a «A pagar» — no se "
+                                            "van a poder cargar más ítems hasta que se cobre o se reabra con el código de "
+                                            "supervisor.\n\n¿Confirmás el cierre?"),
+                             false)) {
+        return;
+    }
+    try {
+        motor_.enviar_comanda(mesa, usuario_);
+    } catch (const std::exception& e) {
+        spdlog::warn("No se pudo enviar la comanda pendiente al cerrar la mesa: {}", e.what());
+    }
+    Venta cerrada;
+    if (!atrapando<ComprobanteInvalidoError, ComandaNoEncontradaError>(
+            [&] { cerrada = comandas_.cerrar_mesa(mesa, usuario_); },
+            [&](const std::exception& e) { avisar(QStringLiteral("No se pudo cerrar la mesa"), e, false); })) {
+        _refrescar_carrito();
+        return;
+    }
+    if (impresora_) {
+        std::optional<std::string> promocion;
+        if (const auto estado = promos_.find(mesa); estado != promos_.end() && estado->second.promocion_seleccionada)
+            promocion = estado->second.promocion_seleccionada->nombre();
+        std::optional<std::string> mozo;
+        try {
+            mozo = comandas_.nombre_mozo(cerrada.mozo_id);
+        } catch (const std::exception& e) {
+            spdlog::warn("No se pudo leer el mozo de la mesa {}: {}", mesa, e.what());
+        }
+        impresora_->imprimir_resumen_mesa(cerrada, mesa, promocion, mozo);
+    }
+    _refrescar_carrito();
+}
+
+void MesasController::_on_reabrir_mesa() {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Reabrir mesa"), QStringLiteral("Código de supervisor:"));
+    if (!codigo || codigo->isEmpty()) return;
+    if (!con_codigo([&] { comandas_.reabrir_mesa(mesa, s(*codigo), usuario_); }, QStringLiteral("No se pudo reabrir la mesa")))
+        return;
+    _refrescar_carrito();
+}
+
+void MesasController::_on_anular_mesa() {
+    if (!mesa_actual_) return;
+    const int mesa = *mesa_actual_;
+    const std::optional<Venta> venta = _comanda_actual();
+    if (!venta || venta->items.empty()) {
+        mensajes().informacion(&view_, QStringLiteral("Nada para anular"),
+                               QStringLiteral("La comanda está vacía — usá «Volver al salón» para cerrarla."));
+        return;
+    }
+    if (!venta->pagos.empty()) {
+        mensajes().advertencia(&view_, QStringLiteral("No se puede anular"),
+                               QStringLiteral("La mesa tiene pagos parciales — cobrala o gestioná la devolución primero."));
+        return;
+    }
+    const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Anular mesa"), QStringLiteral("Código de supervisor:"));
+    if (!codigo || codigo->isEmpty()) return;
+    if (!con_codigo([&] { comandas_.anular_comanda(mesa, s(*codigo), usuario_); }, QStringLiteral("No se pudo anular")))
+        return;
+    promos_.erase(mesa);
+    mensajes().informacion(&view_, QStringLiteral("Mesa anulada"), QStringLiteral("La comanda quedó anulada."));
+    recargar();
+}
+
+// ---- moves
+
+void MesasController::_on_trasladar_mesa() {
+    if (!mesa_actual_) return;
+    const int origen = *mesa_actual_;
+    if (!_comanda_con_lineas(QStringLiteral("Cargá al menos un producto antes de trasladar."))) return;
+    TrasladarMesaDialog dialogo(origen, comandas_.estado_salon(), std::nullopt, &view_);
+    if (!ejecutar_traslado(dialogo)) return;
+    const std::optional<int> destino = dialogo.mesa_destino();
+    if (!destino) return;
+    const bool unifica = dialogo.es_unificacion();
+    if (!trasladando([&] { comandas_.trasladar_mesa(origen, *destino, usuario_); },
+                     QStringLiteral("No se pudo trasladar la mesa")))
+        return;
+    promos_.erase(origen);
+    std::optional<Venta> llegada;
+    std::optional<QString> mozo;
+    try {
+        llegada = comandas_.obtener(*destino);
+        if (llegada) mozo = q(comandas_.nombre_mozo(llegada->mozo_id));
+    } catch (const std::exception& e) {
+        spdlog::warn("No se pudo leer la mesa {} después del traslado: {}", *destino, e.what());
+    }
+    mesa_actual_ = *destino;
+    view_.establecer_titulo_comanda(_titulo_mesa(*destino, mozo));
+    view_.mostrar_nota_mesa(llegada ? q(llegada->nota_mesa) : std::nullopt);
+    _recalcular_promociones(*destino, _todas_las_formas_pago_ids());
+    _refrescar_carrito();
+    mensajes().informacion(&view_, QStringLiteral("Mesa trasladada"),
+                           unifica ? QStringLiteral("Se unificó con lo que ya tenía %1.").arg(_titulo_mesa(*destino))
+                                   : QStringLiteral("%1 lista.").arg(_titulo_mesa(*destino)));
+}
+
+void MesasController::_on_trasladar_item(int fila) {
+    if (!mesa_actual_) return;
+    const int origen = *mesa_actual_;
+    const std::optional<Venta> venta = _comanda_actual();
+    const VentaDetalle* linea = linea_de(venta, fila);
+    if (!linea) return;
+    Decimal cantidad = linea->cantidad;
+    const QString nombre = q(linea->producto->nombre);
+    const bool entera = cantidad == cantidad.cuantizar(0, Redondeo::Truncar);
+    if (entera && cantidad > Decimal(1)) {
+        const std::optional<int> unidades =
+            pedir_unidades(QStringLiteral("Trasladar ítem"), QStringLiteral("¿Cuántas unidades de «%1» trasladar?").arg(nombre),
+                           static_cast<int>(std::min<int64_t>(cantidad.a_entero(), 1000000)));
+        if (!unidades) return;
+        cantidad = Decimal(*unidades);
+    }
+    TrasladarMesaDialog dialogo(origen, comandas_.estado_salon(),
+                                QStringLiteral("%1 × %2").arg(_formatear_unidades(cantidad), nombre), &view_);
+    if (!ejecutar_traslado(dialogo)) return;
+    const std::optional<int> destino = dialogo.mesa_destino();
+    if (!destino) return;
+    std::optional<Venta> queda;
+    if (!trasladando([&] { queda = comandas_.trasladar_items(origen, *destino, {{fila, cantidad}}, usuario_); },
+                     QStringLiteral("No se pudo trasladar el ítem")))
+        return;
+    const std::vector<int64_t> ids = _todas_las_formas_pago_ids();
+    _recalcular_promociones(*destino, ids);
+    if (!queda) {
+        promos_.erase(origen);
+        recargar();
+        return;
+    }
+    _recalcular_promociones(origen, ids);
+    _refrescar_carrito();
 }
 
 }  // namespace varnel

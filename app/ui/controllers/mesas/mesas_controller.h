@@ -24,20 +24,28 @@
 #include "domain/tiempo/tiempo.h"
 #include "domain/tiempo/zona_horaria.h"
 #include "domain/value_objects/decimal.h"
+#include "services/comanda_service.h"
 #include "services/estado_mesa.h"
 #include "services/motor_comandas_service.h"
 #include "services/motor_promociones_service.h"
 #include "ui/views/mesas/mesa_vista.h"
+#include "ui/views/ventas/cobro_dialog.h"
 
 namespace varnel {
 
 class ClienteService;
+class CobroDialog;
 class ComandaService;
+class DescuentoGeneralDialog;
+class DividirCuentaDialog;
 class FacturacionService;
 class IImpresora;
+class MercadoPagoService;
 class MesasView;
+class PromocionesVentaDialog;
 class SeleccionarClienteDialog;
 class Sonidos;
+class TrasladarMesaDialog;
 
 // Table titles and the time and quantity texts of the salon screen.
 QString _titulo_mesa(int numero, const std::optional<QString>& mozo = std::nullopt);
@@ -53,10 +61,23 @@ QString _formatear_unidades(const Decimal& cantidad);
 // The map card of a table.
 MesaVista mesa_vista(const EstadoMesa& estado, bool con_pendientes, int minutos_alerta, InstanteUtc ahora);
 
-// A table's promotions as last evaluated, in memory only.
+// A promotion taken off one table, who allowed it and why.
+struct _ExclusionPromocionMesa {
+    Promocion promocion;
+    std::optional<Usuario> autorizante;
+    std::string motivo;
+};
+
+// A table's promotions and manual discount, in memory only. While a manual discount is in force
+// (`descuento_manual_pct` set) there are no candidates and no promotion in use.
 struct _EstadoPromoMesa {
-    std::vector<PromocionCandidata> candidatas;
-    std::optional<PromocionCandidata> seleccionada;
+    std::vector<PromocionCandidata> candidatas_actuales;
+    std::optional<PromocionCandidata> promocion_seleccionada;
+    bool manual = false;  // the promotion in use was chosen by hand
+    std::optional<Usuario> supervisor;
+    std::map<int64_t, _ExclusionPromocionMesa> excluidas;
+    std::optional<Decimal> descuento_manual_pct;
+    std::optional<Decimal> descuento_manual_monto;  // the amount asked for, when by amount
 };
 
 // Seams and helpers of the salon screen beyond its collaborators; all optional.
@@ -68,6 +89,10 @@ struct ExtrasMesasController {
     Sonidos* sonidos = nullptr;           // none: the controller's own
     const IReloj* reloj = nullptr;        // none: the system clock
     const IZonaHoraria* zona = nullptr;   // none: line times are shown in UTC
+    // Mercado Pago QR and transfers in the payment dialog; none: the dialog refuses them.
+    MercadoPagoService* mercado_pago = nullptr;
+    // Whether a transfer is already a stored payment, so that it is not offered again.
+    std::function<bool(const std::string&)> pago_ya_registrado{};
 };
 
 // Controller of the salon screen: the map of the tables, the waiter rules on opening, the poll of
@@ -93,6 +118,12 @@ public:
     void editar_nota_seleccionada();
     void volver_al_salon();
     void cambiar_cliente();
+    void dividir_cuenta();
+    void anular_mesa();
+    void cerrar_mesa();
+    void confirmar_cobro();
+    void aplicar_descuento_manual();
+    void descuento_linea_seleccionada();
 
     // ---- state, for tests ----
     std::optional<int> mesa_actual() const { return mesa_actual_; }
@@ -105,6 +136,20 @@ public:
     std::function<bool(SeleccionarClienteDialog&)> ejecutar_selector_cliente;
     // The waiter picker on the active waiters; the chosen id, or none when cancelled.
     std::function<std::optional<int64_t>(const std::vector<Mozo>&)> elegir_mozo;
+    // Each runs its dialog modally; true when accepted.
+    std::function<bool(CobroDialog&)> ejecutar_cobro;
+    std::function<bool(DividirCuentaDialog&)> ejecutar_dividir;
+    std::function<bool(TrasladarMesaDialog&)> ejecutar_traslado;
+    std::function<bool(PromocionesVentaDialog&)> ejecutar_promociones;
+    std::function<bool(DescuentoGeneralDialog&)> ejecutar_descuento_general;
+    // The line discount input (title, label, current percent); none when cancelled.
+    std::function<std::optional<Decimal>(const QString&, const QString&, const Decimal&)> pedir_descuento_linea;
+    // The whole-units input of a line move (title, label, maximum); none when cancelled.
+    std::function<std::optional<int>(const QString&, const QString&, int)> pedir_unidades;
+    // The change window (title, change, the sale's total or none).
+    std::function<void(const QString&, const Dinero&, const std::optional<Dinero>&)> mostrar_vuelto_mesa;
+    // A passing notice.
+    std::function<void(const QString&)> mostrar_aviso;
 
 signals:
     void comanda_cobrada();
@@ -136,6 +181,51 @@ private:
     void _refrescar_pendientes_comanda(int mesa);
     void _refrescar_cliente(const Venta& venta);
 
+    // promotions and manual discounts
+    _EstadoPromoMesa& _estado_promo(int mesa);
+    std::vector<int64_t> _todas_las_formas_pago_ids();
+    void _recalcular_promociones(int mesa, const std::vector<int64_t>& forma_pago_ids, bool pagos_reales = false);
+    bool _reaplicar_descuento_manual(int mesa, _EstadoPromoMesa& estado);
+    void _actualizar_vista_promociones(const std::optional<Venta>& venta);
+    void _on_ver_promociones();
+    void _solicitar_cambio_manual(const Promocion& promocion);
+    void _solicitar_exclusion(const Promocion& promocion);
+    void _on_descuento_linea(int fila);
+    // Whether the order has payments; then the warning titled `titulo`.
+    bool _rechazar_si_hay_pagos(const Venta& venta, const QString& titulo);
+
+    // charging, closing, annulment
+    void _on_cobrar();
+    void _on_dividir_cuenta();
+    void _on_cerrar_mesa();
+    void _on_reabrir_mesa();
+    void _on_anular_mesa();
+    // The order when it has lines; else the warning "Comanda vacía" with `texto`.
+    std::optional<Venta> _comanda_con_lineas(const QString& texto);
+    std::optional<QString> cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma, const Dinero& monto);
+    // The promotions of the charge, for its record of use.
+    PromocionesDelCobro _promociones_del_cobro(int mesa);
+    // A refused charge: its warning, the promotions of the loaded order again and the redraw.
+    void _cobro_rechazado(int mesa, const std::exception& e, const std::vector<Pago>& pagos);
+    // What follows a committed charge (`pasos`: change, voucher, notices), then the map and
+    // `comanda_cobrada`; a failure is logged and shown, never thrown.
+    void _despues_del_cobro(int mesa, const Venta& venta, const std::function<void()>& pasos);
+    void _emitir_ticket(const Venta& venta, const std::optional<std::string>& nombre_promocion);
+    void _avisar_revisar_comprobante(const Venta& venta, const QString& error);
+    bool _incluye_efectivo(const std::vector<Pago>& pagos);
+    RespuestaPromocionesCobro _evaluar_promociones_por_forma(int mesa, const std::vector<int64_t>& forma_pago_ids,
+                                                             const Dinero& monto_previo);
+
+    // A write checked by a supervisor code: a wrong code sounds and shows "Código inválido", a
+    // refusal shows `titulo`; whether it was done.
+    bool con_codigo(const std::function<void()>& operacion, const QString& titulo);
+    // A move: a refusal shows `titulo`; whether it was done.
+    bool trasladando(const std::function<void()>& operacion, const QString& titulo);
+
+    // moves
+    void _on_trasladar_mesa();
+    void _on_trasladar_item(int fila);
+
     // shared routines
     std::optional<Venta> _comanda_actual();
     bool _codigo_supervisor_valido(const QString& codigo);
@@ -144,7 +234,6 @@ private:
     bool es_supervisor(const QString& codigo);
     // The kitchen send of the table; none after a failure (shown) or a vanished order.
     std::optional<ResultadoEnvioComanda> enviar(int mesa, bool recargar_sin_comanda);
-    void _reevaluar_promociones(int mesa);
     void avisar(const QString& titulo, const std::exception& e, bool con_sonido);
     // A masked one-line input; none when cancelled.
     std::optional<QString> pedir_codigo(const QString& titulo, const QString& etiqueta);

@@ -23,6 +23,7 @@
 #include "ui/resources/iconos.h"
 #include "ui/resources/validadores.h"
 #include "ui/views/catalogo/textos_stock.h"
+#include "ui/views/catalogo/transferencias_view.h"
 #include "ui/widgets/secciones.h"
 #include "ui/widgets/sugerencias_productos.h"
 #include "ui/widgets/vista_gestion.h"
@@ -123,7 +124,7 @@ StockView::StockView(QWidget* parent) : QWidget(parent) {
     pestanas_->addTab(crear_movimientos(), QStringLiteral("Movimientos"));
     pestanas_->addTab(crear_existencias(), QStringLiteral("Existencias"));
     pestanas_->addTab(crear_inventario(), QStringLiteral("Inventario"));
-    transferencias_view = new QWidget(this);
+    transferencias_view = new TransferenciasView(this);
     pestanas_->addTab(transferencias_view, QStringLiteral("Transferencias"));
     capa->addWidget(pestanas_, 1);
 }

@@ -26,6 +26,7 @@ class QTableWidget;
 namespace varnel {
 
 class SugerenciasProductos;
+class TransferenciasView;
 
 // One row of the latest movements, every text already formatted.
 struct FilaMovimientoStock {
@@ -123,7 +124,7 @@ public:
     QComboBox* movimiento_motivo_combo;
     QLineEdit* movimiento_observacion_input;
     QLineEdit* inventario_busqueda_input;
-    QWidget* transferencias_view;          // the depot transfers tab
+    TransferenciasView* transferencias_view;  // the depot transfers tab
 
     QTabWidget* pestanas() const { return pestanas_; }
     QLabel* indicador_compartido() const { return indicador_; }

@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
-#include "infrastructure/cambios_mesas/cambios_mesas.h"
-#include "infrastructure/repositories/sql_comandera_repository.h"
-#include "infrastructure/repositories/sql_rubro_repository.h"
-#include "services/cliente_service.h"
-#include "services/comanda_service_fixture.h"
-#include "services/motor_comandas_service.h"
-#include "support/comandera_grabadora.h"
-#include "support/mensajes_guionados.h"
-#include "ui/resources/sonidos.h"
 #include "domain/value_objects/cantidad.h"
+#include "infrastructure/cambios_mesas/cambios_mesas.h"
+#include "ui/controllers/mesas/mesas_controller_fixture.h"
 #include "ui/views/mesas/carrito_comanda_modelo.h"
 #include "ui/views/mesas/mesas_view.h"
 #include "ui/views/mesas/pagina_salon.h"
@@ -27,99 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Tipo = MensajesGuionados::Tipo;
-
-// Counts the sounds instead of playing them.
-class SonidosContados final : public Sonidos {
-public:
-    void reproducir_carga() override { ++cargas; }
-    void reproducir_error() override { ++errores; }
-    void reproducir_eliminacion() override {}
-    int cargas = 0;
-    int errores = 0;
-};
-
-// The salon screen on the real table services of a temporary data base, with the real view, a
-// recording kitchen printer ("Cocina", the general station), scripted boxes and counted sounds.
-class MesasControllerTest : public pruebas::ComandaServiceTest {
-protected:
-    MesasControllerTest() {
-        Comandera c = pruebas::comandera_nueva("1", "Cocina");
-        c.impresora = "Impresora cocina";
-        c.es_general = true;
-        cocina = comanderas.guardar(c);
-        ctx->commit();
-        con_mesas([](MesasConfig& m) { m.habilitado = true; });
-    }
-
-    // Builds the controller (after the test set the configuration).
-    MesasController& abrir(std::optional<Usuario> usuario = std::nullopt) {
-        controlador = std::make_unique<MesasController>(
-            vista, servicio, escritorio.productos, escritorio.formas, nullptr, nullptr,
-            std::shared_ptr<AppConfig>(std::shared_ptr<AppConfig>(), &config), usuario.value_or(admin), escritorio.motor, motor,
-            clientes,
-            ExtrasMesasController{.revision = [this] { return cambios_mesas::revision(base.ruta()); },
-                                  .hay_dialogo_modal = [this] { return modal; },
-                                  .sonidos = &sonidos,
-                                  .reloj = &reloj,
-                                  .zona = &zona});
-        controlador->elegir_mozo = [this](const std::vector<Mozo>& mozos) -> std::optional<int64_t> {
-            for (const Mozo& m : mozos) listados.push_back(m.nombre);
-            return mozo_elegido;
-        };
-        return *controlador;
-    }
-
-    // A card's detail line of the map; "libre" for a free table.
-    QString detalle(int numero) const {
-        for (_TarjetaMesa* t : vista.pagina_salon()->tarjetas_visibles())
-            if (t->numero() == numero) return t->etiqueta_detalle() ? t->etiqueta_detalle()->text() : "libre";
-        return "sin tarjeta";
-    }
-    QString titulo() const { return vista.pagina_comanda()->etiqueta_titulo()->text(); }
-
-    std::vector<std::string> impresas() const {
-        std::vector<std::string> r;
-        for (const auto& i : impresora.impresiones()) {
-            std::string t = std::string(to_string(i.comanda.tipo)) + ":";
-            for (const ComandaDetalle& d : i.comanda.items) t += " " + d.producto_nombre + " " + texto_cantidad(d.cantidad);
-            r.push_back(t);
-        }
-        return r;
-    }
-
-    // The boxes shown, "titulo|texto" each.
-    std::vector<std::string> cajas() const {
-        std::vector<std::string> r;
-        for (const auto& m : guion.mostrados) r.push_back((m.titulo + "|" + m.texto).toStdString());
-        return r;
-    }
-
-    SqlComanderaRepository comanderas{*ctx};
-    SqlRubroRepository rubros{*ctx};
-    SqlAuditoriaRepository auditoria_motor{*ctx};
-    SqlComandaRepository comandas_motor{*ctx};
-    pruebas::ComanderaGrabadora impresora;
-    MotorComandasService motor{DependenciasMotorComandas{.comanda_repo = comandas_motor,
-                                                         .comandera_repo = comanderas,
-                                                         .venta_repo = escritorio.ventas,
-                                                         .rubro_repo = rubros,
-                                                         .mozo_repo = escritorio.mozos,
-                                                         .impresora_comandera = impresora,
-                                                         .auditoria_repo = auditoria_motor,
-                                                         .unit_of_work = escritorio.uow,
-                                                         .bloqueo_mesas = escritorio.bloqueo,
-                                                         .reloj = &reloj}};
-    ClienteService clientes{escritorio.clientes, escritorio.uow, nullptr, escritorio.autorizador};
-    Comandera cocina;
-    MensajesGuionadosInstalados instalados;
-    MensajesGuionados& guion = instalados.guion;
-    SonidosContados sonidos;
-    MesasView vista;
-    bool modal = false;
-    std::optional<int64_t> mozo_elegido;
-    std::vector<std::string> listados;
-    std::unique_ptr<MesasController> controlador;
-};
+using pruebas::MesasControllerTest;
 
 TEST(TextosMesas, TiemposCantidadesYTitulos) {
     const InstanteUtc ahora = std::chrono::sys_days{std::chrono::year{2024} / 3 / 15} + 12h;

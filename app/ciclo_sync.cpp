@@ -7,6 +7,7 @@
 #include "infrastructure/persistence/sql_unit_of_work.h"
 #include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sql_sync_store.h"
+#include "infrastructure/sync/sql_transferencias_store.h"
 #include "services/sync_service.h"
 
 namespace varnel {
@@ -19,8 +20,7 @@ EjecutarCicloSync ejecutor_ciclo_sync(PartesCicloSync partes) {
         SqlSyncStore store(*ctx);
         SqlStockCompartidoStore stock(*ctx);
         const std::shared_ptr<SyncConfig> sync = p.config->seccion(&AppConfig::sync);
-        std::unique_ptr<ITransferenciasSync> transferencias;
-        if (p.transferencias) transferencias = p.transferencias(*ctx);
+        SqlTransferenciasStore transferencias(*ctx);
         DependenciasSync d{
             .store = store,
             .unit_of_work = uow,
@@ -28,7 +28,7 @@ EjecutarCicloSync ejecutor_ciclo_sync(PartesCicloSync partes) {
             .cuenta = p.cuenta,
             .sync = *sync,
             .stock_compartido = &stock,
-            .transferencias = transferencias.get(),
+            .transferencias = &transferencias,
             .empresa = pedido.empresa,
             .destino = pedido.destino,
             .config = p.config.get(),

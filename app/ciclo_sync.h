@@ -8,7 +8,6 @@
 #include "domain/portal/cuenta_portal.h"
 #include "domain/ports/archivos_configuracion.h"
 #include "domain/sync/sync_client.h"
-#include "domain/sync/transferencias_sync.h"
 #include "domain/tiempo/tiempo.h"
 #include "ui/sync_scheduler.h"
 
@@ -25,13 +24,12 @@ struct PartesCicloSync {
     std::shared_ptr<AppConfig> config;
     std::shared_ptr<IArchivosConfiguracion> archivos;
     std::filesystem::path config_path;
-    // The local stock transfers on a cycle's context; none: no transfers are kept here.
-    std::function<std::unique_ptr<ITransferenciasSync>(Contexto&)> transferencias;
     const IReloj* reloj = nullptr;
 };
 
 // Runs one cycle as the sync scheduler asks: a new data base context from the factory, the sync
-// service on it with its own unit of work, the cycle, the context closed in every case.
+// service on it with its own unit of work and the stores of the checkpoints, the shared stock and
+// the stock transfers, the cycle, the context closed in every case.
 EjecutarCicloSync ejecutor_ciclo_sync(PartesCicloSync partes);
 
 }  // namespace varnel

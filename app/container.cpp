@@ -447,7 +447,6 @@ void Container::iniciar_sync_automatico() {
             .config = config,
             .archivos = archivos_configuracion,
             .config_path = config_path,
-            .transferencias = {},
             .reloj = nullptr,
         }),
         .reloj = nullptr,

@@ -296,13 +296,13 @@ void SyncService::cajas(const std::string& token) {
 }
 
 void SyncService::transferencias(const std::string& token) {
-    TransferenciasSyncNulas nulas;
-    ITransferenciasSync& store = d_.transferencias ? *d_.transferencias : nulas;
+    if (!d_.transferencias) return;
+    ITransferenciasStore& store = *d_.transferencias;
 
-    for (const TransferenciaPorReportar& t : store.pendientes_de_reportar()) {
-        const bool origen = t.rol == "origen";
+    for (const Transferencia& t : store.pendientes_de_reportar()) {
+        const bool origen = t.rol == ROL_ORIGEN;
         std::vector<Json> items;
-        for (const ItemPorReportar& i : store.items_de(t.id)) {
+        for (const LineaTransferencia& i : store.items_de(t.id)) {
             Json item = Json::object();
             item["codigo_interno"] = i.codigo_interno;
             item[origen ? "cantidad" : "cantidad_recibida"] = numero(i.cantidad_confirmada);

@@ -13,7 +13,7 @@
 #include "domain/sync/stock_compartido_store.h"
 #include "domain/sync/sync_client.h"
 #include "domain/sync/sync_store.h"
-#include "domain/sync/transferencias_sync.h"
+#include "domain/sync/transferencias_store.h"
 #include "domain/tiempo/tiempo.h"
 
 namespace varnel {
@@ -26,8 +26,8 @@ struct DependenciasSync {
     const SyncConfig& sync;        // the live section, edited in place by the settings
     // The shared stock's store on the same context; none: the shared-stock step does not run.
     IStockCompartidoStore* stock_compartido = nullptr;
-    // The local stock transfers on the same context; none: nothing to report or keep.
-    ITransferenciasSync* transferencias = nullptr;
+    // The local stock transfers on the same context; none: the transfer step does not run.
+    ITransferenciasStore* transferencias = nullptr;
     // The company data as it was when the cycle started; none: no company push.
     std::optional<EmpresaConfig> empresa;
     // `portal.servidor_url` when the cycle started.

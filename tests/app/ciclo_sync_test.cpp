@@ -51,7 +51,6 @@ TEST(CicloSyncConfiguracion, LosGuardadosDelCicloYDeLaConfiguracionNoSeMezclan) 
         .config = config,
         .archivos = archivos,
         .config_path = ruta,
-        .transferencias = {},
         .reloj = &base.reloj(),
     });
 

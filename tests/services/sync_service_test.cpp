@@ -271,87 +271,49 @@ TEST_F(CicloSync, ElCatalogoSeEnviaSoloCuandoCambiaSuFirma) {
     EXPECT_EQ(nube.catalogo().at("productos").at(0).at("stock_actual"), -1.0);
 }
 
-// The local transfers in memory, as the cycle sees them through its port.
-struct TransferenciasEnMemoria : ITransferenciasSync {
-    struct Local {
-        TransferenciaPorReportar datos;
-        std::vector<ItemPorReportar> items;
-        bool reportada = false;
-        bool abierta = true;
-    };
-    std::vector<Local> locales;
-    std::vector<int64_t> registradas;
-
-    std::vector<TransferenciaPorReportar> pendientes_de_reportar() override {
-        std::vector<TransferenciaPorReportar> r;
-        for (const auto& l : locales)
-            if (!l.reportada) r.push_back(l.datos);
-        return r;
-    }
-    std::vector<ItemPorReportar> items_de(int64_t id) override {
-        for (const auto& l : locales)
-            if (l.datos.id == id) return l.items;
-        return {};
-    }
-    void marcar_reportada(int64_t id) override {
-        for (auto& l : locales)
-            if (l.datos.id == id) l.reportada = true;
-    }
-    bool registrar_desde_portal(const Json& datos, std::optional<int64_t> deposito) override {
-        const int64_t id = datos.at("id").get<int64_t>();
-        if (deposito != 4 || std::find(registradas.begin(), registradas.end(), id) != registradas.end()) return false;
-        registradas.push_back(id);
-        return true;
-    }
-    int64_t cancelar_ausentes(const std::set<int64_t>& vigentes) override {
-        int64_t n = 0;
-        for (auto& l : locales)
-            if (l.abierta && !vigentes.contains(l.datos.portal_id)) l.abierta = false, ++n;
-        return n;
-    }
-};
-
 TEST_F(CicloSync, LasTransferenciasSeInformanUnaVezYLaListaAbreYCierraLasLocales) {
     nube.guionar("GET", CONFIG, {{200, R"({"punto_venta": 2, "deposito_id": 4, "deposito_nombre": "Central"})"}});
     auto transferencia = [](int64_t id, const char* estado, int64_t origen, int64_t destino) {
         return Json{{"id", id}, {"estado", estado}, {"deposito_origen", {{"id", origen}, {"nombre", "O"}}},
                     {"deposito_destino", {{"id", destino}, {"nombre", "D"}}}, {"nota", nullptr},
-                    {"items", Json::array()}};
+                    {"items", Json::array({{{"codigo_interno", "P1"}, {"nombre", "Yerba"}, {"cantidad", 3}}})}};
     };
     nube.agregar_transferencia(transferencia(10, "pendiente_envio", 4, 5));
     nube.agregar_transferencia(transferencia(11, "en_transito", 5, 4));
     nube.agregar_transferencia(transferencia(12, "en_transito", 4, 5));  // another terminal sent it
-    TransferenciasEnMemoria locales;
-    locales.locales = {
-        {{1, 10, "origen"}, {{"P1", Decimal("2.5")}, {"P2", std::nullopt}}},
-        {{2, 12, "origen"}, {{"P1", Decimal("1")}}},
-        {{3, 99, "destino"}, {{"P1", Decimal("0")}}},  // unknown to the cloud: not reported
-        {{4, 7, "destino"}, {}, true},                  // reported long ago, no longer listed
+    // Confirmed here and not reported yet: 10 and 12 sent, 99 (unknown to the cloud) received;
+    // 7 still open and no longer listed.
+    caja->ejecutar_script(
+        "INSERT INTO transferencias_stock (id, portal_id, rol, estado, reportada) VALUES"
+        " (1, 10, 'origen', 'enviada', 0), (2, 12, 'origen', 'enviada', 0), (3, 99, 'destino', 'recibida', 0),"
+        " (4, 7, 'destino', 'por_recibir', 1);"
+        "INSERT INTO transferencias_stock_items (transferencia_id, codigo_interno, cantidad, cantidad_confirmada)"
+        " VALUES (1, 'P1', 3, 2.5), (1, 'P2', 1, NULL), (2, 'P1', 1, 1), (3, 'P1', 2, 0);");
+    caja->commit();
+    auto fila = [&](const std::string& sql) {
+        auto s = caja->preparar(sql);
+        return s.siguiente() ? s.texto(0) : std::string("(ninguna)");
     };
-    auto e = entorno();
-    e.transferencias = &locales;
 
-    EXPECT_EQ(pruebas::correr_ciclo(e), false);
+    EXPECT_EQ(ciclo(), false);
     EXPECT_EQ(nube.transferencia(10).at("items_enviados"),
               Json::parse(R"([{"codigo_interno":"P1","cantidad":2.5},{"codigo_interno":"P2","cantidad":0.0}])"));
-    EXPECT_TRUE(locales.locales[0].reportada);
-    EXPECT_TRUE(locales.locales[1].reportada);  // "otra terminal": not retried
-    EXPECT_FALSE(locales.locales[2].reportada);
-    EXPECT_EQ(locales.registradas, (std::vector<int64_t>{10, 11, 12}));
-    EXPECT_TRUE(locales.locales[0].abierta);
-    EXPECT_FALSE(locales.locales[2].abierta);
-    EXPECT_FALSE(locales.locales[3].abierta);
+    EXPECT_EQ(fila("SELECT group_concat(reportada, ',') FROM (SELECT reportada FROM transferencias_stock"
+                   " WHERE id <= 3 ORDER BY id)"),
+              "1,1,0");  // "otra terminal" counts as reported; the one the cloud does not know stays
+    EXPECT_EQ(fila("SELECT rol || ' ' || estado FROM transferencias_stock WHERE portal_id = 11"), "destino por_recibir");
+    EXPECT_EQ(fila("SELECT count(*) FROM transferencias_stock WHERE portal_id = 12"), "1");
+    EXPECT_EQ(fila("SELECT estado FROM transferencias_stock WHERE id = 4"), "cancelada");
 
     // Without a depot the list is not asked for, but what was confirmed here is still reported.
     nube.guionar("GET", CONFIG, {NubeFalsa::error(404, "")});
-    config.terminal = std::make_shared<TerminalConfig>();
-    locales.locales[2].datos.portal_id = 11;
+    config.reemplazar(&AppConfig::terminal, TerminalConfig{});
     secuencia();
-    EXPECT_EQ(pruebas::correr_ciclo(e), true);
-    EXPECT_TRUE(locales.locales[2].reportada);
+    EXPECT_EQ(ciclo(), false);
     const auto pedidas = secuencia();
     EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "GET /api/v1/terminal/transferencias"), 0);
-    EXPECT_EQ(nube.transferencia(11).at("estado"), "recibida");
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "POST /api/v1/terminal/transferencias/99/recibir"), 1);
+    EXPECT_EQ(std::count(pedidas.begin(), pedidas.end(), "POST /api/v1/terminal/transferencias/10/enviar"), 0);
 }
 
 }  // namespace

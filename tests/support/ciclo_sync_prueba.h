@@ -15,6 +15,7 @@
 #include "infrastructure/persistence/sql_unit_of_work.h"
 #include "infrastructure/sync/sql_stock_compartido_store.h"
 #include "infrastructure/sync/sql_sync_store.h"
+#include "infrastructure/sync/sql_transferencias_store.h"
 #include "services/sync_service.h"
 
 namespace varnel::pruebas {
@@ -38,7 +39,6 @@ struct EntornoCicloSync {
     IArchivosConfiguracion* archivos = nullptr;
     std::filesystem::path config_path = {};
     const IReloj* reloj = nullptr;
-    ITransferenciasSync* transferencias = nullptr;
 };
 
 // One full cycle (or the shared-stock one) on a context of its own, with the company copied and
@@ -48,6 +48,7 @@ inline std::optional<bool> correr_ciclo(const EntornoCicloSync& e, bool solo_sto
     SqlSyncStore store(*ctx);
     SqlUnitOfWork uow(*ctx);
     SqlStockCompartidoStore stock(*ctx);
+    SqlTransferenciasStore transferencias(*ctx);
     const auto sync = e.config.seccion(&AppConfig::sync);
     SyncService servicio({
         .store = store,
@@ -56,7 +57,7 @@ inline std::optional<bool> correr_ciclo(const EntornoCicloSync& e, bool solo_sto
         .cuenta = e.cuenta,
         .sync = *sync,
         .stock_compartido = &stock,
-        .transferencias = e.transferencias,
+        .transferencias = &transferencias,
         .empresa = e.config.copia(&AppConfig::empresa),
         .destino = e.config.copia(&AppConfig::portal).servidor_url,
         .config = &e.config,

@@ -1,4 +1,7 @@
 #include "container.h"
+#include "infrastructure/backup_cloud/exportacion_clave.h"
+#include "infrastructure/persistence/mantenimiento_base.h"
+#include "ui/controllers/configuracion/backup_controller.h"
 
 #include <spdlog/spdlog.h>
 
@@ -537,6 +540,30 @@ void Container::cerrar() {
     producto_repo.reset();
     session.reset();  // rolls back what was left uncommitted
     if (engine) engine->disponer();
+}
+
+OperacionesBackup operaciones_backup(Container& c) {
+    namespace fs = std::filesystem;
+    const ProteccionDatos proteccion = ProteccionDatos::maquina(c.config_path);
+    OperacionesBackup op;
+    op.estado_nube = [&c, proteccion](const std::string& ruta) {
+        return CloudBackup(*c.config, *c.cuenta_portal, proteccion).estado(ruta);
+    };
+    op.exportar_clave = [&c, proteccion](const fs::path& destino) {
+        exportar_clave_backup(CloudBackup(*c.config, *c.cuenta_portal, proteccion).clave(), destino);
+    };
+    op.recuperar_backup = [proteccion](const fs::path& archivo, const fs::path& clave, const fs::path& destino) {
+        recuperar_backup(archivo, clave, destino, &proteccion);
+    };
+    op.restaurar = [&c](const fs::path& archivo, const fs::path& clave) {
+        ejecutar_restauracion_backup(RaizComposicion{[&c] { c.cerrar(); }, c.engine}, *c.config, archivo, clave, false,
+                                     OpcionesMantenimiento{.descifrar_y_verificar = c.descifrar_backup,
+                                                           .reloj = nullptr,
+                                                           .espera = ESPERA_USO_EXCLUSIVO});
+    };
+    op.container_cerrado = [&c] { return c.cerrado(); };
+    op.relanzar = [] { relanzar_app(); };
+    return op;
 }
 
 }  // namespace varnel

@@ -285,4 +285,10 @@ private:
     bool cerrado_ = false;
 };
 
+// The Backups tab's operations over `container`: the cloud queue's state and recovery key, the
+// decryption of a downloaded backup, the restore over the data base in use (which closes the
+// container) and the relaunch of the program.
+struct OperacionesBackup;
+OperacionesBackup operaciones_backup(Container& container);
+
 }  // namespace varnel

@@ -9,7 +9,8 @@
 // Each side runs in a child process whose peak resident memory is reported (pico_mb, with the
 // parent's at the fork in base_mb). The copy is also timed with counter-sized write
 // transactions running on the live file meanwhile (venta_p99_ms, and venta_sola_p99_ms without
-// a copy).
+// a copy), with the checkpoint worker's restarts meanwhile (reinicios) and the log's largest size
+// in pages (wal_max_paginas).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -212,6 +213,9 @@ void BM_VentaDuranteLaCopia(benchmark::State& state) {
     SessionFactory fabrica(engine);
     auto ctx = fabrica.crear();
     Muestras durante, sola;
+    // Whether the checkpoint worker held the sales back: its restarts, and the log's largest size.
+    int64_t reinicios = 0;
+    double wal_max = 0;
     int n = 0;
     for (auto _ : state) {
         for (int i = 0; i < 2000; ++i) {
@@ -228,13 +232,19 @@ void BM_VentaDuranteLaCopia(benchmark::State& state) {
             ::_exit(0);
         }
         int estado = 0;
+        const int64_t reinicios_antes = engine->checkpoints_reiniciados();
         while (::waitpid(hijo, &estado, WNOHANG) == 0) {
+            std::error_code error;
+            wal_max = std::max(wal_max, static_cast<double>(fs::file_size(b.carpeta.ruta + "-wal", error)));
             durante.agregar(venta(*ctx, ++n));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        reinicios += engine->checkpoints_reiniciados() - reinicios_antes;
         borrar(copia);
     }
     bench::informar(state, durante, &sola);
+    state.counters["reinicios"] = static_cast<double>(reinicios);
+    state.counters["wal_max_paginas"] = wal_max / (4096 + 24);
     state.counters["venta_p99_ms"] = durante.percentil(99);
     state.counters["venta_sola_p99_ms"] = sola.percentil(99);
     ctx.reset();

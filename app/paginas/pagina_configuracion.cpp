@@ -4,6 +4,7 @@
 
 #include "container.h"
 #include "services/forma_pago_service.h"
+#include "ui/controllers/configuracion/backup_controller.h"
 #include "ui/controllers/configuracion/configuracion_controller.h"
 #include "ui/controllers/configuracion/forma_pago_controller.h"
 #include "ui/controllers/mesas/comandera_controller.h"
@@ -42,6 +43,21 @@ void pagina_configuracion(ContextoPaginas& ctx) {
         if (mozos) mozos->recargar();
         if (comanderas) comanderas->recargar();
     };
+
+    // "Backups": its controller refreshes the history and restores over this container.
+    QPointer<BackupController> backups = new BackupController(
+        DependenciasBackupController{.view = *vista,
+                                     .backup_service = *c.backup_service,
+                                     .backup_scheduler = c.backup_scheduler.get(),
+                                     .usuario = ctx.usuario,
+                                     .autorizador = *c.autorizador,
+                                     .zona_horaria = *c.zona_horaria,
+                                     .operaciones = operaciones_backup(c)},
+        vista);
+    enlaces.recargar_pestana[QStringLiteral("Backups")] = [backups] {
+        if (backups) backups->recargar();
+    };
+
     QPointer<ConfiguracionView> pagina = vista;
     enlaces.titulo_pestana_actual = [pagina] { return pagina ? pagina->titulo_pestana_actual() : QString(); };
     enlaces.alternar_modo_oscuro = [controlador] {

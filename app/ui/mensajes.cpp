@@ -101,6 +101,14 @@ std::optional<QString> MensajesQt::elegir_archivo_guardar(QWidget* parent, const
     return ruta;
 }
 
+std::optional<QString> IMensajes::elegir_carpeta(QWidget*, const QString&, const QString&) { return std::nullopt; }
+
+std::optional<QString> MensajesQt::elegir_carpeta(QWidget* parent, const QString& titulo, const QString& inicial) {
+    const QString ruta = QFileDialog::getExistingDirectory(parent, titulo, inicial);
+    if (ruta.isEmpty()) return std::nullopt;
+    return ruta;
+}
+
 IMensajes& mensajes() {
     IMensajes* m = actual().load();
     return m ? *m : predeterminados();

@@ -41,6 +41,8 @@ public:
                                                         const QString& filtro) = 0;
     virtual std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo,
                                                           const QString& propuesto, const QString& filtro) = 0;
+    // An existing folder, the chooser starting at `inicial`; none when cancelled.
+    virtual std::optional<QString> elegir_carpeta(QWidget* parent, const QString& titulo, const QString& inicial);
 };
 
 // The Qt dialogs.
@@ -62,6 +64,7 @@ public:
                                                 const QString& filtro) override;
     std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo, const QString& propuesto,
                                                   const QString& filtro) override;
+    std::optional<QString> elegir_carpeta(QWidget* parent, const QString& titulo, const QString& inicial) override;
 };
 
 // Runs `operacion`; a DomainError it raises is shown as a warning titled `titulo` with its

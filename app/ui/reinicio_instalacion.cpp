@@ -60,10 +60,12 @@ const QString CONSEJO_PORTAL = QStringLiteral(
     "Creá el punto de venta y el depósito de esta terminal en el portal web, verificá la conexión y volvé a "
     "intentar.");
 
-const char* const SIN_CLIENTE_NUBE =
-    "Esta versión de Varnel todavía no puede consultar los puntos de venta del portal.";
+// Without the cloud hooks (listar_opciones, asignar).
+const char* const SIN_CLIENTE_NUBE = "Esta PC no inició sesión en la cuenta del negocio en el portal.";
 
-const char* const SIN_DESCIFRADO = "Esta versión de Varnel todavía no puede abrir los backups descargados del portal.";
+const QString SIN_PORTAL_PARA_ACCESO = QStringLiteral(
+    "Para recuperar el acceso hace falta la cuenta del negocio en la nube, y esta PC no tiene configurado el "
+    "servidor del portal. Elegí otra opción.");
 
 QString texto(const std::exception& error) { return QString::fromStdString(error.what()); }
 
@@ -90,8 +92,8 @@ public:
         : d_(dependencias), con_portal_(hay_portal(config)), parent_(parent) {}
 
     std::string ejecutar() {
-        const auto opcion = d_.elegir_opcion ? d_.elegir_opcion(parent_, con_portal_)
-                                             : ReiniciarInstalacionDialog::elegir_opcion(parent_, con_portal_);
+        const auto opcion =
+            d_.elegir_opcion ? d_.elegir_opcion(parent_) : ReiniciarInstalacionDialog::elegir_opcion(parent_);
         if (!opcion) return REINICIO_CANCELADO;
         if (*opcion == ReiniciarInstalacionDialog::ACCESO) return recuperar_acceso();
         if (*opcion == ReiniciarInstalacionDialog::BORRAR) return borrar();
@@ -102,7 +104,10 @@ public:
 
 private:
     std::string recuperar_acceso() {
-        if (!con_portal_) return REINICIO_CANCELADO;
+        if (!con_portal_) {
+            mensajes().advertencia(parent_, TITULO_REINICIO, SIN_PORTAL_PARA_ACCESO);
+            return REINICIO_CANCELADO;
+        }
         return mensajes().pregunta(parent_, TITULO_REINICIO, TEXTO_ACCESO, false) ? REINICIO_ACCESO
                                                                                     : REINICIO_CANCELADO;
     }
@@ -276,7 +281,6 @@ void completar_mantenimiento(DependenciasReinicio& d, const AppConfig& config, M
     }
     d.restaurar_backup = [m, &config](const std::filesystem::path& archivo, const std::filesystem::path& clave,
                                       bool como_terminal_nueva) {
-        if (!m->opciones.descifrar_y_verificar) throw DomainError(SIN_DESCIFRADO);
         ejecutar_restauracion_backup(m->raiz(), config, archivo, clave, como_terminal_nueva, m->opciones);
     };
     d.relanzar = [m] { relanzar_app(m->lanzador); };

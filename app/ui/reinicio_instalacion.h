@@ -37,7 +37,7 @@ struct CredencialesReinicio {
 };
 
 // What the installation reset uses. An empty dialog member takes the real dialog; an empty
-// cloud member (listar_opciones, asignar) makes the point-of-sale choice unavailable.
+// cloud member (listar_opciones, asignar) answers that the terminal is not linked to the cloud.
 struct DependenciasReinicio {
     // The active local user with these credentials; throws (CredencialesInvalidasError) otherwise.
     std::function<Usuario(const std::string& username, const std::string& password)> login;
@@ -67,7 +67,7 @@ struct DependenciasReinicio {
     std::function<bool()> container_cerrado;
 
     // Dialogs.
-    std::function<std::optional<std::string>(QWidget* parent, bool con_portal)> elegir_opcion;
+    std::function<std::optional<std::string>(QWidget* parent)> elegir_opcion;
     std::function<std::optional<OpcionPuntoVenta>(const std::vector<OpcionPuntoVenta>& opciones, QWidget* parent)>
         elegir_punto_venta;
     std::function<std::optional<CredencialesReinicio>(QWidget* parent, const QString& titulo, bool con_portal)>
@@ -76,8 +76,8 @@ struct DependenciasReinicio {
     std::function<QString(QWidget* parent, const QString& titulo, const QString& filtro)> abrir_archivo;
 };
 
-// Fills the sign-in, permission check and cloud account from the real pieces. The point-of-sale
-// options stay unavailable until the cloud client exists.
+// Fills the sign-in, permission check and cloud account from the real pieces (the point-of-sale
+// options and their reservation are the composition root's, over its cloud client).
 DependenciasReinicio dependencias_reinicio(AuthService& auth_service, Autorizador& autorizador,
                                            ICuentaPortal& cuenta_portal);
 
@@ -86,7 +86,7 @@ struct MantenimientoReinicio {
     // The composition root as the maintenance closes it, taken when the operation starts.
     std::function<RaizComposicion()> raiz;
     std::function<bool()> container_cerrado;
-    // Empty descifrar_y_verificar: restores fail with a message until the backup decryption exists.
+    // Its descifrar_y_verificar opens the downloaded backups (required by the restore).
     OpcionesMantenimiento opciones;
     // Empty: the program's own executable.
     LanzadorApp lanzador;

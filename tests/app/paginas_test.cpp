@@ -257,7 +257,7 @@ TEST_F(PaginasTest, ConfiguracionTieneParametrosConLasFormasDePagoYLasPestanasDe
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Empresa");
     pestanas->setCurrentIndex(10);
     EXPECT_EQ(paginas.enlaces.titulo_pestana_actual(), "Usuarios");
-    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 4u);
+    EXPECT_EQ(paginas.enlaces.recargar_pestana.size(), 5u);
     EXPECT_TRUE(paginas.enlaces.alternar_modo_oscuro);
 
     auto* formas = pestanas->widget(1)->findChild<FormasPagoView*>();

@@ -128,8 +128,7 @@ TEST_F(PantallasTest, ElReinicioConAccesoPasaAlPrimerIngresoEnRecuperacion) {
     container->config->portal->servidor_url = "https://portal.example.com";
     Pantallas pantallas(*container);
     pantallas.ajustar_reinicio = [](DependenciasReinicio& d) {
-        d.elegir_opcion = [](QWidget*, bool con_portal) -> std::optional<std::string> {
-            EXPECT_TRUE(con_portal);
+        d.elegir_opcion = [](QWidget*) -> std::optional<std::string> {
             return std::string("acceso");
         };
     };

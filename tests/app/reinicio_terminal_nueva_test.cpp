@@ -55,7 +55,7 @@ protected:
     void reiniciar(std::function<std::optional<OpcionPuntoVenta>(const std::vector<OpcionPuntoVenta>&)> elegir) {
         Pantallas pantallas(*container);
         pantallas.ajustar_reinicio = [this, elegir](DependenciasReinicio& d) {
-            d.elegir_opcion = [](QWidget*, bool) -> std::optional<std::string> {
+            d.elegir_opcion = [](QWidget*) -> std::optional<std::string> {
                 return std::string(ReiniciarInstalacionDialog::RESTAURAR_NUEVA);
             };
             d.pedir_credenciales = [](QWidget*, const QString&, bool) -> std::optional<CredencialesReinicio> {

@@ -79,4 +79,10 @@ std::optional<QString> MensajesGuionados::elegir_archivo_guardar(QWidget* parent
     return siguiente(archivos_, "el archivo", titulo).value_or(std::nullopt);
 }
 
+std::optional<QString> MensajesGuionados::elegir_carpeta(QWidget* parent, const QString& titulo,
+                                                        const QString& inicial) {
+    mostrados.push_back({Tipo::CARPETA, titulo, inicial, {}, parent});
+    return siguiente(archivos_, "la carpeta", titulo).value_or(std::nullopt);
+}
+
 }  // namespace varnel

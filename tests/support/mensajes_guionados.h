@@ -18,7 +18,7 @@ class MensajesGuionados final : public IMensajes {
 public:
     enum class Tipo {
         INFORMACION, ADVERTENCIA, CRITICO, PREGUNTA, TEXTO, MOTIVO, CONFIRMACION_ESCRITA, OPCION,
-        ARCHIVO_ABRIR, ARCHIVO_GUARDAR
+        ARCHIVO_ABRIR, ARCHIVO_GUARDAR, CARPETA
     };
 
     struct Mostrado {
@@ -38,7 +38,7 @@ public:
     void responder_confirmacion(bool aceptada) { confirmaciones_.push_back(aceptada); }
     // The option chosen, or none for cancel.
     void responder_opcion(std::optional<QString> opcion) { opciones_.push_back(std::move(opcion)); }
-    // The path a file chooser answers, or none for cancel.
+    // The path a file or folder chooser answers, or none for cancel.
     void responder_archivo(std::optional<QString> ruta) { archivos_.push_back(std::move(ruta)); }
 
     // Whether every scripted answer was used.
@@ -60,6 +60,8 @@ public:
                                                 const QString& filtro) override;
     std::optional<QString> elegir_archivo_guardar(QWidget* parent, const QString& titulo, const QString& propuesto,
                                                   const QString& filtro) override;
+    // Recorded with the starting folder as `texto`.
+    std::optional<QString> elegir_carpeta(QWidget* parent, const QString& titulo, const QString& inicial) override;
 
 private:
     std::deque<bool> preguntas_;

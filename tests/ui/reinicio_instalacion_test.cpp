@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -99,9 +100,9 @@ protected:
         con_portal(false);
 
         d = dependencias_reinicio(auth, autorizador, cuenta);
-        d.elegir_opcion = [this](QWidget* parent, bool con_portal) {
+        d.elegir_opcion = [this](QWidget* parent) {
             EXPECT_EQ(parent, &ventana);
-            portal_ofrecido = con_portal;
+            ++elecciones;
             return opcion;
         };
         d.pedir_credenciales = [this](QWidget*, const QString& titulo, bool) {
@@ -186,7 +187,7 @@ protected:
 
     DependenciasReinicio d;
     std::optional<std::string> opcion;
-    std::optional<bool> portal_ofrecido;
+    int elecciones = 0;
     std::optional<CredencialesReinicio> credenciales = CredencialesReinicio{"admin", "admin-pass"};
     std::vector<QString> titulos_identidad;
     std::deque<QString> archivos{QStringLiteral("/descargas/backup.enc"), QStringLiteral("/descargas/varnel.key")};
@@ -199,14 +200,23 @@ protected:
     std::string antes;
 };
 
-TEST_F(ReinicioInstalacionTest, DialogoCanceladoOSinPortalSinOfrecerElAcceso) {
+TEST_F(ReinicioInstalacionTest, DialogoCanceladoNoCambiaNada) {
     EXPECT_EQ(ofrecer(), REINICIO_CANCELADO);
-    EXPECT_EQ(portal_ofrecido, false);
     con_portal(true);
     EXPECT_EQ(ofrecer(), REINICIO_CANCELADO);
-    EXPECT_EQ(portal_ofrecido, true);
+    EXPECT_EQ(elecciones, 2);
     EXPECT_TRUE(guion.mostrados.empty());
     sin_cambios(REINICIO_CANCELADO);
+}
+
+TEST_F(ReinicioInstalacionTest, AccesoSinPortalExplicaQueHaceFaltaLaCuenta) {
+    opcion = "acceso";
+    sin_cambios(ofrecer());
+    ASSERT_EQ(guion.mostrados.size(), 1u);
+    EXPECT_EQ(guion.mostrados[0].tipo, Tipo::ADVERTENCIA);
+    EXPECT_EQ(guion.mostrados[0].titulo, QStringLiteral("Reiniciar instalación"));
+    EXPECT_TRUE(guion.mostrados[0].texto.startsWith(QStringLiteral("Para recuperar el acceso hace falta")));
+    EXPECT_TRUE(titulos_identidad.empty());
 }
 
 TEST_F(ReinicioInstalacionTest, AccesoPreguntaYNoCambiaNada) {
@@ -401,8 +411,7 @@ TEST_F(ReinicioInstalacionTest, TerminalNuevaSinClienteDeNubeAvisaYNoPideArchivo
     opcion = "restaurar_nueva";
     sin_cambios(ofrecer());
     EXPECT_EQ(advertencia(QStringLiteral("Restaurar como terminal nueva")),
-              QStringLiteral("Esta versión de Varnel todavía no puede consultar los puntos de venta del portal.\n\n") +
-                  CONSEJO);
+              QStringLiteral("Esta PC no inició sesión en la cuenta del negocio en el portal.\n\n") + CONSEJO);
     EXPECT_TRUE(dialogos_archivo.empty());
 
     d.listar_opciones = [](const auto&) -> std::vector<OpcionPuntoVenta> {
@@ -522,7 +531,7 @@ TEST_F(ReinicioInstalacionTest, SinDialogoInyectadoUsaElReal) {
         auto* dialogo = qobject_cast<ReiniciarInstalacionDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialogo);
         EXPECT_EQ(dialogo->parentWidget(), &ventana);
-        EXPECT_FALSE(dialogo->boton_opcion("acceso"));
+        EXPECT_TRUE(dialogo->boton_opcion("acceso")->isChecked()) << "the four options, even without a portal";
         dialogo->reject();
     });
     sin_cambios(ofrecer());
@@ -546,7 +555,7 @@ protected:
     }
 
     std::string ofrecer(const char* elegida, OpcionesMantenimiento opciones = {}) {
-        d.elegir_opcion = [elegida](QWidget*, bool) { return std::optional<std::string>(elegida); };
+        d.elegir_opcion = [elegida](QWidget*) { return std::optional<std::string>(elegida); };
         completar_mantenimiento(
             d, config,
             {[this] { return RaizComposicion{[this] { ctx.reset(); }, base.engine()}; }, [this] { return !ctx; },
@@ -626,14 +635,6 @@ TEST_F(ReinicioConMantenimientoTest, RestaurarConClaveIncorrectaNoTocaNada) {
     sin_cambios(ofrecer("restaurar", opciones));
     EXPECT_TRUE(instalados.guion.mostrados.back().texto.endsWith(
         QStringLiteral("Detalle técnico: La clave no abre este backup.")));
-}
-
-TEST_F(ReinicioConMantenimientoTest, SinDescifradoDeBackupsLaRestauracionNoEstaDisponible) {
-    instalados.guion.responder_pregunta(true);
-    sin_cambios(ofrecer("restaurar"));
-    EXPECT_EQ(instalados.guion.mostrados.back().titulo, QStringLiteral("No se pudo restaurar"));
-    EXPECT_TRUE(instalados.guion.mostrados.back().texto.endsWith(QStringLiteral(
-        "Detalle técnico: Esta versión de Varnel todavía no puede abrir los backups descargados del portal.")));
 }
 
 TEST_F(ReinicioConMantenimientoTest, RestaurarReemplazaLaBaseTrasLaCopiaYRelanza) {

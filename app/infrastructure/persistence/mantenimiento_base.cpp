@@ -33,6 +33,7 @@
 #include "infrastructure/persistence/bloqueo_instancia.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/errores_persistencia.h"
+#include "infrastructure/persistence/prioridad_baja.h"
 #include "log/log.h"
 
 namespace varnel {
@@ -344,14 +345,16 @@ fs::path respaldar(const AppConfig& config, const char* motivo,
     return respaldar_antes_de_reemplazar(config, motivo);
 }
 
-// Pages copied per step of the online copy (16 MiB at the default page size).
-constexpr int PAGINAS_POR_TRAMO = 4096;
+// Pages copied per step of the online copy (1 MiB at the default page size). A commit on the live
+// file syncs through the same disk queue: it never waits behind more than one step of the copy.
+constexpr int PAGINAS_POR_TRAMO = 256;
 
 // Copies `fuente` into `copia` (the file `parcial`) through SQLite's online backup. The source
 // is read inside one read transaction, so the copy is one snapshot however long it takes and the
-// writers of other connections never make it start over. Between steps the written pages are
-// handed to the disk while the next ones are copied: a large copy never piles up the dirty pages
-// that a commit's sync on the live file would otherwise wait for.
+// writers of other connections never make it start over. After each step, once the previous
+// step's pages are written, this step's are handed to the disk while the next one is copied: the
+// copy never has more than one step on its way to the disk, nor piles up dirty pages that a sync
+// would have to wait for.
 void copiar_por_tramos(SQLite::Database& fuente, SQLite::Database& copia, const fs::path& parcial) {
     fuente.exec("BEGIN");
     SQLite::Statement(fuente, "SELECT count(*) FROM sqlite_schema").executeStep();
@@ -377,6 +380,57 @@ void copiar_por_tramos(SQLite::Database& fuente, SQLite::Database& copia, const 
     fuente.exec("COMMIT");
 }
 
+// The copy of copiar_base_en_linea into `parcial` (in the existing folder `carpeta`): written,
+// checked, synced and renamed to `destino`. Returns its size.
+int64_t copiar_y_renombrar(const fs::path& origen, const fs::path& destino, const fs::path& parcial,
+                           const fs::path& carpeta, ComprobacionCopia comprobacion) {
+    std::error_code error;
+    SQLite::Database fuente(origen, SQLite::OPEN_READONLY, 30000);
+    {
+        crear_archivo_privado(parcial, error);
+        if (error)
+            throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
+                              error.message());
+        SQLite::Database copia(parcial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // The file is synced once, below; until its rename it is nobody's data base.
+        copia.exec("PRAGMA synchronous=OFF");
+        copiar_por_tramos(fuente, copia, parcial);
+        // One self-contained file, readable without companions.
+        copia.exec("PRAGMA journal_mode=DELETE");
+        // The written pages go to disk while the check reads them back from memory.
+        std::exception_ptr error_sincronia;
+        std::thread sincronia([&] {
+            try {
+                sincronizar_a_disco(parcial);
+            } catch (...) {
+                error_sincronia = std::current_exception();
+            }
+        });
+        bool sana = false;
+        try {
+            SQLite::Statement control(copia, comprobacion == ComprobacionCopia::COMPLETA
+                                                 ? "PRAGMA integrity_check"
+                                                 : "PRAGMA quick_check");
+            sana = control.executeStep() && control.getColumn(0).getString() == "ok";
+        } catch (...) {
+            sincronia.join();
+            throw;
+        }
+        sincronia.join();
+        if (!sana)
+            throw SQLite::Exception("la copia no superó la comprobación de integridad", SQLITE_CORRUPT);
+        if (error_sincronia) std::rethrow_exception(error_sincronia);
+    }  // the copy's connection closes first
+    sincronizar_a_disco(parcial);
+    fs::rename(parcial, destino, error);
+    if (error)
+        throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
+                          error.message());
+    sincronizar_carpeta(carpeta);
+    const auto tamano = fs::file_size(destino, error);
+    return error ? 0 : static_cast<int64_t>(tamano);
+}
+
 }  // namespace
 
 int64_t copiar_base_en_linea(const fs::path& origen, const fs::path& destino,
@@ -389,53 +443,22 @@ int64_t copiar_base_en_linea(const fs::path& origen, const fs::path& destino,
                           error.message());
     borrar_copias_parciales(carpeta);
     // Written and checked under a name that is not a copy's, then renamed: a copy cut short
-    // (killed, disk full) never lies under a final name.
+    // (killed, disk full) never lies under a final name. The copy runs on a thread of its own at
+    // a low processor and disk priority, so the counter's commits go first.
     const fs::path parcial = con_sufijo(destino, SUFIJO_PARCIAL);
+    int64_t tamano = 0;
+    std::exception_ptr fallo;
+    std::thread hilo([&] {
+        bajar_prioridad_del_hilo();
+        try {
+            tamano = copiar_y_renombrar(origen, destino, parcial, carpeta, comprobacion);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+    });
+    hilo.join();
     try {
-        SQLite::Database fuente(origen, SQLite::OPEN_READONLY, 30000);
-        {
-            crear_archivo_privado(parcial, error);
-            if (error)
-                throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
-                                  error.message());
-            SQLite::Database copia(parcial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            // The file is synced once, below; until its rename it is nobody's data base.
-            copia.exec("PRAGMA synchronous=OFF");
-            copiar_por_tramos(fuente, copia, parcial);
-            // One self-contained file, readable without companions.
-            copia.exec("PRAGMA journal_mode=DELETE");
-            // The written pages go to disk while the check reads them back from memory.
-            std::exception_ptr error_sincronia;
-            std::thread sincronia([&] {
-                try {
-                    sincronizar_a_disco(parcial);
-                } catch (...) {
-                    error_sincronia = std::current_exception();
-                }
-            });
-            bool sana = false;
-            try {
-                SQLite::Statement control(copia, comprobacion == ComprobacionCopia::COMPLETA
-                                                     ? "PRAGMA integrity_check"
-                                                     : "PRAGMA quick_check");
-                sana = control.executeStep() && control.getColumn(0).getString() == "ok";
-            } catch (...) {
-                sincronia.join();
-                throw;
-            }
-            sincronia.join();
-            if (!sana)
-                throw SQLite::Exception("la copia no superó la comprobación de integridad", SQLITE_CORRUPT);
-            if (error_sincronia) std::rethrow_exception(error_sincronia);
-        }  // the copy's connection closes first
-        sincronizar_a_disco(parcial);
-        fs::rename(parcial, destino, error);
-        if (error)
-            throw DomainError("No se pudo hacer la copia de seguridad de la base de datos: " +
-                              error.message());
-        sincronizar_carpeta(carpeta);
-        const auto tamano = fs::file_size(destino, error);
-        return error ? 0 : static_cast<int64_t>(tamano);
+        if (fallo) std::rethrow_exception(fallo);
     } catch (const SQLite::Exception& e) {
         borrar_en_silencio(parcial);
         throw DomainError(std::string("No se pudo hacer la copia de seguridad de la base de datos: ") +
@@ -445,6 +468,7 @@ int64_t copiar_base_en_linea(const fs::path& origen, const fs::path& destino,
         borrar_en_silencio(parcial);
         throw;
     }
+    return tamano;
 }
 
 fs::path respaldar_antes_de_reemplazar(const AppConfig& config, std::string_view motivo,

@@ -87,8 +87,8 @@ enum class ComprobacionCopia {
 };
 
 // The online copy of a live data base file: `origen` (what is still only in its WAL included)
-// copied through SQLite's online backup in one pass, while other connections go on reading and
-// writing, to `destino`, whose folder is created owner-only when missing. The copy (mode 0600,
+// copied through SQLite's online backup in one pass, on a thread of low processor and disk
+// priority, while other connections go on reading and writing, to `destino`, whose folder is created owner-only when missing. The copy (mode 0600,
 // one self-contained file without companions) is written as "<destino>.parcial", checked, synced
 // and only then renamed, so no file under a copy's name is ever partial; the ".parcial" files of
 // "tolvek_" copies that a killed run left in that folder are removed first. Returns the copy's

@@ -11,14 +11,6 @@
 
 namespace varnel {
 
-namespace {
-
-bool necesita_portal(const std::string& clave) {
-    return clave == ReiniciarInstalacionDialog::ACCESO || clave == ReiniciarInstalacionDialog::RESTAURAR_NUEVA;
-}
-
-}  // namespace
-
 const std::vector<ReiniciarInstalacionDialog::Opcion>& ReiniciarInstalacionDialog::opciones() {
     static const std::vector<Opcion> lista = {
         {ACCESO, QStringLiteral("Solo recuperar el acceso"),
@@ -40,7 +32,7 @@ const std::vector<ReiniciarInstalacionDialog::Opcion>& ReiniciarInstalacionDialo
     return lista;
 }
 
-ReiniciarInstalacionDialog::ReiniciarInstalacionDialog(QWidget* parent, bool con_portal) : QDialog(parent) {
+ReiniciarInstalacionDialog::ReiniciarInstalacionDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Reiniciar instalación"));
     setModal(true);
     setMinimumWidth(440);
@@ -49,7 +41,6 @@ ReiniciarInstalacionDialog::ReiniciarInstalacionDialog(QWidget* parent, bool con
     auto* layout = new QVBoxLayout(this);
     grupo_ = new QButtonGroup(this);
     for (const Opcion& opcion : opciones()) {
-        if (!con_portal && necesita_portal(opcion.clave)) continue;
         auto* boton = new QRadioButton(opcion.titulo, this);
         grupo_->addButton(boton);
         layout->addWidget(boton);
@@ -67,8 +58,8 @@ ReiniciarInstalacionDialog::ReiniciarInstalacionDialog(QWidget* parent, bool con
     connect(botones_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-std::optional<std::string> ReiniciarInstalacionDialog::elegir_opcion(QWidget* parent, bool con_portal) {
-    ReiniciarInstalacionDialog dialogo(parent, con_portal);
+std::optional<std::string> ReiniciarInstalacionDialog::elegir_opcion(QWidget* parent) {
+    ReiniciarInstalacionDialog dialogo(parent);
     if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
     return dialogo.opcion_elegida();
 }

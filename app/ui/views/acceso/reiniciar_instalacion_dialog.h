@@ -31,11 +31,11 @@ public:
         QString descripcion;
     };
 
-    // Without a cloud service the choices that need it ("acceso", "restaurar_nueva") are left out.
-    explicit ReiniciarInstalacionDialog(QWidget* parent = nullptr, bool con_portal = true);
+    // The four options in order, the first selected.
+    explicit ReiniciarInstalacionDialog(QWidget* parent = nullptr);
 
     // Modal; the chosen key, or none when cancelled or closed.
-    static std::optional<std::string> elegir_opcion(QWidget* parent, bool con_portal);
+    static std::optional<std::string> elegir_opcion(QWidget* parent);
 
     // Every option, in the order shown.
     static const std::vector<Opcion>& opciones();
@@ -43,7 +43,7 @@ public:
     // Key of the selected option.
     std::string opcion_elegida() const;
 
-    // The radio button of a key; nullptr when it is not offered.
+    // The radio button of a key; nullptr for an unknown key.
     QRadioButton* boton_opcion(const std::string& clave) const;
     QPushButton* boton_ok() const;
 

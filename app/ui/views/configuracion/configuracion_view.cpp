@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/views/configuracion/formas_pago_view.h"
+#include "ui/views/configuracion/pestana_backups.h"
 #include "ui/views/configuracion/pestana_diseno.h"
 #include "ui/views/configuracion/pestana_empresa.h"
 #include "ui/views/configuracion/pestana_facturacion.h"
@@ -31,9 +32,6 @@ QScrollArea* con_margen(QWidget* pestana) {
     caja->addWidget(pestana);
     return _envolver_en_scroll(contenido);
 }
-
-// A tab that another part of the screen fills later.
-QScrollArea* pestana_vacia() { return con_margen(new QWidget()); }
 
 }  // namespace
 
@@ -66,7 +64,8 @@ ConfiguracionView::ConfiguracionView(QWidget* parent) : QWidget(parent) {
     pestanas_->addTab(_envolver_en_scroll(mesas_), QStringLiteral("Mesas"));
     pestanas_->addTab(roles_, QStringLiteral("Roles"));
     pestanas_->addTab(usuarios_, QStringLiteral("Usuarios"));
-    pestanas_->addTab(pestana_vacia(), QStringLiteral("Backups"));
+    backups_ = new PestanaBackups();
+    pestanas_->addTab(con_margen(backups_), QStringLiteral("Backups"));
 
     connect(pestanas_, &QTabWidget::currentChanged, this, &ConfiguracionView::pestana_cambiada);
 
@@ -108,6 +107,13 @@ ConfiguracionView::ConfiguracionView(QWidget* parent) : QWidget(parent) {
     connect(mesas_, &PestanaMesas::guardar_mozos, this, &ConfiguracionView::guardar_mozos);
     connect(mesas_, &PestanaMesas::probar_conexion_comanda, this, &ConfiguracionView::probar_conexion_comanda);
     connect(mesas_, &PestanaMesas::permitir_firewall_comanda, this, &ConfiguracionView::permitir_firewall_comanda);
+
+    connect(backups_, &PestanaBackups::respaldar_ahora, this, &ConfiguracionView::respaldar_ahora);
+    connect(backups_, &PestanaBackups::guardar_backups, this, &ConfiguracionView::guardar_backups);
+    connect(backups_, &PestanaBackups::exportar_clave_backup, this, &ConfiguracionView::exportar_clave_backup);
+    connect(backups_, &PestanaBackups::recuperar_backup_nube, this, &ConfiguracionView::recuperar_backup_nube);
+    connect(backups_, &PestanaBackups::restaurar_backup_solicitado, this,
+            &ConfiguracionView::restaurar_backup_solicitado);
 }
 
 QString ConfiguracionView::titulo_pestana_actual() const { return pestanas_->tabText(pestanas_->currentIndex()); }
@@ -196,5 +202,14 @@ void ConfiguracionView::mostrar_diagnostico_comanda(const QString& mensaje, bool
 }
 
 void ConfiguracionView::mostrar_aviso_ip_comanda(const QString& mensaje) { mesas_->mostrar_aviso_ip_comanda(mensaje); }
+
+void ConfiguracionView::cargar_info_backups(const QString& frecuencia, const QString& hora, const QString& destino,
+                                            bool nube) {
+    backups_->cargar(frecuencia, hora, destino, nube);
+}
+
+void ConfiguracionView::refrescar_historial_backups(const QList<QStringList>& filas) {
+    backups_->refrescar_historial(filas);
+}
 
 }  // namespace varnel

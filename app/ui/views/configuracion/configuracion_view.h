@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +14,7 @@ namespace varnel {
 class ComanderasView;
 class FormasPagoView;
 class MozosView;
+class PestanaBackups;
 class PestanaDiseno;
 class PestanaEmpresa;
 class PestanaFacturacion;
@@ -86,6 +88,12 @@ public:
     PestanaTicket* pestana_ticket() const { return ticket_; }
     PestanaMesas* pestana_mesas() const { return mesas_; }
 
+    // "Backups": the settings (`nube` ticks "Subir también al portal") and the history's rows of
+    // four texts.
+    void cargar_info_backups(const QString& frecuencia, const QString& hora, const QString& destino, bool nube);
+    void refrescar_historial_backups(const QList<QStringList>& filas);
+    PestanaBackups* pestana_backups() const { return backups_; }
+
 signals:
     void pestana_cambiada(int indice);
     void guardar_empresa(const varnel::EmpresaConfig& datos);
@@ -117,6 +125,13 @@ signals:
     void probar_conexion_comanda();
     void permitir_firewall_comanda();
 
+    // "Backups".
+    void respaldar_ahora();
+    void guardar_backups(const varnel::BackupsConfig& datos);
+    void exportar_clave_backup();
+    void recuperar_backup_nube();
+    void restaurar_backup_solicitado();
+
 private:
     // Both appearance buttons save the whole section: the theme of "Diseño" and the options of
     // "Parámetros"; nothing without a selected theme.
@@ -134,6 +149,7 @@ private:
     PestanaMesas* mesas_;
     RolesView* roles_;
     UsuariosView* usuarios_;
+    PestanaBackups* backups_;
 };
 
 }  // namespace varnel

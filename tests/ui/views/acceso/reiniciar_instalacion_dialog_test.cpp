@@ -11,8 +11,8 @@
 namespace varnel {
 namespace {
 
-TEST(ReiniciarInstalacionDialogTest, ConPortalOfreceLasCuatroEnOrdenConLaPrimeraElegida) {
-    ReiniciarInstalacionDialog dialogo(nullptr, true);
+TEST(ReiniciarInstalacionDialogTest, OfreceLasCuatroEnOrdenConLaPrimeraElegida) {
+    ReiniciarInstalacionDialog dialogo(nullptr);
     EXPECT_EQ(dialogo.windowTitle(), QStringLiteral("Reiniciar instalación"));
     EXPECT_GE(dialogo.minimumWidth(), 440);
     EXPECT_TRUE(dialogo.graphicsEffect());
@@ -44,14 +44,6 @@ TEST(ReiniciarInstalacionDialogTest, ConPortalOfreceLasCuatroEnOrdenConLaPrimera
     EXPECT_TRUE(descripcion_borrar);
 }
 
-TEST(ReiniciarInstalacionDialogTest, SinPortalNoOfreceLoQueNecesitaLaNube) {
-    ReiniciarInstalacionDialog dialogo(nullptr, false);
-    EXPECT_FALSE(dialogo.boton_opcion("acceso"));
-    EXPECT_FALSE(dialogo.boton_opcion("restaurar_nueva"));
-    EXPECT_EQ(dialogo.findChildren<QRadioButton*>().size(), 2);
-    EXPECT_EQ(dialogo.opcion_elegida(), "restaurar");
-}
-
 // Drives the modal dialog that elegir_opcion opens.
 template <class Accion>
 void al_abrirse(Accion accion) {
@@ -67,10 +59,10 @@ TEST(ReiniciarInstalacionDialogTest, ElegirOpcionDaLaClaveONadaAlCancelar) {
         d.boton_opcion("restaurar_nueva")->setChecked(true);
         d.boton_ok()->click();
     });
-    EXPECT_EQ(ReiniciarInstalacionDialog::elegir_opcion(nullptr, true), "restaurar_nueva");
+    EXPECT_EQ(ReiniciarInstalacionDialog::elegir_opcion(nullptr), "restaurar_nueva");
 
     al_abrirse([](ReiniciarInstalacionDialog& d) { d.reject(); });
-    EXPECT_EQ(ReiniciarInstalacionDialog::elegir_opcion(nullptr, true), std::nullopt);
+    EXPECT_EQ(ReiniciarInstalacionDialog::elegir_opcion(nullptr), std::nullopt);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ SyncScheduler::SyncScheduler(DependenciasSyncScheduler deps, QObject* parent) : 
     qRegisterMetaType<std::optional<bool>>("std::optional<bool>");
     qRegisterMetaType<std::optional<InstanteUtc>>("std::optional<varnel::InstanteUtc>");
     primero_.setSingleShot(true);
+    primero_.setTimerType(Qt::PreciseTimer);  // 5 s, not "about 5 s"
     connect(&completo_, &QTimer::timeout, this, [this] { sincronizar_ahora(); });
     connect(&primero_, &QTimer::timeout, this, [this] { sincronizar_ahora(); });
     connect(&stock_, &QTimer::timeout, this, [this] { iniciar(TipoCicloSync::STOCK); });

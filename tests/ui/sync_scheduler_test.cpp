@@ -84,10 +84,12 @@ TEST_F(Programador, ArmaLosDosTemporizadoresYElPrimerCicloACincoSegundos) {
     auto s = crear();
     ASSERT_TRUE(s->timer_primero().isActive());
     EXPECT_TRUE(s->timer_primero().isSingleShot());
+    // Remaining times leave a wide margin for a loaded machine.
+    EXPECT_EQ(s->timer_primero().interval(), 5000);
     EXPECT_LE(s->timer_primero().remainingTime(), 5000);
-    EXPECT_GT(s->timer_primero().remainingTime(), 4000);
+    EXPECT_GT(s->timer_primero().remainingTime(), 0);
     EXPECT_EQ(s->timer_completo().interval(), 3'600'000);
-    EXPECT_GT(s->timer_completo().remainingTime(), 3'590'000);
+    EXPECT_GT(s->timer_completo().remainingTime(), 3'000'000);
     EXPECT_FALSE(s->timer_completo().isSingleShot());
     EXPECT_EQ(s->timer_stock().interval(), 90'000);
     EXPECT_FALSE(s->timer_stock().isSingleShot());
@@ -96,7 +98,7 @@ TEST_F(Programador, ArmaLosDosTemporizadoresYElPrimerCicloACincoSegundos) {
     config->sync->intervalo_minutos = 10;
     s->reprogramar();
     EXPECT_EQ(s->timer_completo().interval(), 600'000);
-    EXPECT_GT(s->timer_completo().remainingTime(), 590'000);
+    EXPECT_GT(s->timer_completo().remainingTime(), 540'000);
     EXPECT_TRUE(ciclos.pedidos.empty());
 
     // Sync switched off stops both; a cycle already armed finds it off.

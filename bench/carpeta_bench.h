@@ -41,13 +41,13 @@ inline void migrar_y_sembrar(Contexto& ctx) {
 }
 
 // A raw connection with the settings every data base context uses, the same statements in the
-// same order as the engine.
+// same order as the engine: the same durability too (every commit syncs the log).
 inline sqlite3* abrir_crudo(const std::string& ruta) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(ruta.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                     nullptr);
     for (const char* pragma : {"PRAGMA busy_timeout=30000", "PRAGMA foreign_keys=ON",
-                               "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+                               "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
         sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     return db;
 }
@@ -61,7 +61,7 @@ inline sqlite3* abrir_crudo_como_engine(const std::string& ruta) {
                     nullptr);
     const std::string pragmas[] = {"PRAGMA busy_timeout=" + std::to_string(opciones.busy_timeout.count()),
                                    "PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
-                                   "PRAGMA synchronous=NORMAL",
+                                   "PRAGMA synchronous=FULL",
                                    "PRAGMA mmap_size=" + std::to_string(opciones.mmap_bytes)};
     for (const std::string& pragma : pragmas) sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);

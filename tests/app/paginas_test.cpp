@@ -547,14 +547,29 @@ TEST_F(PaginasTest, PreciosYCambioMasivoSeLlamanEntreSiYVuelvenConEsc) {
     auto* masivo = v.findChild<CambioPrecioMasivoView*>();
     ASSERT_NE(precios, nullptr);
     ASSERT_NE(masivo, nullptr);
-    EXPECT_EQ(precios->grilla()->rowCount(), 1);
+    // Neither page has read the catalogue before it is first shown.
+    EXPECT_EQ(precios->grilla()->rowCount(), 0);
+    EXPECT_EQ(masivo->tabla_afectados()->rowCount(), 0);
     v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRECIOS));
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
+    EXPECT_EQ(precios->grilla()->rowCount(), 1);
     emit precios->solicitar_cambio_masivo();
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::CAMBIO_MASIVO));
     EXPECT_EQ(masivo->tabla_afectados()->rowCount(), 1);
     QTest::keyClick(masivo->busqueda(), Qt::Key_Escape);
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
+}
+
+TEST_F(PaginasTest, LasPaginasDePreciosNoLeenAlConstruirse) {
+    crear_agua();
+    auto v = ventana();
+    PaginasVentana paginas;
+    ContextoPaginas contexto{container, *v, admin, paginas};
+    EXPECT_TRUE(pruebas::sentencias_durante(*container.session, [&] {
+                    pagina_precios(contexto);
+                    pagina_cambio_masivo(contexto);
+                }).empty());
+    for (Modulo m : {Modulo::PRECIOS, Modulo::CAMBIO_MASIVO}) vistas.emplace_back(paginas.paginas.at(m).vista);
 }
 
 TEST_F(PaginasTest, StockNoLeeAlConstruirseSeLlenaAlEntrarYSeRecargaConF5) {

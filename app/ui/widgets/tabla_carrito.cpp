@@ -48,10 +48,14 @@ QWidget* TablaCarrito::widget_celda(int fila, int columna) const {
 void TablaCarrito::actualizar_animacion() {
     const bool vacia = filas() == 0;
     const bool correr = isVisible() && vacia && movie_->isValid();
-    if (correr && movie_->state() != QMovie::Running) {
+    // Paused rather than stopped: going on from the frame it shows needs no new read of the file
+    // (a stopped picture starts over by reading it again).
+    if (correr && movie_->state() == QMovie::Paused) {
+        movie_->setPaused(false);
+    } else if (correr && movie_->state() == QMovie::NotRunning) {
         movie_->start();
-    } else if (!correr && movie_->state() != QMovie::NotRunning) {
-        movie_->stop();
+    } else if (!correr && movie_->state() == QMovie::Running) {
+        movie_->setPaused(true);
     }
     // The picture comes or goes only when the table empties or fills.
     if (vacia != vacia_) {

@@ -60,10 +60,15 @@ CambioPrecioMasivoController::CambioPrecioMasivoController(
     connect(&view_, &CambioPrecioMasivoView::solicitar_recargar, this, &CambioPrecioMasivoController::recargar);
     connect(&view_, &CambioPrecioMasivoView::solicitar_editar_producto, this,
             [this](qint64 id) { editar_producto(static_cast<int64_t>(id)); });
-    recargar();
 }
 
 void CambioPrecioMasivoController::recargar() {
+    cargar_opciones();
+    recalcular();
+}
+
+void CambioPrecioMasivoController::cargar_opciones() {
+    cargado_ = true;
     rubros_.clear();
     OpcionesMasivo familias;
     for (const Rubro& r : catalogo_.listar_rubros()) {
@@ -89,10 +94,10 @@ void CambioPrecioMasivoController::recargar() {
              : QStringLiteral("caja cerrada");
     view_.set_contexto(punto_venta_, QStringLiteral("Usuario: ") + QString::fromStdString(usuario_.nombre_completo) +
                                          QStringLiteral("   |   ") + texto_caja);
-    recalcular();
 }
 
 void CambioPrecioMasivoController::restablecer() {
+    if (!cargado_) cargar_opciones();
     view_.restablecer();
     recalcular();
 }

@@ -29,6 +29,7 @@ class ProveedorService;
 class CambioPrecioMasivoController : public QObject {
     Q_OBJECT
 public:
+    // Connects the view; nothing is read until the page's first entry (`restablecer`) or F5.
     CambioPrecioMasivoController(CambioPrecioMasivoView& view, PrecioMasivoService& precio_masivo_service,
                                  CatalogoService& catalogo_service, ProveedorService& proveedor_service,
                                  CajaService& caja_service, IUsuarioRepository& usuario_repo,
@@ -37,7 +38,8 @@ public:
 
     // Options, cash context, then a recomputation.
     void recargar();
-    // Criteria back to their defaults, then a recomputation.
+    // Criteria back to their defaults, then a recomputation; the first entry reads the options
+    // and the cash context first.
     void restablecer();
 
     // Modal runs of the dialogs; replaceable for tests.
@@ -46,6 +48,8 @@ public:
     std::function<bool(EditarPrecioProductoDialog&)> ejecutar_editar;
 
 private:
+    // The criteria's options and the cash context.
+    void cargar_opciones();
     void recalcular();
     void mostrar_vacio();
     void aplicar();
@@ -63,6 +67,7 @@ private:
     Usuario usuario_;
     int punto_venta_;
     std::map<int64_t, Rubro> rubros_;
+    bool cargado_ = false;
 };
 
 }  // namespace varnel

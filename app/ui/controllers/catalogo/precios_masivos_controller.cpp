@@ -80,16 +80,19 @@ PreciosMasivosController::PreciosMasivosController(PreciosMasivosView& view, Pre
     connect(&view_, &PreciosMasivosView::solicitar_exportar, this, &PreciosMasivosController::exportar);
     connect(&view_, &PreciosMasivosView::solicitar_imprimir_etiquetas, this,
             &PreciosMasivosController::imprimir_etiquetas);
-    cargar_opciones(false);
-    refrescar_grilla();
 }
 
 void PreciosMasivosController::recargar() {
+    cargado_ = true;
     cargar_opciones(true);
     refrescar_grilla();
 }
 
 void PreciosMasivosController::restablecer() {
+    if (!cargado_) {
+        cargado_ = true;
+        cargar_opciones(false);
+    }
     view_.restablecer();
     refrescar_grilla();
 }

@@ -39,6 +39,7 @@ QString texto_margen(const std::optional<Decimal>& margen);
 class PreciosMasivosController : public QObject {
     Q_OBJECT
 public:
+    // Connects the view; nothing is read until the page's first entry (`restablecer`) or F5.
     PreciosMasivosController(PreciosMasivosView& view, PrecioMasivoService& precio_masivo_service,
                              CatalogoService& catalogo_service, ProductoService& producto_service,
                              IProductoRepository& producto_repo, IHistorialPrecioRepository& historial_precio_repo,
@@ -47,7 +48,8 @@ public:
 
     // F5: the filter options (a refused supplier list reaches the caller) and the grid.
     void recargar();
-    // Entering the page: the view reset and the grid refilled.
+    // Entering the page: the view reset and the grid refilled; the first entry fills the filter
+    // options first (a refused supplier list leaves only "Sin asignar").
     void restablecer();
 
     // The products of the last load, by id.
@@ -77,6 +79,7 @@ private:
     Usuario usuario_;
     std::shared_ptr<AppConfig> config_;
     std::map<int64_t, Producto> productos_;
+    bool cargado_ = false;
 };
 
 }  // namespace varnel

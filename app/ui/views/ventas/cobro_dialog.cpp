@@ -21,7 +21,6 @@
 
 #include "ui/mensajes.h"
 #include "ui/resources/iconos.h"
-#include "ui/resources/sombra_modal.h"
 #include "ui/resources/validadores.h"
 #include "ui/views/ventas/escuchar_transferencia_dialog.h"
 #include "ui/views/ventas/mercado_pago_qr_dialog.h"
@@ -146,7 +145,8 @@ void CobroDialog::construir() {
     setModal(true);
     setMinimumWidth(540);
     resize(ANCHO_INICIAL, 600);
-    aplicar_sombra_modal(this);
+    // No drop shadow: on a window of its own the shadow falls under its opaque background,
+    // where nobody sees it, and blurring the whole dialog on every paint held up each collection.
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(24, 16, 24, 16);
     capa->setSpacing(10);

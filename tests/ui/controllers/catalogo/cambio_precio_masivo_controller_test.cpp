@@ -39,6 +39,7 @@ protected:
             filas_preview = d.tabla()->rowCount();
             return confirmar_preview;
         };
+        controlador->restablecer();  // the page's entry
     }
 
     static QStringList columna(const QTableWidget* t, int c) {

@@ -36,6 +36,7 @@ protected:
         vista->resize(1200, 700);
         controlador = std::make_unique<PreciosMasivosController>(*vista, precio_masivo, catalogo, producto_service,
                                                                  productos, historial, proveedor_service, quien, config);
+        controlador->restablecer();  // the page's entry
     }
 
     // Column texts of the visible rows, in display order.
@@ -150,6 +151,19 @@ TEST_F(PreciosMasivosControllerTest, GrillaConMargenesFiltrosQueSoloOcultanYExpo
     ASSERT_EQ(cajas().size(), 4u);
     EXPECT_EQ(cajas()[3].first, "No se pudo exportar");
     EXPECT_TRUE(cajas()[3].second.contains("existe.xlsx"));
+}
+
+TEST_F(PreciosMasivosControllerTest, NadaSeLeeHastaLaPrimeraEntrada) {
+    const Marca arcor = catalogo.crear_marca(admin, "Arcor");
+    guardar("1", "Sal", "10", "20", std::nullopt, arcor.id);
+    vista = std::make_unique<PreciosMasivosView>();
+    controlador = std::make_unique<PreciosMasivosController>(*vista, precio_masivo, catalogo, producto_service,
+                                                             productos, historial, proveedor_service, gerente, config);
+    EXPECT_EQ(vista->grilla()->rowCount(), 0);
+    EXPECT_EQ(vista->filtro_marca()->menu_opciones()->actions().size(), 1);  // "Sin asignar"
+    controlador->restablecer();
+    EXPECT_EQ(columna(0), (QStringList{"1"}));
+    EXPECT_EQ(vista->filtro_marca()->menu_opciones()->actions().size(), 2);
 }
 
 TEST_F(PreciosMasivosControllerTest, LaEdicionRapidaCambiaSoloLosDosPreciosYRefrescaLaGrilla) {

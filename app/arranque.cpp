@@ -181,6 +181,8 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
         }
         // The daily backup runs also while the login screen is shown.
         container->iniciar_backups_automaticos();
+        // The sync cycles run across log-outs; each does nothing without the cloud sign-in.
+        container->iniciar_sync_automatico();
         pantallas.mostrar_primera_pantalla();
         if (d.al_mostrar_primera_pantalla) d.al_mostrar_primera_pantalla(pantallas);
         codigo = app.exec();

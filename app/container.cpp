@@ -103,6 +103,8 @@
 #include "infrastructure/padron/fake_padron_client.h"
 #include "services/backup_service.h"
 #include "ui/backup_scheduler.h"
+#include "ui/sync_scheduler.h"
+#include "ciclo_sync.h"
 #include "infrastructure/backup_cloud/cifrado_backup.h"
 #include "infrastructure/backup_cloud/cloud_backup.h"
 #include "infrastructure/persistence/copia_base_sqlite.h"
@@ -436,11 +438,31 @@ void Container::iniciar_backups_automaticos() {
     });
 }
 
+void Container::iniciar_sync_automatico() {
+    if (sync_scheduler || cerrado_) return;
+    sync_scheduler = std::make_unique<SyncScheduler>(DependenciasSyncScheduler{
+        .hay_cliente = sync_client != nullptr,
+        .config = config,
+        .ejecutar = ejecutor_ciclo_sync(PartesCicloSync{
+            .sesiones = *session_factory,
+            .cliente = sync_client,
+            .cuenta = *cuenta_portal,
+            .config = config,
+            .archivos = archivos_configuracion,
+            .config_path = config_path,
+            .reloj = nullptr,
+        }),
+        .reloj = nullptr,
+    });
+}
+
 void Container::cerrar() {
     if (cerrado_) return;
     cerrado_ = true;
     // The waiters' server goes first: its requests use the data base and the printers.
     if (servidor_comanda) servidor_comanda->detener(3.0);
+    // A sync cycle still running ends before the data base closes.
+    sync_scheduler.reset();
     backup_scheduler.reset();
     backup_service.reset();
     transferencia_stock_service.reset();

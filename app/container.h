@@ -102,6 +102,7 @@ class MozoSesionService;
 class ServidorComanda;
 class BackupService;
 class BackupScheduler;
+class SyncScheduler;
 class UpdateService;
 class TransferenciaStockService;
 
@@ -119,6 +120,9 @@ public:
     // Creates the daily backup's scheduler (once per process, on the user-interface thread, with
     // the application object alive); it lives until `cerrar()`. A second call does nothing.
     void iniciar_backups_automaticos();
+    // Creates the sync scheduler (once per process, on the user-interface thread); it lives until
+    // `cerrar()`, which waits for a cycle still running. A second call does nothing.
+    void iniciar_sync_automatico();
     bool cerrado() const { return cerrado_; }
 
     std::shared_ptr<AppConfig> config;
@@ -257,6 +261,8 @@ public:
     std::unique_ptr<TransferenciaStockService> transferencia_stock_service;
     // Null until iniciar_backups_automaticos().
     std::unique_ptr<BackupScheduler> backup_scheduler;
+    // Null until iniciar_sync_automatico().
+    std::unique_ptr<SyncScheduler> sync_scheduler;
 
     // The waiters' server: one attempt per process, at the first login with `mozos.habilitado`
     // on; kept whether it started or not, stopped by `cerrar`. Options are a seam for tests.

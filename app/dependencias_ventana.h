@@ -7,11 +7,12 @@
 #include "services/autorizacion.h"
 #include "ui/elevacion_supervisor.h"
 #include "ui/main_window/main_window_dependencias.h"
+#include "ui/sync_scheduler.h"
 
 namespace varnel {
 
 // The main window's dependencies taken from the composition root, with the hooks of the outside
-// services. The start-up adds the schedulers' parts (sincronizar_ahora) and the page builder.
+// services and the sync scheduler's manual cycle. The start-up adds the page builder.
 inline DependenciasVentana dependencias_ventana(Container& c) {
     DependenciasVentana d;
     d.config = c.config;
@@ -27,6 +28,7 @@ inline DependenciasVentana dependencias_ventana(Container& c) {
         const auto suspension = c.autorizador->sin_elevacion();
         trabajo();
     };
+    if (SyncScheduler* sync = c.sync_scheduler.get()) d.sincronizar_ahora = [sync] { return sync->sincronizar_ahora(); };
     agregar_ganchos_nube(d, c);
     return d;
 }

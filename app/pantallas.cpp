@@ -18,6 +18,7 @@
 #include "paginas.h"
 #include "ui/recuperacion_fiscal.h"
 #include "ui/reinicio_instalacion.h"
+#include "ui/sync_scheduler.h"
 
 #include "ui/controllers/acceso/login_controller.h"
 #include "ui/main_window/main_window.h"
@@ -134,6 +135,12 @@ void Pantallas::al_autenticar(const Usuario& usuario) {
     auto* ventana = new MainWindow(std::move(dependencias), usuario);
     ventana_ = ventana;
     connect(ventana, &MainWindow::cerrar_sesion_solicitado, this, [this] { al_cerrar_sesion(); });
+    if (SyncScheduler* sync = container_.sync_scheduler.get()) {
+        // The footer's sync line follows the full cycles; it starts from the last success known.
+        connect(sync, &SyncScheduler::estado_cambiado, ventana,
+                [ventana](std::optional<InstanteUtc> ultima, bool ok) { ventana->mostrar_estado_sync(ultima, ok); });
+        ventana->mostrar_estado_sync(sync->ultima_sincronizacion(), std::nullopt);
+    }
     ventana->show();
     if (!estado_fiscal_.isEmpty()) ventana->statusBar()->showMessage(estado_fiscal_);
     retirar(pantalla_);

@@ -24,6 +24,7 @@
 #include "infrastructure/sync/sync_queries.h"
 #include "medicion.h"
 #include "productos_crudos.h"
+#include "ventas_crudas.h"
 #include "traza_sql.h"
 
 namespace {
@@ -48,17 +49,6 @@ constexpr const char* SALDOS_SQL =
 constexpr const char* CLIENTES_SQL =
     "SELECT id, codigo, razon_social, nombre_fantasia, tipo_doc, nro_doc, email, telefono, activo "
     "FROM clientes ORDER BY id";
-constexpr const char* VENTAS_SQL =
-    "SELECT id, numero, tipo_comprobante, punto_venta, fecha, subtotal, descuento, impuestos, total, "
-    "condicion_venta, estado, motivo_anulacion FROM ventas WHERE id > ?1 ORDER BY id LIMIT ?2";
-constexpr const char* LINEAS_SQL =
-    "SELECT d.venta_id, p.nombre, d.cantidad, d.precio_unitario, d.subtotal, d.incluido_en_menu "
-    "FROM venta_detalle d LEFT JOIN productos p ON p.id = d.producto_id "
-    "WHERE d.venta_id IN (SELECT value FROM json_each(?1)) ORDER BY d.venta_id, d.id";
-constexpr const char* PAGOS_SQL =
-    "SELECT vp.venta_id, fp.tipo, vp.monto FROM venta_pagos vp "
-    "LEFT JOIN formas_pago fp ON fp.id = vp.forma_pago_id "
-    "WHERE vp.venta_id IN (SELECT value FROM json_each(?1)) ORDER BY vp.venta_id, vp.id";
 
 std::string n(int v) { return std::to_string(v); }
 
@@ -91,19 +81,8 @@ struct Archivo {
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n(MOVIMIENTOS_CC) + ")"
             " INSERT INTO movimientos_cuenta_corriente (cliente_id, tipo, monto, concepto, fecha, usuario_id)"
             " SELECT 1 + i % " + n(CLIENTES) + ", CASE WHEN i % 3 = 2 THEN 'pago' ELSE 'cargo' END,"
-            " 100 + i % 900 + 0.25, 'Movimiento', '2025-01-01 00:00:00.000000', 1 FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n(VENTAS) + ")"
-            " INSERT INTO ventas (id, numero, tipo_comprobante, punto_venta, usuario_id, fecha, subtotal,"
-            " impuestos, total, creado_en, actualizado_en)"
-            " SELECT i, i, 'ticket', 1, 1,"
-            " strftime('%Y-%m-%d %H:%M:%f', '2025-01-02', '+' || (i * 248) || ' seconds') || '000',"
-            " 826.45, 173.55, 1000, '2025-01-01 00:00:00.000000', '2025-01-01 00:00:00.000000' FROM n;"
-            "INSERT INTO venta_detalle (venta_id, producto_id, cantidad, precio_unitario, alicuota_iva, subtotal)"
-            " SELECT v.id, 1 + (v.id * 37 + l.i * 613) % " + n(PRODUCTOS) + ", 1 + l.i % 3, 125.5, 21,"
-            " 125.5 * (1 + l.i % 3) FROM ventas v, (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3) l;"
-            "INSERT INTO venta_pagos (venta_id, forma_pago_id, monto)"
-            " SELECT v.id, (SELECT id FROM formas_pago WHERE tipo = f.tipo ORDER BY id LIMIT 1), f.monto"
-            " FROM ventas v, (SELECT 'efectivo' AS tipo, 600 AS monto UNION ALL SELECT 'tarjeta', 400) f;");
+            " 100 + i % 900 + 0.25, 'Movimiento', '2025-01-01 00:00:00.000000', 1 FROM n;" +
+            bench::script_ventas(VENTAS, PRODUCTOS));
         ctx->commit();
         crudo = bench::abrir_crudo_como_engine(carpeta.ruta);
     }
@@ -117,19 +96,6 @@ struct Archivo {
 Archivo& archivo() {
     static Archivo a;
     return a;
-}
-
-sqlite3_stmt* preparar(sqlite3* db, const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    return s;
-}
-
-// Every row of `s`, every column read, then reset.
-void leer_todo(sqlite3_stmt* s) {
-    while (sqlite3_step(s) == SQLITE_ROW) bench::leer_columnas_crudas(s);
-    sqlite3_reset(s);
 }
 
 // Times both sides interleaved, `veces` samples each, after checking once that they run the same
@@ -154,13 +120,13 @@ void medir(benchmark::State& state, int veces, Proyecto&& proyecto, Crudo&& crud
 template <class Proyecto>
 void medir_catalogo(benchmark::State& state, Proyecto&& proyecto) {
     Archivo& a = archivo();
-    sqlite3_stmt* saldos = preparar(a.crudo, SALDOS_SQL);
-    sqlite3_stmt* clientes = preparar(a.crudo, CLIENTES_SQL);
-    sqlite3_stmt* productos = preparar(a.crudo, PRODUCTOS_SQL);
+    sqlite3_stmt* saldos = bench::preparar_crudo(a.crudo, SALDOS_SQL);
+    sqlite3_stmt* clientes = bench::preparar_crudo(a.crudo, CLIENTES_SQL);
+    sqlite3_stmt* productos = bench::preparar_crudo(a.crudo, PRODUCTOS_SQL);
     medir(state, 30, proyecto, [&] {
-        leer_todo(saldos);
-        leer_todo(clientes);
-        leer_todo(productos);
+        bench::leer_todo_crudo(saldos);
+        bench::leer_todo_crudo(clientes);
+        bench::leer_todo_crudo(productos);
     });
     sqlite3_finalize(saldos);
     sqlite3_finalize(clientes);
@@ -182,30 +148,10 @@ BENCHMARK(BM_CatalogoAEnviar)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoteDeVentas(benchmark::State& state) {
     Archivo& a = archivo();
-    sqlite3_stmt* ventas = preparar(a.crudo, VENTAS_SQL);
-    sqlite3_stmt* lineas = preparar(a.crudo, LINEAS_SQL);
-    sqlite3_stmt* pagos = preparar(a.crudo, PAGOS_SQL);
+    bench::LoteVentasCrudo lote(a.crudo);
     medir(
         state, 300, [&] { benchmark::DoNotOptimize(q::ventas_pendientes(*a.ctx, DESDE, LOTE)); },
-        [&] {
-            // The ids of the batch bind the lines and the payments, as the project binds them.
-            std::vector<int64_t> ids;
-            sqlite3_bind_int64(ventas, 1, DESDE);
-            sqlite3_bind_int64(ventas, 2, LOTE);
-            while (sqlite3_step(ventas) == SQLITE_ROW) {
-                ids.push_back(sqlite3_column_int64(ventas, 0));
-                bench::leer_columnas_crudas(ventas);
-            }
-            sqlite3_reset(ventas);
-            const std::string lista = lista_json(ids);
-            for (sqlite3_stmt* s : {lineas, pagos}) {
-                sqlite3_bind_text(s, 1, lista.c_str(), static_cast<int>(lista.size()), SQLITE_STATIC);
-                leer_todo(s);
-            }
-        });
-    sqlite3_finalize(ventas);
-    sqlite3_finalize(lineas);
-    sqlite3_finalize(pagos);
+        [&] { lote.leer(DESDE, LOTE); });
 }
 BENCHMARK(BM_LoteDeVentas)->Iterations(1)->Unit(benchmark::kMillisecond);
 

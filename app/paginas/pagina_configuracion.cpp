@@ -15,6 +15,8 @@
 #include "ui/views/mesas/comanderas_view.h"
 #include "ui/views/mesas/mozos_view.h"
 
+#include "ui/sync_scheduler.h"
+
 namespace varnel {
 
 void pagina_configuracion(ContextoPaginas& ctx) {
@@ -65,6 +67,9 @@ void pagina_configuracion(ContextoPaginas& ctx) {
                      &MainWindow::on_pestana_configuracion_cambiada);
     QObject::connect(controlador, &ConfiguracionController::apariencia_guardada, &ctx.ventana,
                      &MainWindow::on_apariencia_guardada);
+    if (SyncScheduler* sync = c.sync_scheduler.get()) {
+        QObject::connect(controlador, &ConfiguracionController::sync_guardada, sync, [sync] { sync->reprogramar(); });
+    }
     ctx.paginas.paginas[Modulo::CONFIGURACION].vista = vista;
 }
 

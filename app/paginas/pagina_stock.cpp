@@ -12,6 +12,7 @@
 #include "services/stock_compartido_sync.h"
 #include "ui/controllers/catalogo/stock_controller.h"
 #include "ui/controllers/catalogo/transferencias_controller.h"
+#include "ui/sync_scheduler.h"
 #include "ui/views/catalogo/stock_view.h"
 #include "ui/views/catalogo/transferencias_view.h"
 
@@ -21,7 +22,7 @@ void pagina_stock(ContextoPaginas& ctx) {
     Container& c = ctx.container;
     auto* vista = new StockView();
     // The shared-stock indicator reads on the user-interface thread's context. The immediate stock
-    // sync stays none until the sync scheduler exists.
+    // sync before an inventory is the sync scheduler's, none without one.
     StockController::EstadoCompartido estado_compartido = [&c]() -> std::optional<EstadoStockCompartido> {
         try {
             return leer_estado(*c.stock_compartido_store, *c.config, *c.zona_horaria, c.session->ahora_utc());
@@ -30,9 +31,11 @@ void pagina_stock(ContextoPaginas& ctx) {
             return std::nullopt;
         }
     };
-    auto* controlador =
-        new StockController(*vista, *c.stock_service, *c.producto_service, *c.producto_repo, *c.catalogo_service,
-                            *c.proveedor_service, ctx.usuario, std::move(estado_compartido), {}, vista);
+    StockController::SincronizarStock sincronizar_stock;
+    if (SyncScheduler* sync = c.sync_scheduler.get()) sincronizar_stock = [sync] { return sync->sincronizar_stock_ya(); };
+    auto* controlador = new StockController(*vista, *c.stock_service, *c.producto_service, *c.producto_repo,
+                                            *c.catalogo_service, *c.proveedor_service, ctx.usuario,
+                                            std::move(estado_compartido), std::move(sincronizar_stock), vista);
     pagina_con_acciones<StockController>(ctx, Modulo::STOCK, vista, controlador,
                                          {{"recargar", &StockController::recargar},
                                           {"enfocar_busqueda", &StockController::enfocar_busqueda},

@@ -24,6 +24,7 @@
 #include "infrastructure/sync/sync_http_client.h"
 #include "support/base_temporal.h"
 #include "support/filas_minimas.h"
+#include "support/hijos_interrumpidos.h"
 #include "support/log_capturado.h"
 #include "support/nube_falsa.h"
 
@@ -573,41 +574,32 @@ TEST_F(StockCompartidoSyncTest, MatarElProcesoAMitadDeUnIntercambioNoPierdeNiDup
     const auto mover = [&](const std::string& codigo, const Decimal& delta) { esperado[codigo] += delta; };
     for (int ronda = 0; ronda < 12; ++ronda) {
         // Its clock starts past every cycle of the rounds before.
-        const std::string argumentos[] = {
+        const std::vector<std::string> argumentos = {
             VARNEL_HIJO_STOCK, caja.base.ruta(), nube.url(), caja.token, "2", "0", "0", "3",
             std::to_string(floor<seconds>(caja.base.reloj().ahora_utc()).time_since_epoch().count() +
                            3601 * 100 * (ronda + 1))};
-        std::vector<char*> argv;
-        for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t hijo = fork();
-        if (hijo == 0) {
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
         // While the child exchanges, this terminal keeps selling (some old rows without uuid) and
         // the other terminals keep moving the depot.
-        const auto hasta = steady_clock::now() + milliseconds(80 + azar() % 400);
-        while (steady_clock::now() < hasta) {
-            const std::string codigo = codigos[azar() % codigos.size()];
-            caja.vender(codigo, "1");
-            mover(codigo, Decimal(-1));
-            if (azar() % 3 == 0) {
-                caja.ctx->preparar("UPDATE stock_movimientos SET uuid = NULL WHERE id = ?").vincular(1, caja.ultimo_id()).ejecutar();
-                caja.ctx->commit();
+        pruebas::ejecutar_y_matar(argumentos, [&] {
+            const auto hasta = steady_clock::now() + milliseconds(80 + azar() % 400);
+            while (steady_clock::now() < hasta) {
+                const std::string codigo = codigos[azar() % codigos.size()];
+                caja.vender(codigo, "1");
+                mover(codigo, Decimal(-1));
+                if (azar() % 3 == 0) {
+                    caja.ctx->preparar("UPDATE stock_movimientos SET uuid = NULL WHERE id = ?").vincular(1, caja.ultimo_id()).ejecutar();
+                    caja.ctx->commit();
+                }
+                if (azar() % 2 == 0) {
+                    const std::string otro = codigos[azar() % codigos.size()];
+                    de_otra_caja(otro, -2);
+                    mover(otro, Decimal(-2));
+                    ++remotos;
+                }
+                std::this_thread::sleep_for(milliseconds(azar() % 30));
             }
-            if (azar() % 2 == 0) {
-                const std::string otro = codigos[azar() % codigos.size()];
-                de_otra_caja(otro, -2);
-                mover(otro, Decimal(-2));
-                ++remotos;
-            }
-            std::this_thread::sleep_for(milliseconds(azar() % 30));
-        }
-        kill(hijo, SIGKILL);
-        int estado = 0;
-        waitpid(hijo, &estado, 0);
-        ASSERT_TRUE(WIFSIGNALED(estado)) << "el proceso terminó solo: " << estado;
+        });
+        if (HasFatalFailure()) return;
     }
 
     // The killed processes did exchange: batches went up, some of them again after a kill that

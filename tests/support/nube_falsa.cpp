@@ -85,6 +85,9 @@ std::string NubeFalsa::token(const std::string& terminal) {
 void NubeFalsa::registrar_rutas() {
     // A server that drops a connection may see its answer's write fail; that must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
+    // Answers leave at once, as a real service's do: headers and body are separate writes, which
+    // Nagle's algorithm would otherwise hold for the client's delayed acknowledgement.
+    servidor.http().set_tcp_nodelay(true);
     // Taken before the routes that read the whole body.
     servidor.http().Post("/api/v1/backups",
                          [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector) {
@@ -222,12 +225,39 @@ void NubeFalsa::atender(const httplib::Request& req, httplib::Response& res) {
     const std::string terminal = empresa_sync::terminal_del_token(autorizacion.substr(prefijo.size()));
 
     std::chrono::milliseconds retencion{0};
+    std::function<void()> accion;
     {
         std::lock_guard lock(mutex_);
+        const auto inicio = std::chrono::steady_clock::now();
         if (!atender_estado(req, terminal, res)) responder_error(res, 404, "Not Found");
+        tiempo_propio_ += std::chrono::steady_clock::now() - inicio;
         if (const auto r = retenciones_.find({req.method, req.path}); r != retenciones_.end()) retencion = r->second;
+        if (const auto d = durante_.find({req.method, req.path}); d != durante_.end()) accion = d->second;
     }
     if (retencion.count() > 0) std::this_thread::sleep_for(retencion);
+    if (accion) accion();
+}
+
+std::chrono::nanoseconds NubeFalsa::tiempo_propio() const {
+    std::lock_guard lock(mutex_);
+    return tiempo_propio_;
+}
+
+void NubeFalsa::reiniciar_tiempo_propio() {
+    std::lock_guard lock(mutex_);
+    tiempo_propio_ = std::chrono::nanoseconds{0};
+}
+
+void NubeFalsa::durante(const std::string& metodo, const std::string& ruta, std::function<void()> accion) {
+    std::lock_guard lock(mutex_);
+    if (accion) durante_[{metodo, ruta}] = std::move(accion);
+    else durante_.erase({metodo, ruta});
+}
+
+std::set<int64_t> NubeFalsa::recibidos(const std::string& entidad) const {
+    std::lock_guard lock(mutex_);
+    const auto it = ids_recibidos_.find(entidad);
+    return it == ids_recibidos_.end() ? std::set<int64_t>{} : it->second;
 }
 
 void NubeFalsa::retener(const std::string& metodo, const std::string& ruta, std::chrono::milliseconds demora) {

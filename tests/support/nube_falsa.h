@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,10 +81,19 @@ public:
     // this long before it leaves: a client killed or timed out meanwhile never learns of it.
     // A zero hold removes it.
     void retener(const std::string& metodo, const std::string& ruta, std::chrono::milliseconds demora);
+    // Runs `accion` on the server's thread once each request of the route changed the state and
+    // before its answer leaves (after any hold), i.e. while the client waits; none removes it.
+    void durante(const std::string& metodo, const std::string& ruta, std::function<void()> accion);
+    // The time spent handling requests with the built-in behaviour (reading the body, changing
+    // the state, writing the answer; holds excluded) since the last reset.
+    std::chrono::nanoseconds tiempo_propio() const;
+    void reiniciar_tiempo_propio();
 
     // --- State ---
     // The latest catalogue, snapshot and merged company fields received; null before any.
     Json catalogo() const;
+    // The `id_local` values taken so far by a push of rows ("ventas", "compras", "movimientos_caja").
+    std::set<int64_t> recibidos(const std::string& entidad) const;
     Json cajas() const;
     Json empresa() const;
 
@@ -147,6 +157,8 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<Respuesta>> guiones_;
     std::map<std::pair<std::string, std::string>, std::size_t> atendidas_;
     std::map<std::pair<std::string, std::string>, std::chrono::milliseconds> retenciones_;
+    std::map<std::pair<std::string, std::string>, std::function<void()>> durante_;
+    std::chrono::nanoseconds tiempo_propio_{0};
     std::map<std::string, std::set<int64_t>> ids_recibidos_;
     Json catalogo_;
     Json cajas_;

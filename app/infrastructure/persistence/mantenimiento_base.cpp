@@ -159,8 +159,14 @@ void borrar_copias_parciales(const fs::path& carpeta) noexcept {
     std::vector<fs::path> parciales;
     for (const auto& entrada : fs::directory_iterator(carpeta, error)) {
         const std::string nombre = entrada.path().filename().string();
-        if (nombre.starts_with(PREFIJO_COPIA) && nombre.ends_with(SUFIJO_PARCIAL))
-            parciales.push_back(entrada.path());
+        if (!nombre.starts_with(PREFIJO_COPIA)) continue;
+        // The unfinished copy and the journal SQLite may have left beside it.
+        for (const std::string_view companero : {"", "-journal", "-wal", "-shm"}) {
+            if (nombre.ends_with(std::string(SUFIJO_PARCIAL) + std::string(companero))) {
+                parciales.push_back(entrada.path());
+                break;
+            }
+        }
     }
     for (const auto& parcial : parciales) {
         log_warning("Se borra una copia de seguridad incompleta: {}", parcial.string());

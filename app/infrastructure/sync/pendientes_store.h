@@ -4,18 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/sync/sync_store.h"
 #include "domain/tiempo/tiempo.h"
 
 namespace varnel {
 
 class Contexto;
-
-// One entry of the re-sync outbox as it was read.
-struct MarcaPendiente {
-    int64_t id_local = 0;
-    InstanteUtc marcado_en;
-    bool operator==(const MarcaPendiente&) const = default;
-};
 
 // The re-sync outbox (`sync_pendientes`): sales ("ventas") and purchases ("compras") that changed
 // after they may have been pushed. Never commit: a mark belongs to the caller's transaction.

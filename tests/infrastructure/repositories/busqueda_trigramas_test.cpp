@@ -7,6 +7,7 @@
 
 #include "domain/texto.h"
 
+#include "infrastructure/persistence/copia_base_sqlite.h"
 #include "infrastructure/persistence/mantenimiento_base.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/repositories/consultas_compartidas.h"
@@ -108,7 +109,8 @@ TEST_F(BusquedaTrigramasTest, LaBasePreparadaComoTerminalNuevaConservaElIndice) 
     ctx.reset();
     pruebas::CarpetaTemporal carpeta;
     const auto archivo = carpeta / "restaurada.db";
-    std::filesystem::copy_file(base.ruta(), archivo);
+    // An online copy: the rows still in the live base's log come along.
+    CopiaBaseSqlite().copiar(base.ruta(), archivo.string());
     limpiar_datos_de_terminal(archivo);
 
     SessionFactory otra(crear_engine(archivo.string()));

@@ -1,6 +1,7 @@
 #include "ui/widgets/tabla_carrito.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QPainter>
 #include <algorithm>
@@ -16,11 +17,46 @@ constexpr int ALTO_LEYENDA = 26;
 constexpr int ALTO_MINIMO = 130;
 }  // namespace
 
+CabeceraRecordada::CabeceraRecordada(Qt::Orientation orientacion, QWidget* parent) : QHeaderView(orientacion, parent) {
+    // As the table's own header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+    connect(this, &QHeaderView::sortIndicatorChanged, this, [this] { medidas_.clear(); });
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] { medidas_.clear(); });
+}
+
+QSize CabeceraRecordada::sectionSizeFromContents(int seccion) const {
+    const auto hallada = medidas_.constFind(seccion);
+    if (hallada != medidas_.constEnd()) return *hallada;
+    const QSize medida = QHeaderView::sectionSizeFromContents(seccion);
+    medidas_.insert(seccion, medida);
+    return medida;
+}
+
+bool CabeceraRecordada::event(QEvent* e) {
+    const auto tipo = e->type();
+    if (tipo == QEvent::StyleChange || tipo == QEvent::FontChange || tipo == QEvent::PaletteChange) medidas_.clear();
+    return QHeaderView::event(e);
+}
+
+void CabeceraRecordada::setModel(QAbstractItemModel* modelo) {
+    medidas_.clear();
+    if (model()) disconnect(model(), nullptr, this, nullptr);
+    // Ahead of the header's own handlers, which may measure the titles again.
+    if (modelo) {
+        connect(modelo, &QAbstractItemModel::headerDataChanged, this, [this] { medidas_.clear(); });
+        connect(modelo, &QAbstractItemModel::modelReset, this, [this] { medidas_.clear(); });
+        connect(modelo, &QAbstractItemModel::layoutChanged, this, [this] { medidas_.clear(); });
+    }
+    QHeaderView::setModel(modelo);
+}
+
 TablaCarrito::TablaCarrito(QWidget* parent)
     : TablaCarrito((asegurar_recursos(), ruta_recurso(QLatin1String(RECURSO_CARRITO_VACIO))), parent) {}
 
 TablaCarrito::TablaCarrito(const QString& ruta_imagen, QWidget* parent)
     : QTableView(parent), movie_(new QMovie(ruta_imagen, QByteArray(), this)) {
+    setHorizontalHeader(new CabeceraRecordada(Qt::Horizontal, this));
     movie_->setScaledSize(QSize(ANCHO_IMAGEN, ALTO_IMAGEN));
     connect(movie_, &QMovie::frameChanged, viewport(), [this] { viewport()->update(); });
 }

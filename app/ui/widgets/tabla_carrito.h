@@ -1,9 +1,29 @@
 #pragma once
 
+#include <QHash>
+#include <QHeaderView>
 #include <QMovie>
 #include <QTableView>
 
 namespace varnel {
+
+// A header that remembers the size each section's title asks for: the cart fits its columns to
+// their contents on every change, and the titles do not change. The memory is dropped when the
+// header's style or font changes, or the titles do.
+class CabeceraRecordada : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit CabeceraRecordada(Qt::Orientation orientacion, QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* modelo) override;
+
+protected:
+    QSize sectionSizeFromContents(int seccion) const override;
+    bool event(QEvent* e) override;
+
+private:
+    mutable QHash<int, QSize> medidas_;
+};
 
 // Sale cart table: a view of the cart's model that, while it is visible and its model has no
 // rows, shows an animated picture and the text "Agregá productos para comenzar". The animation

@@ -79,5 +79,35 @@ TEST_F(Carrito, SinArchivoDeImagenNoDibujaNiLaLeyenda) {
     EXPECT_EQ(pintados(t, t.viewport()->rect()), 0);
 }
 
+// The header keeps the titles' sizes until a title, the font or the look changes; it sorts and
+// highlights as a table's own header does.
+TEST(CabeceraRecordada, VuelveAMedirCuandoCambiaElTituloLaFuenteOElEstilo) {
+    TablaCarrito t;
+    QStandardItemModel modelo(1, 2);
+    modelo.setHorizontalHeaderLabels({QStringLiteral("Cant."), QStringLiteral("Subtotal")});
+    t.setModel(&modelo);
+    t.resize(640, 200);
+    t.show();
+    auto* cabecera = t.horizontalHeader();
+    EXPECT_NE(qobject_cast<CabeceraRecordada*>(cabecera), nullptr);
+    EXPECT_TRUE(cabecera->sectionsClickable());
+    EXPECT_TRUE(cabecera->highlightSections());
+    const int corto = cabecera->sectionSizeHint(0);
+    EXPECT_EQ(cabecera->sectionSizeHint(0), corto);
+
+    modelo.setHeaderData(0, Qt::Horizontal, QStringLiteral("Cantidad vendida en la línea"));
+    const int largo = cabecera->sectionSizeHint(0);
+    EXPECT_GT(largo, corto);
+
+    QFont grande = cabecera->font();
+    grande.setPixelSize(40);
+    cabecera->setFont(grande);
+    const int grande_fuente = cabecera->sectionSizeHint(0);
+    EXPECT_GT(grande_fuente, largo);
+
+    cabecera->setStyleSheet(QStringLiteral("QHeaderView::section { padding-left: 60px; }"));
+    EXPECT_GT(cabecera->sectionSizeHint(0), grande_fuente);
+}
+
 }  // namespace
 }  // namespace varnel

@@ -1,7 +1,9 @@
 #include "ui/views/ventas/celdas_carrito.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -101,6 +103,50 @@ _CampoPrecioEditable::_CampoPrecioEditable(const QString& texto, QWidget* parent
     al_terminar_edicion(this, [this] { emit confirmado(text()); });
 }
 
+namespace {
+// Beyond this many remembered sizes the memory starts over (a long day of different texts).
+constexpr qsizetype MAX_MEDIDAS = 4096;
+// Widgets of each kind kept for reuse at most (the rows of a long cart).
+constexpr std::size_t MAX_LIBRES = 64;
+}  // namespace
+
+DelegadoMedidaRecordada::DelegadoMedidaRecordada(QObject* parent) : QStyledItemDelegate(parent) {
+    if (auto* vista = qobject_cast<QWidget*>(parent)) vista->installEventFilter(this);
+}
+
+QSize DelegadoMedidaRecordada::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QVariant fijo = index.data(Qt::SizeHintRole);
+    if (fijo.isValid()) return fijo.toSize();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // Pictures are not part of the key: such cells are measured each time.
+    if (opt.features & QStyleOptionViewItem::HasDecoration) return QStyledItemDelegate::sizeHint(option, index);
+    const Clave clave{opt.text,
+                      opt.font,
+                      static_cast<uint>(opt.state),
+                      static_cast<uint>(opt.features),
+                      opt.rect.isValid() ? opt.rect.width() : -1,
+                      static_cast<uint>(opt.displayAlignment) | (static_cast<uint>(opt.textElideMode) << 16),
+                      static_cast<int>(opt.viewItemPosition),
+                      opt.widget};
+    const auto hallada = medidas_.constFind(clave);
+    if (hallada != medidas_.constEnd()) return *hallada;
+    const QSize medida = QStyledItemDelegate::sizeHint(option, index);
+    if (medidas_.size() >= MAX_MEDIDAS) medidas_.clear();
+    medidas_.insert(clave, medida);
+    return medida;
+}
+
+bool DelegadoMedidaRecordada::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == parent()) {
+        const auto tipo = evento->type();
+        if (tipo == QEvent::StyleChange || tipo == QEvent::FontChange || tipo == QEvent::PaletteChange)
+            medidas_.clear();
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(objeto, evento);
+}
+
 QFont _DelegadoProductoConPromo::fuente_promo(const QFont& base) {
     QFont f = base;
     f.setPixelSize(11);
@@ -155,7 +201,7 @@ void _DelegadoProductoConPromo::paint(QPainter* painter, const QStyleOptionViewI
 }
 
 QSize _DelegadoProductoConPromo::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QSize base = QStyledItemDelegate::sizeHint(option, index);
+    QSize base = DelegadoMedidaRecordada::sizeHint(option, index);
     const QStringList promos = index.data(ROL_PROMOS).toStringList();
     if (promos.isEmpty()) return base;
     QStyleOptionViewItem opt = option;
@@ -167,34 +213,71 @@ QSize _DelegadoProductoConPromo::sizeHint(const QStyleOptionViewItem& option, co
 
 DelegadoEditoresCarrito::DelegadoEditoresCarrito(int columna_cantidad, int columna_precio, int columna_eliminar,
                                                  QObject* parent)
-    : QStyledItemDelegate(parent),
+    : DelegadoMedidaRecordada(parent),
       columna_cantidad_(columna_cantidad),
       columna_precio_(columna_precio),
       columna_eliminar_(columna_eliminar) {}
 
 QWidget* DelegadoEditoresCarrito::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                                const QModelIndex& index) const {
-    const QPersistentModelIndex celda(index);
+    Tipo tipo = TIPOS;
+    if (index.column() == columna_cantidad_) tipo = TIPO_CANTIDAD;
+    else if (index.column() == columna_precio_) tipo = TIPO_PRECIO;
+    else if (index.column() == columna_eliminar_) tipo = TIPO_ELIMINAR;
+    if (tipo == TIPOS) return nullptr;
+    QWidget* editor = reusar(tipo, parent);
+    if (!editor) editor = crear(tipo, parent, index);
+    celdas_.insert(editor, QPersistentModelIndex(index));
+    return editor;
+}
+
+QWidget* DelegadoEditoresCarrito::reusar(Tipo tipo, QWidget* parent) const {
+    auto& libres = libres_[tipo];
+    while (!libres.empty()) {
+        QPointer<QWidget> editor = libres.back();
+        libres.pop_back();
+        if (!editor) continue;
+        if (editor->parentWidget() != parent) {
+            editor->deleteLater();
+            continue;
+        }
+        // The view watches each editor it is handed: the watch of the editor's last cell goes.
+        disconnect(editor, &QObject::destroyed, nullptr, nullptr);
+        auto* yo = const_cast<DelegadoEditoresCarrito*>(this);
+        const QWidget* clave = editor;
+        connect(editor, &QObject::destroyed, yo, [yo, clave] { yo->celdas_.remove(clave); });
+        if (auto* stepper = qobject_cast<_StepperCantidad*>(editor)) {
+            stepper->establecer(QString());
+        } else if (auto* precio = qobject_cast<_CampoPrecioEditable*>(editor)) {
+            precio->clear();
+            precio->setModified(false);
+        }
+        return editor;
+    }
+    return nullptr;
+}
+
+QWidget* DelegadoEditoresCarrito::crear(Tipo tipo, QWidget* parent, const QModelIndex& index) const {
     auto* yo = const_cast<DelegadoEditoresCarrito*>(this);
-    if (index.column() == columna_cantidad_) {
+    QWidget* editor = nullptr;
+    // Each widget reports the cell it stands on at the moment of the action.
+    const auto celda = [yo](const QWidget* w) { return yo->celdas_.value(w); };
+    if (tipo == TIPO_CANTIDAD) {
         auto* stepper = new _StepperCantidad(index.data(Qt::EditRole).toString(), parent);
         stepper->establecer_editable(cantidad_editable_);
-        // Styled now, so that the row is measured at its final height.
-        stepper->ensurePolished();
-        connect(stepper, &_StepperCantidad::cambiada, yo, [yo, celda](const QString& texto) {
-            if (celda.isValid()) emit yo->cantidad_editada(celda.row(), texto);
+        connect(stepper, &_StepperCantidad::cambiada, yo, [yo, stepper, celda](const QString& texto) {
+            const QPersistentModelIndex c = celda(stepper);
+            if (c.isValid()) emit yo->cantidad_editada(c.row(), texto);
         });
-        return stepper;
-    }
-    if (index.column() == columna_precio_) {
+        editor = stepper;
+    } else if (tipo == TIPO_PRECIO) {
         auto* precio = new _CampoPrecioEditable(index.data(Qt::EditRole).toString(), parent);
-        precio->ensurePolished();
-        connect(precio, &_CampoPrecioEditable::confirmado, yo, [yo, celda](const QString& texto) {
-            if (celda.isValid()) emit yo->precio_editado(celda.row(), texto);
+        connect(precio, &_CampoPrecioEditable::confirmado, yo, [yo, precio, celda](const QString& texto) {
+            const QPersistentModelIndex c = celda(precio);
+            if (c.isValid()) emit yo->precio_editado(c.row(), texto);
         });
-        return precio;
-    }
-    if (index.column() == columna_eliminar_) {
+        editor = precio;
+    } else {
         auto* contenedor = new QWidget(parent);
         auto* centro = new QHBoxLayout(contenedor);
         centro->setContentsMargins(0, 0, 0, 0);
@@ -203,14 +286,41 @@ QWidget* DelegadoEditoresCarrito::createEditor(QWidget* parent, const QStyleOpti
         boton->setIcon(icon("delete", 18, QStringLiteral("#dc2626")));
         boton->setFixedSize(24, 24);
         boton->setToolTip(QStringLiteral("Quitar esta línea"));
-        connect(boton, &QPushButton::clicked, yo, [yo, celda] {
-            if (celda.isValid()) emit yo->eliminar(celda.row());
+        connect(boton, &QPushButton::clicked, yo, [yo, contenedor, celda] {
+            const QPersistentModelIndex c = celda(contenedor);
+            if (c.isValid()) emit yo->eliminar(c.row());
         });
         centro->addWidget(boton, 0, Qt::AlignCenter);
-        contenedor->ensurePolished();
-        return contenedor;
+        editor = contenedor;
     }
-    return nullptr;
+    // Styled now, so that the row is measured at its final height.
+    editor->ensurePolished();
+    const QWidget* clave = editor;
+    connect(editor, &QObject::destroyed, yo, [yo, clave] { yo->celdas_.remove(clave); });
+    return editor;
+}
+
+void DelegadoEditoresCarrito::destroyEditor(QWidget* editor, const QModelIndex&) const {
+    celdas_.remove(editor);
+    Tipo tipo = TIPOS;
+    if (qobject_cast<_StepperCantidad*>(editor)) tipo = TIPO_CANTIDAD;
+    else if (qobject_cast<_CampoPrecioEditable*>(editor)) tipo = TIPO_PRECIO;
+    else if (editor->findChild<QPushButton*>(QStringLiteral("BotonEliminarLineaCarrito"), Qt::FindDirectChildrenOnly))
+        tipo = TIPO_ELIMINAR;
+    if (tipo == TIPOS || libres_[tipo].size() >= MAX_LIBRES) {
+        editor->deleteLater();
+        return;
+    }
+    // Hidden by the view already; kept, with no cell, for the next new row.
+    editor->hide();
+    libres_[tipo].emplace_back(editor);
+}
+
+int DelegadoEditoresCarrito::editores_libres() const {
+    int n = 0;
+    for (const auto& libres : libres_)
+        for (const auto& editor : libres) n += editor ? 1 : 0;
+    return n;
 }
 
 void DelegadoEditoresCarrito::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -230,7 +340,11 @@ void DelegadoEditoresCarrito::setEditorData(QWidget* editor, const QModelIndex& 
 // The grid's model is read-only: every change leaves as a signal.
 void DelegadoEditoresCarrito::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}
 
-bool DelegadoEditoresCarrito::eventFilter(QObject*, QEvent*) { return false; }
+// The view's style changes reach the remembered sizes; the editors get no editing keys.
+bool DelegadoEditoresCarrito::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == parent()) return DelegadoMedidaRecordada::eventFilter(objeto, evento);
+    return false;
+}
 
 DelegadoImpuestosLinea::DelegadoImpuestosLinea(int rol_neto, int rol_iva, int alto_minimo, QObject* parent)
     : QStyledItemDelegate(parent), rol_neto_(rol_neto), rol_iva_(rol_iva), alto_minimo_(alto_minimo) {}

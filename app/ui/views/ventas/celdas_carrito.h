@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QWidget>
+
+#include <vector>
 
 class QPushButton;
 
@@ -58,14 +64,46 @@ signals:
     void confirmado(const QString& texto);
 };
 
+// A plain cell painter that remembers the sizes it measured: a cell is measured again only when
+// what its size depends on (text, font, state, width offered) was not measured before. The
+// memory is dropped when the view's style or font changes.
+class DelegadoMedidaRecordada : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit DelegadoMedidaRecordada(QObject* parent = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    // What a plain cell's size depends on.
+    struct Clave {
+        QString texto;
+        QFont fuente;
+        uint estado = 0;
+        uint rasgos = 0;
+        int ancho = 0;
+        uint alineacion = 0;
+        int posicion = 0;
+        const void* widget = nullptr;
+        bool operator==(const Clave&) const = default;
+    };
+    friend size_t qHash(const Clave& c, size_t semilla) {
+        return qHashMulti(semilla, c.texto, c.fuente, c.estado, c.rasgos, c.ancho, c.alineacion, c.posicion, c.widget);
+    }
+    mutable QHash<Clave, QSize> medidas_;
+};
+
 // Painter of the product column: the name, and under it one green line per promotion text kept
 // in the cell's ROL_PROMOS data.
-class _DelegadoProductoConPromo : public QStyledItemDelegate {
+class _DelegadoProductoConPromo : public DelegadoMedidaRecordada {
     Q_OBJECT
 public:
     static constexpr int ROL_PROMOS = Qt::UserRole + 1;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using DelegadoMedidaRecordada::DelegadoMedidaRecordada;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -78,8 +116,8 @@ public:
 // of the grid): the quantity stepper, the editable unit price and the delete button. Each
 // reports the row it sits on at the moment of the action; the model's changes reach the fields
 // through setEditorData. The editors behave as plain widgets: the view's editing keys do not
-// apply to them.
-class DelegadoEditoresCarrito : public QStyledItemDelegate {
+// apply to them. The widgets of a row that goes are kept hidden and serve the next new rows.
+class DelegadoEditoresCarrito : public DelegadoMedidaRecordada {
     Q_OBJECT
 public:
     DelegadoEditoresCarrito(int columna_cantidad, int columna_precio, int columna_eliminar, QObject* parent = nullptr);
@@ -91,6 +129,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    // Widgets kept for reuse, of every kind.
+    int editores_libres() const;
 
 signals:
     void cantidad_editada(int fila, const QString& texto);
@@ -101,10 +143,17 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
+    enum Tipo { TIPO_CANTIDAD, TIPO_PRECIO, TIPO_ELIMINAR, TIPOS };
+    QWidget* crear(Tipo tipo, QWidget* parent, const QModelIndex& index) const;
+    QWidget* reusar(Tipo tipo, QWidget* parent) const;
+
     int columna_cantidad_;
     int columna_precio_;
     int columna_eliminar_;
     bool cantidad_editable_ = true;
+    // The cell each live widget stands on; a widget kept for reuse has none.
+    mutable QHash<const QWidget*, QPersistentModelIndex> celdas_;
+    mutable std::vector<QPointer<QWidget>> libres_[TIPOS];
 };
 
 // Painter of the tax column: the line's net amount in bold and, on a second line, its VAT text at

@@ -222,6 +222,10 @@ QWidget* VentaView::construir_columna_izquierda() {
     carrito_tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     carrito_tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
     carrito_tabla->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The plain text columns remember what they measured: each change fits the rows and the
+    // columns to their contents again.
+    auto* medida = new DelegadoMedidaRecordada(carrito_tabla);
+    for (int columna : {COL_CODIGO, COL_SUBTOTAL}) carrito_tabla->setItemDelegateForColumn(columna, medida);
     carrito_tabla->setItemDelegateForColumn(COL_PRODUCTO, new _DelegadoProductoConPromo(carrito_tabla));
     carrito_tabla->setItemDelegateForColumn(
         COL_IMPUESTOS,
@@ -558,10 +562,12 @@ void VentaView::ajustar_columnas() {
             const QModelIndex indice = carrito_tabla->model()->index(fila, columna);
             pedido = std::max(pedido, delegado->sizeHint(opcion, indice).width() + (carrito_tabla->showGrid() ? 1 : 0));
         }
+        // A mode set again would fit every column once more at the next pass of the loop.
         if (pedido > maximo) {
-            cabecera->setSectionResizeMode(columna, QHeaderView::Interactive);
+            if (cabecera->sectionResizeMode(columna) != QHeaderView::Interactive)
+                cabecera->setSectionResizeMode(columna, QHeaderView::Interactive);
             cabecera->resizeSection(columna, maximo);
-        } else {
+        } else if (cabecera->sectionResizeMode(columna) != QHeaderView::ResizeToContents) {
             cabecera->setSectionResizeMode(columna, QHeaderView::ResizeToContents);
         }
     };

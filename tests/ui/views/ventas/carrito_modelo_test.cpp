@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMovie>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -144,6 +150,83 @@ TEST_F(CarritoEnPantalla, UnEscaneoCreaSoloLosWidgetsDeSuFilaYLaAnimacionNoSeRei
     v.refrescar_carrito({}, QStringLiteral("$ 0,00"));
     EXPECT_TRUE(v.carrito_tabla->animacion_activa());
     EXPECT_EQ(estados.size(), 1);
+}
+
+TEST_F(CarritoEnPantalla, LosWidgetsDeUnCarritoCobradoSirvenAlSiguienteYHablanDeSuNuevaLinea) {
+    v.establecer_permisos_edicion(true, true);
+    v.refrescar_carrito({linea("A", "3"), linea("B", "5")}, QStringLiteral("$ 800,00"));
+    const std::vector<QWidget*> viejos = {widgets_de_fila(0)[0], widgets_de_fila(1)[0]};
+    auto* precio_viejo = qobject_cast<QLineEdit*>(v.carrito_tabla->widget_celda(0, VentaView::COL_PRECIO));
+    ASSERT_NE(precio_viejo, nullptr);
+    precio_viejo->setText(QStringLiteral("tipeado sin confirmar"));
+    precio_viejo->setModified(true);
+    v.refrescar_carrito({}, QStringLiteral("$ 0,00"));
+
+    // Quantity editing off now: the reused widgets take the new line's texts and the new rule.
+    v.establecer_permisos_edicion(false, true);
+    v.refrescar_carrito({linea("C", "2")}, QStringLiteral("$ 200,00"));
+    auto* stepper = qobject_cast<_StepperCantidad*>(widgets_de_fila(0)[0]);
+    ASSERT_NE(stepper, nullptr);
+    EXPECT_NE(std::find(viejos.begin(), viejos.end(), stepper), viejos.end()) << "no new stepper for the new row";
+    EXPECT_TRUE(stepper->isVisible());
+    EXPECT_EQ(stepper->texto(), QStringLiteral("2"));
+    EXPECT_TRUE(stepper->campo()->isReadOnly());
+    EXPECT_FALSE(stepper->boton_mas()->isEnabled());
+    auto* precio = qobject_cast<QLineEdit*>(v.carrito_tabla->widget_celda(0, VentaView::COL_PRECIO));
+    ASSERT_NE(precio, nullptr);
+    EXPECT_EQ(precio->text(), QStringLiteral("$ 100,00"));
+    EXPECT_FALSE(precio->isModified());
+    int visibles = 0;
+    for (auto* s : v.carrito_tabla->findChildren<_StepperCantidad*>()) visibles += s->isVisible() ? 1 : 0;
+    EXPECT_EQ(visibles, 1) << "the widgets kept for reuse stay hidden";
+
+    // They speak of the row they stand on now, and only of it.
+    v.establecer_permisos_edicion(true, true);
+    v.refrescar_carrito({linea("C", "2"), linea("D")}, QStringLiteral("$ 300,00"));
+    QSignalSpy cantidades(&v, &VentaView::cantidad_editada);
+    QSignalSpy eliminadas(&v, &VentaView::solicitar_eliminar_item);
+    qobject_cast<_StepperCantidad*>(widgets_de_fila(1)[0])->boton_mas()->click();
+    widgets_de_fila(0)[1]->findChild<QPushButton*>()->click();
+    ASSERT_EQ(cantidades.size(), 1);
+    EXPECT_EQ(cantidades[0][0].toInt(), 0);
+    EXPECT_EQ(cantidades[0][1].toString(), QStringLiteral("3"));
+    ASSERT_EQ(eliminadas.size(), 1);
+    EXPECT_EQ(eliminadas[0][0].toInt(), 1);
+}
+
+// The remembered sizes are those the plain painter measures, for every text, width and font,
+// and a new look of the view measures again.
+TEST(DelegadoMedidaRecordada, MideComoElPintorComunYVuelveAMedirConOtroEstilo) {
+    QTableView vista;
+    QStandardItemModel modelo(3, 1);
+    modelo.setItem(0, 0, new QStandardItem(QStringLiteral("corto")));
+    modelo.setItem(1, 0, new QStandardItem(QStringLiteral("un texto bastante más largo que parte en renglones")));
+    modelo.setItem(2, 0, new QStandardItem(QStringLiteral("corto")));
+    modelo.item(2, 0)->setFont(_fuente_mono(16, true));
+    vista.setModel(&modelo);
+    auto* recordada = new DelegadoMedidaRecordada(&vista);
+    QStyledItemDelegate comun;
+    vista.setItemDelegate(recordada);
+    vista.show();
+    const auto medir = [&](const QStyledItemDelegate& d, int fila, int ancho) {
+        QStyleOptionViewItem opcion;
+        opcion.initFrom(&vista);
+        opcion.widget = &vista;
+        opcion.features |= QStyleOptionViewItem::WrapText;
+        opcion.rect = QRect(0, 0, ancho, 30);
+        return d.sizeHint(opcion, modelo.index(fila, 0));
+    };
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        for (int fila = 0; fila < 3; ++fila) {
+            for (int ancho : {60, 400}) {
+                EXPECT_EQ(medir(*recordada, fila, ancho), medir(comun, fila, ancho)) << fila << " " << ancho;
+            }
+        }
+    }
+    const QSize antes = medir(*recordada, 0, 400);
+    vista.setStyleSheet(QStringLiteral("QTableView::item { padding: 20px; }"));
+    EXPECT_EQ(medir(*recordada, 0, 400), medir(comun, 0, 400));
+    EXPECT_GT(medir(*recordada, 0, 400).height(), antes.height());
 }
 
 }  // namespace

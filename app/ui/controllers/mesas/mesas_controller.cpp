@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include <QApplication>
@@ -255,6 +256,16 @@ InstanteUtc MesasController::ahora() const {
     return (extras_.reloj ? *extras_.reloj : static_cast<const IReloj&>(reloj_sistema_)).ahora_utc();
 }
 
+bool MesasController::escribir_en_comanda(const QString& titulo, const std::function<void()>& escribir) {
+    return atrapando<DatosInvalidosError, MesaFueraDeRangoError, ComandaNoEncontradaError>(
+        escribir, [&](const auto& e) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, DatosInvalidosError>)
+                avisar(titulo, e, false);
+            else
+                recargar();
+        });
+}
+
 void MesasController::avisar(const QString& titulo, const std::exception& e, bool con_sonido) {
     if (con_sonido) sonidos_->reproducir_error();
     mensajes().advertencia(&view_, titulo, q(std::string(e.what())));
@@ -429,18 +440,9 @@ void MesasController::_on_cambiar_mozo() {
     const std::optional<int64_t> mozo = _elegir_mozo_del_listado();
     if (!mozo) return;
     Venta venta;
-    try {
-        venta = comandas_.reasignar_mozo(mesa, *mozo, usuario_);
-    } catch (const DatosInvalidosError& e) {
-        avisar(QStringLiteral("Cambiar mozo"), e, false);
+    if (!escribir_en_comanda(QStringLiteral("Cambiar mozo"),
+                             [&] { venta = comandas_.reasignar_mozo(mesa, *mozo, usuario_); }))
         return;
-    } catch (const MesaFueraDeRangoError&) {
-        recargar();
-        return;
-    } catch (const ComandaNoEncontradaError&) {
-        recargar();
-        return;
-    }
     view_.establecer_titulo_comanda(_titulo_mesa(mesa, q(comandas_.nombre_mozo(venta.mozo_id))));
     view_.enfocar_busqueda();
 }
@@ -1116,19 +1118,11 @@ void MesasController::aplicar_descuento_manual() {
         return;
     }
     ResultadoDescuentoGeneral r;
-    try {
-        r = comandas_.calcular_descuento_manual(mesa, valor, usuario_, por_monto);
-        comandas_.fijar_descuento(mesa, r.monto);
-    } catch (const DatosInvalidosError& ex) {
-        avisar(QStringLiteral("Descuento inválido"), ex, false);
+    if (!escribir_en_comanda(QStringLiteral("Descuento inválido"), [&] {
+            r = comandas_.calcular_descuento_manual(mesa, valor, usuario_, por_monto);
+            comandas_.fijar_descuento(mesa, r.monto);
+        }))
         return;
-    } catch (const MesaFueraDeRangoError&) {
-        recargar();
-        return;
-    } catch (const ComandaNoEncontradaError&) {
-        recargar();
-        return;
-    }
     _EstadoPromoMesa& estado = _estado_promo(mesa);
     estado.descuento_manual_pct = r.porcentaje_aplicado;
     estado.descuento_manual_monto = por_monto ? std::optional<Decimal>(valor) : std::nullopt;
@@ -1164,18 +1158,9 @@ void MesasController::_on_descuento_linea(int fila) {
         QStringLiteral("Descuento (%) para %1 — 0 lo quita:").arg(q(linea->producto->nombre)), linea->descuento_pct);
     if (!porcentaje) return;
     ResultadoDescuentoGeneral r;
-    try {
-        r = comandas_.aplicar_descuento_item(mesa, fila, *porcentaje, usuario_);
-    } catch (const DatosInvalidosError& ex) {
-        avisar(QStringLiteral("Descuento inválido"), ex, false);
+    if (!escribir_en_comanda(QStringLiteral("Descuento inválido"),
+                             [&] { r = comandas_.aplicar_descuento_item(mesa, fila, *porcentaje, usuario_); }))
         return;
-    } catch (const MesaFueraDeRangoError&) {
-        recargar();
-        return;
-    } catch (const ComandaNoEncontradaError&) {
-        recargar();
-        return;
-    }
     _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
     _refrescar_carrito();
     if (r.fue_recortado()) {

@@ -235,6 +235,9 @@ private:
     // The kitchen send of the table; none after a failure (shown) or a vanished order.
     std::optional<ResultadoEnvioComanda> enviar(int mesa, bool recargar_sin_comanda);
     void avisar(const QString& titulo, const std::exception& e, bool con_sonido);
+    // Runs a write on a table's order: invalid data is told under `titulo`, a table out of range or an
+    // order gone reloads the salon. False when refused.
+    bool escribir_en_comanda(const QString& titulo, const std::function<void()>& escribir);
     // A masked one-line input; none when cancelled.
     std::optional<QString> pedir_codigo(const QString& titulo, const QString& etiqueta);
     InstanteUtc ahora() const;

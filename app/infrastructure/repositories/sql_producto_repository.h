@@ -52,6 +52,13 @@ public:
     // words, each run in name and id order.
     std::unique_ptr<IBusquedaProductos> paginar_para_catalogo(const std::string& texto) override;
     std::unique_ptr<IBusquedaProductos> paginar_todos() override;
+    // On the name index in name and id order, a slice at a time, the exact barcodes and codes
+    // of the text placed before the other products of their names; a text whose words the
+    // trigram index finds in few names is read whole at once.
+    std::unique_ptr<IBusquedaProductos> paginar_por_nombre(const FiltroStockProductos& filtro) override;
+    // By ranges of ids, the state of each product computed in SQL as Producto::estado_stock
+    // does on the stored three decimals.
+    std::unique_ptr<IConteoEstadosStock> contar_estados_stock(const FiltroStockProductos& filtro) override;
     std::vector<Producto> listar_activos() override;
     std::vector<Producto> listar_todos() override;
     std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;

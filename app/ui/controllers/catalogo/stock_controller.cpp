@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <unordered_map>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/value_objects/precision_numerica.h"
 #include "infrastructure/fecha/fecha.h"
+#include "log/log.h"
 #include "services/catalogo_service.h"
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
@@ -40,7 +42,6 @@ QVariant id_o_nada(const std::optional<int64_t>& id) {
     return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
 }
 
-bool pasa(const QList<QVariant>& tildados, const QVariant& valor) { return tildados.isEmpty() || tildados.contains(valor); }
 
 // By name in ascending character-code order.
 void ordenar_por_nombre(std::vector<Producto>& productos) {
@@ -92,6 +93,9 @@ StockController::StockController(StockView& view, StockService& stock_service, P
       usuario_(std::move(usuario)),
       estado_compartido_(std::move(estado_compartido)),
       sincronizar_stock_(std::move(sincronizar_stock)) {
+    contar_.setSingleShot(true);
+    contar_.setInterval(0);
+    connect(&contar_, &QTimer::timeout, this, &StockController::seguir_contando);
     connect(&view_, &StockView::buscar, this, [this](const QString& texto) { refrescar_movimientos(texto, true); });
     connect(&view_, &StockView::buscar_existencias, this,
             [this](const QString& texto) { refrescar_existencias(texto, true); });
@@ -207,42 +211,90 @@ bool StockController::refrescar_movimientos(const QString& texto, bool avisar) {
     return true;
 }
 
+namespace {
+
+// Products counted at once when a list starts over (the whole of a small catalogue), and on each
+// later idle turn.
+constexpr std::size_t PRIMERA_CUENTA = 4096;
+constexpr std::size_t CUENTA = 65536;
+
+std::vector<std::optional<int64_t>> ids_tildados(const QList<QVariant>& tildados) {
+    std::vector<std::optional<int64_t>> ids;
+    for (const QVariant& v : tildados) ids.push_back(v.isNull() ? std::nullopt : std::optional<int64_t>(v.toLongLong()));
+    return ids;
+}
+
+std::vector<std::string> textos_tildados(const QList<QVariant>& tildados) {
+    std::vector<std::string> textos;
+    for (const QVariant& v : tildados) textos.push_back(v.toString().toStdString());
+    return textos;
+}
+
+FilaExistencia fila_existencia(const Producto& p) {
+    return {p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida),
+            texto_cantidad(p.stock_actual, p.es_pesable), texto_cantidad(p.stock_minimo, p.es_pesable),
+            q(to_string(p.estado_stock()))};
+}
+
+}  // namespace
+
 bool StockController::refrescar_existencias(const QString& texto, bool avisar) {
-    std::vector<Producto> encontrados;
+    const FiltrosExistencias tildados = view_.filtros_existencias_seleccionados();
+    FiltroStockProductos filtro{texto.trimmed().toStdString(), ids_tildados(tildados.familias),
+                                ids_tildados(tildados.proveedores), textos_tildados(tildados.unidades), {}};
+    for (const std::string& e : textos_tildados(tildados.estados)) filtro.estados.push_back(parse<EstadoStock>(e));
+    std::unique_ptr<IBusquedaProductos> busqueda;
     try {
-        encontrados = productos_.buscar_para_catalogo(usuario_, texto.trimmed().toStdString());
+        // The listing's permission: with no text it reads nothing yet.
+        productos_.paginar_para_catalogo(usuario_, "");
+        busqueda = producto_repo_.paginar_por_nombre(filtro);
+        conteo_ = producto_repo_.contar_estados_stock(filtro);
     } catch (const DomainError& e) {
         if (avisar) mensajes().advertencia(&view_, SIN_PERMISO, error_de(e));
         return false;
     }
-    const FiltrosExistencias filtros = view_.filtros_existencias_seleccionados();
-    std::erase_if(encontrados, [&](const Producto& p) {
-        return !pasa(filtros.familias, id_o_nada(p.rubro_id)) || !pasa(filtros.proveedores, id_o_nada(p.proveedor_id)) ||
-               !pasa(filtros.unidades, q(p.unidad_medida));
-    });
-    // The counters ignore the state filter.
-    int cuentas[4] = {0, 0, 0, 0};
-    for (const Producto& p : encontrados) {
-        switch (p.estado_stock()) {
-            case EstadoStock::NORMAL: ++cuentas[0]; break;
-            case EstadoStock::BAJO: ++cuentas[1]; break;
-            case EstadoStock::SIN_STOCK: ++cuentas[2]; break;
-            case EstadoStock::NEGATIVO: ++cuentas[3]; break;
-        }
-    }
-    view_.establecer_indicadores(cuentas[0], cuentas[1], cuentas[2], cuentas[3]);
-    std::erase_if(encontrados, [&](const Producto& p) { return !pasa(filtros.estados, q(to_string(p.estado_stock()))); });
-    ordenar_por_nombre(encontrados);
-    std::vector<FilaExistencia> filas;
-    filas.reserve(encontrados.size());
-    for (const Producto& p : encontrados) {
-        filas.push_back({p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida),
-                         texto_cantidad(p.stock_actual, p.es_pesable), texto_cantidad(p.stock_minimo, p.es_pesable),
-                         q(to_string(p.estado_stock()))});
-    }
-    view_.establecer_total_existencias(int(filas.size()));
-    view_.refrescar_existencias(filas);
+    estados_tildados_ = filtro.estados;
+    IProductoRepository& repo = producto_repo_;
+    std::shared_ptr<IBusquedaProductos> ids(std::move(busqueda));
+    view_.mostrar_existencias([ids](std::size_t maximo) { return ids->siguientes(maximo); },
+                              [&repo](const std::vector<int64_t>& pedidos) {
+                                  std::unordered_map<int64_t, Producto> leidos;
+                                  for (Producto& p : repo.obtener_por_ids(pedidos)) leidos.emplace(*p.id, std::move(p));
+                                  std::vector<FilaExistencia> filas;
+                                  for (int64_t id : pedidos) {
+                                      const auto it = leidos.find(id);
+                                      filas.push_back(it != leidos.end() ? fila_existencia(it->second)
+                                                                         : FilaExistencia{.producto_id = id});
+                                  }
+                                  return filas;
+                              });
+    contar_.stop();
+    if (conteo_->avanzar(PRIMERA_CUENTA)) contar_.start();
+    mostrar_cuentas();
     return true;
+}
+
+void StockController::seguir_contando() {
+    if (!conteo_) return;
+    try {
+        if (conteo_->avanzar(CUENTA)) contar_.start();
+    } catch (const std::exception& e) {
+        // The counters stay as far as they got.
+        log_excepcion(e, "No se pudieron contar los estados de stock");
+    }
+    mostrar_cuentas();
+}
+
+void StockController::mostrar_cuentas() {
+    const CuentasEstadoStock& c = conteo_->cuentas();
+    view_.establecer_indicadores(int(c.normal), int(c.bajo), int(c.sin_stock), int(c.negativo));
+    // The rows are the counted products of the ticked states.
+    int64_t total = 0;
+    for (EstadoStock e : {EstadoStock::NORMAL, EstadoStock::BAJO, EstadoStock::SIN_STOCK, EstadoStock::NEGATIVO})
+        if (estados_tildados_.empty() ||
+            std::find(estados_tildados_.begin(), estados_tildados_.end(), e) != estados_tildados_.end())
+            total += c.de(e);
+    view_.establecer_total_existencias(int(total));
 }
 
 void StockController::poblar_inventario(const std::vector<Producto>& todos) {

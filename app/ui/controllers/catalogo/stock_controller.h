@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "domain/entities/producto.h"
 #include "domain/entities/stock_movimiento.h"
@@ -68,6 +70,10 @@ private:
     // Each answers false when the listing was refused (warned when `avisar`).
     bool refrescar_movimientos(const QString& texto, bool avisar);
     bool refrescar_existencias(const QString& texto, bool avisar);
+    // The counters and the total of "Existencias" from the count so far, and one more part of it
+    // on each idle turn until it ends.
+    void mostrar_cuentas();
+    void seguir_contando();
     void poblar_inventario(const std::vector<Producto>& todos);
     void refrescar_listas();
 
@@ -92,6 +98,10 @@ private:
     SincronizarStock sincronizar_stock_;
 
     bool cargado_ = false;
+    // The count of the states shown in "Existencias", while it goes on, and its state filter.
+    std::unique_ptr<IConteoEstadosStock> conteo_;
+    std::vector<EstadoStock> estados_tildados_;
+    QTimer contar_;
     std::optional<Producto> producto_movimiento_;
     HistorialMovimientosStockDialog* historial_ = nullptr;
     std::optional<int64_t> historial_producto_id_;

@@ -1,5 +1,8 @@
 #include "ui/views/catalogo/stock_view.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -13,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +28,7 @@
 #include "ui/resources/validadores.h"
 #include "ui/views/catalogo/textos_stock.h"
 #include "ui/views/catalogo/transferencias_view.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "ui/widgets/secciones.h"
 #include "ui/widgets/sugerencias_productos.h"
 #include "ui/widgets/vista_gestion.h"
@@ -246,19 +251,21 @@ QWidget* StockView::crear_existencias() {
 
     existencias_busqueda_input = campo_busqueda(pagina);
     capa->addWidget(existencias_busqueda_input);
-    tabla_existencias_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
-                                           QStringLiteral("Stock actual"), QStringLiteral("Stock mínimo"),
-                                           QStringLiteral("Estado")},
-                                          1, {110, -1, 100, 120, 120, 170}, pagina);
+    modelo_existencias_ = new ModeloListaPerezosa({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
+                                                   QStringLiteral("Stock actual"), QStringLiteral("Stock mínimo"),
+                                                   QStringLiteral("Estado")},
+                                                  this);
+    tabla_existencias_ = new QTableView(pagina);
+    tabla_existencias_->setModel(modelo_existencias_);
+    preparar_tabla_de_gestion(tabla_existencias_, 1, {110, -1, 100, 120, 120, 170});
     capa->addWidget(tabla_existencias_, 1);
     limpiar_con_escape(existencias_busqueda_input);
     navegar_lista_con_flechas(existencias_busqueda_input, tabla_existencias_);
 
     connect(existencias_busqueda_input, &QLineEdit::textEdited, this,
             [this](const QString& texto) { emit buscar_existencias(texto.trimmed()); });
-    connect(tabla_existencias_, &QTableWidget::cellDoubleClicked, this, [this](int fila, int) {
-        if (const QTableWidgetItem* c = tabla_existencias_->item(fila, 0))
-            emit solicitar_historial_producto(c->data(Qt::UserRole).toLongLong());
+    connect(tabla_existencias_, &QTableView::doubleClicked, this, [this](const QModelIndex& celda) {
+        if (const auto id = modelo_existencias_->id_en(celda.row())) emit solicitar_historial_producto(*id);
     });
     return pagina;
 }
@@ -445,35 +452,58 @@ void StockView::establecer_indicadores(int normal, int bajo, int sin_stock, int 
 void StockView::establecer_total_existencias(int cantidad) { total_existencias_->setText(texto_total(cantidad)); }
 
 void StockView::refrescar_existencias(const std::vector<FilaExistencia>& filas) {
-    tabla_existencias_->setUpdatesEnabled(false);
-    tabla_existencias_->clearContents();
-    tabla_existencias_->setRowCount(int(filas.size()));
-    for (int r = 0; r < int(filas.size()); ++r) {
-        const FilaExistencia& f = filas[std::size_t(r)];
-        QTableWidgetItem* codigo = celda_con_id(f.codigo, f.producto_id);
-        codigo->setFont(monoespaciada());
-        const EstiloEstadoStock* estilo = estilo_estado_stock(f.estado.toStdString());
-        auto* estado = new QTableWidgetItem(
-            estilo ? q(estilo->emoji) + " " + q(ETIQUETAS_ESTADO_STOCK.etiqueta(estilo->valor)) : f.estado);
-        estado->setTextAlignment(Qt::AlignCenter);
-        QFont negrita = estado->font();
-        negrita.setBold(true);
-        estado->setFont(negrita);
-        // The slate of "negativo" is the tables' own ink: left to the style sheet, it follows the
-        // dark mode too.
-        if (!estilo) {
-            estado->setForeground(QColor(Qt::black));
-        } else if (estilo->color != COLOR_TINTA_TABLA) {
-            estado->setForeground(QColor(q(estilo->color)));
-        }
-        tabla_existencias_->setItem(r, 0, codigo);
-        tabla_existencias_->setItem(r, 1, celda(f.nombre));
-        tabla_existencias_->setItem(r, 2, celda(f.unidad));
-        tabla_existencias_->setItem(r, 3, celda(f.stock, true, true));
-        tabla_existencias_->setItem(r, 4, celda(f.minimo, true, true));
-        tabla_existencias_->setItem(r, 5, estado);
+    auto lista = std::make_shared<std::vector<FilaExistencia>>(filas);
+    auto dados = std::make_shared<std::size_t>(0);
+    mostrar_existencias(
+        [lista, dados](std::size_t maximo) {
+            std::vector<int64_t> ids;
+            for (; *dados < lista->size() && ids.size() < maximo; ++*dados) ids.push_back((*lista)[*dados].producto_id);
+            return ids;
+        },
+        [lista](const std::vector<int64_t>& ids) {
+            std::vector<FilaExistencia> r;
+            for (int64_t id : ids) {
+                const auto it = std::find_if(lista->begin(), lista->end(),
+                                             [id](const FilaExistencia& f) { return f.producto_id == id; });
+                r.push_back(it != lista->end() ? *it : FilaExistencia{.producto_id = id});
+            }
+            return r;
+        });
+}
+
+namespace {
+
+// The cells of one "Existencias" row: the state in its colour, bold and centred.
+ModeloListaPerezosa::Fila celdas_existencia(const FilaExistencia& f) {
+    using Celda = ModeloListaPerezosa::Celda;
+    const QVariant derecha = QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    const QVariant mono = monoespaciada();
+    const EstiloEstadoStock* estilo = estilo_estado_stock(f.estado.toStdString());
+    Celda estado{.texto = estilo ? q(estilo->emoji) + " " + q(ETIQUETAS_ESTADO_STOCK.etiqueta(estilo->valor)) : f.estado,
+                 .alineacion = QVariant::fromValue(Qt::Alignment(Qt::AlignCenter))};
+    QFont negrita;
+    negrita.setBold(true);
+    estado.fuente = negrita;
+    // The slate of "negativo" is the tables' own ink: left to the style sheet, it follows the
+    // dark mode too.
+    if (!estilo) {
+        estado.color = QColor(Qt::black);
+    } else if (estilo->color != COLOR_TINTA_TABLA) {
+        estado.color = QColor(q(estilo->color));
     }
-    tabla_existencias_->setUpdatesEnabled(true);
+    return {Celda{.texto = f.codigo, .fuente = mono}, Celda{.texto = f.nombre}, Celda{.texto = f.unidad},
+            Celda{.texto = f.stock, .alineacion = derecha, .fuente = mono},
+            Celda{.texto = f.minimo, .alineacion = derecha, .fuente = mono}, estado};
+}
+
+}  // namespace
+
+void StockView::mostrar_existencias(SiguientesIds siguientes, FilasExistencias filas) {
+    modelo_existencias_->reiniciar({std::move(siguientes), [filas = std::move(filas)](const std::vector<int64_t>& ids) {
+                                        std::vector<ModeloListaPerezosa::Fila> r;
+                                        for (const FilaExistencia& f : filas(ids)) r.push_back(celdas_existencia(f));
+                                        return r;
+                                    }});
 }
 
 void StockView::poblar_inventario(const std::vector<FilaInventario>& filas) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <set>
@@ -21,10 +23,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 
 namespace varnel {
 
+class ModeloListaPerezosa;
 class SugerenciasProductos;
 class TransferenciasView;
 
@@ -41,12 +45,12 @@ struct FilaMovimientoStock {
 // One row of "Existencias".
 struct FilaExistencia {
     int64_t producto_id = 0;
-    QString codigo;
-    QString nombre;
-    QString unidad;
-    QString stock;
-    QString minimo;
-    QString estado;  // EstadoStock value
+    QString codigo{};
+    QString nombre{};
+    QString unidad{};
+    QString stock{};
+    QString minimo{};
+    QString estado{};  // EstadoStock value
 };
 
 // One row of the inventory grid; the family, supplier and stored unit feed its filters.
@@ -106,6 +110,12 @@ public:
     void establecer_indicadores(int normal, int bajo, int sin_stock, int negativo);
     void establecer_total_existencias(int cantidad);
     void refrescar_existencias(const std::vector<FilaExistencia>& filas);
+    // Lists a stock answer that may hold very many products: the ids in order come from
+    // `siguientes` (fewer than asked only at the end), and a row is asked of `filas` only when the
+    // table shows it (one row per id, in their order).
+    using SiguientesIds = std::function<std::vector<int64_t>(std::size_t maximo)>;
+    using FilasExistencias = std::function<std::vector<FilaExistencia>(const std::vector<int64_t>& ids)>;
+    void mostrar_existencias(SiguientesIds siguientes, FilasExistencias filas);
 
     // "Inventario": the grid rebuilt from the rows (every typed count discarded), its filter
     // options, the counts typed (hidden rows included, in row order) and their clearing. A count
@@ -134,7 +144,8 @@ public:
     QLabel* preview_ajuste() const { return preview_; }
     QPushButton* boton_registrar() const { return registrar_; }
     QTableWidget* tabla_movimientos() const { return tabla_movimientos_; }
-    QTableWidget* tabla_existencias() const { return tabla_existencias_; }
+    QTableView* tabla_existencias() const { return tabla_existencias_; }
+    ModeloListaPerezosa* modelo_existencias() const { return modelo_existencias_; }
     QList<QLabel*> indicadores() const { return indicadores_; }
     QLabel* total_existencias() const { return total_existencias_; }
     FiltroMultipleBoton* filtro_familia() const { return filtro_familia_; }
@@ -194,7 +205,8 @@ private:
     FiltroMultipleBoton* filtro_estado_;
     FiltroMultipleBoton* filtro_unidad_;
     QLabel* total_existencias_;
-    QTableWidget* tabla_existencias_;
+    ModeloListaPerezosa* modelo_existencias_;
+    QTableView* tabla_existencias_;
     QLabel* aviso_compartido_;
     FiltroMultipleBoton* inv_familia_;
     FiltroMultipleBoton* inv_proveedor_;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -79,6 +80,20 @@ protected:
         return textos;
     }
 
+    static QStringList columna(const QTableView* t, int c) {
+        QStringList textos;
+        for (int f = 0; f < t->model()->rowCount(); ++f) textos << t->model()->index(f, c).data().toString();
+        return textos;
+    }
+    static QVariant dato(const QTableView* t, int f, int c, int rol = Qt::DisplayRole) {
+        return t->model()->index(f, c).data(rol);
+    }
+    static int filas(const QTableView* t) { return t->model()->rowCount(); }
+    // A double click on a row of "Existencias".
+    void doble_clic_existencias(int fila) {
+        emit vista->tabla_existencias()->doubleClicked(vista->tabla_existencias()->model()->index(fila, 1));
+    }
+
     // Chooses the product by Enter on its code in the movement form.
     void elegir(const QString& codigo) {
         vista->movimiento_producto_input->setText(codigo);
@@ -119,7 +134,7 @@ TEST_F(StockControllerTest, ConstruirNoLeeNadaYSoloLaPrimeraEntradaLlenaLasTresP
 
     EXPECT_TRUE(pruebas::sentencias_durante(*ctx, [&] { crear(admin); }).empty());
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
-    EXPECT_EQ(vista->tabla_existencias()->rowCount(), 0);
+    EXPECT_EQ(filas(vista->tabla_existencias()), 0);
     EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
 
     vista->show();
@@ -225,7 +240,7 @@ TEST_F(StockControllerTest, RegistrarUnaRoturaConObservacionYLimpiarElFormulario
     EXPECT_EQ(columna(vista->tabla_movimientos(), 1), (QStringList{"Vaso"}));
     EXPECT_EQ(columna(vista->tabla_movimientos(), 2), (QStringList{"Rotura"}));
     EXPECT_EQ(columna(vista->tabla_movimientos(), 3), (QStringList{"3.000"}));
-    EXPECT_EQ(vista->tabla_existencias()->item(filas_existencias_de("20"), 3)->text(), "2");
+    EXPECT_EQ(dato(vista->tabla_existencias(), filas_existencias_de("20"), 3).toString(), "2");
 
     elegir("Queso");
     registrar("egreso", "0.5", "Merma");
@@ -338,14 +353,14 @@ TEST_F(StockControllerTest, ExistenciasFiltraYCuentaLosEstadosSinElFiltroDeEstad
     guardar("5", "Azúcar", "-2");
     construir(admin);
 
-    QTableWidget* t = vista->tabla_existencias();
+    QTableView* t = vista->tabla_existencias();
     EXPECT_EQ(columna(t, 1), (QStringList{"Aceite", "Azúcar", "Queso", "Tallarines", "Yerba"}));
     EXPECT_EQ(columna(t, 2), (QStringList{"Unidad", "Unidad", "Kg", "Unidad", "Unidad"}));
     EXPECT_EQ(columna(t, 3), (QStringList{"0", "-2", "1.250", "10", "2"}));
     EXPECT_EQ(columna(t, 4), (QStringList{"0", "0", "0.000", "0", "3"}));
     EXPECT_EQ(columna(t, 5), (QStringList{"🔴 Sin stock", "⚫ Stock negativo", "🟢 Normal", "🟢 Normal", "🟡 Stock bajo"}));
-    EXPECT_EQ(t->item(4, 5)->foreground().color(), QColor("#b45309"));
-    EXPECT_TRUE(t->item(4, 5)->font().bold());
+    EXPECT_EQ(dato(t, 4, 5, Qt::ForegroundRole).value<QColor>(), QColor("#b45309"));
+    EXPECT_TRUE(dato(t, 4, 5, Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(vista->total_existencias()->text(), "5 productos");
     EXPECT_EQ(etiquetas(vista->filtro_familia()), (QStringList{"Sin asignar", "Almacén", "Fideos"}));
     EXPECT_EQ(etiquetas(vista->filtro_proveedor()), (QStringList{"Sin asignar", "Distribuidora Sur", "Baja SA"}));
@@ -445,10 +460,10 @@ TEST_F(StockControllerTest, HistorialAnulaUnMovimientoYSeRefrescaSinFilaElegida)
             t->selectRow(fila);
             EXPECT_FALSE(h->boton_anular()->isEnabled()) << fila;
         }
-        EXPECT_EQ(vista->tabla_existencias()->item(0, 3)->text(), "12");
+        EXPECT_EQ(dato(vista->tabla_existencias(), 0, 3).toString(), "12");
         EXPECT_EQ(vista->tabla_movimientos()->item(0, 2)->text(), "Anulación de ajuste");
     };
-    emit vista->tabla_existencias()->cellDoubleClicked(0, 1);
+    doble_clic_existencias(0);
     EXPECT_EQ(abiertos, 1);
     EXPECT_EQ(stock_de(*vaso.id), Decimal(12));
     const auto& q = guion.mostrados;
@@ -488,7 +503,7 @@ TEST_F(StockControllerTest, AnulacionRechazadaAvisaConSuTitulo) {
             guion.responder_motivo("Error", true);
             QTest::mouseClick(h.boton_anular(), Qt::LeftButton);
         };
-        emit vista->tabla_existencias()->cellDoubleClicked(0, 0);
+        doble_clic_existencias(0);
         EXPECT_EQ(catalogo_confirmado(), antes);
         ASSERT_EQ(guion.mostrados.size(), 3u);
         EXPECT_EQ(guion.mostrados[2].titulo + ": " + guion.mostrados[2].texto, c.aviso);
@@ -554,7 +569,7 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     EXPECT_TRUE(vista->conteo_inventario().empty());
     EXPECT_EQ(columna(t, 3), (QStringList{"7", "1.250", "3"}));
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 2);
-    EXPECT_EQ(vista->tabla_existencias()->item(filas_existencias_de("2"), 3)->text(), "3");
+    EXPECT_EQ(dato(vista->tabla_existencias(), filas_existencias_de("2"), 3).toString(), "3");
 }
 
 TEST_F(StockControllerTest, InventarioSeDetieneEnOrdenSinEscribirNada) {
@@ -664,7 +679,7 @@ TEST_F(StockControllerTest, SinPermisoSeConstruyeVacioEnSilencioYF5AvisaUnaVez) 
     construir(sin_permiso);
     EXPECT_TRUE(guion.mostrados.empty());
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
-    EXPECT_EQ(vista->tabla_existencias()->rowCount(), 0);
+    EXPECT_EQ(filas(vista->tabla_existencias()), 0);
     EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
     EXPECT_EQ(etiquetas(vista->filtro_familia()), (QStringList{"Sin asignar", "Bebidas"}));
     EXPECT_EQ(etiquetas(vista->filtro_proveedor()), QStringList{"Sin asignar"});

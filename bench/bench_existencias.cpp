@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>  // what the tab's table was before it listed lazily
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -591,10 +591,10 @@ TEST_F(PaginasTest, StockNoLeeAlConstruirseSeLlenaAlEntrarYSeRecargaConF5) {
     for (int i = 0; i < stock->pestanas()->count(); ++i) pestanas << stock->pestanas()->tabText(i);
     EXPECT_EQ(pestanas, (QStringList{"Movimientos", "Existencias", "Inventario", "Transferencias"}));
     EXPECT_EQ(stock->tabla_existencias()->model()->rowCount(), 0);
-    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 0);
+    EXPECT_EQ(stock->tabla_inventario()->model()->rowCount(), 0);
     pagina.acciones.at("entrar")();
     EXPECT_EQ(stock->tabla_existencias()->model()->rowCount(), 1);
-    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_inventario()->model()->rowCount(), 1);
 
     container.stock_service->ajustar_manual(creado, Decimal(2), "Conteo", admin);
     pagina.acciones.at("recargar")();
@@ -625,7 +625,7 @@ TEST_F(PaginasTest, StockNoLeeAlConstruirseSeLlenaAlEntrarYSeRecargaConF5) {
     ASSERT_EQ(w.paginas()->currentWidget(), en_ventana);
     ASSERT_EQ(en_ventana->tabla_existencias()->model()->rowCount(), 1);
     EXPECT_EQ(en_ventana->tabla_existencias()->model()->index(0, 3).data().toString(), "5");
-    EXPECT_EQ(en_ventana->tabla_inventario()->rowCount(), 1);
+    EXPECT_EQ(en_ventana->tabla_inventario()->model()->rowCount(), 1);
     EXPECT_EQ(en_ventana->tabla_movimientos()->rowCount(), 1);
 }
 

@@ -171,6 +171,14 @@ public:
         for (const Producto& p : en_filtro(filtro, false)) cuentas.sumar(p.estado_stock(), 1);
         return std::make_unique<ConteoEnLista>(cuentas);
     }
+    // Every distinct stored unit of measure, in ascending byte order.
+    virtual std::vector<std::string> unidades_de_medida() {
+        std::vector<std::string> unidades;
+        for (const Producto& p : listar_todos()) unidades.push_back(p.unidad_medida);
+        std::sort(unidades.begin(), unidades.end());
+        unidades.erase(std::unique(unidades.begin(), unidades.end()), unidades.end());
+        return unidades;
+    }
     // The stored products among `ids`, each once, in no stated order; ids not stored are left
     // out. The base form reads them one by one.
     virtual std::vector<Producto> obtener_por_ids(const std::vector<int64_t>& ids) {

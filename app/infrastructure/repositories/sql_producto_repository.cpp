@@ -1289,4 +1289,11 @@ std::unique_ptr<IConteoEstadosStock> SqlProductoRepository::contar_estados_stock
     return std::make_unique<ConteoEstadosPorTramos>(ctx_, std::move(condicion));
 }
 
+std::vector<std::string> SqlProductoRepository::unidades_de_medida() {
+    auto s = ctx_.preparar("SELECT DISTINCT unidad_medida FROM productos ORDER BY unidad_medida");
+    std::vector<std::string> unidades;
+    while (s.siguiente()) unidades.push_back(s.texto(0));
+    return unidades;
+}
+
 }  // namespace varnel

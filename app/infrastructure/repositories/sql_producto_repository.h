@@ -59,6 +59,7 @@ public:
     // By ranges of ids, the state of each product computed in SQL as Producto::estado_stock
     // does on the stored three decimals.
     std::unique_ptr<IConteoEstadosStock> contar_estados_stock(const FiltroStockProductos& filtro) override;
+    std::vector<std::string> unidades_de_medida() override;
     std::vector<Producto> listar_activos() override;
     std::vector<Producto> listar_todos() override;
     std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;

@@ -62,11 +62,10 @@ public:
 
 private:
     void mostrar_estado_compartido();
-    // The filter options of "Existencias" and "Inventario" from every product (none: refused).
-    void cargar_opciones_filtros(const std::optional<std::vector<Producto>>& todos);
-    // Every product, for the unit options and the grid; none when refused, with the refusal's
-    // message in `rechazo` when given.
-    std::optional<std::vector<Producto>> todos_los_productos(QString* rechazo);
+    // The filter options of "Existencias" and "Inventario" (the units only when `permitido`).
+    void cargar_opciones_filtros(bool permitido);
+    // Whether the user may list the products; the refusal's message in `rechazo` when given.
+    bool puede_listar(QString* rechazo);
     // Each answers false when the listing was refused (warned when `avisar`).
     bool refrescar_movimientos(const QString& texto, bool avisar);
     bool refrescar_existencias(const QString& texto, bool avisar);
@@ -74,7 +73,8 @@ private:
     // on each idle turn until it ends.
     void mostrar_cuentas();
     void seguir_contando();
-    void poblar_inventario(const std::vector<Producto>& todos);
+    // A new inventory grid over every product, its total counted like the states.
+    void poblar_inventario();
     void refrescar_listas();
 
     void on_texto_busqueda_movimiento(const QString& texto);
@@ -100,6 +100,7 @@ private:
     bool cargado_ = false;
     // The count of the states shown in "Existencias", while it goes on, and its state filter.
     std::unique_ptr<IConteoEstadosStock> conteo_;
+    std::unique_ptr<IConteoEstadosStock> conteo_inventario_;
     std::vector<EstadoStock> estados_tildados_;
     QTimer contar_;
     std::optional<Producto> producto_movimiento_;

@@ -135,7 +135,7 @@ TEST_F(StockControllerTest, ConstruirNoLeeNadaYSoloLaPrimeraEntradaLlenaLasTresP
     EXPECT_TRUE(pruebas::sentencias_durante(*ctx, [&] { crear(admin); }).empty());
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
     EXPECT_EQ(filas(vista->tabla_existencias()), 0);
-    EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
+    EXPECT_EQ(filas(vista->tabla_inventario()), 0);
 
     vista->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(vista.get()));
@@ -516,7 +516,7 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     const Producto vaso = guardar("2", "Vaso", "5", {.rubro = bebidas.id});
     const Producto agua = guardar("3", "Agua", "7", {.rubro = bebidas.id});
     construir(admin);
-    QTableWidget* t = vista->tabla_inventario();
+    QTableView* t = vista->tabla_inventario();
     EXPECT_EQ(columna(t, 1), (QStringList{"Agua", "Queso", "Vaso"}));
     EXPECT_EQ(columna(t, 3), (QStringList{"7", "1.000", "5"}));
     EXPECT_EQ(vista->total_inventario()->text(), "3 productos");
@@ -528,23 +528,23 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     EXPECT_FALSE(conteo_vaso->text().contains("5"));  // no decimals for a product sold by the unit
     conteo_vaso->clear();
     QTest::keyClicks(conteo_queso, "1.25");
-    EXPECT_EQ(t->item(1, StockView::COLUMNA_DIFERENCIA)->text(), "+0.250");
-    EXPECT_EQ(t->item(1, StockView::COLUMNA_DIFERENCIA)->foreground().color(), QColor("#16a34a"));
+    EXPECT_EQ(dato(t, 1, StockView::COLUMNA_DIFERENCIA).toString(), "+0.250");
+    EXPECT_EQ(dato(t, 1, StockView::COLUMNA_DIFERENCIA, Qt::ForegroundRole).value<QColor>(), QColor("#16a34a"));
     QTest::keyClicks(conteo_vaso, "3");
-    EXPECT_EQ(t->item(2, StockView::COLUMNA_DIFERENCIA)->text(), "-2");
-    EXPECT_EQ(t->item(2, StockView::COLUMNA_DIFERENCIA)->foreground().color(), QColor("#dc2626"));
+    EXPECT_EQ(dato(t, 2, StockView::COLUMNA_DIFERENCIA).toString(), "-2");
+    EXPECT_EQ(dato(t, 2, StockView::COLUMNA_DIFERENCIA, Qt::ForegroundRole).value<QColor>(), QColor("#dc2626"));
     conteo_vaso->clear();
-    EXPECT_TRUE(t->item(2, StockView::COLUMNA_DIFERENCIA)->text().isEmpty());
+    EXPECT_TRUE(dato(t, 2, StockView::COLUMNA_DIFERENCIA).toString().isEmpty());
     vista->campo_conteo(*agua.id)->setText("7");
-    EXPECT_EQ(t->item(0, StockView::COLUMNA_DIFERENCIA)->text(), "0");
+    EXPECT_EQ(dato(t, 0, StockView::COLUMNA_DIFERENCIA).toString(), "0");
 
     // Hidden by the search and by a unit: the counts stay and take part in the batch.
     QTest::keyClicks(conteo_vaso, "3");
     QTest::keyClicks(vista->inventario_busqueda_input, "que");
-    EXPECT_EQ(columna(t, 1, true), (QStringList{"Queso"}));
+    EXPECT_EQ(columna(t, 1), (QStringList{"Queso"}));
     vista->inventario_busqueda_input->clear();
     tildar(vista->filtro_inventario_unidad(), {"Kg"});
-    EXPECT_EQ(columna(t, 1, true), (QStringList{"Queso"}));
+    EXPECT_EQ(columna(t, 1), (QStringList{"Queso"}));
     EXPECT_EQ(vista->total_inventario()->text(), "3 productos");
     EXPECT_EQ(vista->conteo_inventario(),
               (std::vector<std::pair<int64_t, QString>>{{*agua.id, "7"}, {*queso.id, "1.25"}, {*vaso.id, "3"}}));
@@ -565,8 +565,11 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     }
     EXPECT_EQ(escritos, (std::set<std::pair<int64_t, TipoMovimientoStock>>{
                             {*queso.id, TipoMovimientoStock::INVENTARIO}, {*vaso.id, TipoMovimientoStock::AJUSTE_NEGATIVO}}));
-    // Rebuilt: counts gone, new system quantities, the lists refilled.
+    // Rebuilt: counts gone, new system quantities, the lists refilled. The grid holds the rows its
+    // filters show.
     EXPECT_TRUE(vista->conteo_inventario().empty());
+    EXPECT_EQ(columna(t, 3), (QStringList{"1.250"}));
+    vista->filtro_inventario_unidad()->limpiar();
     EXPECT_EQ(columna(t, 3), (QStringList{"7", "1.250", "3"}));
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 2);
     EXPECT_EQ(dato(vista->tabla_existencias(), filas_existencias_de("2"), 3).toString(), "3");
@@ -680,7 +683,7 @@ TEST_F(StockControllerTest, SinPermisoSeConstruyeVacioEnSilencioYF5AvisaUnaVez) 
     EXPECT_TRUE(guion.mostrados.empty());
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
     EXPECT_EQ(filas(vista->tabla_existencias()), 0);
-    EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
+    EXPECT_EQ(filas(vista->tabla_inventario()), 0);
     EXPECT_EQ(etiquetas(vista->filtro_familia()), (QStringList{"Sin asignar", "Bebidas"}));
     EXPECT_EQ(etiquetas(vista->filtro_proveedor()), QStringList{"Sin asignar"});
     EXPECT_TRUE(etiquetas(vista->filtro_unidad()).isEmpty());

@@ -1290,7 +1290,11 @@ std::unique_ptr<IConteoEstadosStock> SqlProductoRepository::contar_estados_stock
 }
 
 std::vector<std::string> SqlProductoRepository::unidades_de_medida() {
-    auto s = ctx_.preparar("SELECT DISTINCT unidad_medida FROM productos ORDER BY unidad_medida");
+    // Each next unit is the least one above the last, on the unit index.
+    auto s = ctx_.preparar(
+        "WITH RECURSIVE u(unidad) AS (SELECT min(unidad_medida) FROM productos UNION ALL "
+        "SELECT (SELECT min(unidad_medida) FROM productos WHERE unidad_medida > u.unidad) FROM u "
+        "WHERE u.unidad IS NOT NULL) SELECT unidad FROM u WHERE unidad IS NOT NULL");
     std::vector<std::string> unidades;
     while (s.siguiente()) unidades.push_back(s.texto(0));
     return unidades;

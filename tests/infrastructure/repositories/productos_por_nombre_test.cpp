@@ -135,5 +135,15 @@ TEST_F(ProductosPorNombreTest, CadaTextoYFiltroDaLasFilasElOrdenYLasCuentasDeLaL
     }
 }
 
+TEST_F(ProductosPorNombreTest, LasUnidadesDistintasEnOrdenDeBytes) {
+    auto ctx = base.contexto();
+    ctx->ejecutar_script(
+        "INSERT INTO productos (codigo_interno, nombre, precio_venta, unidad_medida) VALUES"
+        " ('U1', 'Caja', 1, 'Caja'), ('U2', 'Metro', 1, 'm'), ('U3', 'Docena', 1, 'docena'), ('U4', 'Otra', 1, 'ñ');");
+    SqlProductoRepository repo(*ctx);
+    EXPECT_EQ(repo.unidades_de_medida(), (std::vector<std::string>{"Caja", "docena", "kg", "m", "unidad", "ñ"}));
+    EXPECT_EQ(repo.unidades_de_medida(), repo.IProductoRepository::unidades_de_medida());
+}
+
 }  // namespace
 }  // namespace varnel

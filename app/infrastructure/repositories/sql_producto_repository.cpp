@@ -1224,7 +1224,8 @@ private:
 class ConteoEstadosPorTramos : public IConteoEstadosStock {
 public:
     ConteoEstadosPorTramos(Contexto& ctx, CondicionStock condicion) : ctx_(ctx), condicion_(std::move(condicion)) {
-        auto s = ctx_.preparar("SELECT min(id), max(id) FROM productos");
+        // Apart, each is one step of the table's tree; together they scan it.
+        auto s = ctx_.preparar("SELECT (SELECT min(id) FROM productos), (SELECT max(id) FROM productos)");
         if (s.siguiente() && !s.es_nulo(0)) {
             ultimo_ = s.entero(0) - 1;
             maximo_ = s.entero(1);

@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -213,6 +215,47 @@ TEST(PlantillaPropia, EnModoOscuroNingunFondoQuedaClaro) {
                                   .match(hoja);
         ASSERT_TRUE(ventanas.hasMatch()) << tema.id.toStdString();
         EXPECT_LT(luminancia(ventanas.captured(1)), 0.05) << ventanas.captured(1).toStdString();
+    }
+}
+
+// WCAG contrast ratio of two "#rrggbb" colours (1 to 21).
+double contraste(const QString& a, const QString& b) {
+    const double la = luminancia(a), lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(PlantillaPropia, ElTextoSeleccionadoSeLeeEnAmbosModos) {
+    // Every rule that sets both selection colours keeps the selected text readable on its
+    // background, for every preset, light and dark. A combo box's popup may paint with the
+    // combo's highlight and its list's text colour, so those are checked crosswise too.
+    const QRegularExpression regla(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    const QRegularExpression fondo(QStringLiteral("selection-background-color: (#[0-9a-f]{6});"));
+    const QRegularExpression texto(QStringLiteral("(?<![a-z-])selection-color: (#[0-9a-f]{6});"));
+    for (const auto& tema : TEMAS) {
+        for (bool oscuro : {false, true}) {
+            const std::string caso = tema.id.toStdString() + (oscuro ? " oscuro" : " claro");
+            const QString hoja = generar_stylesheet(tema.id, oscuro);
+            QStringList fondos_combo, textos_combo;
+            int reglas = 0;
+            for (auto r = regla.globalMatch(hoja); r.hasNext();) {
+                const auto m = r.next();
+                const QString cuerpo = m.captured(2);
+                const auto f = fondo.match(cuerpo);
+                const auto c = texto.match(cuerpo);
+                if (m.captured(1).contains(QStringLiteral("QComboBox"))) {
+                    if (f.hasMatch()) fondos_combo << f.captured(1);
+                    if (c.hasMatch()) textos_combo << c.captured(1);
+                }
+                if (!f.hasMatch() || !c.hasMatch()) continue;
+                ++reglas;
+                EXPECT_GE(contraste(f.captured(1), c.captured(1)), 4.5) << caso << ": " << cuerpo.toStdString();
+            }
+            EXPECT_GT(reglas, 0) << caso;
+            ASSERT_FALSE(fondos_combo.isEmpty()) << caso;
+            for (const auto& f : fondos_combo)
+                for (const auto& c : textos_combo)
+                    EXPECT_GE(contraste(f, c), 4.5) << caso << ": combo " << f.toStdString() << " / " << c.toStdString();
+        }
     }
 }
 

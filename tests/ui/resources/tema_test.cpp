@@ -2,9 +2,16 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStringList>
+#include <QTableWidget>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -12,6 +19,7 @@
 #include <stdexcept>
 
 #include "ui/resources/archivo_temporal.h"
+#include "ui/resources/recursos.h"
 
 namespace varnel {
 namespace {
@@ -257,6 +265,60 @@ TEST(PlantillaPropia, ElTextoSeleccionadoSeLeeEnAmbosModos) {
                     EXPECT_GE(contraste(f, c), 4.5) << caso << ": combo " << f.toStdString() << " / " << c.toStdString();
         }
     }
+}
+
+TEST(PlantillaPropia, LosCamposDeFechaYNumeroMuestranSuTextoEntero) {
+    // At its natural size, with the program's own fonts (whose digits differ in width), a date
+    // field with a calendar and a spin box leave their text room beside the arrows the style
+    // sheet draws, in both modes.
+    asegurar_recursos();
+    cargar_fuentes();
+    for (bool oscuro : {false, true}) {
+        qApp->setStyleSheet(generar_stylesheet(QStringLiteral("verde"), oscuro));
+        QDateEdit fecha(QDate(2028, 8, 28));
+        fecha.setCalendarPopup(true);
+        fecha.setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        QSpinBox numero;
+        numero.setRange(0, 999999);
+        numero.setValue(999999);
+        for (QAbstractSpinBox* campo : {static_cast<QAbstractSpinBox*>(&fecha), static_cast<QAbstractSpinBox*>(&numero)}) {
+            campo->resize(campo->sizeHint());
+            campo->show();
+            QCoreApplication::processEvents();
+            const auto* editor = campo->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            const int necesario = editor->fontMetrics().horizontalAdvance(editor->text());
+            // The line edit keeps 2 px on each side of its text.
+            EXPECT_GE(editor->contentsRect().width() - 4, necesario)
+                << (oscuro ? "oscuro: " : "claro: ") << editor->text().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST(PlantillaPropia, LaCasillaDeUnaFilaSeVeEnAmbosModos) {
+    // An unticked check box in a table row (pending sales to tick) stands out from its cell.
+    for (bool oscuro : {false, true}) {
+        qApp->setStyleSheet(generar_stylesheet(QStringLiteral("verde"), oscuro));
+        QTableWidget tabla(1, 2);
+        auto* casilla = new QTableWidgetItem();
+        casilla->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        casilla->setCheckState(Qt::Unchecked);
+        tabla.setItem(0, 0, casilla);
+        tabla.setColumnWidth(0, 40);
+        tabla.resize(300, 120);
+        tabla.show();
+        QCoreApplication::processEvents();
+        const QRect celda = tabla.visualItemRect(casilla);
+        const QImage imagen = tabla.viewport()->grab(celda).toImage();
+        const QString fondo = QColor(imagen.pixel(imagen.width() - 2, imagen.height() / 2)).name();
+        double mayor = 1.0;
+        for (int x = 0; x < imagen.width(); ++x)
+            for (int y = 0; y < imagen.height(); ++y)
+                mayor = std::max(mayor, contraste(QColor(imagen.pixel(x, y)).name(), fondo));
+        EXPECT_GE(mayor, 2.5) << (oscuro ? "oscuro" : "claro");
+    }
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

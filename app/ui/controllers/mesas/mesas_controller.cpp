@@ -63,6 +63,12 @@ std::optional<QString> etiqueta_comprobante(TipoComprobante tipo) {
     }
 }
 
+// A line's quantity: a weighable product's as stored, with its decimals ("0.250"); a unit
+// product's as whole units ("2", never "2.000").
+QString cantidad_de_linea(const VentaDetalle& d) {
+    return d.producto->es_pesable ? q(d.cantidad.to_string()) : q(texto_cantidad(d.cantidad));
+}
+
 QString marca_menu(const VentaDetalle& d) {
     if (d.incluido_en_menu) return QStringLiteral("Incluido en menú · valor ") + q(d.subtotal_referencia());
     if (d.producto->es_menu) return QStringLiteral("Menú por persona");
@@ -866,7 +872,7 @@ void MesasController::_refrescar_carrito() {
             hora = hora_minutos(extras_.zona ? extras_.zona->a_local(*d.agregado_en)
                                              : FechaHoraLocal(d.agregado_en->time_since_epoch()));
         }
-        lineas.push_back({.cantidad = q(d.cantidad.to_string()),
+        lineas.push_back({.cantidad = cantidad_de_linea(d),
                           .nombre = nombre_con_descuento(nombre, d.descuento_pct),
                           .nota = q(d.nota.value_or(std::string())),
                           .precio_unitario = q(d.precio_unitario),

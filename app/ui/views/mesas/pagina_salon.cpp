@@ -27,11 +27,11 @@ constexpr const char* ESTILO_CAMPO_NUMERO =
     "padding: 2px 8px;}QLineEdit:focus { border: 2px solid #15803d; }";
 // The application style sheet gives every widget its letter; the field's own goes after it.
 constexpr const char* LETRA_CAMPO_NUMERO = "QLineEdit { font-size: 24pt; font-weight: 700; }";
-// While the field is empty its placeholder shows whole, in a letter still large (14 pt bold) and
+// While the field is empty its placeholder shows whole, in a letter still large (13 pt bold) and
 // dark on the field's own light green in either look (the placeholder takes the text colour at
 // half strength); a typed number takes the large letter and its colour again.
 constexpr const char* LETRA_PISTA_CAMPO_NUMERO =
-    "QLineEdit[vacio=\"true\"] { font-size: 14pt; font-weight: 700; color: #000000; }";
+    "QLineEdit[vacio=\"true\"] { font-size: 13pt; font-weight: 700; color: #000000; }";
 
 // Marks the number field empty or not and restyles it when that changed.
 void marcar_vacio(QLineEdit* campo) {

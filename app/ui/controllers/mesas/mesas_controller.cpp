@@ -22,6 +22,7 @@
 #include "services/motor_comandas_service.h"
 #include "ui/cantidad_busqueda.h"
 #include "ui/cobro_proveedor.h"
+#include "ui/despues_del_cobro.h"
 #include "ui/mensajes.h"
 #include "ui/promociones_de_venta.h"
 #include "ui/resources/sonidos.h"
@@ -1086,12 +1087,7 @@ std::optional<Venta> MesasController::_comanda_con_lineas(const QString& texto) 
 }
 
 bool MesasController::_incluye_efectivo(const std::vector<Pago>& pagos) {
-    const std::vector<FormaPago> todas = formas_pago_.listar();
-    return std::any_of(pagos.begin(), pagos.end(), [&](const Pago& p) {
-        return std::any_of(todas.begin(), todas.end(), [&](const FormaPago& f) {
-            return f.id == p.forma_pago_id && f.tipo == tipo_forma_pago::EFECTIVO;
-        });
-    });
+    return incluye_efectivo(pagos, formas_pago_.listar());
 }
 
 PromocionesDelCobro MesasController::_promociones_del_cobro(int mesa) {
@@ -1139,19 +1135,13 @@ void MesasController::_cobro_rechazado(int mesa, const std::exception& e, const 
 void MesasController::_avisar_revisar_comprobante(const Venta& venta, const QString& error) {
     spdlog::error("Mesa cobrada, falló la emisión del comprobante: {}", s(error));
     mensajes().advertencia(&view_, QStringLiteral("Mesa cobrada: revisar comprobante"),
-                           QStringLiteral("La venta %1 ya fue cobrada. No vuelvas a cobrarla. No se pudo completar la "
-                                          "emisión o impresión del comprobante: %2")
-                               .arg(venta.id.value_or(venta.numero))
-                               .arg(error));
+                           texto_venta_ya_cobrada(venta, error));
 }
 
 void MesasController::_emitir_ticket(const Venta& venta, const std::optional<std::string>& nombre_promocion) {
     try {
-        const std::string modo = config_->copia(&AppConfig::ticket).modo_impresion;
         const bool imprimir =
-            modo == "siempre" ||
-            (modo != "no_imprimir" && mensajes().pregunta(&view_, QStringLiteral("Imprimir ticket"),
-                                                          QStringLiteral("¿Querés imprimir el ticket de la mesa?"), true));
+            decidir_impresion(&view_, *config_, QStringLiteral("¿Querés imprimir el ticket de la mesa?"));
         if (!facturacion_) {
             spdlog::warn("Mesa cobrada sin servicio de comprobantes: la venta {} queda sin emitir", venta.numero);
             return;

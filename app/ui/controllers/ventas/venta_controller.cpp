@@ -20,6 +20,7 @@
 #include "services/venta_service.h"
 #include "ui/cantidad_busqueda.h"
 #include "ui/cobro_proveedor.h"
+#include "ui/despues_del_cobro.h"
 #include "ui/mensajes.h"
 #include "ui/promociones_de_venta.h"
 #include "ui/resources/sonidos.h"
@@ -50,12 +51,6 @@ std::optional<Decimal> leer_cantidad(const QString& texto) {
     limpio.replace(QLatin1Char(','), QLatin1Char('.'));
     if (limpio.isEmpty()) return std::nullopt;
     return Decimal::try_parse(limpio.toStdString());
-}
-
-bool es_efectivo(const std::vector<FormaPago>& todas, int64_t forma_pago_id) {
-    return std::any_of(todas.begin(), todas.end(), [&](const FormaPago& f) {
-        return f.id == forma_pago_id && f.tipo == tipo_forma_pago::EFECTIVO;
-    });
 }
 
 std::vector<FormaPago> ordenadas_por_id(std::vector<FormaPago> formas) {
@@ -930,11 +925,7 @@ std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const
 }
 
 bool VentaController::decidir_impresion() {
-    const std::string modo = config_->copia(&AppConfig::ticket).modo_impresion;
-    if (modo == "siempre") return true;
-    if (modo == "no_imprimir") return false;
-    return mensajes().pregunta(&view_, QStringLiteral("Imprimir ticket"),
-                               QStringLiteral("¿Querés imprimir el ticket de esta venta?"), true);
+    return varnel::decidir_impresion(&view_, *config_, QStringLiteral("¿Querés imprimir el ticket de esta venta?"));
 }
 
 void VentaController::solicitar_cobro(const QString& hint) {
@@ -1019,8 +1010,7 @@ void VentaController::solicitar_cobro(const QString& hint) {
     bool hubo_efectivo = false;
     try {
         spdlog::info("Venta {} cobrada con {} líneas", guardada.numero, guardada.items.size());
-        hubo_efectivo = std::any_of(pagos->begin(), pagos->end(),
-                                    [&](const Pago& pago) { return es_efectivo(todas, pago.forma_pago_id); });
+        hubo_efectivo = incluye_efectivo(*pagos, todas);
         if (hubo_efectivo && config_->copia(&AppConfig::apariencia).ver_ventana_vuelto) {
             mostrar_vuelto_venta(resultado.vuelto, guardada.calcular_total());
         }
@@ -1045,10 +1035,7 @@ void VentaController::error_post_cobro(const Venta& venta, const std::string& er
     cerrar_o_vaciar_pestana();
     emit venta_confirmada();
     mensajes().advertencia(&view_, QStringLiteral("Venta cobrada: revisar comprobante"),
-                           QStringLiteral("La venta %1 ya fue cobrada. No vuelvas a cobrarla. No se pudo completar la "
-                                          "emisión o impresión del comprobante: %2")
-                               .arg(venta.id.value_or(venta.numero))
-                               .arg(q(error)));
+                           texto_venta_ya_cobrada(venta, q(error)));
 }
 
 void VentaController::cerrar_o_vaciar_pestana() {

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "support/sentencias_durante.h"
@@ -155,6 +156,43 @@ TEST_F(StockControllerTest, ConstruirNoLeeNadaYSoloLaPrimeraEntradaLlenaLasTresP
     EXPECT_EQ(columna(vista->tabla_existencias(), 1), (QStringList{"Agua", "Queso", "Vaso"}));
     EXPECT_EQ(vista->conteo_inventario(), (std::vector<std::pair<int64_t, QString>>{{*vaso.id, "4"}}));
     EXPECT_TRUE(guion.mostrados.empty());
+}
+
+// On a catalogue longer than a screen the first entry reads a bounded part of it (no statement
+// lists every product); the rest of "Existencias" and its counts arrive on idle turns, in order.
+TEST_F(StockControllerTest, LaPrimeraEntradaLeeUnTramoYElRestoLlegaDespues) {
+    ctx->ejecutar_script(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+        " INSERT INTO productos (codigo_interno, nombre, precio_venta, stock_actual, stock_minimo)"
+        " SELECT 'P' || i, 'Producto ' || (5001 - i), 100, i % 4 - 1, 1 FROM n;");
+    ctx->commit();
+    crear(admin);
+    vista->pestanas()->setCurrentIndex(1);
+    vista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vista.get()));
+    const auto sentencias = pruebas::sentencias_durante(*ctx, [&] { controlador->entrar(); });
+    EXPECT_LT(sentencias.size(), 40u);
+    for (const std::string& s : sentencias) {
+        EXPECT_FALSE(s.find("FROM productos") != std::string::npos && s.find("WHERE") == std::string::npos &&
+                     s.find("LIMIT") == std::string::npos && s.find("min(") == std::string::npos)
+            << s;
+    }
+    EXPECT_LT(filas(vista->tabla_existencias()), 5000);
+    EXPECT_LT(filas(vista->tabla_inventario()), 5000);
+    EXPECT_NE(vista->total_existencias()->text(), "5000 productos");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vista->total_existencias()->text() == "5000 productos"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filas(vista->tabla_existencias()) == 5000; }));
+    QStringList esperados;
+    for (int i = 1; i <= 5000; ++i) esperados << QStringLiteral("Producto %1").arg(i);
+    std::sort(esperados.begin(), esperados.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(columna(vista->tabla_existencias(), 1), esperados);
+    QStringList contadores;
+    for (QLabel* l : vista->indicadores()) contadores << l->text();
+    EXPECT_EQ(contadores, (QStringList{"🟢 Stock normal: 1250", "🟡 Stock bajo: 1250", "🔴 Sin stock: 1250",
+                                       "⚫ Stock negativo: 1250"}));
+    EXPECT_EQ(vista->total_inventario()->text(), "5000 productos");
 }
 
 TEST_F(StockControllerTest, SugerenciasConSusTeclasSinTomarElFoco) {

@@ -225,6 +225,21 @@ std::vector<std::string> textos_tildados(const QList<QVariant>& tildados) {
     return textos;
 }
 
+// One row per id, in their order, read in one statement; a product no longer stored gives a row
+// with its id alone.
+template <class Fila, class Formar>
+std::vector<Fila> filas_de(IProductoRepository& repo, const std::vector<int64_t>& ids, Formar formar) {
+    std::unordered_map<int64_t, Producto> leidos;
+    for (Producto& p : repo.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+    std::vector<Fila> filas;
+    filas.reserve(ids.size());
+    for (int64_t id : ids) {
+        const auto it = leidos.find(id);
+        filas.push_back(it != leidos.end() ? formar(it->second) : Fila{.producto_id = id});
+    }
+    return filas;
+}
+
 FilaExistencia fila_existencia(const Producto& p) {
     return {p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida),
             texto_cantidad(p.stock_actual, p.es_pesable), texto_cantidad(p.stock_minimo, p.es_pesable),
@@ -253,15 +268,7 @@ bool StockController::refrescar_existencias(const QString& texto, bool avisar) {
     std::shared_ptr<IBusquedaProductos> ids(std::move(busqueda));
     view_.mostrar_existencias([ids](std::size_t maximo) { return ids->siguientes(maximo); },
                               [&repo](const std::vector<int64_t>& pedidos) {
-                                  std::unordered_map<int64_t, Producto> leidos;
-                                  for (Producto& p : repo.obtener_por_ids(pedidos)) leidos.emplace(*p.id, std::move(p));
-                                  std::vector<FilaExistencia> filas;
-                                  for (int64_t id : pedidos) {
-                                      const auto it = leidos.find(id);
-                                      filas.push_back(it != leidos.end() ? fila_existencia(it->second)
-                                                                         : FilaExistencia{.producto_id = id});
-                                  }
-                                  return filas;
+                                  return filas_de<FilaExistencia>(repo, pedidos, fila_existencia);
                               });
     if (conteo_->avanzar(PRIMERA_CUENTA)) contar_.start();
     mostrar_cuentas();
@@ -352,14 +359,7 @@ void StockController::poblar_inventario() {
         return StockView::FuenteInventario{
             [ids](std::size_t maximo) { return ids->siguientes(maximo); },
             [&repo](const std::vector<int64_t>& pedidos) {
-                std::unordered_map<int64_t, Producto> leidos;
-                for (Producto& p : repo.obtener_por_ids(pedidos)) leidos.emplace(*p.id, std::move(p));
-                std::vector<FilaInventario> filas;
-                for (int64_t id : pedidos) {
-                    const auto it = leidos.find(id);
-                    filas.push_back(it != leidos.end() ? fila_inventario(it->second) : FilaInventario{.producto_id = id});
-                }
-                return filas;
+                return filas_de<FilaInventario>(repo, pedidos, fila_inventario);
             }};
     });
     // The total counts every product, also those the filters hide.

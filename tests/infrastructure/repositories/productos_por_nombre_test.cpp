@@ -120,9 +120,11 @@ TEST_F(ProductosPorNombreTest, CadaTextoYFiltroDaLasFilasElOrdenYLasCuentasDeLaL
                 // Today's answer: the whole list, filtered and sorted in memory.
                 const auto entera = paginadas(*repo.IProductoRepository::paginar_por_nombre(filtro), 1 << 20);
                 // Slices of a few rows on the smaller answers, of many on all.
-                for (std::size_t tramo : {std::size_t{3}, std::size_t{128}, std::size_t{100000}})
-                    if (tramo > 3 || entera.size() < 300)
+                for (std::size_t tramo : {std::size_t{3}, std::size_t{128}, std::size_t{100000}}) {
+                    if (tramo > 3 || entera.size() < 300) {
                         EXPECT_EQ(paginadas(*repo.paginar_por_nombre(filtro), tramo), entera) << tramo;
+                    }
+                }
                 const auto esperadas = repo.IProductoRepository::contar_estados_stock(filtro)->cuentas();
                 for (std::size_t parte : {std::size_t{1000}, std::size_t{100000}}) {
                     auto conteo = repo.contar_estados_stock(filtro);

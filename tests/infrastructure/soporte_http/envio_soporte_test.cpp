@@ -160,7 +160,13 @@ TEST_F(EnvioSoporteTest, RespuestasDelServidor) {
         SCOPED_TRACE(caso.respuesta.cuerpo);
         guionar(caso.respuesta);
         std::optional<int64_t> ticket;
-        EXPECT_EQ(mensaje_de<EnvioSoporteError>([&] { ticket = enviar_log_a_soporte(cuenta, envio); }), caso.error);
+        std::string error = "(sin error)";
+        try {
+            ticket = enviar_log_a_soporte(cuenta, envio);
+        } catch (const EnvioSoporteError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, caso.error);
         EXPECT_EQ(ticket, caso.ticket);
     }
 }

@@ -226,8 +226,9 @@ TEST_F(VentaControllerTest, PrefijosDeCantidadEtiquetasDeBalanzaYPanelRapido) {
         } else {
             ASSERT_EQ(guion.mostrados.size(), 1u) << c.texto;
             EXPECT_EQ(guion.mostrados[0].titulo, c.aviso);
-            if (c.texto == mala)
+            if (c.texto == mala) {
                 EXPECT_EQ(guion.mostrados[0].texto, QString::fromStdString("No se encontró un producto para '" + mala + "'"));
+            }
         }
     }
 }

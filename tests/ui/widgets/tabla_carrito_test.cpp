@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/contador_pinturas.h"
+
 namespace varnel {
 namespace {
 
@@ -84,19 +86,6 @@ TEST_F(Carrito, SinArchivoDeImagenNoDibujaNiLaLeyenda) {
 
 // The header keeps the titles' sizes until a title, the font or the look changes; it sorts and
 // highlights as a table's own header does.
-// Counts the paint events a widget receives.
-class ContadorPinturas : public QObject {
-public:
-    explicit ContadorPinturas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
-    int pinturas = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++pinturas;
-        return false;
-    }
-};
-
 TEST_F(Carrito, LaActivacionDeLaVentanaRepintaSoloSiCambianLosColores) {
     struct Caso {
         const char* nombre;
@@ -115,7 +104,7 @@ TEST_F(Carrito, LaActivacionDeLaVentanaRepintaSoloSiCambianLosColores) {
         preparar(t);
         t.selectRow(0);
         QCoreApplication::processEvents();
-        auto* contador = new ContadorPinturas(t.viewport());
+        auto* contador = new pruebas::ContadorPinturas(t.viewport());
         for (const QEvent::Type tipo : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
             QEvent e(tipo);
             QCoreApplication::sendEvent(&t, &e);

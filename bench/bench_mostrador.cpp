@@ -66,6 +66,7 @@
 #include "container.h"
 #include "dependencias_ventana.h"
 #include "medicion.h"
+#include "support/contador_pinturas.h"
 #include "paginas.h"
 #include "infrastructure/logging/configurar_logging.h"
 #include "infrastructure/persistence/engine.h"
@@ -83,6 +84,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace varnel;
 using namespace varnel::bench;
+using pruebas::ContadorPinturas;
 using reloj = std::chrono::steady_clock;
 
 constexpr int LINEAS_MAXIMAS = 9;
@@ -144,19 +146,6 @@ public:
                                                   const QString&) override {
         anotar(t, QString());
         return std::nullopt;
-    }
-};
-
-// Counts the paint events a widget receives.
-class ContadorPinturas : public QObject {
-public:
-    explicit ContadorPinturas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
-    int pinturas = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++pinturas;
-        return false;
     }
 };
 

@@ -10,12 +10,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <stdexcept>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include "base_migrada.h"
 #include "con_aplicacion_qt.h"
 #include "container.h"
 #include "infrastructure/hardware/escpos_impresora.h"
+#include "infrastructure/persistence/engine.h"
 #include "services/caja_service.h"
 #include "services/facturacion_service.h"
+#include "services/forma_pago_service.h"
 #include "services/cliente_service.h"
 #include "services/producto_service.h"
 #include "services/primer_ingreso_service.h"
@@ -219,9 +226,11 @@ TEST_F(VentaControllerTest, PrefijosDeCantidadEtiquetasDeBalanzaYPanelRapido) {
         } else {
             ASSERT_EQ(guion.mostrados.size(), 1u) << c.texto;
             EXPECT_EQ(guion.mostrados[0].titulo, c.aviso);
+            if (c.texto == mala) {
+                EXPECT_EQ(guion.mostrados[0].texto, QString::fromStdString("No se encontró un producto para '" + mala + "'"));
+            }
         }
     }
-    EXPECT_EQ(guion.mostrados[0].texto, QString::fromStdString("No se encontró un producto para '" + mala + "'"));
 }
 
 TEST_F(VentaControllerTest, LasSugerenciasSiguenALaUltimaTeclaDeUnaRafaga) {
@@ -382,6 +391,48 @@ TEST_F(VentaControllerTest, CobroEnEfectivoRenuevaLaPestanaYLasOtrasConservanSuC
     guion.mostrados.clear();
     controlador->reimprimir_ultimo_ticket();
     EXPECT_TRUE(guion.mostrados.empty());
+}
+
+TEST_F(VentaControllerTest, LasFormasDePagoCambiadasSeVenEnElCobroSiguiente) {
+    // The names the payment dialog offers; the dialog is cancelled.
+    const auto ofrecidas = [this] {
+        QStringList nombres;
+        controlador->ejecutar_cobro = [&nombres](CobroDialog& d) {
+            for (int i = 0; i < d.combo_forma()->count(); ++i) nombres << d.combo_forma()->itemText(i);
+            return false;
+        };
+        controlador->confirmar_cobro();
+        return nombres;
+    };
+    escanear("7790001000019");
+    ASSERT_TRUE(ofrecidas().contains("Transferencia"));
+    const auto id_de = [this](const std::string& nombre) {
+        for (const FormaPago& f : container.forma_pago_repo->listar())
+            if (f.nombre == nombre) return *f.id;
+        throw std::runtime_error(nombre);
+    };
+
+    // Edited in the settings between two scans of the same cart, then between two collections.
+    container.forma_pago_service->dar_de_baja(admin, id_de("Transferencia"));
+    escanear("7790001000019");
+    const QStringList sin_transferencia = ofrecidas();
+    EXPECT_FALSE(sin_transferencia.contains("Transferencia"));
+    EXPECT_TRUE(sin_transferencia.contains("Efectivo"));
+    const FormaPago cheque = container.forma_pago_service->crear(admin, "Cheque", TipoAplicacionPago::EFECTIVO, {});
+    EXPECT_TRUE(ofrecidas().contains("Cheque"));
+    container.forma_pago_service->reactivar(admin, id_de("Transferencia"));
+    EXPECT_TRUE(ofrecidas().contains("Transferencia"));
+
+    // Changed by another connection to the file (another process, a worker thread).
+    {
+        auto otra = container.engine->abrir_conexion();
+        SQLite::Statement renombrar(*otra, "UPDATE formas_pago SET nombre = 'Cheque diferido' WHERE id = ?");
+        renombrar.bind(1, *cheque.id);
+        renombrar.exec();
+    }
+    const QStringList despues = ofrecidas();
+    EXPECT_TRUE(despues.contains("Cheque diferido"));
+    EXPECT_FALSE(despues.contains("Cheque"));
 }
 
 TEST_F(VentaControllerTest, CobroSinItemsRechazadoYCancelarPideAutorizacion) {

@@ -1,5 +1,7 @@
 #include "infrastructure/repositories/sql_forma_pago_repository.h"
 
+#include <exception>
+
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/repositories/guardado.h"
 #include "infrastructure/repositories/lectura_filas.h"
@@ -69,7 +71,19 @@ void SqlFormaPagoRepository::reemplazar_cuotas(int64_t forma_pago_id,
         .ejecutar();
 }
 
+std::optional<uint64_t> SqlFormaPagoRepository::version() {
+    try {
+        auto s = ctx_.preparar("PRAGMA data_version");
+        if (!s.siguiente()) return std::nullopt;
+        // Both counts stay far below 2^32 in any run.
+        return (static_cast<uint64_t>(s.entero(0)) << 32) ^ guardados_;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 FormaPago SqlFormaPagoRepository::guardar(const FormaPago& f) {
+    ++guardados_;
     return guardar_y_releer(
         ctx_, "Forma de pago", f.id,
         [&](Contexto& ctx) {

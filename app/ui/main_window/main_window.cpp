@@ -32,6 +32,7 @@
 #include "ui/resources/iconos.h"
 #include "ui/resources/logo.h"
 #include "ui/views/ayuda/ayuda_dialog.h"
+#include "ui/widgets/sin_bloqueo_en_ocultas.h"
 
 namespace varnel {
 
@@ -526,10 +527,12 @@ void MainWindow::agregar_modulos() {
         delete it->second.vista;
         it = paginas_.paginas.erase(it);
     }
+    auto* sin_bloqueo = new SinBloqueoEnOcultas(stack_);
     for (const Modulo modulo : modulos_) {
         auto& pagina = paginas_.paginas[modulo];
         if (pagina.vista == nullptr) pagina.vista = pagina_vacia(modulo);
         stack_->addWidget(pagina.vista);
+        pagina.vista->installEventFilter(sin_bloqueo);
         if (modulo == Modulo::CAMBIO_MASIVO || modulo == Modulo::CONFIGURACION) continue;
         const auto fila = std::find_if(PERMISOS_POR_MODULO.begin(), PERMISOS_POR_MODULO.end(),
                                        [&](const FilaModulo& f) { return f.modulo == modulo; });

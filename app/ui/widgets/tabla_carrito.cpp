@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QPainter>
+#include <QPalette>
 #include <algorithm>
 
 #include "ui/resources/recursos.h"
@@ -98,6 +99,25 @@ void TablaCarrito::actualizar_animacion() {
         vacia_ = vacia;
         viewport()->update();
     }
+}
+
+namespace {
+// An activation change that would paint the same pixels: the item views repaint on it for the
+// inactive colours of the selection.
+bool activacion_sin_cambio_de_colores(const QWidget& w, const QEvent* e) {
+    return (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
+           w.palette().isEqual(QPalette::Active, QPalette::Inactive);
+}
+}  // namespace
+
+bool TablaCarrito::event(QEvent* e) {
+    if (activacion_sin_cambio_de_colores(*this, e)) return QAbstractScrollArea::event(e);
+    return QTableView::event(e);
+}
+
+bool TablaCarrito::viewportEvent(QEvent* e) {
+    if (activacion_sin_cambio_de_colores(*this, e)) return QAbstractScrollArea::viewportEvent(e);
+    return QTableView::viewportEvent(e);
 }
 
 void TablaCarrito::showEvent(QShowEvent* e) {

@@ -48,6 +48,10 @@ public:
     static constexpr const char* TEXTO_VACIO = "Agregá productos para comenzar";
 
 protected:
+    // A change of the window's activation repaints the cells only when the palette gives an
+    // inactive window other colours (a modal dialog opening over the cart, then closing).
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;

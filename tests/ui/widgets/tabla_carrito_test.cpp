@@ -1,10 +1,15 @@
 #include "ui/widgets/tabla_carrito.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPalette>
 #include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/contador_pinturas.h"
 
 namespace varnel {
 namespace {
@@ -81,6 +86,39 @@ TEST_F(Carrito, SinArchivoDeImagenNoDibujaNiLaLeyenda) {
 
 // The header keeps the titles' sizes until a title, the font or the look changes; it sorts and
 // highlights as a table's own header does.
+TEST_F(Carrito, LaActivacionDeLaVentanaRepintaSoloSiCambianLosColores) {
+    struct Caso {
+        const char* nombre;
+        bool inactiva_distinta;  // the palette gives an inactive window another selection colour
+        bool repinta;
+    };
+    for (const Caso& c : {Caso{"mismos colores", false, false}, Caso{"selección inactiva distinta", true, true}}) {
+        SCOPED_TRACE(c.nombre);
+        QStandardItemModel modelo(2, 3);
+        TablaCarrito t;
+        t.setModel(&modelo);
+        QPalette paleta = t.palette();
+        paleta.setColor(QPalette::Inactive, QPalette::Highlight, paleta.color(QPalette::Active, QPalette::Highlight));
+        if (c.inactiva_distinta) paleta.setColor(QPalette::Inactive, QPalette::Highlight, QColor("#123456"));
+        t.setPalette(paleta);
+        preparar(t);
+        t.selectRow(0);
+        QCoreApplication::processEvents();
+        auto* contador = new pruebas::ContadorPinturas(t.viewport());
+        for (const QEvent::Type tipo : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+            QEvent e(tipo);
+            QCoreApplication::sendEvent(&t, &e);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(contador->pinturas > 0, c.repinta);
+        // Any other change still repaints.
+        contador->pinturas = 0;
+        modelo.setData(modelo.index(1, 1), QStringLiteral("nuevo"));
+        QCoreApplication::processEvents();
+        EXPECT_GT(contador->pinturas, 0);
+    }
+}
+
 TEST(CabeceraRecordada, VuelveAMedirCuandoCambiaElTituloLaFuenteOElEstilo) {
     TablaCarrito t;
     QStandardItemModel modelo(1, 2);

@@ -675,18 +675,20 @@ void VentaController::_refrescar_carrito() {
 
 // ---- promotions and manual discounts ----
 
-std::vector<FormaPago> VentaController::formas_activas() {
-    std::vector<FormaPago> activas;
-    for (FormaPago& f : ordenadas_por_id(formas_pago_.listar())) {
-        if (f.activa) activas.push_back(std::move(f));
+const std::vector<FormaPago>& VentaController::todas_las_formas() {
+    const std::optional<uint64_t> version = formas_pago_.version();
+    if (!formas_leidas_ || !version || version != version_formas_) {
+        formas_leidas_.reset();
+        formas_leidas_ = ordenadas_por_id(formas_pago_.listar());
+        version_formas_ = version;
     }
-    return activas;
+    return *formas_leidas_;
 }
 
 std::vector<int64_t> VentaController::ids_formas_activas() {
     std::vector<int64_t> ids;
-    for (const FormaPago& f : formas_activas()) {
-        if (f.id) ids.push_back(*f.id);
+    for (const FormaPago& f : todas_las_formas()) {
+        if (f.activa && f.id) ids.push_back(*f.id);
     }
     return ids;
 }
@@ -943,7 +945,7 @@ void VentaController::solicitar_cobro(const QString& hint) {
             comprobante_por_defecto(config_->copia(&AppConfig::empresa).condicion_iva, p->cliente);
     }
     // The payment methods are read once for the whole collection.
-    const std::vector<FormaPago> todas = ordenadas_por_id(formas_pago_.listar());
+    const std::vector<FormaPago> todas = todas_las_formas();
     std::vector<FormaPago> activas;
     std::copy_if(todas.begin(), todas.end(), std::back_inserter(activas), [](const FormaPago& f) { return f.activa; });
     std::optional<std::vector<int64_t>> ids_hint;

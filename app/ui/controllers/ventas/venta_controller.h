@@ -157,7 +157,8 @@ private:
     void despues_de_cambio();
 
     // promotions and discounts
-    std::vector<FormaPago> formas_activas();
+    // Every payment method, ascending id; read again only when the repository's version moved.
+    const std::vector<FormaPago>& todas_las_formas();
     std::vector<int64_t> ids_formas_activas();
     void _recalcular_promociones(const std::optional<std::vector<int64_t>>& forma_pago_ids, bool pagos_reales = false);
     void _reaplicar_descuento_manual();
@@ -194,6 +195,9 @@ private:
     Sonidos* sonidos_;
 
     std::optional<Venta> ultima_venta_;
+    // The payment methods as read under `version_formas_` (none: not read, or no version known).
+    std::optional<std::vector<FormaPago>> formas_leidas_;
+    std::optional<uint64_t> version_formas_;
     QPointer<CobroDialog> cobro_;  // the payment dialog, kept from the first collection on
     // The payment methods and local day of the payment dialog's last promotion answer.
     struct EvaluacionCobro {

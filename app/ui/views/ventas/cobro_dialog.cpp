@@ -141,6 +141,7 @@ void CobroDialog::preparar(Dinero total, std::vector<FormaPago> formas_pago, std
 }
 
 void CobroDialog::construir() {
+    icono_quitar_ = icon("delete", 20, QStringLiteral("#ef4444"));
     setWindowTitle(QStringLiteral("Cobrar"));
     setModal(true);
     setMinimumWidth(540);
@@ -600,7 +601,7 @@ void CobroDialog::reconstruir_tabla() {
         centro->setContentsMargins(0, 0, 0, 0);
         auto* quitar = new QPushButton(contenedor);
         quitar->setAutoDefault(false);
-        quitar->setIcon(icon("delete", 20, QStringLiteral("#ef4444")));
+        quitar->setIcon(icono_quitar_);
         quitar->setFixedSize(30, 30);
         quitar->setToolTip(QStringLiteral("Quitar este pago"));
         quitar->setAccessibleName(QStringLiteral("Quitar este pago"));

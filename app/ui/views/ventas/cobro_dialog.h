@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 
 #include "domain/entities/forma_pago.h"
@@ -140,6 +141,7 @@ private:
     std::vector<Pago> lineas_;
     bool monto_automatico_ = true;
     bool altura_programada_ = false;
+    QIcon icono_quitar_;  // drawn once: every rebuild of the table gives each row its button
 
     QLabel* aviso_promo_;
     QTableWidget* tabla_;

@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
@@ -77,6 +79,75 @@ protected:
 private:
     mutable QString texto_;
     mutable std::vector<std::pair<int, int>> altos_;
+};
+
+// The total with its cents raised, drawn with two fonts instead of laid out as rich text: it
+// changes at every change of the cart. Its text stays the rich text it shows.
+class EtiquetaTotal final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void mostrar(const QString& total) {
+        if (total == total_ && !text().isEmpty()) return;
+        total_ = total;
+        const qsizetype coma = total.lastIndexOf(QLatin1Char(','));
+        entero_ = coma < 0 ? total : total.left(coma);
+        centavos_ = coma < 0 ? QString() : total.mid(coma);
+        setText(total_con_centavos_elevados(total));
+    }
+
+    QSize sizeHint() const override { return medida(); }
+    QSize minimumSizeHint() const override { return medida(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter pintor(this);
+        drawFrame(&pintor);
+        const QFont chica = fuente_centavos();
+        const QFontMetrics fm(font());
+        const QFontMetrics fm_chica(chica);
+        const int ancho = fm.horizontalAdvance(entero_) + (centavos_.isEmpty() ? 0 : fm_chica.horizontalAdvance(centavos_));
+        const QRect r = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+        const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), alignment());
+        int x = r.left();
+        if (a & Qt::AlignRight) x = r.right() + 1 - ancho;
+        else if (a & Qt::AlignHCenter) x = r.left() + (r.width() - ancho) / 2;
+        int base = r.top() + fm.ascent();
+        if (a & Qt::AlignBottom) base = r.bottom() + 1 - fm.descent();
+        else if (a & Qt::AlignVCenter) base = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+        pintor.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        pintor.drawText(QPoint(x, base), entero_);
+        if (centavos_.isEmpty()) return;
+        // The cents' tops level with the figures'.
+        pintor.setFont(chica);
+        pintor.drawText(QPoint(x + fm.horizontalAdvance(entero_), base - fm.ascent() + fm_chica.ascent()), centavos_);
+    }
+
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) updateGeometry();
+        QLabel::changeEvent(e);
+    }
+
+private:
+    // Two thirds of the figures' size, as rich text draws a superscript.
+    QFont fuente_centavos() const {
+        QFont f = font();
+        if (f.pixelSize() > 0) f.setPixelSize(std::max(1, f.pixelSize() * 2 / 3));
+        else f.setPointSizeF(f.pointSizeF() * 2 / 3);
+        return f;
+    }
+    QSize medida() const {
+        const QFontMetrics fm(font());
+        const int ancho = fm.horizontalAdvance(entero_) +
+                          (centavos_.isEmpty() ? 0 : QFontMetrics(fuente_centavos()).horizontalAdvance(centavos_));
+        const QMargins m = contentsMargins();
+        const int borde = 2 * (frameWidth() + margin());
+        return {ancho + m.left() + m.right() + borde, fm.height() + m.top() + m.bottom() + borde};
+    }
+
+    QString total_;
+    QString entero_;
+    QString centavos_;
 };
 
 QFrame* tarjeta(QWidget* parent) {
@@ -331,9 +402,12 @@ QWidget* VentaView::construir_columna_derecha() {
     resumen_impuestos_->setObjectName(QStringLiteral("DescripcionModulo"));
     resumen_impuestos_->setTextFormat(Qt::RichText);
     resumen_impuestos_->setWordWrap(true);
-    total_ = etiqueta(total_con_centavos_elevados(QStringLiteral("$ 0,00")), QStringLiteral("MontoTotal"),
-                      tarjeta_totales_);
-    total_->setTextFormat(Qt::RichText);
+    auto* total = new EtiquetaTotal(tarjeta_totales_);
+    total->setObjectName(QStringLiteral("MontoTotal"));
+    total->setTextFormat(Qt::RichText);
+    total->setTextInteractionFlags(Qt::NoTextInteraction);
+    total->mostrar(QStringLiteral("$ 0,00"));
+    total_ = total;
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totales->addWidget(promociones_);
     totales->addWidget(descuento_);
@@ -491,7 +565,7 @@ void VentaView::refrescar_carrito(const std::vector<LineaCarritoVista>& items, c
     ajustar_filas_carrito();
     ajustar_columnas();
 
-    total_->setText(total_con_centavos_elevados(total));
+    static_cast<EtiquetaTotal*>(total_)->mostrar(total);
     tarjeta_totales_->update();
 
     const int lineas = carrito_->lineas();

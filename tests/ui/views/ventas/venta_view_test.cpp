@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QImage>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -286,6 +287,50 @@ TEST_F(VentaViewTest, ElPieCuentaItemsKilosYUnidades) {
     EXPECT_EQ(v.etiqueta_total()->text(), QStringLiteral("$ 0<sup>,00</sup>"));
     v.refrescar_carrito({}, QStringLiteral("<Sin total>"));
     EXPECT_EQ(v.etiqueta_total()->text(), QStringLiteral("&lt;Sin total&gt;"));
+}
+
+TEST_F(VentaViewTest, ElTotalMuestraLosCentavosElevadosYMasChicos) {
+    QLabel* total = v.etiqueta_total();
+    QFont fuente = total->font();
+    fuente.setPixelSize(30);
+    total->setFont(fuente);
+    // The ink of the label's image left and right of column `corte`: its top and bottom rows.
+    const auto tinta = [total](int desde, int hasta) {
+        QImage img(total->size(), QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        total->render(&img);
+        int arriba = img.height(), abajo = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = std::max(0, desde); x < std::min(img.width(), hasta); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    arriba = std::min(arriba, y);
+                    abajo = std::max(abajo, y);
+                }
+        return std::pair{arriba, abajo};
+    };
+    const QSize antes = total->sizeHint();
+    v.refrescar_carrito(ABC, QStringLiteral("$ 1.234,56"));
+    const QSize con_miles = total->sizeHint();
+    EXPECT_GT(con_miles.width(), antes.width()) << "the hint follows the text";
+    EXPECT_GE(con_miles.height(), QFontMetrics(fuente).height());
+    total->resize(con_miles);
+    QFont chica = fuente;
+    chica.setPixelSize(20);
+    const int corte = total->contentsRect().right() + 1 - QFontMetrics(chica).horizontalAdvance(QStringLiteral(",56"));
+    const auto [arriba_entero, abajo_entero] = tinta(0, corte);
+    const auto [arriba_centavos, abajo_centavos] = tinta(corte + 1, total->width());
+    ASSERT_GE(abajo_entero, 0);
+    ASSERT_GE(abajo_centavos, 0);
+    EXPECT_LT(abajo_centavos, abajo_entero - 5) << "raised";
+    EXPECT_LT(abajo_centavos - arriba_centavos, abajo_entero - arriba_entero) << "smaller";
+    EXPECT_LE(std::abs(arriba_centavos - arriba_entero), 3) << "level with the figures' tops";
+
+    // Without cents the text is drawn as it comes, all in one size.
+    v.refrescar_carrito({}, QStringLiteral("Sin total"));
+    total->resize(total->sizeHint());
+    EXPECT_EQ(total->sizeHint().width(), QFontMetrics(fuente).horizontalAdvance(QStringLiteral("Sin total")) +
+                                             total->contentsMargins().left() + total->contentsMargins().right() +
+                                             2 * (total->frameWidth() + total->margin()));
 }
 
 TEST_F(VentaViewTest, SinEditarCantidadLasCeldasSonDeSoloLecturaYElDobleClicNoPide) {

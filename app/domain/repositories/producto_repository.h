@@ -40,6 +40,30 @@ private:
     std::size_t desde_ = 0;
 };
 
+// The price list's answer: active products narrowed by words and three reference filters, in
+// the order of the grid's sort keys.
+struct ConsultaListaPrecios {
+    // A grid column the answer is ordered by.
+    enum class Columna { CODIGO, NOMBRE, COSTO, VENTA, MARGEN };
+    struct Orden {
+        Columna columna = Columna::CODIGO;
+        bool descendente = false;
+    };
+    // Lower-cased words, each to be found in the code or the name. The search is only a
+    // pre-filter: it answers every product that holds them and may answer more (a code or a
+    // name beyond ASCII), which the caller tests again.
+    std::vector<std::string> palabras;
+    // Each list holds the accepted ids of one reference, none standing for "unassigned"; an
+    // empty list accepts every product.
+    std::vector<std::optional<int64_t>> rubros;
+    std::vector<std::optional<int64_t>> marcas;
+    std::vector<std::optional<int64_t>> proveedores;
+    // Most significant first; the id (ascending) breaks the remaining ties. Equal keys tie; a
+    // margin (none for a cost of 0) sorts after every margin; codes holding a number sort by it,
+    // before the codes holding none, which sort like the names, by case-folded text.
+    std::vector<Orden> orden;
+};
+
 // Products. Lookups and searches return inactive products too; callers filter.
 // After insertion, stock changes only through `mover_stock` and is read with `obtener_stock`.
 class IProductoRepository {
@@ -86,6 +110,13 @@ public:
     virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                                bool permitir_negativo = true) = 0;
     virtual Decimal obtener_stock(int64_t producto_id) = 0;
+    // How many products are active.
+    virtual std::size_t contar_activos() { return listar_activos().size(); }
+    // The ids of the price list's answer, a slice at a time. The base form has no search of its
+    // own: it answers none.
+    virtual std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios&) {
+        return std::make_unique<BusquedaEnLista>(std::vector<int64_t>{});
+    }
     // The stored products among `ids`, each once, in no stated order; ids not stored are left
     // out. The base form reads them one by one.
     virtual std::vector<Producto> obtener_por_ids(const std::vector<int64_t>& ids) {

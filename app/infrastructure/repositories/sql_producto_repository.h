@@ -52,7 +52,12 @@ public:
     // words, each run in name and id order.
     std::unique_ptr<IBusquedaProductos> paginar_para_catalogo(const std::string& texto) override;
     std::unique_ptr<IBusquedaProductos> paginar_todos() override;
+    // Without a sort, from the id index a slice at a time; with one, the top slice first and the
+    // rest in one statement at the next call. The keys are SQL functions registered on the
+    // connection at the first call.
+    std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios& consulta) override;
     std::vector<Producto> listar_activos() override;
+    std::size_t contar_activos() override;
     std::vector<Producto> listar_todos() override;
     std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;
     std::vector<Producto> listar_para_panel_rapido(int limite) override;

@@ -133,6 +133,7 @@ QVariant ModeloListaPerezosa::data(const QModelIndex& indice, int rol) const {
         case Qt::DecorationRole: return c->icono;
         case Qt::ForegroundRole: return c->color;
         case Qt::TextAlignmentRole: return c->alineacion;
+        case Qt::FontRole: return c->fuente;
         case Qt::CheckStateRole: return c->marcada ? QVariant(*c->marcada ? Qt::Checked : Qt::Unchecked) : QVariant();
         default: return {};
     }

@@ -29,6 +29,7 @@ public:
         QVariant color{};       // Qt::ForegroundRole
         QVariant alineacion{};  // Qt::TextAlignmentRole
         std::optional<bool> marcada{};  // a check box the user may tick
+        QVariant fuente{};      // Qt::FontRole
     };
     using Fila = std::vector<Celda>;
 

@@ -1,6 +1,10 @@
 #include "ui/controllers/catalogo/precios_masivos_controller.h"
 
-#include <QTableWidget>
+#include <algorithm>
+#include <unordered_map>
+
+#include <QScopedValueRollback>
+#include <QStringList>
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/exportacion/exportar_lista_precios.h"
@@ -12,7 +16,9 @@
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
 #include "ui/controllers/catalogo/edicion_rapida_precio.h"
+#include "ui/busqueda.h"
 #include "ui/mensajes.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "ui/impresion_etiquetas_gondola.h"
 #include "ui/textos_fecha.h"
 #include "ui/views/catalogo/imprimir_etiquetas_dialog.h"
@@ -80,20 +86,28 @@ PreciosMasivosController::PreciosMasivosController(PreciosMasivosView& view, Pre
     connect(&view_, &PreciosMasivosView::solicitar_exportar, this, &PreciosMasivosController::exportar);
     connect(&view_, &PreciosMasivosView::solicitar_imprimir_etiquetas, this,
             &PreciosMasivosController::imprimir_etiquetas);
+    connect(&view_, &PreciosMasivosView::consulta_cambiada, this, [this] {
+        if (cargado_ && !restableciendo_) mostrar_consulta();
+    });
 }
 
 void PreciosMasivosController::recargar() {
     cargado_ = true;
-    cargar_opciones(true);
+    {
+        const QScopedValueRollback<bool> sin_respuestas(restableciendo_, true);
+        cargar_opciones(true);
+    }
     refrescar_grilla();
 }
 
 void PreciosMasivosController::restablecer() {
-    if (!cargado_) {
+    {
+        // The view's own changes wait for the refill below.
+        const QScopedValueRollback<bool> sin_respuestas(restableciendo_, true);
+        if (!cargado_) cargar_opciones(false);
         cargado_ = true;
-        cargar_opciones(false);
+        view_.restablecer();
     }
-    view_.restablecer();
     refrescar_grilla();
 }
 
@@ -110,57 +124,125 @@ void PreciosMasivosController::cargar_opciones(bool propagar_rechazo) {
 }
 
 void PreciosMasivosController::refrescar_grilla() {
-    std::vector<Producto> candidatos;
+    view_.olvidar_ordenes_previos();
+    std::size_t total = 0;
     try {
-        candidatos = precio_masivo_.listar_candidatos(usuario_, FiltrosPrecio{});
+        total = precio_masivo_.contar_lista_precios(usuario_);
     } catch (const DomainError& e) {
-        productos_.clear();
-        view_.refrescar_grilla({});
+        view_.mostrar({}, {});
         view_.actualizar_contador(QString::fromUtf8(e.what()));
         return;
     }
-    productos_.clear();
-    std::vector<int64_t> ids;
-    for (const Producto& p : candidatos) {
-        if (!p.id) continue;
-        productos_.emplace(*p.id, p);
-        ids.push_back(*p.id);
+    if (mostrar_consulta()) view_.actualizar_contador(QString::number(total) + QStringLiteral(" producto(s)"));
+}
+
+bool PreciosMasivosController::mostrar_consulta() {
+    const QString consulta = view_.consulta();
+    ConsultaListaPrecios c;
+    const QStringList palabras = palabras_de_busqueda(consulta.toLower());
+    for (const QString& p : palabras) c.palabras.push_back(p.toStdString());
+    c.rubros = view_.tildados_familia();
+    c.marcas = view_.tildados_marca();
+    c.proveedores = view_.tildados_proveedor();
+    c.orden = view_.orden();
+    std::shared_ptr<IBusquedaProductos> listado;
+    try {
+        listado = precio_masivo_.paginar_lista_precios(usuario_, c);
+    } catch (const DomainError& e) {
+        view_.mostrar({}, {});
+        view_.actualizar_contador(QString::fromUtf8(e.what()));
+        return false;
     }
-    const auto ultimas = historial_.obtener_ultimas_fechas(ids);
+    // The threshold of this refill colours every row it shows.
     const Decimal umbral = config_->copia(&AppConfig::margen).minimo_saludable;
+    auto filas = [this, umbral](const std::vector<int64_t>& ids) { return filas_de(ids, umbral); };
+    if (palabras.isEmpty()) {
+        view_.mostrar([listado](std::size_t maximo) { return listado->siguientes(maximo); }, filas);
+        return true;
+    }
+    // The data base answers a superset of the words: each candidate is tested as the screen
+    // always tested its code and name.
+    struct Verificado {
+        std::vector<int64_t> pendientes;
+        std::size_t desde = 0;
+        bool agotado = false;
+    };
+    auto estado = std::make_shared<Verificado>();
+    auto siguientes = [this, listado, estado, consulta](std::size_t maximo) {
+        std::vector<int64_t> r;
+        while (r.size() < maximo) {
+            if (estado->desde < estado->pendientes.size()) {
+                const std::size_t n = std::min(maximo - r.size(), estado->pendientes.size() - estado->desde);
+                const auto inicio = estado->pendientes.begin() + static_cast<std::ptrdiff_t>(estado->desde);
+                r.insert(r.end(), inicio, inicio + static_cast<std::ptrdiff_t>(n));
+                estado->desde += n;
+                continue;
+            }
+            if (estado->agotado) break;
+            const std::size_t pedidas = std::max(maximo, ModeloListaPerezosa::PRIMER_TRAMO);
+            const std::vector<int64_t> candidatos = listado->siguientes(pedidas);
+            estado->agotado = candidatos.size() < pedidas;
+            std::unordered_map<int64_t, Producto> leidos;
+            for (Producto& p : producto_repo_.obtener_por_ids(candidatos)) leidos.emplace(*p.id, std::move(p));
+            estado->pendientes.clear();
+            estado->desde = 0;
+            for (const int64_t id : candidatos) {
+                const auto p = leidos.find(id);
+                if (p == leidos.end()) continue;
+                if (coincide_busqueda(consulta, {QString::fromStdString(p->second.codigo_interno),
+                                                 QString::fromStdString(p->second.nombre)}))
+                    estado->pendientes.push_back(id);
+            }
+        }
+        return r;
+    };
+    view_.mostrar(std::move(siguientes), filas);
+    return true;
+}
+
+std::vector<FilaPrecio> PreciosMasivosController::filas_de(const std::vector<int64_t>& ids, const Decimal& umbral) {
+    std::unordered_map<int64_t, Producto> leidos;
+    for (Producto& p : producto_repo_.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+    const auto ultimas = historial_.obtener_ultimas_fechas(ids);
     std::vector<FilaPrecio> filas;
-    filas.reserve(candidatos.size());
-    for (const Producto& p : candidatos) {
-        FilaPrecio f;
-        f.producto_id = p.id.value_or(0);
+    filas.reserve(ids.size());
+    for (const int64_t id : ids) {
+        FilaPrecio& f = filas.emplace_back();
+        f.producto_id = id;
+        const auto leido = leidos.find(id);
+        if (leido == leidos.end()) continue;  // gone since it was listed
+        const Producto& p = leido->second;
         f.codigo = QString::fromStdString(p.codigo_interno);
         f.nombre = QString::fromStdString(p.nombre);
         const Decimal costo = p.precio_costo.monto();
         const Decimal venta = p.precio_venta.monto();
         f.costo = texto_precio_entero(costo);
         f.venta = texto_precio_entero(venta);
-        f.clave_costo = costo;
-        f.clave_venta = venta;
         const auto margen = margen_sobre_costo(costo, venta);
         f.margen = texto_margen(margen);
-        f.clave_margen = margen;
         if (margen) f.color_margen = *margen >= umbral ? QStringLiteral("#16a34a") : QStringLiteral("#dc2626");
-        const auto ultima = p.id ? ultimas.find(*p.id) : ultimas.end();
+        const auto ultima = ultimas.find(id);
         f.ultima_actualizacion = ultima != ultimas.end() ? fecha_hora_texto(a_local(ultima->second)) : QStringLiteral("—");
         f.rubro_id = p.rubro_id;
         f.marca_id = p.marca_id;
         f.proveedor_id = p.proveedor_id;
-        filas.push_back(std::move(f));
     }
-    view_.refrescar_grilla(filas);
-    view_.actualizar_contador(QString::number(productos_.size()) + QStringLiteral(" producto(s)"));
+    return filas;
 }
 
 void PreciosMasivosController::editar_precio(int64_t producto_id) {
     const auto resultado =
         editar_precio_rapido(&view_, producto_id, producto_repo_, producto_service_, usuario_, ejecutar_editar);
-    if (resultado == ResultadoEdicionRapida::NO_ENCONTRADO || resultado == ResultadoEdicionRapida::GUARDADO)
-        refrescar_grilla();
+    if (resultado == ResultadoEdicionRapida::NO_ENCONTRADO) return refrescar_grilla();
+    if (resultado != ResultadoEdicionRapida::GUARDADO) return;
+    // Only the two prices changed: the same products answer, in the same order unless the sort
+    // reads a price, so the rows shown are only built again.
+    const auto& orden = view_.orden();
+    const bool lee_precios = std::any_of(orden.begin(), orden.end(), [](const ConsultaListaPrecios::Orden& o) {
+        return o.columna != ConsultaListaPrecios::Columna::CODIGO && o.columna != ConsultaListaPrecios::Columna::NOMBRE;
+    });
+    if (lee_precios || view_.olvidar_ordenes_previos()) return refrescar_grilla();
+    view_.refrescar_filas();
 }
 
 void PreciosMasivosController::exportar() {
@@ -168,18 +250,17 @@ void PreciosMasivosController::exportar() {
                                                   QStringLiteral("lista_de_precios.xlsx"), QStringLiteral("Excel (*.xlsx)"));
     if (!ruta) return;
     if (!ruta->toLower().endsWith(QStringLiteral(".xlsx"))) *ruta += QStringLiteral(".xlsx");
-    const QTableWidget* grilla = view_.grilla();
     std::vector<std::vector<std::string>> filas{{"Código", "Descripción", "Precio Costo", "Precio Venta", "Margen"}};
-    for (int f = 0; f < grilla->rowCount(); ++f) {
-        if (grilla->isRowHidden(f)) continue;
-        std::vector<std::string> fila;
-        for (int c = 0; c < 5; ++c) {
-            const QTableWidgetItem* celda = grilla->item(f, c);
-            fila.push_back(celda ? celda->text().toStdString() : std::string());
-        }
-        filas.push_back(std::move(fila));
-    }
+    const std::vector<int64_t> ids = view_.ids_visibles();
+    const Decimal umbral = config_->copia(&AppConfig::margen).minimo_saludable;
     try {
+        for (std::size_t desde = 0; desde < ids.size(); desde += TRAMO_LECTURA) {
+            const std::vector<int64_t> tramo(ids.begin() + static_cast<std::ptrdiff_t>(desde),
+                                             ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), desde + TRAMO_LECTURA)));
+            for (const FilaPrecio& f : filas_de(tramo, umbral))
+                filas.push_back({f.codigo.toStdString(), f.nombre.toStdString(), f.costo.toStdString(),
+                                 f.venta.toStdString(), f.margen.toStdString()});
+        }
         exportar_lista_precios(ruta->toStdString(), filas);
     } catch (const ErrorExportacion& e) {
         mensajes().advertencia(&view_, QStringLiteral("No se pudo exportar"), QString::fromUtf8(e.what()));
@@ -189,12 +270,20 @@ void PreciosMasivosController::exportar() {
 }
 
 void PreciosMasivosController::imprimir_etiquetas() {
-    std::vector<Producto> visibles;
-    for (const int64_t id : view_.ids_visibles()) {
-        const auto p = productos_.find(id);
-        if (p != productos_.end()) visibles.push_back(p->second);
+    // The products shown, in screen order, read a slice at a time.
+    const std::vector<int64_t> ids = view_.ids_visibles();
+    std::vector<EtiquetaGondola> etiquetas;
+    for (std::size_t desde = 0; desde < ids.size(); desde += TRAMO_LECTURA) {
+        const std::vector<int64_t> tramo(ids.begin() + static_cast<std::ptrdiff_t>(desde),
+                                         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), desde + TRAMO_LECTURA)));
+        std::unordered_map<int64_t, Producto> leidos;
+        for (Producto& p : producto_repo_.obtener_por_ids(tramo)) leidos.emplace(*p.id, std::move(p));
+        std::vector<Producto> visibles;
+        visibles.reserve(tramo.size());
+        for (const int64_t id : tramo)
+            if (auto p = leidos.find(id); p != leidos.end()) visibles.push_back(std::move(p->second));
+        for (EtiquetaGondola& e : construir_etiquetas(visibles)) etiquetas.push_back(std::move(e));
     }
-    const std::vector<EtiquetaGondola> etiquetas = construir_etiquetas(visibles);
     if (etiquetas.empty()) {
         mensajes().informacion(&view_, QStringLiteral("Sin productos"),
                                QStringLiteral("No hay productos para imprimir con los filtros actuales"));

@@ -603,8 +603,12 @@ std::string minusculas_ascii(std::string t);  // below, with the cache's searche
 
 std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios(const ConsultaListaPrecios& c) {
     {
-        auto s = ctx_.preparar("SELECT 1 FROM pragma_function_list WHERE name = 'varnel_clave_margen'");
-        if (!s.siguiente()) registrar_claves_lista_precios(ctx_.conexion().getHandle());
+        // The keys are registered on the connection the first time it sorts the list.
+        sqlite3* db = ctx_.conexion().getHandle();
+        sqlite3_stmt* prueba = nullptr;
+        const int rc = sqlite3_prepare_v2(db, "SELECT varnel_clave_margen(0, 0)", -1, &prueba, nullptr);
+        sqlite3_finalize(prueba);
+        if (rc != SQLITE_OK) registrar_claves_lista_precios(db);
     }
     // The condition holds only fixed pieces; every value is bound, in the order they appear.
     std::string condicion = "activo = 1";

@@ -1,0 +1,264 @@
+// The price list read a slice at a time gives the rows, texts and order that the grid gave when
+// it held every product and sorted, filtered and searched them in memory.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "ui/busqueda.h"
+#include "ui/controllers/catalogo/precios_masivos_controller.h"
+#include "ui/controllers/catalogo/precios_ui_fixture.h"
+#include "ui/views/catalogo/precios_masivos_view.h"
+#include "ui/widgets/celda_tabla.h"
+#include "ui/widgets/lista_perezosa.h"
+
+namespace varnel {
+namespace {
+
+struct Clic {
+    int columna;
+    Qt::SortOrder sentido;
+};
+
+struct Caso {
+    const char* busqueda;
+    std::vector<const char*> familias;  // option texts ticked
+    std::vector<const char*> marcas;
+    std::vector<const char*> proveedores;
+    std::vector<Clic> clics;
+    bool recargar_al_final = false;  // F5 after the clicks: the refill sorts by the last header only
+};
+
+class PreciosPerezosaTest : public pruebas::PreciosUiTest {
+protected:
+    void SetUp() override {
+        const Rubro bebidas = catalogo.crear_rubro(admin, "Bebidas");
+        const Rubro aguas = catalogo.crear_rubro(admin, "Aguas", bebidas.id);
+        const Marca arcor = catalogo.crear_marca(admin, "Arcor");
+        const Marca ledesma = catalogo.crear_marca(admin, "Ledesma");
+        const Proveedor sur = proveedor("Sur");
+        const Proveedor norte = proveedor("Norte");
+        const std::optional<int64_t> rubros[] = {bebidas.id, aguas.id, std::nullopt};
+        const std::optional<int64_t> marcas[] = {arcor.id, std::nullopt, ledesma.id, std::nullopt};
+        const std::optional<int64_t> proveedores[] = {std::nullopt, sur.id, norte.id};
+        const char* nombres[] = {"Agua 2L", "agua mineral", "ÁGUA con gas", "Ñandú", "ñoquis", "Zapallo", "zapallo",
+                                 "Yerba İnca", "Café", "CAFE", "Arroz", "arroz integral", "Sal fina", "Fideos 500g"};
+        // Equal margins from other prices (150/100 and 300/200), no margin (cost 0), negative ones.
+        const char* costos[] = {"0", "100", "200", "1234.50", "1235.50", "999.99", "0.01", "100", "333.33"};
+        const char* ventas[] = {"150", "300", "950", "1300", "1299.60", "1500000.00", "0", "150", "999.99", "1890"};
+        // Every code holds a number: leading zeros, thousands dots and a decimal comma tie or not.
+        for (int i = 0; i < 180; ++i) {
+            std::string codigo = std::to_string(i);
+            if (i % 7 == 3) codigo = "0" + codigo;
+            if (i % 11 == 5) codigo = "A-" + codigo;
+            if (i % 13 == 6) codigo = std::to_string(i / 10) + "," + std::to_string(i % 10) + "x";
+            if (i == 40) codigo = "1.234";
+            if (i == 41) codigo = "1234";
+            Producto p = pruebas::producto_nuevo(codigo, nombres[i % std::size(nombres)] +
+                                                            (i % 3 == 0 ? std::string() : " " + std::to_string(i % 5)));
+            p.precio_costo = Dinero(costos[i % std::size(costos)]);
+            p.precio_venta = Dinero(ventas[(i * 7) % std::size(ventas)]);
+            p.rubro_id = rubros[i % 3];
+            p.marca_id = marcas[(i / 3) % 4];
+            p.proveedor_id = proveedores[(i / 2) % 3];
+            p.activo = i % 17 != 9;
+            productos.guardar(p);
+        }
+        ctx->commit();
+    }
+
+    static void tildar(FiltroMultipleBoton* filtro, const char* etiqueta) {
+        for (QAction* a : filtro->menu_opciones()->actions())
+            if (a->text() == QString::fromUtf8(etiqueta)) a->trigger();
+    }
+
+    // The grid as it was: every candidate in one QTableWidget, sorted by the header clicks in
+    // turn and its rows hidden by the search and the filters. Its visible rows' texts, in order.
+    std::vector<std::string> como_antes(const Caso& caso) {
+        const auto candidatos = precio_masivo.listar_candidatos(gerente, FiltrosPrecio{});
+        const auto nombres_rubro = nombres(catalogo.listar_rubros());
+        const auto nombres_marca = nombres(catalogo.listar_marcas());
+        const auto nombres_prov = nombres(proveedor_service.listar(gerente));
+        QTableWidget g(0, 5);
+        std::vector<Clic> clics = caso.clics;
+        if (caso.recargar_al_final && !clics.empty()) clics = {clics.back()};
+        g.setRowCount(int(candidatos.size()));
+        std::vector<const Producto*> por_fila;
+        for (int f = 0; f < int(candidatos.size()); ++f) {
+            const Producto& p = candidatos[std::size_t(f)];
+            const Decimal costo = p.precio_costo.monto();
+            const Decimal venta = p.precio_venta.monto();
+            const auto margen = margen_sobre_costo(costo, venta);
+            auto* codigo = new CeldaTabla(QString::fromStdString(p.codigo_interno));
+            codigo->setData(Qt::UserRole, QVariant::fromValue<qint64>(f));
+            g.setItem(f, 0, codigo);
+            g.setItem(f, 1, new CeldaTabla(QString::fromStdString(p.nombre), true));
+            g.setItem(f, 2, new CeldaTabla(texto_precio_entero(costo), costo));
+            g.setItem(f, 3, new CeldaTabla(texto_precio_entero(venta), venta));
+            g.setItem(f, 4, new CeldaTabla(texto_margen(margen), margen));
+            por_fila.push_back(&p);
+        }
+        g.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        g.setSortingEnabled(true);
+        for (const Clic& c : clics) g.sortByColumn(c.columna, c.sentido);
+        auto pasa = [](const std::vector<const char*>& tildados, const std::optional<int64_t>& ref,
+                       const std::map<int64_t, std::string>& nombres) {
+            if (tildados.empty()) return true;
+            for (const char* t : tildados) {
+                if (std::string(t) == "Sin asignar" ? !ref : ref && nombres.at(*ref) == t) return true;
+            }
+            return false;
+        };
+        const QString consulta = QString::fromUtf8(caso.busqueda).trimmed().toLower();
+        std::vector<std::string> r;
+        for (int f = 0; f < g.rowCount(); ++f) {
+            const Producto& p = *por_fila[std::size_t(g.item(f, 0)->data(Qt::UserRole).toLongLong())];
+            if (!coincide_busqueda(consulta, {g.item(f, 0)->text(), g.item(f, 1)->text()})) continue;
+            if (!pasa(caso.familias, p.rubro_id, nombres_rubro) || !pasa(caso.marcas, p.marca_id, nombres_marca) ||
+                !pasa(caso.proveedores, p.proveedor_id, nombres_prov))
+                continue;
+            QStringList fila;
+            for (int c = 0; c < 5; ++c) fila << g.item(f, c)->text();
+            r.push_back(fila.join(" | ").toStdString());
+        }
+        return r;
+    }
+
+    template <class Registros>
+    static std::map<int64_t, std::string> nombres(const Registros& registros) {
+        std::map<int64_t, std::string> r;
+        for (const auto& x : registros) {
+            if constexpr (requires { x.razon_social; }) r[*x.id] = x.razon_social;
+            else r[*x.id] = x.nombre;
+        }
+        return r;
+    }
+
+    // The lazy page's rows shown, in order, every id read.
+    std::vector<std::string> ahora(PreciosMasivosView& v) {
+        std::vector<std::string> r;
+        const auto ids = v.ids_visibles();
+        QAbstractItemModel* m = v.grilla()->model();
+        EXPECT_EQ(int(ids.size()), m->rowCount());
+        for (int f = 0; f < m->rowCount(); ++f) {
+            QStringList fila;
+            for (int c = 0; c < 5; ++c) fila << m->index(f, c).data().toString();
+            r.push_back(fila.join(" | ").toStdString());
+        }
+        return r;
+    }
+
+    std::shared_ptr<AppConfig> config = std::make_shared<AppConfig>();
+};
+
+TEST_F(PreciosPerezosaTest, LasMismasFilasEnElMismoOrdenQueLaGrillaCompleta) {
+    const Qt::SortOrder A = Qt::AscendingOrder;
+    const Qt::SortOrder D = Qt::DescendingOrder;
+    const Caso casos[] = {
+        {"", {}, {}, {}, {}},
+        {"a", {}, {}, {}, {}},
+        {"AG", {}, {}, {}, {{3, A}}},
+        {"agua 2", {}, {}, {}, {{4, D}}},
+        {"  a   o ", {}, {}, {}, {{2, A}}},
+        {"ñ", {}, {}, {}, {{1, A}}},
+        {"Ñan", {}, {}, {}, {{0, D}}},
+        {"á", {}, {}, {}, {}},
+        {"i̇", {}, {}, {}, {}},
+        {"12", {}, {}, {}, {{0, A}}},
+        {"cafe", {}, {}, {}, {{1, D}}},
+        {"zz", {}, {}, {}, {{3, A}}},
+        {"", {}, {"Sin asignar"}, {}, {{4, A}}},
+        {"", {"Bebidas", "Sin asignar"}, {}, {}, {{2, D}}},
+        {"", {"Aguas"}, {"Arcor", "Ledesma"}, {"Sur"}, {{3, D}}},
+        {"a", {}, {}, {"Sin asignar", "Norte"}, {{0, A}}},
+        // Earlier headers break the ties of the later ones, until a refill.
+        {"", {}, {}, {}, {{2, A}, {4, A}}},
+        {"", {}, {}, {}, {{1, A}, {3, D}, {4, D}}},
+        {"a", {}, {}, {}, {{0, D}, {2, A}, {0, A}}},
+        {"", {}, {}, {}, {{1, D}, {3, A}}, true},
+        {"", {}, {}, {}, {{4, D}, {1, A}, {2, D}}},
+    };
+    for (const Caso& caso : casos) {
+        const std::string nombre = std::string("«") + caso.busqueda + "» " + std::to_string(caso.clics.size()) + " clics";
+        PreciosMasivosView vista;
+        PreciosMasivosController controlador(vista, precio_masivo, catalogo, producto_service, productos, historial,
+                                             proveedor_service, gerente, config);
+        controlador.restablecer();
+        for (const Clic& c : caso.clics) vista.grilla()->sortByColumn(c.columna, c.sentido);
+        vista.busqueda()->setText(QString::fromUtf8(caso.busqueda));
+        for (const char* t : caso.familias) tildar(vista.filtro_familia(), t);
+        for (const char* t : caso.marcas) tildar(vista.filtro_marca(), t);
+        for (const char* t : caso.proveedores) tildar(vista.filtro_proveedor(), t);
+        if (caso.recargar_al_final) controlador.recargar();
+        const auto esperadas = como_antes(caso);
+        const auto obtenidas = ahora(vista);
+        EXPECT_EQ(obtenidas.size(), esperadas.size()) << nombre;
+        for (std::size_t i = 0; i < std::min(obtenidas.size(), esperadas.size()); ++i)
+            if (obtenidas[i] != esperadas[i]) {
+                ADD_FAILURE() << nombre << ": row " << i << " is " << obtenidas[i] << ", was " << esperadas[i];
+                break;
+            }
+        EXPECT_EQ(vista.contador()->text(), "169 producto(s)") << nombre;
+    }
+}
+
+TEST_F(PreciosPerezosaTest, LosTramosDeCualquierTamanoDanLaMismaRespuesta) {
+    using C = ConsultaListaPrecios::Columna;
+    ConsultaListaPrecios sin_orden;
+    ConsultaListaPrecios por_margen{.palabras = {"a"}, .orden = {{C::MARGEN, true}, {C::NOMBRE, false}}};
+    ConsultaListaPrecios filtrada{.palabras = {"ñ"}, .marcas = {std::nullopt}, .orden = {{C::VENTA, false}}};
+    for (const ConsultaListaPrecios* c : {&sin_orden, &por_margen, &filtrada}) {
+        std::vector<int64_t> de_una_vez = precio_masivo.paginar_lista_precios(gerente, *c)->siguientes(100000);
+        for (std::size_t tramo : {1u, 2u, 7u, 64u}) {
+            auto listado = precio_masivo.paginar_lista_precios(gerente, *c);
+            std::vector<int64_t> ids;
+            for (std::vector<int64_t> r; !(r = listado->siguientes(tramo)).empty();) {
+                EXPECT_LE(r.size(), tramo);
+                ids.insert(ids.end(), r.begin(), r.end());
+            }
+            EXPECT_EQ(ids, de_una_vez) << tramo;
+        }
+        EXPECT_FALSE(de_una_vez.empty());
+    }
+    EXPECT_THROW(precio_masivo.paginar_lista_precios(sin_permiso, sin_orden), PermisoDenegadoError);
+}
+
+TEST_F(PreciosPerezosaTest, LaEntradaLeeUnTramoYNoElCatalogo) {
+    for (int i = 0; i < 600; ++i) productos.guardar(pruebas::producto_nuevo("X" + std::to_string(i), "Extra"));
+    ctx->commit();
+    PreciosMasivosView vista;
+    vista.resize(1000, 600);
+    vista.show();
+    PreciosMasivosController controlador(vista, precio_masivo, catalogo, producto_service, productos, historial,
+                                         proveedor_service, gerente, config);
+    // The rows every statement hands back while the page is entered and painted.
+    int filas = 0;
+    sqlite3* db = ctx->conexion().getHandle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_ROW,
+        [](unsigned, void* n, void*, void*) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &filas);
+    controlador.restablecer();
+    vista.grilla()->viewport()->repaint();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(vista.grilla()->model()->rowCount(), int(ModeloListaPerezosa::PRIMER_TRAMO));
+    // One slice of ids and the rows of the pages painted, not 769 products.
+    EXPECT_LE(filas, int(ModeloListaPerezosa::PRIMER_TRAMO) + 2 * ModeloListaPerezosa::FILAS_POR_PAGINA + 40);
+    vista.grilla()->sortByColumn(4, Qt::DescendingOrder);
+    EXPECT_EQ(vista.grilla()->model()->rowCount(), int(ModeloListaPerezosa::PRIMER_TRAMO));
+}
+
+}  // namespace
+}  // namespace varnel

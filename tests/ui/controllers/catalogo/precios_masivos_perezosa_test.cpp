@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "infrastructure/persistence/claves_lista_precios.h"
 #include "ui/busqueda.h"
 #include "ui/controllers/catalogo/precios_masivos_controller.h"
 #include "ui/controllers/catalogo/precios_ui_fixture.h"
@@ -258,6 +259,41 @@ TEST_F(PreciosPerezosaTest, LaEntradaLeeUnTramoYNoElCatalogo) {
     EXPECT_LE(filas, int(ModeloListaPerezosa::PRIMER_TRAMO) + 2 * ModeloListaPerezosa::FILAS_POR_PAGINA + 40);
     vista.grilla()->sortByColumn(4, Qt::DescendingOrder);
     EXPECT_EQ(vista.grilla()->model()->rowCount(), int(ModeloListaPerezosa::PRIMER_TRAMO));
+}
+
+// The keys SQL sorts by order every pair of values as the grid's cells compare them.
+TEST(ClavesListaPrecios, OrdenanComoLasCeldasDeLaGrilla) {
+    auto signo = [](int c) { return (c > 0) - (c < 0); };
+    auto orden_clave = [&](const std::string& a, const std::string& b) { return signo(a.compare(b)); };
+    auto orden_celda = [](const CeldaTabla& a, const CeldaTabla& b) { return (b < a) - (a < b); };
+    const char* decimales[] = {"0", "0.00", "-0.5", "-0.50", "-12", "-12.1", "-1.25", "0.001", "0.01", "0.1",
+                               "1", "1.000", "9.99", "10", "12.5", "100", "1234.5", "99999999999.99",
+                               "-99999999999.99", "0.0000000000000000000000000001", "3.3333333333333333333333333333"};
+    for (const char* a : decimales)
+        for (const char* b : decimales)
+            EXPECT_EQ(orden_clave(clave_decimal(Decimal(a)), clave_decimal(Decimal(b))),
+                      orden_celda(CeldaTabla("", Decimal(a)), CeldaTabla("", Decimal(b))))
+                << a << " / " << b;
+    // Codes that all hold a number, and names: each compared as its cell.
+    const char* codigos[] = {"1", "01", "10", "9", "A-12", "-3", "1.234", "1234", "7,5x", "7,50", "x7", "12a", "0"};
+    for (const char* a : codigos)
+        for (const char* b : codigos)
+            EXPECT_EQ(orden_clave(clave_codigo(a), clave_codigo(b)),
+                      orden_celda(CeldaTabla(QString::fromUtf8(a)), CeldaTabla(QString::fromUtf8(b))))
+                << a << " / " << b;
+    const char* nombres[] = {"agua", "Agua", "AGUA", "ÁGUA", "água", "agua 2", "agua2", "Ñandú", "ñandu", "nandu",
+                             "Zapallo", "zapallo", "İnca", "inca", "ß", "ss", "Straße", "Ω", "ω", "😀", "", "a b", "ab"};
+    for (const char* a : nombres)
+        for (const char* b : nombres)
+            EXPECT_EQ(orden_clave(clave_texto(a), clave_texto(b)),
+                      orden_celda(CeldaTabla(QString::fromUtf8(a), true), CeldaTabla(QString::fromUtf8(b), true)))
+                << a << " / " << b;
+    // The margin: none for a cost of 0, the exact quotient otherwise (equal ratios tie).
+    EXPECT_FALSE(margen_exacto(Decimal("0.00"), Decimal(10)));
+    EXPECT_EQ(clave_decimal(*margen_exacto(Decimal(100), Decimal(150))),
+              clave_decimal(*margen_exacto(Decimal(200), Decimal(300))));
+    EXPECT_LT(clave_decimal(*margen_exacto(Decimal("333.33"), Decimal("999.99"))),
+              clave_decimal(*margen_exacto(Decimal("333.33"), Decimal("1000.00"))));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "infrastructure/repositories/sql_stock_movimiento_repository.h"
 #include "infrastructure/fecha/fecha.h"
 #include "medicion.h"
+#include "teclado.h"
 #include "services/autorizacion.h"
 #include "services/catalogo_service.h"
 #include "services/precio_masivo_service.h"
@@ -312,21 +313,7 @@ struct PaginaCruda {
     }
 };
 
-// The key that completes `texto` typed in `campo` (the rest set before, without signals), then
-// the table painted.
-void teclear(QLineEdit& campo, QAbstractItemView& tabla, const std::string& texto) {
-    {
-        const QSignalBlocker silencio(campo);
-        campo.setText(QString::fromUtf8(texto.substr(0, texto.size() - 1)));
-    }
-    campo.setFocus();
-    const QString tecla(QChar::fromLatin1(texto.back()));
-    QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, tecla);
-    QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, tecla);
-    QApplication::sendEvent(&campo, &pulsada);
-    QApplication::sendEvent(&campo, &soltada);
-    tabla.viewport()->repaint();
-}
+using bench::teclear;
 
 enum class Medida : int64_t { entrada, tecla_a, tecla_palabras, tecla_nada, orden_margen };
 const char* const NOMBRES[] = {"entrada", "tecla/a", "tecla/yerba suave", "tecla/zzz", "orden/margen"};

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,10 +51,11 @@ struct ConsultaListaPrecios {
         Columna columna = Columna::CODIGO;
         bool descendente = false;
     };
-    // Lower-cased words, each to be found in the code or the name. The search is only a
-    // pre-filter: it answers every product that holds them and may answer more (a code or a
-    // name beyond ASCII), which the caller tests again.
+    // Lower-cased words, each to be found in the code or the name. A code and a name within
+    // ASCII are searched for them directly (ASCII letters fold to lower case); a product whose
+    // code or name goes beyond ASCII is asked of `coincide` when it is given, else answered.
     std::vector<std::string> palabras;
+    std::function<bool(std::string_view codigo, std::string_view nombre)> coincide;
     // Each list holds the accepted ids of one reference, none standing for "unassigned"; an
     // empty list accepts every product.
     std::vector<std::optional<int64_t>> rubros;

@@ -69,6 +69,12 @@ void funcion_margen(sqlite3_context* c, int, sqlite3_value** v) {
     });
 }
 
+void funcion_coincide(sqlite3_context* c, int, sqlite3_value** v) {
+    const auto* prueba = static_cast<const PruebaTextos*>(sqlite3_value_pointer(v[0], TIPO_PRUEBA));
+    if (!prueba || !*prueba) return sqlite3_result_int(c, 1);
+    protegido(c, [&] { sqlite3_result_int(c, (*prueba)(texto_de(v[1]), texto_de(v[2])) ? 1 : 0); });
+}
+
 }  // namespace
 
 std::string clave_decimal(const Decimal& valor) {
@@ -160,6 +166,9 @@ void registrar_claves_lista_precios(sqlite3* db) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "varnel_clave_margen", 2, FLAGS, nullptr, funcion_margen, nullptr,
                                         nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "varnel_coincide", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                        funcion_coincide, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw ErrorBaseDatos(std::string("No se pudieron registrar las claves de la lista de precios: ") +
                                  sqlite3_errmsg(db),

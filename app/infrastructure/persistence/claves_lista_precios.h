@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ std::optional<Decimal> margen_exacto(const Decimal& costo, const Decimal& venta)
 //   varnel_clave_texto(texto)            -> clave_texto
 //   varnel_clave_margen(costo, venta)    -> clave_decimal of the margin of the two prices read to
 //                                           the cent, NULL for a cost of 0
+//   varnel_coincide(prueba, codigo, nombre) -> 1 when the test bound as a pointer of type
+//                                           TIPO_PRUEBA answers true for the two texts, else 0
 void registrar_claves_lista_precios(sqlite3* db);
+
+// The pointer type of the test varnel_coincide takes (a PruebaTextos*), for sqlite3_bind_pointer.
+inline constexpr const char* TIPO_PRUEBA = "varnel_prueba_textos";
+using PruebaTextos = std::function<bool(std::string_view codigo, std::string_view nombre)>;
 
 }  // namespace varnel

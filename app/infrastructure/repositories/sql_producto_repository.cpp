@@ -619,21 +619,24 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios
         if (!es_ascii(p)) solo_no_ascii = true;
         else if (palabras.size() < PALABRAS_EN_SQL) palabras.push_back(minusculas_ascii(p));
     }
-    if (solo_no_ascii || !palabras.empty()) {
-        // A code or a name beyond ASCII is left to the caller; an ASCII one lower-cases as the
-        // screen does, so the words are found in it here.
-        condicion += " AND (length(CAST(codigo_interno AS BLOB)) <> length(codigo_interno) OR "
-                     "length(CAST(nombre AS BLOB)) <> length(nombre)";
-        if (!solo_no_ascii) {
-            condicion += " OR (";
+    const bool con_palabras = solo_no_ascii || !palabras.empty();
+    auto prueba = std::make_shared<PruebaTextos>(con_palabras ? c.coincide : PruebaTextos{});
+    if (con_palabras) {
+        // An ASCII code and name lower-case as the screen does, so the words are found in them
+        // here; beyond ASCII the caller's test decides.
+        constexpr const char* NO_ASCII = "(length(CAST(codigo_interno AS BLOB)) <> length(codigo_interno) OR "
+                                         "length(CAST(nombre AS BLOB)) <> length(nombre))";
+        if (solo_no_ascii) {
+            palabras.clear();
+            condicion += std::string(" AND ") + NO_ASCII;
+        } else {
+            condicion += std::string(" AND (") + NO_ASCII + " OR (";
             for (std::size_t i = 0; i < palabras.size(); ++i)
                 condicion += std::string(i ? " AND " : "") +
                              "(instr(lower(codigo_interno), ?) > 0 OR instr(lower(nombre), ?) > 0)";
-            condicion += ")";
-        } else {
-            palabras.clear();
+            condicion += "))";
         }
-        condicion += ")";
+        condicion += std::string(" AND (NOT ") + NO_ASCII + " OR varnel_coincide(?, codigo_interno, nombre))";
     }
     struct Filtro {
         std::string ids;
@@ -670,12 +673,13 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios
                 break;
         }
     }
-    auto vincular = [palabras, filtros](Sentencia& s) {
+    auto vincular = [palabras, filtros, con_palabras, prueba](Sentencia& s) {
         int i = 1;
         for (const std::string& p : palabras) {
             s.vincular(i++, p);
             s.vincular(i++, p);
         }
+        if (con_palabras) sqlite3_bind_pointer(s.nativa(), i++, prueba.get(), TIPO_PRUEBA, nullptr);
         for (const Filtro& f : filtros) {
             s.vincular(i++, f.ids);
             s.vincular(i++, f.sin_asignar);

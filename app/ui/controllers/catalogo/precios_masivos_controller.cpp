@@ -11,6 +11,7 @@
 #include "infrastructure/fecha/fecha.h"
 #include "infrastructure/hardware/impresora_etiquetas_escpos.h"
 #include "infrastructure/hardware/impresoras_windows.h"
+#include "infrastructure/persistence/claves_lista_precios.h"
 #include "services/catalogo_service.h"
 #include "services/precio_masivo_service.h"
 #include "services/producto_service.h"
@@ -18,7 +19,6 @@
 #include "ui/controllers/catalogo/edicion_rapida_precio.h"
 #include "ui/busqueda.h"
 #include "ui/mensajes.h"
-#include "ui/widgets/lista_perezosa.h"
 #include "ui/impresion_etiquetas_gondola.h"
 #include "ui/textos_fecha.h"
 #include "ui/views/catalogo/imprimir_etiquetas_dialog.h"
@@ -27,8 +27,6 @@
 namespace varnel {
 
 namespace {
-
-const Decimal CIEN{100};
 
 // "1.234.567" from the digits of a whole number.
 QString con_miles(const QString& digitos) {
@@ -58,8 +56,8 @@ QString texto_precio_entero(const Decimal& monto) {
 }
 
 std::optional<Decimal> margen_sobre_costo(const Decimal& costo, const Decimal& venta) {
-    if (costo.es_cero()) return std::nullopt;
-    return ((venta - costo) * CIEN).dividir_significativas(costo);
+    // The same quotient the data base sorts the column by.
+    return margen_exacto(costo, venta);
 }
 
 QString texto_margen(const std::optional<Decimal>& margen) {
@@ -139,12 +137,17 @@ void PreciosMasivosController::refrescar_grilla() {
 bool PreciosMasivosController::mostrar_consulta() {
     const QString consulta = view_.consulta();
     ConsultaListaPrecios c;
-    const QStringList palabras = palabras_de_busqueda(consulta.toLower());
-    for (const QString& p : palabras) c.palabras.push_back(p.toStdString());
+    for (const QString& p : palabras_de_busqueda(consulta.toLower())) c.palabras.push_back(p.toStdString());
     c.rubros = view_.tildados_familia();
     c.marcas = view_.tildados_marca();
     c.proveedores = view_.tildados_proveedor();
     c.orden = view_.orden();
+    // The test the grid always made of a row's code and name, for the products the data base
+    // cannot decide alone.
+    c.coincide = [consulta](std::string_view codigo, std::string_view nombre) {
+        return coincide_busqueda(consulta, {QString::fromUtf8(codigo.data(), qsizetype(codigo.size())),
+                                            QString::fromUtf8(nombre.data(), qsizetype(nombre.size()))});
+    };
     std::shared_ptr<IBusquedaProductos> listado;
     try {
         listado = precio_masivo_.paginar_lista_precios(usuario_, c);
@@ -155,48 +158,8 @@ bool PreciosMasivosController::mostrar_consulta() {
     }
     // The threshold of this refill colours every row it shows.
     const Decimal umbral = config_->copia(&AppConfig::margen).minimo_saludable;
-    auto filas = [this, umbral](const std::vector<int64_t>& ids) { return filas_de(ids, umbral); };
-    if (palabras.isEmpty()) {
-        view_.mostrar([listado](std::size_t maximo) { return listado->siguientes(maximo); }, filas);
-        return true;
-    }
-    // The data base answers a superset of the words: each candidate is tested as the screen
-    // always tested its code and name.
-    struct Verificado {
-        std::vector<int64_t> pendientes;
-        std::size_t desde = 0;
-        bool agotado = false;
-    };
-    auto estado = std::make_shared<Verificado>();
-    auto siguientes = [this, listado, estado, consulta](std::size_t maximo) {
-        std::vector<int64_t> r;
-        while (r.size() < maximo) {
-            if (estado->desde < estado->pendientes.size()) {
-                const std::size_t n = std::min(maximo - r.size(), estado->pendientes.size() - estado->desde);
-                const auto inicio = estado->pendientes.begin() + static_cast<std::ptrdiff_t>(estado->desde);
-                r.insert(r.end(), inicio, inicio + static_cast<std::ptrdiff_t>(n));
-                estado->desde += n;
-                continue;
-            }
-            if (estado->agotado) break;
-            const std::size_t pedidas = std::max(maximo, ModeloListaPerezosa::PRIMER_TRAMO);
-            const std::vector<int64_t> candidatos = listado->siguientes(pedidas);
-            estado->agotado = candidatos.size() < pedidas;
-            std::unordered_map<int64_t, Producto> leidos;
-            for (Producto& p : producto_repo_.obtener_por_ids(candidatos)) leidos.emplace(*p.id, std::move(p));
-            estado->pendientes.clear();
-            estado->desde = 0;
-            for (const int64_t id : candidatos) {
-                const auto p = leidos.find(id);
-                if (p == leidos.end()) continue;
-                if (coincide_busqueda(consulta, {QString::fromStdString(p->second.codigo_interno),
-                                                 QString::fromStdString(p->second.nombre)}))
-                    estado->pendientes.push_back(id);
-            }
-        }
-        return r;
-    };
-    view_.mostrar(std::move(siguientes), filas);
+    view_.mostrar([listado](std::size_t maximo) { return listado->siguientes(maximo); },
+                  [this, umbral](const std::vector<int64_t>& ids) { return filas_de(ids, umbral); });
     return true;
 }
 

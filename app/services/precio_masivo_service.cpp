@@ -213,9 +213,10 @@ std::unique_ptr<IBusquedaProductos> PrecioMasivoService::paginar_lista_precios(c
     return productos_.paginar_lista_precios(consulta);
 }
 
-std::size_t PrecioMasivoService::contar_lista_precios(const Usuario& usuario) {
+IProductoRepository::ConteoParcial PrecioMasivoService::contar_lista_precios(const Usuario& usuario, int64_t desde_id,
+                                                                          std::size_t maximo) {
     autorizador_.requiere(usuario, permisos::PRODUCTOS_MODIFICAR_PRECIOS_MASIVO);
-    return productos_.contar_activos();
+    return productos_.contar_activos_desde(desde_id, maximo);
 }
 
 std::vector<VistaPreviaPrecio> PrecioMasivoService::previsualizar(const Usuario& usuario,

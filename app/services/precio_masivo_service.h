@@ -134,8 +134,10 @@ public:
     // filters, narrowed and ordered as asked), a slice at a time; the same permission.
     std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const Usuario& usuario,
                                                               const ConsultaListaPrecios& consulta);
-    // How many products the price list holds before it is narrowed; the same permission.
-    std::size_t contar_lista_precios(const Usuario& usuario);
+    // How many products the price list holds before it is narrowed, counted a slice of ids at
+    // a time (IProductoRepository::contar_activos_desde); the same permission.
+    IProductoRepository::ConteoParcial contar_lista_precios(const Usuario& usuario, int64_t desde_id,
+                                                            std::size_t maximo);
     std::vector<VistaPreviaPrecio> previsualizar(const Usuario& usuario, const FiltrosPrecio& filtros,
                                                  const ModificacionPrecio& modificacion);
     ResultadoAplicacion aplicar(const Usuario& usuario, const FiltrosPrecio& filtros,

@@ -113,8 +113,26 @@ public:
     virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                                bool permitir_negativo = true) = 0;
     virtual Decimal obtener_stock(int64_t producto_id) = 0;
-    // How many products are active.
-    virtual std::size_t contar_activos() { return listar_activos().size(); }
+    // The active products among the stored ids from `desde_id` on, reading at most `maximo` of
+    // them in id order; and the id the next count goes on from, none once the table ends.
+    struct ConteoParcial {
+        std::size_t activos = 0;
+        std::optional<int64_t> siguiente;
+    };
+    virtual ConteoParcial contar_activos_desde(int64_t desde_id, std::size_t maximo) {
+        std::vector<int64_t> ids;
+        for (const Producto& p : listar_todos())
+            if (p.id && *p.id >= desde_id) ids.push_back(*p.id);
+        std::sort(ids.begin(), ids.end());
+        ConteoParcial r;
+        if (ids.size() > maximo) {
+            r.siguiente = ids[maximo];
+            ids.resize(maximo);
+        }
+        for (const Producto& p : listar_activos())
+            if (p.id && std::binary_search(ids.begin(), ids.end(), *p.id)) ++r.activos;
+        return r;
+    }
     // The ids of the price list's answer, a slice at a time. The base form has no search of its
     // own: it answers none.
     virtual std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios&) {

@@ -1081,9 +1081,18 @@ std::vector<Producto> SqlProductoRepository::listar_activos() {
     return leer_todos(s);
 }
 
-std::size_t SqlProductoRepository::contar_activos() {
-    auto s = ctx_.preparar("SELECT COUNT(*) FROM productos WHERE activo = 1");
-    return s.siguiente() ? static_cast<std::size_t>(s.entero(0)) : 0;
+IProductoRepository::ConteoParcial SqlProductoRepository::contar_activos_desde(int64_t desde_id, std::size_t maximo) {
+    auto s = ctx_.preparar(
+        "SELECT COUNT(*), COALESCE(SUM(activo = 1), 0), MAX(id) FROM (SELECT id, activo FROM productos "
+        "WHERE id >= ? ORDER BY id LIMIT ?)");
+    const auto tope = static_cast<int64_t>(std::min<std::size_t>(maximo, INT64_MAX));
+    s.vincular(1, desde_id).vincular(2, tope);
+    ConteoParcial r;
+    if (!s.siguiente()) return r;
+    r.activos = static_cast<std::size_t>(s.entero(1));
+    // A full slice: the next one goes on after its last id.
+    if (s.entero(0) == tope && tope > 0 && s.entero(2) < INT64_MAX) r.siguiente = s.entero(2) + 1;
+    return r;
 }
 
 std::vector<Producto> SqlProductoRepository::listar_todos() {

@@ -57,7 +57,7 @@ public:
     // connection at the first call.
     std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios& consulta) override;
     std::vector<Producto> listar_activos() override;
-    std::size_t contar_activos() override;
+    ConteoParcial contar_activos_desde(int64_t desde_id, std::size_t maximo) override;
     std::vector<Producto> listar_todos() override;
     std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;
     std::vector<Producto> listar_para_panel_rapido(int limite) override;

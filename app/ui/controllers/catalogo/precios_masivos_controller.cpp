@@ -5,10 +5,12 @@
 
 #include <QScopedValueRollback>
 #include <QStringList>
+#include <QTimer>
 
 #include "domain/exceptions/errores.h"
 #include "infrastructure/exportacion/exportar_lista_precios.h"
 #include "infrastructure/fecha/fecha.h"
+#include "log/log.h"
 #include "infrastructure/hardware/impresora_etiquetas_escpos.h"
 #include "infrastructure/hardware/impresoras_windows.h"
 #include "infrastructure/persistence/claves_lista_precios.h"
@@ -123,15 +125,37 @@ void PreciosMasivosController::cargar_opciones(bool propagar_rechazo) {
 
 void PreciosMasivosController::refrescar_grilla() {
     view_.olvidar_ordenes_previos();
-    std::size_t total = 0;
+    const uint64_t conteo = ++conteo_;
+    IProductoRepository::ConteoParcial primero;
     try {
-        total = precio_masivo_.contar_lista_precios(usuario_);
+        primero = precio_masivo_.contar_lista_precios(usuario_, INT64_MIN, TRAMO_CONTEO);
     } catch (const DomainError& e) {
         view_.mostrar({}, {});
         view_.actualizar_contador(QString::fromUtf8(e.what()));
         return;
     }
-    if (mostrar_consulta()) view_.actualizar_contador(QString::number(total) + QStringLiteral(" producto(s)"));
+    if (!mostrar_consulta()) {
+        ++conteo_;
+        return;
+    }
+    contados_ = 0;
+    seguir_conteo(conteo, primero);
+}
+
+void PreciosMasivosController::seguir_conteo(uint64_t conteo, const IProductoRepository::ConteoParcial& parcial) {
+    contados_ += parcial.activos;
+    if (!parcial.siguiente) {
+        view_.actualizar_contador(QString::number(contados_) + QStringLiteral(" producto(s)"));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, conteo, desde = *parcial.siguiente] {
+        if (conteo != conteo_) return;  // a later refill counts again
+        try {
+            seguir_conteo(conteo, precio_masivo_.contar_lista_precios(usuario_, desde, TRAMO_CONTEO));
+        } catch (const std::exception& e) {
+            log_excepcion(e, "No se pudieron contar los productos de la lista de precios");
+        }
+    });
 }
 
 bool PreciosMasivosController::mostrar_consulta() {

@@ -57,6 +57,8 @@ public:
 
     // Ids read at once by the export and the labels.
     static constexpr std::size_t TRAMO_LECTURA = 4096;
+    // Products counted for the counter at once; a larger catalogue is counted on idle turns.
+    static constexpr std::size_t TRAMO_CONTEO = 16384;
 
     // Runs the quick edit dialog modally; replaceable for tests.
     std::function<bool(EditarPrecioProductoDialog&)> ejecutar_editar;
@@ -73,6 +75,9 @@ private:
     // grid is then empty and the counter shows why).
     bool mostrar_consulta();
     std::vector<FilaPrecio> filas_de(const std::vector<int64_t>& ids, const Decimal& umbral);
+    // Adds a slice to the count of refill `conteo`; the next slice on an idle turn, the counter
+    // once there are no more.
+    void seguir_conteo(uint64_t conteo, const IProductoRepository::ConteoParcial& parcial);
     void editar_precio(int64_t producto_id);
     void exportar();
     void imprimir_etiquetas();
@@ -88,6 +93,8 @@ private:
     std::shared_ptr<AppConfig> config_;
     bool cargado_ = false;
     bool restableciendo_ = false;
+    uint64_t conteo_ = 0;
+    std::size_t contados_ = 0;
 };
 
 }  // namespace varnel

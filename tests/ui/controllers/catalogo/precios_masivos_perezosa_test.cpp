@@ -231,6 +231,18 @@ TEST_F(PreciosPerezosaTest, LosTramosDeCualquierTamanoDanLaMismaRespuesta) {
         EXPECT_FALSE(de_una_vez.empty());
     }
     EXPECT_THROW(precio_masivo.paginar_lista_precios(sin_permiso, sin_orden), PermisoDenegadoError);
+    // The counter's slices add up to the active products, whatever their size.
+    for (std::size_t tramo : {1u, 2u, 7u, 169u, 180u, 1000u}) {
+        std::size_t activos = 0;
+        std::optional<int64_t> desde = INT64_MIN;
+        for (int vueltas = 0; desde && vueltas < 1000; ++vueltas) {
+            const auto parcial = precio_masivo.contar_lista_precios(gerente, *desde, tramo);
+            activos += parcial.activos;
+            desde = parcial.siguiente;
+        }
+        EXPECT_FALSE(desde) << tramo;
+        EXPECT_EQ(activos, 169u) << tramo;
+    }
 }
 
 TEST_F(PreciosPerezosaTest, LaEntradaLeeUnTramoYNoElCatalogo) {
@@ -259,6 +271,20 @@ TEST_F(PreciosPerezosaTest, LaEntradaLeeUnTramoYNoElCatalogo) {
     EXPECT_LE(filas, int(ModeloListaPerezosa::PRIMER_TRAMO) + 2 * ModeloListaPerezosa::FILAS_POR_PAGINA + 40);
     vista.grilla()->sortByColumn(4, Qt::DescendingOrder);
     EXPECT_EQ(vista.grilla()->model()->rowCount(), int(ModeloListaPerezosa::PRIMER_TRAMO));
+    EXPECT_EQ(vista.contador()->text(), "769 producto(s)");
+
+    // A catalogue past one slice of the count: the counter comes on idle turns, a later refill
+    // counts anew.
+    ctx->ejecutar_script(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO productos (codigo_interno, nombre, precio_venta, precio_costo, stock_actual, activo, creado_en, "
+        "actualizado_en) SELECT 'M' || i, 'Masivo', 10, 5, 0, i % 4 <> 0, '2024-03-15 12:00:00.000000', "
+        "'2024-03-15 12:00:00.000000' FROM n");
+    ctx->commit();
+    controlador.recargar();
+    controlador.recargar();
+    EXPECT_EQ(vista.contador()->text(), "769 producto(s)");
+    QTRY_COMPARE(vista.contador()->text(), QStringLiteral("15769 producto(s)"));
 }
 
 // The keys SQL sorts by order every pair of values as the grid's cells compare them.

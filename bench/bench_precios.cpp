@@ -242,7 +242,10 @@ struct PaginaCruda {
         filas = preparar(
             "SELECT id, codigo_interno, nombre, precio_costo, precio_venta FROM productos WHERE id IN "
             "(SELECT value FROM json_each(?))");
-        cuenta = preparar("SELECT COUNT(*) FROM productos WHERE activo = 1");
+        // The counter's first slice, as the page counts it.
+        cuenta = preparar(
+            "SELECT COUNT(*), COALESCE(SUM(activo = 1), 0), MAX(id) FROM (SELECT id, activo FROM productos "
+            "WHERE id >= -9223372036854775807 ORDER BY id LIMIT 16384)");
         tabla.setModel(&modelo);
         campo.setGeometry(0, 0, 1280, 30);
         tabla.setGeometry(0, 40, 1280, 760);
@@ -334,10 +337,11 @@ void BM_Precios(benchmark::State& state) {
         pagina.vista.grilla()->sortByColumn(4, Qt::AscendingOrder);
         pagina.vista.grilla()->viewport()->repaint();
     };
-    const std::size_t muestras = medida == Medida::orden_margen ? 20 : bench::MUESTRAS_PARA_P99;
+    // Up to 1,000 samples a side, fewer where a sample is slow: about 20 s of the two together.
     bench::Muestras m_proyecto, m_crudo, m_antes;
+    double gastado = 0;
     for (auto _ : state) {
-        for (std::size_t k = 0; k < muestras; ++k) {
+        for (std::size_t k = 0; k < bench::MUESTRAS_PARA_P99 && (k < 5 || gastado < 20000); ++k) {
             switch (medida) {
                 case Medida::entrada:
                     m_proyecto.agregar(bench::cronometrar([&] {
@@ -356,6 +360,7 @@ void BM_Precios(benchmark::State& state) {
                         bench::cronometrar([&] { teclear(*pagina.vista.busqueda(), *pagina.vista.grilla(), texto); }));
                     m_crudo.agregar(bench::cronometrar([&] { teclear(cruda.campo, cruda.tabla, texto); }));
             }
+            gastado += m_proyecto.valores().back() + m_crudo.valores().back();
         }
     }
     state.counters["filas"] = static_cast<double>(pagina.vista.grilla()->model()->rowCount());

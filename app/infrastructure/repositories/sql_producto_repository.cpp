@@ -613,28 +613,26 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios
     // The condition holds only fixed pieces; every value is bound, in the order they appear.
     std::string condicion = "activo = 1";
     std::vector<std::string> palabras;
-    bool solo_no_ascii = false;
+    bool alguna_no_ascii = false;
     for (const std::string& p : c.palabras) {
         if (p.empty()) continue;
-        if (!es_ascii(p)) solo_no_ascii = true;
+        if (!es_ascii(p)) alguna_no_ascii = true;
         else if (palabras.size() < PALABRAS_EN_SQL) palabras.push_back(minusculas_ascii(p));
     }
-    const bool con_palabras = solo_no_ascii || !palabras.empty();
+    const bool con_palabras = alguna_no_ascii || !palabras.empty();
     auto prueba = std::make_shared<PruebaTextos>(con_palabras ? c.coincide : PruebaTextos{});
     if (con_palabras) {
         // An ASCII code and name lower-case as the screen does, so the words are found in them
-        // here; beyond ASCII the caller's test decides.
+        // here; beyond ASCII the caller's test decides. Only two characters beyond ASCII
+        // lower-case into ASCII ("İ" and the Kelvin sign, into "i" and "k"): a word without
+        // those letters is found in any code or name here too, before the test.
         constexpr const char* NO_ASCII = "(length(CAST(codigo_interno AS BLOB)) <> length(codigo_interno) OR "
                                          "length(CAST(nombre AS BLOB)) <> length(nombre))";
-        if (solo_no_ascii) {
-            palabras.clear();
-            condicion += std::string(" AND ") + NO_ASCII;
-        } else {
-            condicion += std::string(" AND (") + NO_ASCII + " OR (";
-            for (std::size_t i = 0; i < palabras.size(); ++i)
-                condicion += std::string(i ? " AND " : "") +
-                             "(instr(lower(codigo_interno), ?) > 0 OR instr(lower(nombre), ?) > 0)";
-            condicion += "))";
+        if (alguna_no_ascii) condicion += std::string(" AND ") + NO_ASCII;
+        for (const std::string& p : palabras) {
+            condicion += " AND (instr(lower(codigo_interno), ?) > 0 OR instr(lower(nombre), ?) > 0";
+            if (p.find_first_of("ik") != std::string::npos) condicion += std::string(" OR ") + NO_ASCII;
+            condicion += ")";
         }
         condicion += std::string(" AND (NOT ") + NO_ASCII + " OR varnel_coincide(?, codigo_interno, nombre))";
     }

@@ -52,7 +52,8 @@ protected:
         const std::optional<int64_t> marcas[] = {arcor.id, std::nullopt, ledesma.id, std::nullopt};
         const std::optional<int64_t> proveedores[] = {std::nullopt, sur.id, norte.id};
         const char* nombres[] = {"Agua 2L", "agua mineral", "ÁGUA con gas", "Ñandú", "ñoquis", "Zapallo", "zapallo",
-                                 "Yerba İnca", "Café", "CAFE", "Arroz", "arroz integral", "Sal fina", "Fideos 500g"};
+                                 "Yerba İnca", "Café", "CAFE", "Arroz", "arroz integral", "Sal fina", "Fideos 500g",
+                                 "Pesas 5 \u212A"};  // the Kelvin sign lower-cases to "k"
         // Equal margins from other prices (150/100 and 300/200), no margin (cost 0), negative ones.
         const char* costos[] = {"0", "100", "200", "1234.50", "1235.50", "999.99", "0.01", "100", "333.33"};
         const char* ventas[] = {"150", "300", "950", "1300", "1299.60", "1500000.00", "0", "150", "999.99", "1890"};
@@ -173,6 +174,9 @@ TEST_F(PreciosPerezosaTest, LasMismasFilasEnElMismoOrdenQueLaGrillaCompleta) {
         {"ñ", {}, {}, {}, {{1, A}}},
         {"Ñan", {}, {}, {}, {{0, D}}},
         {"á", {}, {}, {}, {}},
+        {"k", {}, {}, {}, {}},
+        {"yerba i", {}, {}, {}, {{1, A}}},
+        {"inca", {}, {}, {}, {}},
         {"i̇", {}, {}, {}, {}},
         {"12", {}, {}, {}, {{0, A}}},
         {"cafe", {}, {}, {}, {{1, D}}},

@@ -192,8 +192,11 @@ TEST_F(ComandaServiceTest, ReglasDelMozoEnElEscritorioYEnElServidor) {
             }
         } else {
             const auto verificar = [&] { servicio.verificar_mozo_para_mesa(c.mesa, c.mozo_id); };
-            if (c.error.empty()) EXPECT_NO_THROW(verificar());
-            else EXPECT_EQ(mensaje_de<MesaDeOtroMozoError>(verificar), c.error);
+            if (c.error.empty()) {
+                EXPECT_NO_THROW(verificar());
+            } else {
+                EXPECT_EQ(mensaje_de<MesaDeOtroMozoError>(verificar), c.error);
+            }
         }
     }
 

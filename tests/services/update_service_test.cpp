@@ -185,7 +185,9 @@ TEST_F(UpdateServiceTest, ManifiestoYDescargaSegunLoQueContestaElServidor) {
             EXPECT_FALSE(std::filesystem::exists(instalador));
             EXPECT_TRUE(std::filesystem::is_empty(descargas));
         }
-        if (caso.error == UpdateService::MENSAJE_SIN_HASH) EXPECT_EQ(pedidos_de_instalador(), 0u);
+        if (caso.error == UpdateService::MENSAJE_SIN_HASH) {
+            EXPECT_EQ(pedidos_de_instalador(), 0u);
+        }
     }
     EXPECT_TRUE(http_plano.peticiones().empty());
 }

@@ -2,14 +2,24 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTableWidget>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "ui/resources/archivo_temporal.h"
+#include "ui/resources/recursos.h"
 
 namespace varnel {
 namespace {
@@ -214,6 +224,101 @@ TEST(PlantillaPropia, EnModoOscuroNingunFondoQuedaClaro) {
         ASSERT_TRUE(ventanas.hasMatch()) << tema.id.toStdString();
         EXPECT_LT(luminancia(ventanas.captured(1)), 0.05) << ventanas.captured(1).toStdString();
     }
+}
+
+// WCAG contrast ratio of two "#rrggbb" colours (1 to 21).
+double contraste(const QString& a, const QString& b) {
+    const double la = luminancia(a), lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(PlantillaPropia, ElTextoSeleccionadoSeLeeEnAmbosModos) {
+    // Every rule that sets both selection colours keeps the selected text readable on its
+    // background, for every preset, light and dark. A combo box's popup may paint with the
+    // combo's highlight and its list's text colour, so those are checked crosswise too.
+    const QRegularExpression regla(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    const QRegularExpression fondo(QStringLiteral("selection-background-color: (#[0-9a-f]{6});"));
+    const QRegularExpression texto(QStringLiteral("(?<![a-z-])selection-color: (#[0-9a-f]{6});"));
+    for (const auto& tema : TEMAS) {
+        for (bool oscuro : {false, true}) {
+            const std::string caso = tema.id.toStdString() + (oscuro ? " oscuro" : " claro");
+            const QString hoja = generar_stylesheet(tema.id, oscuro);
+            QStringList fondos_combo, textos_combo;
+            int reglas = 0;
+            for (auto r = regla.globalMatch(hoja); r.hasNext();) {
+                const auto m = r.next();
+                const QString cuerpo = m.captured(2);
+                const auto f = fondo.match(cuerpo);
+                const auto c = texto.match(cuerpo);
+                if (m.captured(1).contains(QStringLiteral("QComboBox"))) {
+                    if (f.hasMatch()) fondos_combo << f.captured(1);
+                    if (c.hasMatch()) textos_combo << c.captured(1);
+                }
+                if (!f.hasMatch() || !c.hasMatch()) continue;
+                ++reglas;
+                EXPECT_GE(contraste(f.captured(1), c.captured(1)), 4.5) << caso << ": " << cuerpo.toStdString();
+            }
+            EXPECT_GT(reglas, 0) << caso;
+            ASSERT_FALSE(fondos_combo.isEmpty()) << caso;
+            for (const auto& f : fondos_combo)
+                for (const auto& c : textos_combo)
+                    EXPECT_GE(contraste(f, c), 4.5) << caso << ": combo " << f.toStdString() << " / " << c.toStdString();
+        }
+    }
+}
+
+TEST(PlantillaPropia, LosCamposDeFechaYNumeroMuestranSuTextoEntero) {
+    // At its natural size, with the program's own fonts (whose digits differ in width), a date
+    // field with a calendar and a spin box leave their text room beside the arrows the style
+    // sheet draws, in both modes.
+    asegurar_recursos();
+    cargar_fuentes();
+    for (bool oscuro : {false, true}) {
+        qApp->setStyleSheet(generar_stylesheet(QStringLiteral("verde"), oscuro));
+        QDateEdit fecha(QDate(2028, 8, 28));
+        fecha.setCalendarPopup(true);
+        fecha.setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        QSpinBox numero;
+        numero.setRange(0, 999999);
+        numero.setValue(999999);
+        for (QAbstractSpinBox* campo : {static_cast<QAbstractSpinBox*>(&fecha), static_cast<QAbstractSpinBox*>(&numero)}) {
+            campo->resize(campo->sizeHint());
+            campo->show();
+            QCoreApplication::processEvents();
+            const auto* editor = campo->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            const int necesario = editor->fontMetrics().horizontalAdvance(editor->text());
+            // The line edit keeps 2 px on each side of its text.
+            EXPECT_GE(editor->contentsRect().width() - 4, necesario)
+                << (oscuro ? "oscuro: " : "claro: ") << editor->text().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST(PlantillaPropia, LaCasillaDeUnaFilaSeVeEnAmbosModos) {
+    // An unticked check box in a table row (pending sales to tick) stands out from its cell.
+    for (bool oscuro : {false, true}) {
+        qApp->setStyleSheet(generar_stylesheet(QStringLiteral("verde"), oscuro));
+        QTableWidget tabla(1, 2);
+        auto* casilla = new QTableWidgetItem();
+        casilla->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        casilla->setCheckState(Qt::Unchecked);
+        tabla.setItem(0, 0, casilla);
+        tabla.setColumnWidth(0, 40);
+        tabla.resize(300, 120);
+        tabla.show();
+        QCoreApplication::processEvents();
+        const QRect celda = tabla.visualItemRect(casilla);
+        const QImage imagen = tabla.viewport()->grab(celda).toImage();
+        const QString fondo = QColor(imagen.pixel(imagen.width() - 2, imagen.height() / 2)).name();
+        double mayor = 1.0;
+        for (int x = 0; x < imagen.width(); ++x)
+            for (int y = 0; y < imagen.height(); ++y)
+                mayor = std::max(mayor, contraste(QColor(imagen.pixel(x, y)).name(), fondo));
+        EXPECT_GE(mayor, 2.5) << (oscuro ? "oscuro" : "claro");
+    }
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

@@ -21,7 +21,10 @@
 #include "services/facturacion_service.h"
 #include "services/motor_comandas_service.h"
 #include "ui/cantidad_busqueda.h"
+#include "ui/cobro_proveedor.h"
+#include "ui/despues_del_cobro.h"
 #include "ui/mensajes.h"
+#include "ui/promociones_de_venta.h"
 #include "ui/resources/sonidos.h"
 #include "ui/resources/validadores.h"
 #include "ui/textos_fecha.h"
@@ -31,8 +34,6 @@
 #include "ui/views/mesas/seleccionar_mozo_dialog.h"
 #include "ui/views/mesas/trasladar_mesa_dialog.h"
 #include "ui/views/ventas/descuento_general_dialog.h"
-#include "ui/views/ventas/escuchar_transferencia_dialog.h"
-#include "ui/views/ventas/mercado_pago_qr_dialog.h"
 #include "ui/views/ventas/promociones_venta_dialog.h"
 #include "ui/views/ventas/vuelto_dialog.h"
 #include "ui/widgets/toast.h"
@@ -61,6 +62,12 @@ std::optional<QString> etiqueta_comprobante(TipoComprobante tipo) {
         case TipoComprobante::FACTURA_C: return QStringLiteral("Factura C");
         default: return std::nullopt;
     }
+}
+
+// A line's quantity: a weighable product's as stored, with its decimals ("0.250"); a unit
+// product's as whole units ("2", never "2.000").
+QString cantidad_de_linea(const VentaDetalle& d) {
+    return d.producto->es_pesable ? q(d.cantidad.to_string()) : q(texto_cantidad(d.cantidad));
 }
 
 QString marca_menu(const VentaDetalle& d) {
@@ -494,18 +501,8 @@ std::optional<Venta> MesasController::_comanda_actual() {
 }
 
 bool MesasController::_codigo_supervisor_valido(const QString& codigo) {
-    if (!comandas_.hay_codigo_supervisor_configurado()) {
-        mensajes().advertencia(
-            &view_, QStringLiteral("Sin código configurado"),
-            QStringLiteral("No hay ningún usuario con código de supervisor configurado — cargalo en Usuarios."));
-        return false;
-    }
-    if (!comandas_.es_codigo_supervisor(s(codigo))) {
-        sonidos_->reproducir_error();
-        mensajes().advertencia(&view_, QStringLiteral("Código inválido"), QStringLiteral("Código de supervisor incorrecto"));
-        return false;
-    }
-    return true;
+    return codigo_supervisor_aceptado(&view_, *sonidos_, comandas_.hay_codigo_supervisor_configurado(),
+                                      [&] { return comandas_.es_codigo_supervisor(s(codigo)); });
 }
 
 bool MesasController::es_supervisor(const QString& codigo) {
@@ -876,7 +873,7 @@ void MesasController::_refrescar_carrito() {
             hora = hora_minutos(extras_.zona ? extras_.zona->a_local(*d.agregado_en)
                                              : FechaHoraLocal(d.agregado_en->time_since_epoch()));
         }
-        lineas.push_back({.cantidad = q(d.cantidad.to_string()),
+        lineas.push_back({.cantidad = cantidad_de_linea(d),
                           .nombre = nombre_con_descuento(nombre, d.descuento_pct),
                           .nota = q(d.nota.value_or(std::string())),
                           .precio_unitario = q(d.precio_unitario),
@@ -956,25 +953,7 @@ void MesasController::_recalcular_promociones(int mesa, const std::vector<int64_
         } catch (const ComandaNoEncontradaError&) {
             return;
         }
-        _EstadoPromoMesa& estado = _estado_promo(mesa);
-        std::erase_if(candidatas, [&](const PromocionCandidata& c) {
-            return c.promocion.id && estado.excluidas.contains(*c.promocion.id);
-        });
-        estado.candidatas_actuales = candidatas;
-        std::optional<PromocionCandidata> en_uso;
-        if (estado.manual && estado.promocion_seleccionada) {
-            const std::optional<int64_t> elegida = estado.promocion_seleccionada->promocion.id;
-            const auto c = std::find_if(candidatas.begin(), candidatas.end(),
-                                        [&](const PromocionCandidata& x) { return x.promocion.id == elegida; });
-            if (c != candidatas.end()) en_uso = MotorPromocionesService::acumular(*c, candidatas);
-        }
-        if (!en_uso) {
-            // A hand choice that no longer qualifies gives way to the best one.
-            estado.manual = false;
-            estado.supervisor.reset();
-            en_uso = MotorPromocionesService::seleccionar_mejor(candidatas);
-        }
-        estado.promocion_seleccionada = en_uso;
+        const std::optional<PromocionCandidata>& en_uso = _estado_promo(mesa).elegir(std::move(candidatas));
         guardar_descuento(comandas_, mesa, *venta,
                           en_uso ? en_uso->monto_descuento : Dinero::cero(venta->descuento.moneda()));
     } catch (const std::exception& e) {
@@ -1001,8 +980,7 @@ bool MesasController::_reaplicar_descuento_manual(int mesa, _EstadoPromoMesa& es
     } catch (const MesaFueraDeRangoError&) {
     } catch (const ComandaNoEncontradaError&) {
     }
-    estado.descuento_manual_pct.reset();
-    estado.descuento_manual_monto.reset();
+    estado.quitar_descuento_manual();
     return false;
 }
 
@@ -1012,81 +990,31 @@ void MesasController::_actualizar_vista_promociones(const std::optional<Venta>& 
         view_.establecer_promociones(0, std::nullopt);
         return;
     }
-    const _EstadoPromoMesa& e = estado->second;
-    if (e.descuento_manual_pct) {
-        const QString monto = q(venta ? venta->descuento : Dinero::cero());
-        view_.establecer_promociones(
-            0, e.descuento_manual_monto
-                   ? QStringLiteral("Descuento manual -%1").arg(monto)
-                   : QStringLiteral("Descuento manual -%1% (-%2)").arg(texto_sin_ceros(*e.descuento_manual_pct), monto));
-        return;
-    }
-    std::optional<QString> texto;
-    if (e.promocion_seleccionada) {
-        texto = QStringLiteral("Promo %1 -%2")
-                    .arg(q(e.promocion_seleccionada->nombre()), q(e.promocion_seleccionada->monto_descuento));
-    }
-    view_.establecer_promociones(static_cast<int>(e.candidatas_actuales.size()), texto);
+    auto [cuantas, texto] = estado->second.texto(venta ? venta->descuento : Dinero::cero());
+    view_.establecer_promociones(cuantas, std::move(texto));
 }
 
 void MesasController::_on_ver_promociones() {
     if (!mesa_actual_) return;
-    const _EstadoPromoMesa& e = _estado_promo(*mesa_actual_);
-    PromocionesVentaDialog dialogo(e.candidatas_actuales, e.promocion_seleccionada, &view_);
-    ejecutar_promociones(dialogo);
-    const std::optional<ResultadoPromocionesVenta> resultado = dialogo.resultado();
-    if (!resultado) return;
-    if (resultado->accion == QStringLiteral("usar")) {
-        _solicitar_cambio_manual(resultado->promocion);
-    } else if (resultado->accion == QStringLiteral("excluir")) {
-        _solicitar_exclusion(resultado->promocion);
-    }
-}
-
-void MesasController::_solicitar_cambio_manual(const Promocion& promocion) {
-    if (!mesa_actual_) return;
     const int mesa = *mesa_actual_;
-    const std::optional<QString> codigo = pedir_codigo(QStringLiteral("Cambiar promoción"), QStringLiteral("Código de supervisor:"));
-    if (!codigo || !_codigo_supervisor_valido(*codigo)) return;
+    const std::optional<PedidoPromocion> pedido =
+        pedir_cambio_de_promocion(_estado_promo(mesa), &view_, ejecutar_promociones, *config_,
+                                  [this](const QString& codigo) { return _codigo_supervisor_valido(codigo); });
+    if (!pedido) return;
     _EstadoPromoMesa& e = _estado_promo(mesa);
-    const auto c = std::find_if(e.candidatas_actuales.begin(), e.candidatas_actuales.end(),
-                                [&](const PromocionCandidata& x) { return x.promocion.id == promocion.id; });
-    if (c == e.candidatas_actuales.end()) return;
-    e.promocion_seleccionada = MotorPromocionesService::acumular(*c, e.candidatas_actuales);
-    e.manual = true;
-    e.supervisor = usuario_;
+    if (pedido->excluir) {
+        e.excluir(pedido->promocion, usuario_, pedido->motivo);
+        _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
+        _refrescar_carrito();
+        return;
+    }
+    if (!e.usar_a_mano(pedido->promocion, usuario_)) return;
     try {
         if (const std::optional<Venta> venta = comandas_.obtener(mesa))
             guardar_descuento(comandas_, mesa, *venta, e.promocion_seleccionada->monto_descuento);
     } catch (const std::exception& ex) {
         spdlog::warn("No se pudo guardar la promoción elegida de la mesa {}: {}", mesa, ex.what());
     }
-    _refrescar_carrito();
-}
-
-void MesasController::_solicitar_exclusion(const Promocion& promocion) {
-    if (!mesa_actual_ || !promocion.id) return;
-    const int mesa = *mesa_actual_;
-    std::string motivo;
-    if (config_->copia(&AppConfig::apariencia).exigir_codigo_supervisor_quitar_promo) {
-        const std::optional<QString> codigo =
-            pedir_codigo(QStringLiteral("Quitar promoción"), QStringLiteral("Código de supervisor:"));
-        if (!codigo || !_codigo_supervisor_valido(*codigo)) return;
-        motivo = "Quitada con código de supervisor";
-    } else {
-        if (!mensajes().pregunta(&view_, QStringLiteral("Quitar promoción"),
-                                 QStringLiteral("¿Quitar la promoción %1?").arg(q(promocion.nombre)), false)) {
-            return;
-        }
-        motivo = "Quitada sin código";
-    }
-    _EstadoPromoMesa& e = _estado_promo(mesa);
-    e.excluidas[*promocion.id] = _ExclusionPromocionMesa{promocion, usuario_, motivo};
-    if (e.manual && e.promocion_seleccionada && e.promocion_seleccionada->promocion.id == promocion.id) {
-        e.manual = false;
-        e.supervisor.reset();
-    }
-    _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
     _refrescar_carrito();
 }
 
@@ -1103,16 +1031,13 @@ void MesasController::aplicar_descuento_manual() {
     const std::optional<Venta> venta = _comanda_actual();
     if (!venta || venta->items.empty()) return;
     if (_rechazar_si_hay_pagos(*venta, QStringLiteral("Descuento"))) return;
-    _EstadoPromoMesa& e = _estado_promo(mesa);
-    const Decimal pct_actual =
-        (e.descuento_manual_pct && !e.descuento_manual_monto) ? *e.descuento_manual_pct : Decimal(0);
-    DescuentoGeneralDialog dialogo(pct_actual, &view_, e.descuento_manual_monto);
-    if (!ejecutar_descuento_general(dialogo)) return;
-    const bool por_monto = dialogo.es_monto_fijo();
-    const Decimal valor = por_monto ? dialogo.monto() : dialogo.porcentaje();
+    const std::optional<PedidoDescuento> pedido =
+        pedir_descuento_general(_estado_promo(mesa), &view_, ejecutar_descuento_general);
+    if (!pedido) return;
+    const bool por_monto = pedido->por_monto;
+    const Decimal valor = pedido->valor;
     if (valor.es_cero()) {
-        e.descuento_manual_pct.reset();
-        e.descuento_manual_monto.reset();
+        _estado_promo(mesa).quitar_descuento_manual();
         _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
         _refrescar_carrito();
         return;
@@ -1123,23 +1048,9 @@ void MesasController::aplicar_descuento_manual() {
             comandas_.fijar_descuento(mesa, r.monto);
         }))
         return;
-    _EstadoPromoMesa& estado = _estado_promo(mesa);
-    estado.descuento_manual_pct = r.porcentaje_aplicado;
-    estado.descuento_manual_monto = por_monto ? std::optional<Decimal>(valor) : std::nullopt;
-    estado.candidatas_actuales.clear();
-    estado.promocion_seleccionada.reset();
-    estado.manual = false;
-    estado.supervisor.reset();
+    _estado_promo(mesa).fijar_descuento_manual(r, por_monto, valor);
     _refrescar_carrito();
-    if (!r.fue_recortado()) return;
-    const QString motivo = q(r.motivo_recorte.value_or(std::string()));
-    if (por_monto) {
-        mostrar_aviso(QStringLiteral("Descuento recortado a %1 por el tope de %2 (se pidió %3).")
-                          .arg(q(r.monto), motivo, q(r.monto_solicitado.value_or(Dinero(valor)))));
-    } else {
-        mostrar_aviso(QStringLiteral("Descuento recortado a %1% por el tope de %2 (se pidió %3%).")
-                          .arg(texto_sin_ceros(r.porcentaje_aplicado), motivo, texto_sin_ceros(r.porcentaje_solicitado)));
-    }
+    if (const std::optional<QString> recorte = aviso_descuento_recortado(r, por_monto, valor)) mostrar_aviso(*recorte);
 }
 
 void MesasController::_on_descuento_linea(int fila) {
@@ -1163,11 +1074,7 @@ void MesasController::_on_descuento_linea(int fila) {
         return;
     _recalcular_promociones(mesa, _todas_las_formas_pago_ids());
     _refrescar_carrito();
-    if (r.fue_recortado()) {
-        mostrar_aviso(QStringLiteral("Descuento recortado a %1% por el tope de %2 (se pidió %3%).")
-                          .arg(texto_sin_ceros(r.porcentaje_aplicado), q(r.motivo_recorte.value_or(std::string())),
-                               texto_sin_ceros(r.porcentaje_solicitado)));
-    }
+    if (const std::optional<QString> recorte = aviso_descuento_recortado(r, false, *porcentaje)) mostrar_aviso(*recorte);
 }
 
 // ---- charging
@@ -1180,26 +1087,15 @@ std::optional<Venta> MesasController::_comanda_con_lineas(const QString& texto) 
 }
 
 bool MesasController::_incluye_efectivo(const std::vector<Pago>& pagos) {
-    const std::vector<FormaPago> todas = formas_pago_.listar();
-    return std::any_of(pagos.begin(), pagos.end(), [&](const Pago& p) {
-        return std::any_of(todas.begin(), todas.end(), [&](const FormaPago& f) {
-            return f.id == p.forma_pago_id && f.tipo == tipo_forma_pago::EFECTIVO;
-        });
-    });
+    return incluye_efectivo(pagos, formas_pago_.listar());
 }
 
 PromocionesDelCobro MesasController::_promociones_del_cobro(int mesa) {
     PromocionesDelCobro r;
     const auto estado = promos_.find(mesa);
     if (estado == promos_.end()) return r;
-    const _EstadoPromoMesa& e = estado->second;
-    r.aplicada = e.promocion_seleccionada;
-    r.opciones.manual = e.manual;
-    r.opciones.supervisor = e.supervisor;
-    for (const auto& [id, exclusion] : e.excluidas) {
-        r.opciones.excluidas.push_back(
-            PromocionExcluida{.promocion = exclusion.promocion, .autorizante = exclusion.autorizante, .motivo = exclusion.motivo});
-    }
+    r.aplicada = estado->second.promocion_seleccionada;
+    r.opciones = estado->second.opciones_aplicacion();
     return r;
 }
 
@@ -1222,25 +1118,6 @@ RespuestaPromocionesCobro MesasController::_evaluar_promociones_por_forma(int me
     return r;
 }
 
-std::optional<QString> MesasController::cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma, const Dinero& monto) {
-    MercadoPagoService* mercado_pago = extras_.mercado_pago;
-    if (!mercado_pago) return std::nullopt;
-    if (forma.tipo == tipo_forma_pago::MERCADO_PAGO) {
-        MercadoPagoQrDialog d(monto, *mercado_pago, &dialogo);
-        if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
-        return std::nullopt;
-    }
-    // A transfer already stored, or entered in this collection, is not offered.
-    const auto ya_registrado = [this, &dialogo](const std::string& payment_id) {
-        const std::vector<Pago> lineas = dialogo.pagos();
-        if (std::any_of(lineas.begin(), lineas.end(), [&](const Pago& p) { return p.referencia == payment_id; })) return true;
-        return extras_.pago_ya_registrado && extras_.pago_ya_registrado(payment_id);
-    };
-    EscucharTransferenciaDialog d(monto, *mercado_pago, &dialogo, ya_registrado);
-    if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
-    return std::nullopt;
-}
-
 void MesasController::_cobro_rechazado(int mesa, const std::exception& e, const std::vector<Pago>& pagos) {
     // Nothing was stored: a refusal (DomainError) or a failure of the data base.
     const bool de_negocio = dynamic_cast<const DomainError*>(&e) != nullptr;
@@ -1258,19 +1135,13 @@ void MesasController::_cobro_rechazado(int mesa, const std::exception& e, const 
 void MesasController::_avisar_revisar_comprobante(const Venta& venta, const QString& error) {
     spdlog::error("Mesa cobrada, falló la emisión del comprobante: {}", s(error));
     mensajes().advertencia(&view_, QStringLiteral("Mesa cobrada: revisar comprobante"),
-                           QStringLiteral("La venta %1 ya fue cobrada. No vuelvas a cobrarla. No se pudo completar la "
-                                          "emisión o impresión del comprobante: %2")
-                               .arg(venta.id.value_or(venta.numero))
-                               .arg(error));
+                           texto_venta_ya_cobrada(venta, error));
 }
 
 void MesasController::_emitir_ticket(const Venta& venta, const std::optional<std::string>& nombre_promocion) {
     try {
-        const std::string modo = config_->copia(&AppConfig::ticket).modo_impresion;
         const bool imprimir =
-            modo == "siempre" ||
-            (modo != "no_imprimir" && mensajes().pregunta(&view_, QStringLiteral("Imprimir ticket"),
-                                                          QStringLiteral("¿Querés imprimir el ticket de la mesa?"), true));
+            decidir_impresion(&view_, *config_, QStringLiteral("¿Querés imprimir el ticket de la mesa?"));
         if (!facturacion_) {
             spdlog::warn("Mesa cobrada sin servicio de comprobantes: la venta {} queda sin emitir", venta.numero);
             return;
@@ -1317,11 +1188,7 @@ void MesasController::_on_cobrar() {
                         [this, mesa, monto](const std::vector<int64_t>& ids) {
                             return _evaluar_promociones_por_forma(mesa, ids, monto);
                         });
-    if (extras_.mercado_pago) {
-        dialogo.ejecutar_cobro_proveedor = [this, &dialogo](const FormaPago& forma, const Dinero& importe) {
-            return cobro_proveedor(dialogo, forma, importe);
-        };
-    }
+    conectar_cobro_proveedor(dialogo, extras_.mercado_pago, extras_.pago_ya_registrado);
     if (!ejecutar_cobro(dialogo)) {
         _refrescar_carrito();  // the evaluations inside the dialog may have moved the stored discount
         return;

@@ -28,6 +28,7 @@
 #include "services/estado_mesa.h"
 #include "services/motor_comandas_service.h"
 #include "services/motor_promociones_service.h"
+#include "ui/promociones_de_venta.h"
 #include "ui/views/mesas/mesa_vista.h"
 #include "ui/views/ventas/cobro_dialog.h"
 
@@ -61,24 +62,8 @@ QString _formatear_unidades(const Decimal& cantidad);
 // The map card of a table.
 MesaVista mesa_vista(const EstadoMesa& estado, bool con_pendientes, int minutos_alerta, InstanteUtc ahora);
 
-// A promotion taken off one table, who allowed it and why.
-struct _ExclusionPromocionMesa {
-    Promocion promocion;
-    std::optional<Usuario> autorizante;
-    std::string motivo;
-};
-
-// A table's promotions and manual discount, in memory only. While a manual discount is in force
-// (`descuento_manual_pct` set) there are no candidates and no promotion in use.
-struct _EstadoPromoMesa {
-    std::vector<PromocionCandidata> candidatas_actuales;
-    std::optional<PromocionCandidata> promocion_seleccionada;
-    bool manual = false;  // the promotion in use was chosen by hand
-    std::optional<Usuario> supervisor;
-    std::map<int64_t, _ExclusionPromocionMesa> excluidas;
-    std::optional<Decimal> descuento_manual_pct;
-    std::optional<Decimal> descuento_manual_monto;  // the amount asked for, when by amount
-};
+// A table's promotions and manual discount, in memory only.
+using _EstadoPromoMesa = EstadoPromociones;
 
 // Seams and helpers of the salon screen beyond its collaborators; all optional.
 struct ExtrasMesasController {
@@ -188,8 +173,6 @@ private:
     bool _reaplicar_descuento_manual(int mesa, _EstadoPromoMesa& estado);
     void _actualizar_vista_promociones(const std::optional<Venta>& venta);
     void _on_ver_promociones();
-    void _solicitar_cambio_manual(const Promocion& promocion);
-    void _solicitar_exclusion(const Promocion& promocion);
     void _on_descuento_linea(int fila);
     // Whether the order has payments; then the warning titled `titulo`.
     bool _rechazar_si_hay_pagos(const Venta& venta, const QString& titulo);
@@ -202,7 +185,6 @@ private:
     void _on_anular_mesa();
     // The order when it has lines; else the warning "Comanda vacía" with `texto`.
     std::optional<Venta> _comanda_con_lineas(const QString& texto);
-    std::optional<QString> cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma, const Dinero& monto);
     // The promotions of the charge, for its record of use.
     PromocionesDelCobro _promociones_del_cobro(int mesa);
     // A refused charge: its warning, the promotions of the loaded order again and the redraw.

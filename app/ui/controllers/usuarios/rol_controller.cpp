@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "domain/exceptions/errores.h"
+#include "ui/controllers/usuarios/avisos_de_gestion.h"
 #include "ui/mensajes.h"
 #include "ui/views/usuarios/rol_form_dialog.h"
 #include "ui/views/usuarios/roles_view.h"
@@ -10,15 +11,6 @@
 namespace varnel {
 
 namespace {
-
-void avisar(QWidget* padre, const QString& titulo, const DomainError& e) {
-    mensajes().advertencia(padre, titulo, QString::fromStdString(e.mensaje()));
-}
-
-// A refused permission is shown as "Sin permiso", any other refusal under the action's title.
-void avisar_fallo(QWidget* padre, const QString& accion, const DomainError& e) {
-    avisar(padre, dynamic_cast<const PermisoDenegadoError*>(&e) ? QStringLiteral("Sin permiso") : accion, e);
-}
 
 DatosRol datos_de(const RolFormDialog& form) {
     DatosRol datos;
@@ -67,12 +59,7 @@ void RolController::refrescar(bool informar) {
 }
 
 std::optional<std::vector<PermisoInfo>> RolController::catalogo_o_aviso(const QString& accion) {
-    try {
-        return servicio_.listar_catalogo_permisos(usuario_actual_);
-    } catch (const DomainError& e) {
-        avisar_fallo(&view_, accion, e);
-        return std::nullopt;
-    }
+    return leido_o_aviso(&view_, accion, [this] { return servicio_.listar_catalogo_permisos(usuario_actual_); });
 }
 
 void RolController::nuevo() {

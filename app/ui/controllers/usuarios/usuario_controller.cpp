@@ -5,24 +5,12 @@
 #include <QLineEdit>
 
 #include "domain/exceptions/errores.h"
+#include "ui/controllers/usuarios/avisos_de_gestion.h"
 #include "ui/mensajes.h"
 #include "ui/views/usuarios/usuario_form_dialog.h"
 #include "ui/views/usuarios/usuarios_view.h"
 
 namespace varnel {
-
-namespace {
-
-void avisar(QWidget* padre, const QString& titulo, const DomainError& e) {
-    mensajes().advertencia(padre, titulo, QString::fromStdString(e.mensaje()));
-}
-
-// A refused permission is shown as "Sin permiso", any other refusal under the action's title.
-void avisar_fallo(QWidget* padre, const QString& accion, const DomainError& e) {
-    avisar(padre, dynamic_cast<const PermisoDenegadoError*>(&e) ? QStringLiteral("Sin permiso") : accion, e);
-}
-
-}  // namespace
 
 UsuarioController::UsuarioController(UsuariosView& view, UsuarioService& usuario_service,
                                      IUsuarioRepository& usuario_repo, Usuario usuario_actual, QObject* parent)
@@ -65,12 +53,7 @@ void UsuarioController::refrescar(const QString& texto, bool informar) {
 }
 
 std::optional<std::vector<Rol>> UsuarioController::roles_o_aviso(const QString& accion) {
-    try {
-        return servicio_.listar_roles(usuario_actual_);
-    } catch (const DomainError& e) {
-        avisar_fallo(&view_, accion, e);
-        return std::nullopt;
-    }
+    return leido_o_aviso(&view_, accion, [this] { return servicio_.listar_roles(usuario_actual_); });
 }
 
 void UsuarioController::nuevo() {

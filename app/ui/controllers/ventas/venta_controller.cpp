@@ -19,7 +19,10 @@
 #include "services/facturacion_service.h"
 #include "services/venta_service.h"
 #include "ui/cantidad_busqueda.h"
+#include "ui/cobro_proveedor.h"
+#include "ui/despues_del_cobro.h"
 #include "ui/mensajes.h"
+#include "ui/promociones_de_venta.h"
 #include "ui/resources/sonidos.h"
 #include "ui/views/clientes/seleccionar_cliente_dialog.h"
 #include "ui/views/ventas/celdas_carrito.h"
@@ -27,8 +30,6 @@
 #include "ui/views/ventas/combo_descripcion_dialog.h"
 #include "ui/views/ventas/descuento_general_dialog.h"
 #include "ui/views/ventas/editar_subtotal_dialog.h"
-#include "ui/views/ventas/escuchar_transferencia_dialog.h"
-#include "ui/views/ventas/mercado_pago_qr_dialog.h"
 #include "ui/views/ventas/promociones_venta_dialog.h"
 #include "ui/views/ventas/venta_view.h"
 #include "ui/views/ventas/vuelto_dialog.h"
@@ -50,12 +51,6 @@ std::optional<Decimal> leer_cantidad(const QString& texto) {
     limpio.replace(QLatin1Char(','), QLatin1Char('.'));
     if (limpio.isEmpty()) return std::nullopt;
     return Decimal::try_parse(limpio.toStdString());
-}
-
-bool es_efectivo(const std::vector<FormaPago>& todas, int64_t forma_pago_id) {
-    return std::any_of(todas.begin(), todas.end(), [&](const FormaPago& f) {
-        return f.id == forma_pago_id && f.tipo == tipo_forma_pago::EFECTIVO;
-    });
 }
 
 std::vector<FormaPago> ordenadas_por_id(std::vector<FormaPago> formas) {
@@ -722,31 +717,13 @@ void VentaController::_recalcular_promociones(const std::optional<std::vector<in
     } catch (const DomainError& e) {
         spdlog::warn("No se pudieron evaluar las promociones: {}", e.what());
     }
-    std::erase_if(candidatas, [&](const PromocionCandidata& c) {
-        return c.promocion.id && p->promociones_excluidas.count(*c.promocion.id) > 0;
-    });
-    p->candidatas_actuales = candidatas;
-    std::optional<PromocionCandidata> manual;
-    if (p->promocion_manual && p->promocion_seleccionada) {
-        const auto id = p->promocion_seleccionada->promocion.id;
-        for (const auto& c : candidatas) {
-            if (c.promocion.id == id) manual = c;
-        }
-    }
-    if (manual) {
-        p->promocion_seleccionada = MotorPromocionesService::acumular(*manual, candidatas);
-    } else {
-        p->promocion_manual = false;
-        p->promocion_supervisor.reset();
-        p->promocion_seleccionada = MotorPromocionesService::seleccionar_mejor(candidatas);
-    }
+    p->elegir(std::move(candidatas));
     p->venta->descuento = p->promocion_seleccionada ? p->promocion_seleccionada->monto_descuento : Dinero::cero();
     _actualizar_vista_promociones();
 }
 
 void VentaController::quitar_descuento_manual(_Pestana& p) {
-    p.descuento_manual_pct.reset();
-    p.descuento_manual_monto.reset();
+    p.quitar_descuento_manual();
     if (p.venta) p.venta->descuento = Dinero::cero();
 }
 
@@ -783,12 +760,10 @@ void VentaController::_reaplicar_descuento_manual() {
 void VentaController::aplicar_descuento_general() {
     _Pestana* p = pestana_activa();
     if (!p || !p->venta || p->venta->items.empty()) return;
-    const Decimal pct_actual = (p->descuento_manual_pct && !p->descuento_manual_monto) ? *p->descuento_manual_pct
-                                                                                       : Decimal(0);
-    DescuentoGeneralDialog d(pct_actual, &view_, p->descuento_manual_monto);
-    if (!ejecutar_descuento_general(d)) return;
-    const bool es_monto = d.es_monto_fijo();
-    const Decimal valor = es_monto ? d.monto() : d.porcentaje();
+    const std::optional<PedidoDescuento> pedido = pedir_descuento_general(*p, &view_, ejecutar_descuento_general);
+    if (!pedido) return;
+    const bool es_monto = pedido->por_monto;
+    const Decimal valor = pedido->valor;
     if (valor.es_cero()) {
         quitar_descuento_manual(*p);
         _recalcular_promociones(ids_formas_activas());
@@ -805,23 +780,12 @@ void VentaController::aplicar_descuento_general() {
         mensajes().advertencia(&view_, QStringLiteral("Descuento inválido"), QString::fromUtf8(e.what()));
         return;
     }
-    p->descuento_manual_pct = r.porcentaje_aplicado;
-    p->descuento_manual_monto = es_monto ? std::optional<Decimal>(valor) : std::nullopt;
+    p->fijar_descuento_manual(r, es_monto, valor);
     p->venta->descuento = r.monto;
-    p->candidatas_actuales.clear();
-    p->promocion_seleccionada.reset();
-    p->promocion_manual = false;
-    p->promocion_supervisor.reset();
     _actualizar_vista_promociones();
     _refrescar_carrito();
-    const QString motivo = q(r.motivo_recorte.value_or(""));
-    if (es_monto && r.fue_recortado()) {
-        mostrar_aviso(QStringLiteral("Descuento recortado a %1 por el tope de %2 (se pidió %3).")
-                          .arg(q(r.monto), motivo, q(r.monto_solicitado.value_or(Dinero(valor)))));
-    } else if (r.fue_recortado()) {
-        mostrar_aviso(QStringLiteral("Descuento recortado a %1% por el tope de %2 (se pidió %3%).")
-                          .arg(texto_decimal_sin_ceros(r.porcentaje_aplicado), motivo,
-                               texto_decimal_sin_ceros(r.porcentaje_solicitado)));
+    if (const std::optional<QString> recorte = aviso_descuento_recortado(r, es_monto, valor)) {
+        mostrar_aviso(*recorte);
     } else {
         mostrar_aviso(QStringLiteral("Descuento aplicado: -%1% (-%2).")
                           .arg(texto_decimal_sin_ceros(r.porcentaje_aplicado.cuantizar(4, Redondeo::MitadPar)),
@@ -856,66 +820,26 @@ void VentaController::aplicar_descuento_linea() {
         return;
     }
     despues_de_cambio();
-    if (r.fue_recortado()) {
-        mostrar_aviso(QStringLiteral("Descuento recortado a %1% por el tope de %2 (se pidió %3%).")
-                          .arg(texto_decimal_sin_ceros(r.porcentaje_aplicado), q(r.motivo_recorte.value_or("")),
-                               texto_decimal_sin_ceros(r.porcentaje_solicitado)));
-    }
+    if (const std::optional<QString> recorte = aviso_descuento_recortado(r, false, *valor)) mostrar_aviso(*recorte);
 }
 
 void VentaController::on_ver_promociones() {
     _Pestana* p = pestana_activa();
     if (!p) return;
-    PromocionesVentaDialog d(p->candidatas_actuales, p->promocion_seleccionada, &view_);
-    ejecutar_promociones(d);
-    const auto resultado = d.resultado();
-    if (!resultado) return;
-    if (resultado->accion == QStringLiteral("usar")) {
-        _solicitar_cambio_manual(resultado->promocion);
-    } else if (resultado->accion == QStringLiteral("excluir")) {
-        _solicitar_exclusion(resultado->promocion);
+    const std::optional<PedidoPromocion> pedido = pedir_cambio_de_promocion(
+        *p, &view_, ejecutar_promociones, *config_, [this](const QString& codigo) { return _codigo_supervisor_valido(codigo); });
+    if (!pedido) return;
+    p = pestana_activa();
+    if (pedido->excluir) {
+        if (!p) return;
+        p->excluir(pedido->promocion, usuario_, pedido->motivo);
+        _recalcular_promociones(ids_formas_activas());
+        _refrescar_carrito();
+        return;
     }
-}
-
-void VentaController::_solicitar_cambio_manual(const Promocion& promocion) {
-    const auto codigo = mensajes().pedir_texto(&view_, QStringLiteral("Cambiar promoción"),
-                                               QStringLiteral("Código de supervisor:"), QString(), true);
-    if (!codigo || !_codigo_supervisor_valido(*codigo)) return;
-    _Pestana* p = pestana_activa();
-    if (!p || !p->venta) return;
-    const auto candidata = std::find_if(p->candidatas_actuales.begin(), p->candidatas_actuales.end(),
-                                        [&](const PromocionCandidata& c) { return c.promocion.id == promocion.id; });
-    if (candidata == p->candidatas_actuales.end()) return;
-    p->promocion_seleccionada = MotorPromocionesService::acumular(*candidata, p->candidatas_actuales);
-    p->promocion_manual = true;
-    p->promocion_supervisor = usuario_;
+    if (!p || !p->venta || !p->usar_a_mano(pedido->promocion, usuario_)) return;
     p->venta->descuento = p->promocion_seleccionada->monto_descuento;
     _actualizar_vista_promociones();
-    _refrescar_carrito();
-}
-
-void VentaController::_solicitar_exclusion(const Promocion& promocion) {
-    std::string motivo;
-    if (config_->copia(&AppConfig::apariencia).exigir_codigo_supervisor_quitar_promo) {
-        const auto codigo = mensajes().pedir_texto(&view_, QStringLiteral("Quitar promoción"),
-                                                   QStringLiteral("Código de supervisor:"), QString(), true);
-        if (!codigo || !_codigo_supervisor_valido(*codigo)) return;
-        motivo = "Quitada con código de supervisor";
-    } else {
-        if (!mensajes().pregunta(&view_, QStringLiteral("Quitar promoción"),
-                                 QStringLiteral("¿Quitar la promoción %1?").arg(q(promocion.nombre)), false)) {
-            return;
-        }
-        motivo = "Quitada sin código";
-    }
-    _Pestana* p = pestana_activa();
-    if (!p || !promocion.id) return;
-    p->promociones_excluidas[*promocion.id] = _ExclusionPromocion{promocion, usuario_, motivo};
-    if (p->promocion_manual && p->promocion_seleccionada && p->promocion_seleccionada->promocion.id == promocion.id) {
-        p->promocion_manual = false;
-        p->promocion_supervisor.reset();
-    }
-    _recalcular_promociones(ids_formas_activas());
     _refrescar_carrito();
 }
 
@@ -925,20 +849,11 @@ bool VentaController::_codigo_supervisor_valido(const QString& codigo) {
     const bool alguno = std::any_of(activos.begin(), activos.end(), [](const Usuario& u) {
         return u.codigo_supervisor_hash && !u.codigo_supervisor_hash->empty();
     });
-    if (!alguno) {
-        mensajes().advertencia(
-            &view_, QStringLiteral("Sin código configurado"),
-            QStringLiteral("No hay ningún usuario con código de supervisor configurado — cargalo en Usuarios."));
-        return false;
-    }
     const std::string texto = codigo.toStdString();
-    if (!extras_.password_hasher ||
-        !coincide_codigo_supervisor(activos, std::string_view(texto), *extras_.password_hasher)) {
-        sonidos_->reproducir_error();
-        mensajes().advertencia(&view_, QStringLiteral("Código inválido"), QStringLiteral("Código de supervisor incorrecto"));
-        return false;
-    }
-    return true;
+    return codigo_supervisor_aceptado(&view_, *sonidos_, alguno, [&] {
+        return extras_.password_hasher &&
+               coincide_codigo_supervisor(activos, std::string_view(texto), *extras_.password_hasher);
+    });
 }
 
 void VentaController::_actualizar_vista_promociones() {
@@ -947,20 +862,8 @@ void VentaController::_actualizar_vista_promociones() {
         view_.establecer_promociones(0, std::nullopt);
         return;
     }
-    const Dinero descuento = p->venta ? p->venta->descuento : Dinero::cero();
-    if (p->descuento_manual_pct && p->descuento_manual_monto) {
-        view_.establecer_promociones(0, QStringLiteral("Descuento manual -%1").arg(q(descuento)));
-    } else if (p->descuento_manual_pct) {
-        view_.establecer_promociones(0, QStringLiteral("Descuento manual -%1% (-%2)")
-                                            .arg(texto_decimal_sin_ceros(*p->descuento_manual_pct), q(descuento)));
-    } else {
-        std::optional<QString> texto;
-        if (p->promocion_seleccionada) {
-            texto = QStringLiteral("Promo %1 -%2")
-                        .arg(q(p->promocion_seleccionada->nombre()), q(p->promocion_seleccionada->monto_descuento));
-        }
-        view_.establecer_promociones(static_cast<int>(p->candidatas_actuales.size()), texto);
-    }
+    auto [cuantas, texto] = p->texto(p->venta ? p->venta->descuento : Dinero::cero());
+    view_.establecer_promociones(cuantas, std::move(texto));
 }
 
 // ---- checkout, reprint and cancel ----
@@ -991,27 +894,6 @@ std::optional<std::vector<Pago>> VentaController::pagos_cuenta_corriente(const _
     return std::nullopt;
 }
 
-std::optional<QString> VentaController::cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma,
-                                                        const Dinero& monto) {
-    if (!mercado_pago_) return std::nullopt;
-    if (forma.tipo == tipo_forma_pago::MERCADO_PAGO) {
-        MercadoPagoQrDialog d(monto, *mercado_pago_, &dialogo);
-        if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
-        return std::nullopt;
-    }
-    // A transfer already stored as a sale payment, or entered in this collection, is not offered.
-    const auto ya_registrado = [this, &dialogo](const std::string& payment_id) {
-        const auto lineas = dialogo.pagos();
-        if (std::any_of(lineas.begin(), lineas.end(), [&](const Pago& p) { return p.referencia == payment_id; })) {
-            return true;
-        }
-        return extras_.pago_ya_registrado && extras_.pago_ya_registrado(payment_id);
-    };
-    EscucharTransferenciaDialog d(monto, *mercado_pago_, &dialogo, ya_registrado);
-    if (d.exec() == QDialog::Accepted && !d.payment_id().isEmpty()) return d.payment_id();
-    return std::nullopt;
-}
-
 std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const Dinero& total, const QString& hint,
                                                               const std::vector<FormaPago>& activas) {
     std::optional<std::string> sugerida;
@@ -1032,11 +914,7 @@ std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const
     if (!cobro_) {
         cobro_ = new CobroDialog(total, activas, sugerida, &view_, mercado_pago_, p.candidatas_actuales,
                                  p.promocion_seleccionada, evaluador);
-        if (mercado_pago_) {
-            cobro_->ejecutar_cobro_proveedor = [this, d = cobro_.data()](const FormaPago& forma, const Dinero& monto) {
-                return cobro_proveedor(*d, forma, monto);
-            };
-        }
+        conectar_cobro_proveedor(*cobro_, mercado_pago_, extras_.pago_ya_registrado);
     } else {
         cobro_->preparar(total, activas, sugerida, mercado_pago_, p.candidatas_actuales,
                          p.promocion_seleccionada, evaluador);
@@ -1047,11 +925,7 @@ std::optional<std::vector<Pago>> VentaController::abrir_cobro(_Pestana& p, const
 }
 
 bool VentaController::decidir_impresion() {
-    const std::string modo = config_->copia(&AppConfig::ticket).modo_impresion;
-    if (modo == "siempre") return true;
-    if (modo == "no_imprimir") return false;
-    return mensajes().pregunta(&view_, QStringLiteral("Imprimir ticket"),
-                               QStringLiteral("¿Querés imprimir el ticket de esta venta?"), true);
+    return varnel::decidir_impresion(&view_, *config_, QStringLiteral("¿Querés imprimir el ticket de esta venta?"));
 }
 
 void VentaController::solicitar_cobro(const QString& hint) {
@@ -1102,10 +976,7 @@ void VentaController::solicitar_cobro(const QString& hint) {
 
     // The record of the promotions used is written inside the collection's transaction.
     const std::optional<PromocionCandidata> aplicada = p->promocion_seleccionada;
-    OpcionesAplicacion opciones{.manual = p->promocion_manual, .supervisor = p->promocion_supervisor};
-    for (const auto& [id, exclusion] : p->promociones_excluidas) {
-        opciones.excluidas.push_back(PromocionExcluida{exclusion.promocion, exclusion.supervisor, exclusion.motivo});
-    }
+    const OpcionesAplicacion opciones = p->opciones_aplicacion();
     const auto registrar = [this, aplicada, opciones](const Venta& guardada) {
         promociones_.preparar_aplicacion(guardada, aplicada, usuario_, opciones);
     };
@@ -1139,8 +1010,7 @@ void VentaController::solicitar_cobro(const QString& hint) {
     bool hubo_efectivo = false;
     try {
         spdlog::info("Venta {} cobrada con {} líneas", guardada.numero, guardada.items.size());
-        hubo_efectivo = std::any_of(pagos->begin(), pagos->end(),
-                                    [&](const Pago& pago) { return es_efectivo(todas, pago.forma_pago_id); });
+        hubo_efectivo = incluye_efectivo(*pagos, todas);
         if (hubo_efectivo && config_->copia(&AppConfig::apariencia).ver_ventana_vuelto) {
             mostrar_vuelto_venta(resultado.vuelto, guardada.calcular_total());
         }
@@ -1165,10 +1035,7 @@ void VentaController::error_post_cobro(const Venta& venta, const std::string& er
     cerrar_o_vaciar_pestana();
     emit venta_confirmada();
     mensajes().advertencia(&view_, QStringLiteral("Venta cobrada: revisar comprobante"),
-                           QStringLiteral("La venta %1 ya fue cobrada. No vuelvas a cobrarla. No se pudo completar la "
-                                          "emisión o impresión del comprobante: %2")
-                               .arg(venta.id.value_or(venta.numero))
-                               .arg(q(error)));
+                           texto_venta_ya_cobrada(venta, q(error)));
 }
 
 void VentaController::cerrar_o_vaciar_pestana() {

@@ -31,6 +31,7 @@
 #include "domain/tiempo/tiempo.h"
 #include "domain/tiempo/zona_horaria.h"
 #include "services/motor_promociones_service.h"
+#include "ui/promociones_de_venta.h"
 
 namespace varnel {
 
@@ -47,24 +48,10 @@ class Sonidos;
 class VentaService;
 class VentaView;
 
-// A promotion removed by hand from a tab's sale, who allowed it and why.
-struct _ExclusionPromocion {
-    Promocion promocion;
-    Usuario supervisor;
-    std::string motivo;
-};
-
-// One counter-sale tab, in memory only until its sale is collected.
-struct _Pestana {
+// One counter-sale tab, in memory only until its sale is collected, with its promotions.
+struct _Pestana : EstadoPromociones {
     std::optional<Venta> venta;
     std::optional<Cliente> cliente;
-    std::vector<PromocionCandidata> candidatas_actuales;
-    std::optional<PromocionCandidata> promocion_seleccionada;
-    bool promocion_manual = false;
-    std::optional<Usuario> promocion_supervisor;
-    std::map<int64_t, _ExclusionPromocion> promociones_excluidas;
-    std::optional<Decimal> descuento_manual_pct;
-    std::optional<Decimal> descuento_manual_monto;
 };
 
 // Seams and helpers the counter sale needs beyond its collaborators; all optional.
@@ -176,8 +163,6 @@ private:
     void _reaplicar_descuento_manual();
     void quitar_descuento_manual(_Pestana& p);
     void on_ver_promociones();
-    void _solicitar_cambio_manual(const Promocion& promocion);
-    void _solicitar_exclusion(const Promocion& promocion);
     bool _codigo_supervisor_valido(const QString& codigo);
     void _actualizar_vista_promociones();
     FechaHoraLocal ahora_local() const;
@@ -191,7 +176,6 @@ private:
                                                  const std::vector<FormaPago>& activas);
     bool decidir_impresion();
     void error_post_cobro(const Venta& venta, const std::string& error);
-    std::optional<QString> cobro_proveedor(CobroDialog& dialogo, const FormaPago& forma, const Dinero& monto);
 
     VentaView& view_;
     VentaService& venta_service_;

@@ -11,7 +11,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ui/atajos.h"
 #include "ui/resources/iconos.h"
 #include "ui/widgets/vista_gestion.h"
 
@@ -42,7 +41,7 @@ public:
 
 }  // namespace
 
-ClientesView::ClientesView(QWidget* parent) : QWidget(parent) {
+ClientesView::ClientesView(QWidget* parent) : VistaListaGestion(parent) {
     QVBoxLayout* tarjeta = tarjeta_de_gestion(this);
 
     auto* barra = new QHBoxLayout();
@@ -60,8 +59,6 @@ ClientesView::ClientesView(QWidget* parent) : QWidget(parent) {
                               1, {-1, -1, 160, 220, -1}, this);
     tabla_->setItemDelegate(new DelegadoPredeterminado(tabla_));
     tarjeta->addWidget(tabla_, 1);
-    limpiar_con_escape(busqueda_input);
-    navegar_lista_con_flechas(busqueda_input, tabla_);
 
     auto* acciones = new QHBoxLayout();
     editar_ = boton_con_icono(QStringLiteral("Editar"), "edit", QStringLiteral("#475569"), QString(), this);
@@ -75,20 +72,9 @@ ClientesView::ClientesView(QWidget* parent) : QWidget(parent) {
     acciones->addStretch(1);
     tarjeta->addLayout(acciones);
 
-    connect(busqueda_input, &QLineEdit::textEdited, this, [this](const QString& t) { emit buscar(t.trimmed()); });
-    connect(nuevo_, &QPushButton::clicked, this, &ClientesView::solicitar_nuevo);
-    const auto con_seleccion = [this](void (ClientesView::*senal)(qint64)) {
-        return [this, senal] {
-            if (auto id = id_seleccionado(tabla_)) emit(this->*senal)(*id);
-        };
-    };
-    connect(editar_, &QPushButton::clicked, this, con_seleccion(&ClientesView::solicitar_editar));
-    connect(baja_, &QPushButton::clicked, this, con_seleccion(&ClientesView::solicitar_baja));
-    connect(reactivar_, &QPushButton::clicked, this, con_seleccion(&ClientesView::solicitar_reactivar));
-    connect(predeterminado_, &QPushButton::clicked, this,
-            con_seleccion(&ClientesView::solicitar_marcar_predeterminado));
-    connect(cuenta_corriente_, &QPushButton::clicked, this,
-            con_seleccion(&ClientesView::solicitar_ver_cuenta_corriente));
+    conectar(Busqueda::AL_ESCRIBIR);
+    pedir_con_seleccion(predeterminado_, &ClientesView::solicitar_marcar_predeterminado);
+    pedir_con_seleccion(cuenta_corriente_, &ClientesView::solicitar_ver_cuenta_corriente);
     connect(tabla_, &QTableWidget::itemSelectionChanged, this, &ClientesView::actualizar_acciones);
     connect(tabla_, &QTableWidget::cellDoubleClicked, this, [this](int fila, int) {
         const QTableWidgetItem* celda = tabla_->item(fila, 0);

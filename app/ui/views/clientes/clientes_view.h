@@ -5,11 +5,10 @@
 #include <vector>
 
 #include <QString>
-#include <QWidget>
 
-class QLineEdit;
+#include "ui/widgets/vista_lista_gestion.h"
+
 class QPushButton;
-class QTableWidget;
 
 namespace varnel {
 
@@ -25,9 +24,9 @@ struct FilaCliente {
 };
 
 // The "Clientes" page: search, "Nuevo cliente", the table and the row actions. Renders rows and
-// emits requests only. The default customer's row is starred, semi-bold and painted yellow by
+// emits requests only (the ids it asks for are customers'). The default customer's row is starred, semi-bold and painted yellow by
 // the table's delegate; inactive rows are grey.
-class ClientesView : public QWidget {
+class ClientesView : public VistaListaGestion {
     Q_OBJECT
 public:
     explicit ClientesView(QWidget* parent = nullptr);
@@ -37,12 +36,6 @@ public:
     // Customers whose "Dar de baja" and "Reactivar" stay disabled.
     void establecer_protegidos(std::set<int64_t> ids);
 
-    QLineEdit* busqueda_input;
-    QTableWidget* tabla() const { return tabla_; }
-    QPushButton* boton_nuevo() const { return nuevo_; }
-    QPushButton* boton_editar() const { return editar_; }
-    QPushButton* boton_baja() const { return baja_; }
-    QPushButton* boton_reactivar() const { return reactivar_; }
     QPushButton* boton_predeterminado() const { return predeterminado_; }
     QPushButton* boton_cuenta_corriente() const { return cuenta_corriente_; }
 
@@ -53,11 +46,6 @@ public:
     static constexpr int ROL_PREDETERMINADO = Qt::UserRole + 1;
 
 signals:
-    void buscar(const QString& texto);
-    void solicitar_nuevo();
-    void solicitar_editar(qint64 cliente_id);
-    void solicitar_baja(qint64 cliente_id);
-    void solicitar_reactivar(qint64 cliente_id);
     void solicitar_marcar_predeterminado(qint64 cliente_id);
     void solicitar_cargar_en_venta(qint64 cliente_id);
     void solicitar_ver_cuenta_corriente(qint64 cliente_id);
@@ -65,11 +53,6 @@ signals:
 private:
     void actualizar_acciones();
 
-    QTableWidget* tabla_;
-    QPushButton* nuevo_;
-    QPushButton* editar_;
-    QPushButton* baja_;
-    QPushButton* reactivar_;
     QPushButton* predeterminado_;
     QPushButton* cuenta_corriente_;
     std::set<int64_t> protegidos_;

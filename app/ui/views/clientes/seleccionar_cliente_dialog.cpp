@@ -2,20 +2,16 @@
 
 #include <algorithm>
 
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "domain/exceptions/errores.h"
-#include "ui/atajos.h"
 #include "ui/busqueda.h"
 #include "ui/mensajes.h"
-#include "ui/resources/iconos.h"
 #include "ui/resources/sombra_modal.h"
 #include "ui/views/clientes/cliente_form_dialog.h"
+#include "ui/widgets/selector_de_lista.h"
 
 namespace varnel {
 
@@ -48,31 +44,18 @@ SeleccionarClienteDialog::SeleccionarClienteDialog(ClienteService& cliente_servi
     setMinimumSize(360, 420);
     aplicar_sombra_modal(this);
 
-    auto* raiz = new QVBoxLayout(this);
-    auto* barra = new QHBoxLayout();
-    busqueda_ = new QLineEdit(this);
-    busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
-    busqueda_->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
-    nuevo_ = new QPushButton(QStringLiteral("Nuevo cliente"), this);
-    nuevo_->setAutoDefault(false);
-    barra->addWidget(busqueda_, 1);
-    barra->addWidget(nuevo_);
-    raiz->addLayout(barra);
-
-    lista_ = new QListWidget(this);
-    raiz->addWidget(lista_, 1);
-    navegar_lista_con_flechas(busqueda_, lista_);
-
-    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ok_ = botones->button(QDialogButtonBox::Ok);
-    ok_->setDefault(true);
-    raiz->addWidget(botones);
-
-    connect(busqueda_, &QLineEdit::textChanged, this, &SeleccionarClienteDialog::filtrar);
+    const PartesSelector partes = armar_selector_de_lista(
+        this, QStringLiteral("Buscar cliente..."),
+        [this] {
+            nuevo_ = new QPushButton(QStringLiteral("Nuevo cliente"), this);
+            nuevo_->setAutoDefault(false);
+            return nuevo_;
+        },
+        [this] { filtrar(); }, [this] { aceptar(); });
+    busqueda_ = partes.busqueda;
+    lista_ = partes.lista;
+    ok_ = partes.ok;
     connect(nuevo_, &QPushButton::clicked, this, &SeleccionarClienteDialog::nuevo);
-    connect(botones, &QDialogButtonBox::accepted, this, &SeleccionarClienteDialog::aceptar);
-    connect(botones, &QDialogButtonBox::rejected, this, &SeleccionarClienteDialog::reject);
-    connect(lista_, &QListWidget::itemDoubleClicked, this, &SeleccionarClienteDialog::aceptar);
 
     filtrar();
     busqueda_->setFocus();

@@ -4,11 +4,8 @@
 #include <vector>
 
 #include <QString>
-#include <QWidget>
 
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
+#include "ui/widgets/vista_lista_gestion.h"
 
 namespace varnel {
 
@@ -24,35 +21,14 @@ struct FilaProveedor {
 };
 
 // The "Proveedores" page: search, the list (inactive suppliers in grey) and its actions.
-// Renders and emits requests only.
-class ProveedoresView : public QWidget {
+// Renders and emits requests only (the ids it asks for are suppliers').
+class ProveedoresView : public VistaListaGestion {
     Q_OBJECT
 public:
     explicit ProveedoresView(QWidget* parent = nullptr);
 
     // Replaces every row.
     void refrescar(const std::vector<FilaProveedor>& filas);
-
-    QLineEdit* busqueda_input;
-    QTableWidget* tabla() const { return tabla_; }
-    QPushButton* boton_nuevo() const { return nuevo_; }
-    QPushButton* boton_editar() const { return editar_; }
-    QPushButton* boton_baja() const { return baja_; }
-    QPushButton* boton_reactivar() const { return reactivar_; }
-
-signals:
-    void buscar(const QString& texto);
-    void solicitar_nuevo();
-    void solicitar_editar(qint64 proveedor_id);
-    void solicitar_baja(qint64 proveedor_id);
-    void solicitar_reactivar(qint64 proveedor_id);
-
-private:
-    QTableWidget* tabla_;
-    QPushButton* nuevo_;
-    QPushButton* editar_;
-    QPushButton* baja_;
-    QPushButton* reactivar_;
 };
 
 }  // namespace varnel

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/resources/iconos.h"
@@ -26,6 +27,20 @@ constexpr const char* ESTILO_CAMPO_NUMERO =
     "padding: 2px 8px;}QLineEdit:focus { border: 2px solid #15803d; }";
 // The application style sheet gives every widget its letter; the field's own goes after it.
 constexpr const char* LETRA_CAMPO_NUMERO = "QLineEdit { font-size: 24pt; font-weight: 700; }";
+// While the field is empty its placeholder shows whole, in a letter still large (13 pt bold) and
+// dark on the field's own light green in either look (the placeholder takes the text colour at
+// half strength); a typed number takes the large letter and its colour again.
+constexpr const char* LETRA_PISTA_CAMPO_NUMERO =
+    "QLineEdit[vacio=\"true\"] { font-size: 13pt; font-weight: 700; color: #000000; }";
+
+// Marks the number field empty or not and restyles it when that changed.
+void marcar_vacio(QLineEdit* campo) {
+    const bool vacio = campo->text().isEmpty();
+    if (campo->property("vacio").toBool() == vacio && campo->property("vacio").isValid()) return;
+    campo->setProperty("vacio", vacio);
+    campo->style()->unpolish(campo);
+    campo->style()->polish(campo);
+}
 
 // Compatibility decomposition, combining marks dropped, case folded.
 QString normalizar(const QString& texto) {
@@ -124,7 +139,10 @@ _PaginaSalon::_PaginaSalon(QWidget* parent, int periodo_parpadeo_ms)
     grande.setPointSize(24);
     grande.setBold(true);
     numero_->setFont(grande);
-    numero_->setStyleSheet(QString::fromLatin1(ESTILO_CAMPO_NUMERO) + QString::fromLatin1(LETRA_CAMPO_NUMERO));
+    numero_->setStyleSheet(QString::fromLatin1(ESTILO_CAMPO_NUMERO) + QString::fromLatin1(LETRA_CAMPO_NUMERO) +
+                           QString::fromLatin1(LETRA_PISTA_CAMPO_NUMERO));
+    marcar_vacio(numero_);
+    connect(numero_, &QLineEdit::textChanged, this, [this] { marcar_vacio(numero_); });
     numero_->addAction(icon("search", 20, QStringLiteral("#16a34a")), QLineEdit::LeadingPosition);
     connect(numero_, &QLineEdit::textChanged, this, &_PaginaSalon::repintar);
     connect(numero_, &QLineEdit::returnPressed, this, &_PaginaSalon::enter_numero);

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
-#include "ui/atajos.h"
-#include "ui/resources/iconos.h"
 #include "ui/resources/sombra_modal.h"
+#include "ui/widgets/selector_de_lista.h"
 
 namespace varnel {
 
@@ -31,25 +27,11 @@ SeleccionarMozoDialog::SeleccionarMozoDialog(std::vector<Mozo> mozos, QWidget* p
     setMinimumSize(340, 400);
     aplicar_sombra_modal(this);
 
-    auto* raiz = new QVBoxLayout(this);
-    busqueda_ = new QLineEdit(this);
-    busqueda_->setPlaceholderText(QStringLiteral("Buscar mozo..."));
-    busqueda_->addAction(icon("search", 18, QStringLiteral("#475569")), QLineEdit::LeadingPosition);
-    raiz->addWidget(busqueda_);
-
-    lista_ = new QListWidget(this);
-    raiz->addWidget(lista_, 1);
-    navegar_lista_con_flechas(busqueda_, lista_);
-
-    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ok_ = botones->button(QDialogButtonBox::Ok);
-    ok_->setDefault(true);
-    raiz->addWidget(botones);
-
-    connect(busqueda_, &QLineEdit::textChanged, this, &SeleccionarMozoDialog::filtrar);
-    connect(botones, &QDialogButtonBox::accepted, this, &SeleccionarMozoDialog::aceptar);
-    connect(botones, &QDialogButtonBox::rejected, this, &SeleccionarMozoDialog::reject);
-    connect(lista_, &QListWidget::itemDoubleClicked, this, &SeleccionarMozoDialog::aceptar);
+    const PartesSelector partes = armar_selector_de_lista(this, QStringLiteral("Buscar mozo..."), {},
+                                                          [this] { filtrar(); }, [this] { aceptar(); });
+    busqueda_ = partes.busqueda;
+    lista_ = partes.lista;
+    ok_ = partes.ok;
 
     filtrar();
     busqueda_->setFocus();

@@ -448,5 +448,21 @@ TEST_F(MesasControllerTest, ElEditorMuestraClienteTotalYContador) {
     EXPECT_EQ(pagina->modelo()->lineas(), 2);
 }
 
+TEST_F(MesasControllerTest, LaCantidadDeUnaLineaSinCerosDeMasSalvoEnUnPesable) {
+    abrir();
+    emit vista.mesa_abierta(2);
+    emit vista.buscar_producto("café");
+    emit vista.buscar_producto("2*medialuna");
+    emit vista.buscar_producto("1,25*queso");
+    const CarritoComandaModelo* modelo = vista.pagina_comanda()->modelo();
+    const char* const esperadas[] = {"1", "2", "1.250"};  // in the order's order
+    ASSERT_EQ(modelo->lineas(), 3);
+    for (int linea = 0; linea < 3; ++linea) {
+        SCOPED_TRACE(linea);
+        const QModelIndex celda = modelo->index(modelo->fila_de_linea(linea), CarritoComandaModelo::COL_CANTIDAD);
+        EXPECT_EQ(modelo->data(celda).toString(), QString::fromLatin1(esperadas[linea]));
+    }
+}
+
 }  // namespace
 }  // namespace varnel

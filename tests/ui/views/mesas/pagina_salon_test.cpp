@@ -489,6 +489,22 @@ TEST_F(PaginaSalonTest, ElChipSinEnviarParpadeaSoloCuandoAparece) {
     EXPECT_TRUE(pagina.tarjeta(2)->parpadeo()->activo());
 }
 
+TEST_F(PaginaSalonTest, LaPistaDelNumeroEntraEnteraYElNumeroEscritoVaEnLetraGrande) {
+    QLineEdit* campo = pagina.campo_numero();
+    const auto ancho_pista = [campo] {
+        return QFontMetrics(campo->font()).horizontalAdvance(campo->placeholderText());
+    };
+    // The field less its borders, its padding and the leading search icon with its margins.
+    const int lugar = campo->width() - 2 * 2 - 2 * 8 - 32;
+    EXPECT_LE(ancho_pista(), lugar);
+    campo->setText(QStringLiteral("12"));
+    EXPECT_EQ(campo->font().pointSize(), 24);
+    EXPECT_TRUE(campo->font().bold());
+    EXPECT_GT(ancho_pista(), lugar);  // the large letter is what the hint did not fit in
+    campo->clear();
+    EXPECT_LE(ancho_pista(), lugar);
+}
+
 TEST_F(PaginaSalonTest, CabeceraYBarraDeAtajos) {
     EXPECT_EQ(pagina.campo_numero()->placeholderText(), QStringLiteral("N.º de mesa…"));
     EXPECT_EQ(pagina.campo_numero()->size(), QSize(200, 56));

@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "infrastructure/hardware/utf8.h"
@@ -63,8 +64,8 @@ void funcion_margen(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL || sqlite3_value_type(v[1]) == SQLITE_NULL)
         return sqlite3_result_null(c);
     protegido(c, [&] {
-        const auto margen = margen_exacto(dinero_de(v[0]), dinero_de(v[1]));
-        if (margen) devolver(c, clave_decimal(*margen));
+        const auto clave = clave_margen(dinero_de(v[0]), dinero_de(v[1]));
+        if (clave) devolver(c, *clave);
         else sqlite3_result_null(c);
     });
 }
@@ -149,6 +150,31 @@ std::optional<Decimal> numero_de_codigo(std::string_view codigo) {
 std::string clave_codigo(std::string_view codigo) {
     if (const auto numero = numero_de_codigo(codigo)) return '\x01' + clave_decimal(*numero);
     return '\x02' + clave_texto(codigo);
+}
+
+std::optional<std::string> clave_margen(const Decimal& costo, const Decimal& venta) {
+    // Two margins of prices within 10^12 cents that differ do so by at least 10^-22 (their
+    // quotients have denominators below 10^24), which floor(margin x 10^23) keeps apart; and
+    // the 28 digits margen_exacto keeps tell them apart too, so both orders agree.
+    constexpr int128 MAXIMO = 1000000000000;  // cents
+    const int128 c = costo.cuantizar(2).coeficiente();
+    const int128 v = venta.cuantizar(2).coeficiente();
+    if (c == 0) return std::nullopt;
+    if (c > MAXIMO || c < -MAXIMO || v > MAXIMO || v < -MAXIMO)
+        throw std::overflow_error("precio fuera del rango de la lista de precios");
+    int128 escala = 100;  // percent
+    for (int i = 0; i < 23; ++i) escala *= 10;
+    const int128 numerador = (v - c) * escala;
+    int128 q = numerador / c;
+    if (numerador % c != 0 && ((numerador < 0) != (c < 0))) --q;
+    // Big-endian with the sign bit flipped: memcmp order is numeric order.
+    auto u = static_cast<uint128>(q) ^ (static_cast<uint128>(1) << 127);
+    std::string clave(16, '\0');
+    for (int i = 15; i >= 0; --i) {
+        clave[static_cast<std::size_t>(i)] = static_cast<char>(static_cast<unsigned>(u & 0xFF));
+        u >>= 8;
+    }
+    return clave;
 }
 
 std::optional<Decimal> margen_exacto(const Decimal& costo, const Decimal& venta) {

@@ -23,6 +23,10 @@ std::string clave_texto(std::string_view texto);
 std::optional<Decimal> numero_de_codigo(std::string_view codigo);
 // A code: 0x01 and the key of its number, or 0x02 and the key of its text when it holds none.
 std::string clave_codigo(std::string_view codigo);
+// The margin's key: 16 bytes in the order of margen_exacto (equal margins give equal keys), from
+// the two prices to the cent, which stay within 10^12 cents (std::overflow_error beyond); none for
+// a cost of 0.
+std::optional<std::string> clave_margen(const Decimal& costo, const Decimal& venta);
 // The margin over cost in percent, (venta - costo) * 100 / costo to 28 significant digits;
 // none for a cost of 0.
 std::optional<Decimal> margen_exacto(const Decimal& costo, const Decimal& venta);
@@ -30,8 +34,7 @@ std::optional<Decimal> margen_exacto(const Decimal& costo, const Decimal& venta)
 // Registers on the connection, NULL in giving NULL:
 //   varnel_clave_codigo(codigo)          -> clave_codigo
 //   varnel_clave_texto(texto)            -> clave_texto
-//   varnel_clave_margen(costo, venta)    -> clave_decimal of the margin of the two prices read to
-//                                           the cent, NULL for a cost of 0
+//   varnel_clave_margen(costo, venta)    -> clave_margen of the two prices read to the cent
 //   varnel_coincide(prueba, codigo, nombre) -> 1 when the test bound as a pointer of type
 //                                           TIPO_PRUEBA answers true for the two texts, else 0
 void registrar_claves_lista_precios(sqlite3* db);

@@ -318,12 +318,21 @@ TEST(ClavesListaPrecios, OrdenanComoLasCeldasDeLaGrilla) {
             EXPECT_EQ(orden_clave(clave_texto(a), clave_texto(b)),
                       orden_celda(CeldaTabla(QString::fromUtf8(a), true), CeldaTabla(QString::fromUtf8(b), true)))
                 << a << " / " << b;
-    // The margin: none for a cost of 0, the exact quotient otherwise (equal ratios tie).
-    EXPECT_FALSE(margen_exacto(Decimal("0.00"), Decimal(10)));
-    EXPECT_EQ(clave_decimal(*margen_exacto(Decimal(100), Decimal(150))),
-              clave_decimal(*margen_exacto(Decimal(200), Decimal(300))));
-    EXPECT_LT(clave_decimal(*margen_exacto(Decimal("333.33"), Decimal("999.99"))),
-              clave_decimal(*margen_exacto(Decimal("333.33"), Decimal("1000.00"))));
+    // The margin: none for a cost of 0; otherwise in the order of the margins the cells hold,
+    // equal ones (150/100 and 300/200) tied, the closest ones of the largest prices apart.
+    EXPECT_FALSE(clave_margen(Decimal("0.00"), Decimal(10)));
+    const std::pair<const char*, const char*> precios[] = {
+        {"100", "150"},         {"200", "300"},         {"333.33", "999.99"},      {"333.33", "1000.00"},
+        {"0.01", "0"},          {"0.01", "9999999999.99"}, {"9999999999.99", "9999999999.98"},
+        {"9999999999.98", "9999999999.97"}, {"1234.50", "950"}, {"3", "1"}, {"7", "7"}, {"-10", "5"}};
+    for (const auto& [c1, v1] : precios)
+        for (const auto& [c2, v2] : precios) {
+            const auto m1 = margen_exacto(Decimal(c1), Decimal(v1));
+            const auto m2 = margen_exacto(Decimal(c2), Decimal(v2));
+            EXPECT_EQ(orden_clave(*clave_margen(Decimal(c1), Decimal(v1)), *clave_margen(Decimal(c2), Decimal(v2))),
+                      (*m1 > *m2) - (*m1 < *m2))
+                << c1 << "/" << v1 << " vs " << c2 << "/" << v2;
+        }
 }
 
 }  // namespace

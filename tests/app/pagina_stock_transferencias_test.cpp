@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTableView>
 #include <QTableWidget>
 
 #include "base_migrada.h"
@@ -70,7 +71,7 @@ TEST_F(PaginaStockTransferenciasTest, LaPestanaSeLlenaAlEntrarYUnEnvioRecargaElS
 
     pagina.acciones.at("entrar")();
     ASSERT_EQ(transferencias->tabla()->rowCount(), 1);
-    EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "3");
+    EXPECT_EQ(stock->tabla_existencias()->model()->index(0, 3).data().toString(), "3");
 
     // Listed again at each entry and F5.
     registrar(31);
@@ -82,7 +83,7 @@ TEST_F(PaginaStockTransferenciasTest, LaPestanaSeLlenaAlEntrarYUnEnvioRecargaElS
     transferencias->tabla()->selectRow(1);
     transferencias->boton_accion()->click();
     EXPECT_EQ(transferencias->tabla()->item(1, 3)->text(), "Enviada");
-    EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "1");  // the stock page reloaded
+    EXPECT_EQ(stock->tabla_existencias()->model()->index(0, 3).data().toString(), "1");  // the stock page reloaded
 }
 
 }  // namespace

@@ -590,16 +590,16 @@ TEST_F(PaginasTest, StockNoLeeAlConstruirseSeLlenaAlEntrarYSeRecargaConF5) {
     QStringList pestanas;
     for (int i = 0; i < stock->pestanas()->count(); ++i) pestanas << stock->pestanas()->tabText(i);
     EXPECT_EQ(pestanas, (QStringList{"Movimientos", "Existencias", "Inventario", "Transferencias"}));
-    EXPECT_EQ(stock->tabla_existencias()->rowCount(), 0);
-    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 0);
+    EXPECT_EQ(stock->tabla_existencias()->model()->rowCount(), 0);
+    EXPECT_EQ(stock->tabla_inventario()->model()->rowCount(), 0);
     pagina.acciones.at("entrar")();
-    EXPECT_EQ(stock->tabla_existencias()->rowCount(), 1);
-    EXPECT_EQ(stock->tabla_inventario()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_existencias()->model()->rowCount(), 1);
+    EXPECT_EQ(stock->tabla_inventario()->model()->rowCount(), 1);
 
     container.stock_service->ajustar_manual(creado, Decimal(2), "Conteo", admin);
     pagina.acciones.at("recargar")();
     EXPECT_EQ(stock->tabla_movimientos()->rowCount(), 1);
-    EXPECT_EQ(stock->tabla_existencias()->item(0, 3)->text(), "5");
+    EXPECT_EQ(stock->tabla_existencias()->model()->index(0, 3).data().toString(), "5");
     EXPECT_TRUE(stock->indicador_compartido()->isHidden());
 
     // A terminal of a sharing depot shows its status, read from this data base, at the next F5.
@@ -620,12 +620,12 @@ TEST_F(PaginasTest, StockNoLeeAlConstruirseSeLlenaAlEntrarYSeRecargaConF5) {
     MainWindow& w = *ventana_completa;
     auto* en_ventana = w.findChild<StockView*>();
     ASSERT_NE(en_ventana, nullptr);
-    EXPECT_EQ(en_ventana->tabla_existencias()->rowCount(), 0);
+    EXPECT_EQ(en_ventana->tabla_existencias()->model()->rowCount(), 0);
     w.sidebar_nav()->setCurrentRow(w.indice_de(Modulo::STOCK));
     ASSERT_EQ(w.paginas()->currentWidget(), en_ventana);
-    ASSERT_EQ(en_ventana->tabla_existencias()->rowCount(), 1);
-    EXPECT_EQ(en_ventana->tabla_existencias()->item(0, 3)->text(), "5");
-    EXPECT_EQ(en_ventana->tabla_inventario()->rowCount(), 1);
+    ASSERT_EQ(en_ventana->tabla_existencias()->model()->rowCount(), 1);
+    EXPECT_EQ(en_ventana->tabla_existencias()->model()->index(0, 3).data().toString(), "5");
+    EXPECT_EQ(en_ventana->tabla_inventario()->model()->rowCount(), 1);
     EXPECT_EQ(en_ventana->tabla_movimientos()->rowCount(), 1);
 }
 

@@ -67,6 +67,75 @@ struct ConsultaListaPrecios {
     std::vector<Orden> orden;
 };
 
+// What the stock page lists by name: the products the text finds (empty: every product; else the
+// matches of buscar_para_catalogo, of any status) whose family, supplier, unit and stock state are
+// among the ticked ones. An empty list ticks nothing and keeps everything; an absent id is
+// "Sin asignar" (no family or supplier).
+struct FiltroStockProductos {
+    std::string texto{};
+    std::vector<std::optional<int64_t>> rubros{};
+    std::vector<std::optional<int64_t>> proveedores{};
+    std::vector<std::string> unidades{};  // as stored
+    std::vector<EstadoStock> estados{};
+};
+
+// True when `p` is among the filter's ticked families, suppliers and units (and states, when
+// `con_estado`); its text is not looked at.
+inline bool cumple_filtro_stock(const Producto& p, const FiltroStockProductos& f, bool con_estado) {
+    const auto pasa = [](const auto& tildados, const auto& valor) {
+        return tildados.empty() || std::find(tildados.begin(), tildados.end(), valor) != tildados.end();
+    };
+    return pasa(f.rubros, p.rubro_id) && pasa(f.proveedores, p.proveedor_id) && pasa(f.unidades, p.unidad_medida) &&
+           (!con_estado || pasa(f.estados, p.estado_stock()));
+}
+
+// Products per stock state.
+struct CuentasEstadoStock {
+    int64_t normal = 0;
+    int64_t bajo = 0;
+    int64_t sin_stock = 0;
+    int64_t negativo = 0;
+    int64_t de(EstadoStock e) const {
+        switch (e) {
+            case EstadoStock::NORMAL: return normal;
+            case EstadoStock::BAJO: return bajo;
+            case EstadoStock::SIN_STOCK: return sin_stock;
+            case EstadoStock::NEGATIVO: return negativo;
+        }
+        return 0;
+    }
+    void sumar(EstadoStock e, int64_t n) {
+        switch (e) {
+            case EstadoStock::NORMAL: normal += n; break;
+            case EstadoStock::BAJO: bajo += n; break;
+            case EstadoStock::SIN_STOCK: sin_stock += n; break;
+            case EstadoStock::NEGATIVO: negativo += n; break;
+        }
+    }
+    bool operator==(const CuentasEstadoStock&) const = default;
+};
+
+// The count per stock state of a filter's products, taken a part of the catalogue at a time.
+class IConteoEstadosStock {
+public:
+    virtual ~IConteoEstadosStock() = default;
+    // Counts about `productos` more products (a part of the catalogue); false once all are
+    // counted.
+    virtual bool avanzar(std::size_t productos) = 0;
+    virtual const CuentasEstadoStock& cuentas() const = 0;
+};
+
+// A count already taken whole.
+class ConteoEnLista : public IConteoEstadosStock {
+public:
+    explicit ConteoEnLista(CuentasEstadoStock cuentas) : cuentas_(cuentas) {}
+    bool avanzar(std::size_t) override { return false; }
+    const CuentasEstadoStock& cuentas() const override { return cuentas_; }
+
+private:
+    CuentasEstadoStock cuentas_;
+};
+
 // Products. Lookups and searches return inactive products too; callers filter.
 // After insertion, stock changes only through `mover_stock` and is read with `obtener_stock`.
 class IProductoRepository {
@@ -138,6 +207,30 @@ public:
     virtual std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios&) {
         return std::make_unique<BusquedaEnLista>(std::vector<int64_t>{});
     }
+    // The ids of the filter's products by name in ascending byte order; products of one name in
+    // the order buscar_para_catalogo gives them (by id with an empty text), a slice at a time.
+    // The base form reads every product first.
+    virtual std::unique_ptr<IBusquedaProductos> paginar_por_nombre(const FiltroStockProductos& filtro) {
+        auto productos = en_filtro(filtro, true);
+        std::stable_sort(productos.begin(), productos.end(),
+                         [](const Producto& a, const Producto& b) { return a.nombre < b.nombre; });
+        return std::make_unique<BusquedaEnLista>(ids_de(productos));
+    }
+    // The products of the filter per stock state, its state filter left out. The base form
+    // counts every product at once.
+    virtual std::unique_ptr<IConteoEstadosStock> contar_estados_stock(const FiltroStockProductos& filtro) {
+        CuentasEstadoStock cuentas;
+        for (const Producto& p : en_filtro(filtro, false)) cuentas.sumar(p.estado_stock(), 1);
+        return std::make_unique<ConteoEnLista>(cuentas);
+    }
+    // Every distinct stored unit of measure, in ascending byte order.
+    virtual std::vector<std::string> unidades_de_medida() {
+        std::vector<std::string> unidades;
+        for (const Producto& p : listar_todos()) unidades.push_back(p.unidad_medida);
+        std::sort(unidades.begin(), unidades.end());
+        unidades.erase(std::unique(unidades.begin(), unidades.end()), unidades.end());
+        return unidades;
+    }
     // The stored products among `ids`, each once, in no stated order; ids not stored are left
     // out. The base form reads them one by one.
     virtual std::vector<Producto> obtener_por_ids(const std::vector<int64_t>& ids) {
@@ -148,6 +241,13 @@ public:
     }
 
 private:
+    // The products of the filter in buscar_para_catalogo's order (listar_todos' with no text);
+    // the state filter too when `con_estado`.
+    std::vector<Producto> en_filtro(const FiltroStockProductos& f, bool con_estado) {
+        std::vector<Producto> productos = f.texto.empty() ? listar_todos() : buscar_para_catalogo(f.texto);
+        std::erase_if(productos, [&](const Producto& p) { return !cumple_filtro_stock(p, f, con_estado); });
+        return productos;
+    }
     static std::vector<int64_t> ids_de(const std::vector<Producto>& productos) {
         std::vector<int64_t> ids;
         ids.reserve(productos.size());

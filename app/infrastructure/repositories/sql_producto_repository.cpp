@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <deque>
 #include <unordered_map>
+#include <variant>
 
 #include "domain/exceptions/errores.h"
 #include "domain/texto.h"
@@ -1208,6 +1210,275 @@ std::vector<Producto> SqlProductoRepository::obtener_por_ids(const std::vector<i
     auto s = ctx_.preparar(POR_IDS);
     s.vincular(1, lista_json(ids));
     return leer_todos(s);
+}
+
+namespace {
+
+// Producto::estado_stock on the stored three decimals.
+constexpr std::string_view ESTADO_STOCK =
+    "CASE WHEN round(stock_actual, 3) < 0 THEN 'negativo' WHEN round(stock_actual, 3) = 0 THEN 'sin_stock' "
+    "WHEN round(stock_actual, 3) <= round(stock_minimo, 3) THEN 'bajo' ELSE 'normal' END";
+
+// A WHERE condition on productos with "?" placeholders and their values, in order.
+struct CondicionStock {
+    std::string sql = "1";
+    std::vector<std::variant<int64_t, std::string>> valores{};
+
+    void y(std::string_view parte) {
+        sql += " AND ";
+        sql += parte;
+    }
+    int vincular(Sentencia& s, int desde = 1) const {
+        for (const auto& v : valores) {
+            if (const auto* n = std::get_if<int64_t>(&v)) s.vincular(desde++, *n);
+            else s.vincular(desde++, std::string_view(std::get<std::string>(v)));
+        }
+        return desde;
+    }
+};
+
+// The ticked ids of a column ("Sin asignar" as its NULL).
+void filtrar_ids(CondicionStock& c, std::string_view columna, const std::vector<std::optional<int64_t>>& tildados) {
+    if (tildados.empty()) return;
+    std::vector<int64_t> ids;
+    bool sin_asignar = false;
+    for (const auto& t : tildados) {
+        if (t) ids.push_back(*t);
+        else sin_asignar = true;
+    }
+    const std::string col(columna);
+    c.y("(" + col + " IN (SELECT value FROM json_each(?)) OR (? AND " + col + " IS NULL))");
+    c.valores.emplace_back(lista_json(ids));
+    c.valores.emplace_back(int64_t{sin_asignar});
+}
+
+// One placeholder per ticked value.
+void filtrar_textos(CondicionStock& c, std::string_view expresion, const std::vector<std::string>& tildados) {
+    if (tildados.empty()) return;
+    std::string lista;
+    for (const auto& t : tildados) {
+        lista += lista.empty() ? "?" : ", ?";
+        c.valores.emplace_back(t);
+    }
+    c.y(std::string(expresion) + " IN (" + lista + ")");
+}
+
+void filtrar(CondicionStock& c, const FiltroStockProductos& f, bool con_estado) {
+    filtrar_ids(c, "rubro_id", f.rubros);
+    filtrar_ids(c, "proveedor_id", f.proveedores);
+    filtrar_textos(c, "unidad_medida", f.unidades);
+    if (!con_estado) return;
+    std::vector<std::string> estados;
+    for (EstadoStock e : f.estados) estados.emplace_back(to_string(e));
+    filtrar_textos(c, ESTADO_STOCK, estados);
+}
+
+// A product whose barcode or code equals the text: weight 100 or 90 in the catalogue search,
+// whatever its name.
+struct Exacto {
+    int64_t id;
+    std::string nombre;
+    int peso;
+};
+
+std::vector<Exacto> exactos_de(Contexto& ctx, const std::string& buscado) {
+    auto s = ctx.preparar(
+        "SELECT id, nombre, CASE WHEN codigo_barras = ?1 OR codigo_barras_2 = ?1 OR codigo_barras_3 = ?1 THEN 100 "
+        "ELSE 90 END FROM productos WHERE id IN (" + SELECCION_IDS_EXACTOS + ")");
+    s.vincular(1, buscado);
+    std::vector<Exacto> r;
+    while (s.siguiente()) r.push_back({s.entero(0), s.texto(1), static_cast<int>(s.entero(2))});
+    return r;
+}
+
+std::vector<int64_t> ids_exactos(const std::vector<Exacto>& exactos) {
+    std::vector<int64_t> ids;
+    for (const Exacto& e : exactos) ids.push_back(e.id);
+    return ids;
+}
+
+// What the text finds: every product with no text; else the names holding every word (on the
+// trigram index when `trigramas`), and the exact barcodes and codes apart.
+struct BusquedaStock {
+    bool vacia = false;  // a text without words finds nothing
+    CondicionStock por_nombre{};
+    std::vector<Exacto> exactos{};
+    bool pocos = false;  // the trigram index answers for few names
+};
+
+BusquedaStock busqueda_stock(Contexto& ctx, const FiltroStockProductos& f) {
+    BusquedaStock b;
+    const std::string buscado = recortar(f.texto);
+    if (f.texto.empty()) return b;
+    const auto cond = condicion_todas_las_palabras(buscado, {"nombre"});
+    if (cond.vacia()) {
+        b.vacia = true;
+        return b;
+    }
+    b.por_nombre.y(cond.sql);
+    for (const auto& v : cond.valores) b.por_nombre.valores.emplace_back(v);
+    if (const auto trigramas = consulta_trigramas(buscado)) {
+        auto s = ctx.preparar("SELECT COUNT(*) FROM (" + std::string(IDS_TRIGRAMAS) + " LIMIT ?)");
+        s.vincular(1, *trigramas).vincular(2, CANDIDATOS_DE_UNA_VEZ);
+        if (s.siguiente() && s.entero(0) < CANDIDATOS_DE_UNA_VEZ) {
+            b.pocos = true;
+            b.por_nombre.sql += std::string(FILTRO_TRIGRAMAS);
+            b.por_nombre.valores.emplace_back(*trigramas);
+        }
+    }
+    b.exactos = exactos_de(ctx, buscado);
+    return b;
+}
+
+// The ids in name and id order from the name index, each slice resuming after the last name
+// and id read; the exact products go before the other products of their names.
+class BusquedaStockPorNombre : public IBusquedaProductos {
+public:
+    BusquedaStockPorNombre(Contexto& ctx, CondicionStock condicion, std::vector<Exacto> exactos)
+        : ctx_(ctx), condicion_(std::move(condicion)), exactos_(std::move(exactos)) {
+        std::sort(exactos_.begin(), exactos_.end(), [](const Exacto& a, const Exacto& b) {
+            if (const int c = a.nombre.compare(b.nombre); c != 0) return c < 0;
+            return a.peso != b.peso ? a.peso > b.peso : a.id < b.id;
+        });
+    }
+
+    std::vector<int64_t> siguientes(std::size_t maximo) override {
+        std::vector<int64_t> r;
+        while (r.size() < maximo) {
+            if (!listos_.empty()) {
+                r.push_back(listos_.front());
+                listos_.pop_front();
+            } else if (!agotada_) {
+                leer(maximo - r.size());
+            } else if (k_ < exactos_.size()) {
+                listos_.push_back(exactos_[k_++].id);
+            } else {
+                break;
+            }
+        }
+        return r;
+    }
+
+private:
+    void leer(std::size_t faltan) {
+        auto s = ctx_.preparar("SELECT id, nombre FROM productos WHERE " + condicion_.sql +
+                               (con_ultimo_ ? " AND (nombre, id) > (?, ?)" : "") + " ORDER BY nombre, id LIMIT ?");
+        int i = condicion_.vincular(s);
+        if (con_ultimo_) {
+            s.vincular(i++, std::string_view(ultimo_nombre_));
+            s.vincular(i++, ultimo_id_);
+        }
+        const int64_t pedidas = static_cast<int64_t>(std::min<std::size_t>(faltan, INT64_MAX));
+        s.vincular(i, pedidas);
+        int64_t leidas = 0;
+        while (s.siguiente()) {
+            ++leidas;
+            const int64_t id = s.entero(0);
+            sqlite3_stmt* nativa = s.nativa();
+            const std::string_view nombre(reinterpret_cast<const char*>(sqlite3_column_text(nativa, 1)),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(nativa, 1)));
+            while (k_ < exactos_.size() && std::string_view(exactos_[k_].nombre) <= nombre)
+                listos_.push_back(exactos_[k_++].id);
+            listos_.push_back(id);
+            if (leidas == pedidas) {
+                ultimo_nombre_.assign(nombre);
+                ultimo_id_ = id;
+                con_ultimo_ = true;
+            }
+        }
+        agotada_ = leidas < pedidas;
+    }
+
+    Contexto& ctx_;
+    CondicionStock condicion_;
+    std::vector<Exacto> exactos_;
+    std::size_t k_ = 0;
+    std::deque<int64_t> listos_;
+    bool agotada_ = false;
+    bool con_ultimo_ = false;
+    std::string ultimo_nombre_;
+    int64_t ultimo_id_ = 0;
+};
+
+// Counts by ranges of ids, resuming after the last id counted.
+class ConteoEstadosPorTramos : public IConteoEstadosStock {
+public:
+    ConteoEstadosPorTramos(Contexto& ctx, CondicionStock condicion) : ctx_(ctx), condicion_(std::move(condicion)) {
+        // Apart, each is one step of the table's tree; together they scan it.
+        auto s = ctx_.preparar("SELECT (SELECT min(id) FROM productos), (SELECT max(id) FROM productos)");
+        if (s.siguiente() && !s.es_nulo(0)) {
+            ultimo_ = s.entero(0) - 1;
+            maximo_ = s.entero(1);
+        }
+    }
+
+    bool avanzar(std::size_t productos) override {
+        if (ultimo_ >= maximo_) return false;
+        const int64_t paso = static_cast<int64_t>(std::min<std::size_t>(std::max<std::size_t>(productos, 1), INT64_MAX / 4));
+        const int64_t hasta = maximo_ - ultimo_ <= paso ? maximo_ : ultimo_ + paso;
+        auto s = ctx_.preparar("SELECT " + std::string(ESTADO_STOCK) + ", COUNT(*) FROM productos WHERE id > ? AND id <= ? AND " +
+                               condicion_.sql + " GROUP BY 1");
+        s.vincular(1, ultimo_).vincular(2, hasta);
+        condicion_.vincular(s, 3);
+        while (s.siguiente()) cuentas_.sumar(parse<EstadoStock>(s.texto(0)), s.entero(1));
+        ultimo_ = hasta;
+        return ultimo_ < maximo_;
+    }
+    const CuentasEstadoStock& cuentas() const override { return cuentas_; }
+
+private:
+    Contexto& ctx_;
+    CondicionStock condicion_;
+    int64_t ultimo_ = 0;
+    int64_t maximo_ = 0;
+    CuentasEstadoStock cuentas_;
+};
+
+}  // namespace
+
+std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_por_nombre(const FiltroStockProductos& filtro) {
+    BusquedaStock b = busqueda_stock(ctx_, filtro);
+    if (b.vacia) return std::make_unique<BusquedaEnLista>(std::vector<int64_t>{});
+    CondicionStock condicion = std::move(b.por_nombre);
+    if (!b.exactos.empty()) {
+        // The exact products come apart, those the filters keep.
+        condicion.y("id NOT IN (SELECT value FROM json_each(?))");
+        condicion.valores.emplace_back(lista_json(ids_exactos(b.exactos)));
+        std::unordered_map<int64_t, Producto> leidos;
+        for (Producto& p : obtener_por_ids(ids_exactos(b.exactos))) leidos.emplace(*p.id, std::move(p));
+        std::erase_if(b.exactos, [&](const Exacto& e) {
+            const auto it = leidos.find(e.id);
+            return it == leidos.end() || !cumple_filtro_stock(it->second, filtro, true);
+        });
+    }
+    filtrar(condicion, filtro, true);
+    return std::make_unique<BusquedaStockPorNombre>(ctx_, std::move(condicion), std::move(b.exactos));
+}
+
+std::unique_ptr<IConteoEstadosStock> SqlProductoRepository::contar_estados_stock(const FiltroStockProductos& filtro) {
+    BusquedaStock b = busqueda_stock(ctx_, filtro);
+    if (b.vacia) return std::make_unique<ConteoEnLista>(CuentasEstadoStock{});
+    CondicionStock condicion;
+    if (!b.exactos.empty()) {
+        condicion.sql = "(" + b.por_nombre.sql + " OR id IN (SELECT value FROM json_each(?)))";
+        condicion.valores = std::move(b.por_nombre.valores);
+        condicion.valores.emplace_back(lista_json(ids_exactos(b.exactos)));
+    } else {
+        condicion = std::move(b.por_nombre);
+    }
+    filtrar(condicion, filtro, false);
+    return std::make_unique<ConteoEstadosPorTramos>(ctx_, std::move(condicion));
+}
+
+std::vector<std::string> SqlProductoRepository::unidades_de_medida() {
+    // Each next unit is the least one above the last, on the unit index.
+    auto s = ctx_.preparar(
+        "WITH RECURSIVE u(unidad) AS (SELECT min(unidad_medida) FROM productos UNION ALL "
+        "SELECT (SELECT min(unidad_medida) FROM productos WHERE unidad_medida > u.unidad) FROM u "
+        "WHERE u.unidad IS NOT NULL) SELECT unidad FROM u WHERE unidad IS NOT NULL");
+    std::vector<std::string> unidades;
+    while (s.siguiente()) unidades.push_back(s.texto(0));
+    return unidades;
 }
 
 }  // namespace varnel

@@ -56,6 +56,14 @@ public:
     // rest in one statement at the next call. The keys are SQL functions registered on the
     // connection at the first call.
     std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios& consulta) override;
+    // On the name index in name and id order, a slice at a time, the exact barcodes and codes
+    // of the text placed before the other products of their names; a text whose words the
+    // trigram index finds in few names is read whole at once.
+    std::unique_ptr<IBusquedaProductos> paginar_por_nombre(const FiltroStockProductos& filtro) override;
+    // By ranges of ids, the state of each product computed in SQL as Producto::estado_stock
+    // does on the stored three decimals.
+    std::unique_ptr<IConteoEstadosStock> contar_estados_stock(const FiltroStockProductos& filtro) override;
+    std::vector<std::string> unidades_de_medida() override;
     std::vector<Producto> listar_activos() override;
     ConteoParcial contar_activos_desde(int64_t desde_id, std::size_t maximo) override;
     std::vector<Producto> listar_todos() override;

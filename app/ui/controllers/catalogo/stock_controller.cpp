@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <set>
+#include <unordered_map>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/value_objects/precision_numerica.h"
 #include "infrastructure/fecha/fecha.h"
+#include "log/log.h"
 #include "services/catalogo_service.h"
 #include "services/producto_service.h"
 #include "services/proveedor_service.h"
@@ -40,13 +43,6 @@ QVariant id_o_nada(const std::optional<int64_t>& id) {
     return id ? QVariant::fromValue<qlonglong>(*id) : QVariant();
 }
 
-bool pasa(const QList<QVariant>& tildados, const QVariant& valor) { return tildados.isEmpty() || tildados.contains(valor); }
-
-// By name in ascending character-code order.
-void ordenar_por_nombre(std::vector<Producto>& productos) {
-    std::stable_sort(productos.begin(), productos.end(),
-                     [](const Producto& a, const Producto& b) { return a.nombre < b.nombre; });
-}
 
 // "Sin asignar" (no id) followed by the records' (id, name) pairs.
 template <class Registro, class Nombre>
@@ -92,6 +88,9 @@ StockController::StockController(StockView& view, StockService& stock_service, P
       usuario_(std::move(usuario)),
       estado_compartido_(std::move(estado_compartido)),
       sincronizar_stock_(std::move(sincronizar_stock)) {
+    contar_.setSingleShot(true);
+    contar_.setInterval(0);
+    connect(&contar_, &QTimer::timeout, this, &StockController::seguir_contando);
     connect(&view_, &StockView::buscar, this, [this](const QString& texto) { refrescar_movimientos(texto, true); });
     connect(&view_, &StockView::buscar_existencias, this,
             [this](const QString& texto) { refrescar_existencias(texto, true); });
@@ -111,24 +110,24 @@ StockController::StockController(StockView& view, StockService& stock_service, P
 void StockController::entrar() {
     if (cargado_) return;
     cargado_ = true;
-    const auto todos = todos_los_productos(nullptr);
-    cargar_opciones_filtros(todos);
+    const bool permitido = puede_listar(nullptr);
+    cargar_opciones_filtros(permitido);
     refrescar_movimientos(QString(), false);
     refrescar_existencias(QString(), false);
-    if (todos) poblar_inventario(*todos);
+    if (permitido) poblar_inventario();
 }
 
 void StockController::recargar() {
     cargado_ = true;
     mostrar_estado_compartido();
     QString rechazo;
-    const auto todos = todos_los_productos(&rechazo);
-    cargar_opciones_filtros(todos);
+    const bool permitido = puede_listar(&rechazo);
+    cargar_opciones_filtros(permitido);
     // One refusal, one warning: the three listings need the same permission.
     bool avisar = refrescar_movimientos(view_.busqueda_input->text().trimmed(), true);
     avisar = refrescar_existencias(view_.existencias_busqueda_input->text().trimmed(), avisar) && avisar;
-    if (todos) {
-        poblar_inventario(*todos);
+    if (permitido) {
+        poblar_inventario();
     } else if (avisar) {
         mensajes().advertencia(&view_, SIN_PERMISO, rechazo);
     }
@@ -147,16 +146,18 @@ void StockController::mostrar_estado_compartido() {
     view_.mostrar_estado_compartido(texto.texto, texto.advertencia);
 }
 
-std::optional<std::vector<Producto>> StockController::todos_los_productos(QString* rechazo) {
+bool StockController::puede_listar(QString* rechazo) {
     try {
-        return productos_.buscar_para_catalogo(usuario_, "");
+        // With no text it reads no product yet.
+        productos_.paginar_para_catalogo(usuario_, "");
+        return true;
     } catch (const DomainError& e) {
         if (rechazo) *rechazo = error_de(e);
-        return std::nullopt;
+        return false;
     }
 }
 
-void StockController::cargar_opciones_filtros(const std::optional<std::vector<Producto>>& todos) {
+void StockController::cargar_opciones_filtros(bool permitido) {
     std::vector<Rubro> rubros;
     std::vector<Proveedor> proveedores;
     try {
@@ -168,11 +169,9 @@ void StockController::cargar_opciones_filtros(const std::optional<std::vector<Pr
     } catch (const DomainError&) {
         // Without "productos.ver" only "Sin asignar" is offered; nothing is shown.
     }
-    std::set<std::string> unidades;
-    if (todos)
-        for (const Producto& p : *todos) unidades.insert(p.unidad_medida);
     StockView::Opciones opciones_unidades;
-    for (const std::string& u : unidades) opciones_unidades.append({q(u), texto_unidad(u)});
+    if (permitido)
+        for (const std::string& u : producto_repo_.unidades_de_medida()) opciones_unidades.append({q(u), texto_unidad(u)});
     const auto familias = opciones_con_sin_asignar(rubros, [](const Rubro& r) { return r.nombre; });
     const auto de_proveedores = opciones_con_sin_asignar(proveedores, [](const Proveedor& p) { return p.razon_social; });
     view_.establecer_opciones_filtros_existencias(familias, de_proveedores, opciones_unidades);
@@ -207,55 +206,166 @@ bool StockController::refrescar_movimientos(const QString& texto, bool avisar) {
     return true;
 }
 
+namespace {
+
+// Products counted at once when a list starts over (the whole of a small catalogue), and on each
+// later idle turn.
+constexpr std::size_t PRIMERA_CUENTA = 4096;
+constexpr std::size_t CUENTA = 65536;
+
+std::vector<std::optional<int64_t>> ids_tildados(const QList<QVariant>& tildados) {
+    std::vector<std::optional<int64_t>> ids;
+    for (const QVariant& v : tildados) ids.push_back(v.isNull() ? std::nullopt : std::optional<int64_t>(v.toLongLong()));
+    return ids;
+}
+
+std::vector<std::string> textos_tildados(const QList<QVariant>& tildados) {
+    std::vector<std::string> textos;
+    for (const QVariant& v : tildados) textos.push_back(v.toString().toStdString());
+    return textos;
+}
+
+// One row per id, in their order, read in one statement; a product no longer stored gives a row
+// with its id alone.
+template <class Fila, class Formar>
+std::vector<Fila> filas_de(IProductoRepository& repo, const std::vector<int64_t>& ids, Formar formar) {
+    std::unordered_map<int64_t, Producto> leidos;
+    for (Producto& p : repo.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+    std::vector<Fila> filas;
+    filas.reserve(ids.size());
+    for (int64_t id : ids) {
+        const auto it = leidos.find(id);
+        filas.push_back(it != leidos.end() ? formar(it->second) : Fila{.producto_id = id});
+    }
+    return filas;
+}
+
+FilaExistencia fila_existencia(const Producto& p) {
+    return {p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida),
+            texto_cantidad(p.stock_actual, p.es_pesable), texto_cantidad(p.stock_minimo, p.es_pesable),
+            q(to_string(p.estado_stock()))};
+}
+
+}  // namespace
+
 bool StockController::refrescar_existencias(const QString& texto, bool avisar) {
-    std::vector<Producto> encontrados;
+    const FiltrosExistencias tildados = view_.filtros_existencias_seleccionados();
+    FiltroStockProductos filtro{texto.trimmed().toStdString(), ids_tildados(tildados.familias),
+                                ids_tildados(tildados.proveedores), textos_tildados(tildados.unidades), {}};
+    for (const std::string& e : textos_tildados(tildados.estados)) filtro.estados.push_back(parse<EstadoStock>(e));
+    std::unique_ptr<IBusquedaProductos> busqueda;
     try {
-        encontrados = productos_.buscar_para_catalogo(usuario_, texto.trimmed().toStdString());
+        // The listing's permission: with no text it reads nothing yet.
+        productos_.paginar_para_catalogo(usuario_, "");
+        busqueda = producto_repo_.paginar_por_nombre(filtro);
+        conteo_ = producto_repo_.contar_estados_stock(filtro);
     } catch (const DomainError& e) {
         if (avisar) mensajes().advertencia(&view_, SIN_PERMISO, error_de(e));
         return false;
     }
-    const FiltrosExistencias filtros = view_.filtros_existencias_seleccionados();
-    std::erase_if(encontrados, [&](const Producto& p) {
-        return !pasa(filtros.familias, id_o_nada(p.rubro_id)) || !pasa(filtros.proveedores, id_o_nada(p.proveedor_id)) ||
-               !pasa(filtros.unidades, q(p.unidad_medida));
-    });
-    // The counters ignore the state filter.
-    int cuentas[4] = {0, 0, 0, 0};
-    for (const Producto& p : encontrados) {
-        switch (p.estado_stock()) {
-            case EstadoStock::NORMAL: ++cuentas[0]; break;
-            case EstadoStock::BAJO: ++cuentas[1]; break;
-            case EstadoStock::SIN_STOCK: ++cuentas[2]; break;
-            case EstadoStock::NEGATIVO: ++cuentas[3]; break;
-        }
-    }
-    view_.establecer_indicadores(cuentas[0], cuentas[1], cuentas[2], cuentas[3]);
-    std::erase_if(encontrados, [&](const Producto& p) { return !pasa(filtros.estados, q(to_string(p.estado_stock()))); });
-    ordenar_por_nombre(encontrados);
-    std::vector<FilaExistencia> filas;
-    filas.reserve(encontrados.size());
-    for (const Producto& p : encontrados) {
-        filas.push_back({p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida),
-                         texto_cantidad(p.stock_actual, p.es_pesable), texto_cantidad(p.stock_minimo, p.es_pesable),
-                         q(to_string(p.estado_stock()))});
-    }
-    view_.establecer_total_existencias(int(filas.size()));
-    view_.refrescar_existencias(filas);
+    estados_tildados_ = filtro.estados;
+    IProductoRepository& repo = producto_repo_;
+    std::shared_ptr<IBusquedaProductos> ids(std::move(busqueda));
+    view_.mostrar_existencias([ids](std::size_t maximo) { return ids->siguientes(maximo); },
+                              [&repo](const std::vector<int64_t>& pedidos) {
+                                  return filas_de<FilaExistencia>(repo, pedidos, fila_existencia);
+                              });
+    if (conteo_->avanzar(PRIMERA_CUENTA)) contar_.start();
+    mostrar_cuentas();
     return true;
 }
 
-void StockController::poblar_inventario(const std::vector<Producto>& todos) {
-    std::vector<Producto> productos = todos;
-    ordenar_por_nombre(productos);
-    std::vector<FilaInventario> filas;
-    filas.reserve(productos.size());
-    for (const Producto& p : productos) {
-        filas.push_back({p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida),
-                         p.stock_actual, texto_cantidad(p.stock_actual, p.es_pesable), p.es_pesable, p.rubro_id,
-                         p.proveedor_id, q(p.unidad_medida)});
+void StockController::seguir_contando() {
+    bool falta = false;
+    for (auto* conteo : {&conteo_, &conteo_inventario_}) {
+        if (!*conteo) continue;
+        try {
+            falta = (*conteo)->avanzar(CUENTA) || falta;
+        } catch (const std::exception& e) {
+            // The count stays as far as it got.
+            log_excepcion(e, "No se pudieron contar los productos de la página de stock");
+            conteo->reset(new ConteoEnLista((*conteo)->cuentas()));
+        }
     }
-    view_.poblar_inventario(filas);
+    if (falta) contar_.start();
+    mostrar_cuentas();
+}
+
+void StockController::mostrar_cuentas() {
+    if (conteo_inventario_) {
+        const CuentasEstadoStock& c = conteo_inventario_->cuentas();
+        view_.establecer_total_inventario(int(c.normal + c.bajo + c.sin_stock + c.negativo));
+    }
+    if (!conteo_) return;
+    const CuentasEstadoStock& c = conteo_->cuentas();
+    view_.establecer_indicadores(int(c.normal), int(c.bajo), int(c.sin_stock), int(c.negativo));
+    // The rows are the counted products of the ticked states.
+    int64_t total = 0;
+    for (EstadoStock e : {EstadoStock::NORMAL, EstadoStock::BAJO, EstadoStock::SIN_STOCK, EstadoStock::NEGATIVO})
+        if (estados_tildados_.empty() ||
+            std::find(estados_tildados_.begin(), estados_tildados_.end(), e) != estados_tildados_.end())
+            total += c.de(e);
+    view_.establecer_total_existencias(int(total));
+}
+
+namespace {
+
+FilaInventario fila_inventario(const Producto& p) {
+    return {p.id.value_or(0), q(p.codigo_interno), q(p.nombre), texto_unidad(p.unidad_medida), p.stock_actual,
+            texto_cantidad(p.stock_actual, p.es_pesable), p.es_pesable, p.rubro_id, p.proveedor_id, q(p.unidad_medida)};
+}
+
+// The grid's ids for a search text: those of the filters in name order whose code or name the
+// text matches, read a slice at a time.
+class IdsInventario {
+public:
+    IdsInventario(std::unique_ptr<IBusquedaProductos> busqueda, IProductoRepository& repo, QString texto)
+        : busqueda_(std::move(busqueda)), repo_(repo), texto_(std::move(texto)) {}
+
+    std::vector<int64_t> siguientes(std::size_t maximo) {
+        if (texto_.isEmpty()) return busqueda_->siguientes(maximo);
+        while (pendientes_.size() < maximo && !agotada_) {
+            const std::vector<int64_t> ids = busqueda_->siguientes(maximo);
+            agotada_ = ids.size() < maximo;
+            std::unordered_map<int64_t, Producto> leidos;
+            for (Producto& p : repo_.obtener_por_ids(ids)) leidos.emplace(*p.id, std::move(p));
+            for (int64_t id : ids)
+                if (auto it = leidos.find(id);
+                    it != leidos.end() && coincide_busqueda(texto_, {q(it->second.codigo_interno), q(it->second.nombre)}))
+                    pendientes_.push_back(id);
+        }
+        const std::size_t n = std::min(maximo, pendientes_.size());
+        std::vector<int64_t> r(pendientes_.begin(), pendientes_.begin() + static_cast<std::ptrdiff_t>(n));
+        pendientes_.erase(pendientes_.begin(), pendientes_.begin() + static_cast<std::ptrdiff_t>(n));
+        return r;
+    }
+
+private:
+    std::unique_ptr<IBusquedaProductos> busqueda_;
+    IProductoRepository& repo_;
+    QString texto_;
+    std::deque<int64_t> pendientes_;
+    bool agotada_ = false;
+};
+
+}  // namespace
+
+void StockController::poblar_inventario() {
+    IProductoRepository& repo = producto_repo_;
+    view_.poblar_inventario([&repo](const FiltrosInventario& f) {
+        const FiltroStockProductos filtro{"", ids_tildados(f.familias), ids_tildados(f.proveedores),
+                                          textos_tildados(f.unidades), {}};
+        auto ids = std::make_shared<IdsInventario>(repo.paginar_por_nombre(filtro), repo, f.texto);
+        return StockView::FuenteInventario{
+            [ids](std::size_t maximo) { return ids->siguientes(maximo); },
+            [&repo](const std::vector<int64_t>& pedidos) {
+                return filas_de<FilaInventario>(repo, pedidos, fila_inventario);
+            }};
+    });
+    // The total counts every product, also those the filters hide.
+    conteo_inventario_ = producto_repo_.contar_estados_stock({});
+    if (conteo_inventario_->avanzar(PRIMERA_CUENTA)) contar_.start();
+    mostrar_cuentas();
 }
 
 void StockController::refrescar_listas() {
@@ -454,7 +564,7 @@ void StockController::on_generar_ajustes_inventario() {
     }
     view_.limpiar_conteo_inventario();
     QString rechazo;
-    if (const auto todos = todos_los_productos(&rechazo)) poblar_inventario(*todos);
+    if (puede_listar(&rechazo)) poblar_inventario();
     refrescar_listas();
     mensajes().informacion(&view_, QStringLiteral("Inventario generado"),
                            QStringLiteral("Se generaron %1 ajuste(s) de stock.").arg(escritos.size()));

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "domain/entities/producto.h"
 #include "domain/entities/stock_movimiento.h"
@@ -60,15 +62,19 @@ public:
 
 private:
     void mostrar_estado_compartido();
-    // The filter options of "Existencias" and "Inventario" from every product (none: refused).
-    void cargar_opciones_filtros(const std::optional<std::vector<Producto>>& todos);
-    // Every product, for the unit options and the grid; none when refused, with the refusal's
-    // message in `rechazo` when given.
-    std::optional<std::vector<Producto>> todos_los_productos(QString* rechazo);
+    // The filter options of "Existencias" and "Inventario" (the units only when `permitido`).
+    void cargar_opciones_filtros(bool permitido);
+    // Whether the user may list the products; the refusal's message in `rechazo` when given.
+    bool puede_listar(QString* rechazo);
     // Each answers false when the listing was refused (warned when `avisar`).
     bool refrescar_movimientos(const QString& texto, bool avisar);
     bool refrescar_existencias(const QString& texto, bool avisar);
-    void poblar_inventario(const std::vector<Producto>& todos);
+    // The counters and the total of "Existencias" from the count so far, and one more part of it
+    // on each idle turn until it ends.
+    void mostrar_cuentas();
+    void seguir_contando();
+    // A new inventory grid over every product, its total counted like the states.
+    void poblar_inventario();
     void refrescar_listas();
 
     void on_texto_busqueda_movimiento(const QString& texto);
@@ -92,6 +98,11 @@ private:
     SincronizarStock sincronizar_stock_;
 
     bool cargado_ = false;
+    // The count of the states shown in "Existencias", while it goes on, and its state filter.
+    std::unique_ptr<IConteoEstadosStock> conteo_;
+    std::unique_ptr<IConteoEstadosStock> conteo_inventario_;
+    std::vector<EstadoStock> estados_tildados_;
+    QTimer contar_;
     std::optional<Producto> producto_movimiento_;
     HistorialMovimientosStockDialog* historial_ = nullptr;
     std::optional<int64_t> historial_producto_id_;

@@ -1,5 +1,10 @@
 #include "ui/views/catalogo/stock_view.h"
 
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -13,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +30,7 @@
 #include "ui/resources/validadores.h"
 #include "ui/views/catalogo/textos_stock.h"
 #include "ui/views/catalogo/transferencias_view.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "ui/widgets/secciones.h"
 #include "ui/widgets/sugerencias_productos.h"
 #include "ui/widgets/vista_gestion.h"
@@ -109,6 +116,110 @@ protected:
 };
 
 }  // namespace
+
+// The count of one product as typed, with the system quantity its row showed then and the name
+// that places it among the grid's rows.
+struct ConteoTipeado {
+    QString texto;
+    Decimal sistema{0};
+    bool es_pesable = false;
+    QByteArray nombre;
+};
+
+// The inventory grid: rows built when shown, as any lazy list; the counts kept by product id
+// across filters and scrolling, their differences worked out when shown.
+class StockView::ModeloInventario : public ModeloListaPerezosa {
+public:
+    using ModeloListaPerezosa::ModeloListaPerezosa;
+
+    // The rows built since the list last started over, by product id.
+    std::unordered_map<int64_t, FilaInventario> vistas;
+    std::unordered_map<int64_t, ConteoTipeado> conteos;
+
+    void cambiaron_conteos() {
+        if (rowCount() > 0) emit dataChanged(index(0, COLUMNA_SISTEMA), index(rowCount() - 1, COLUMNA_DIFERENCIA));
+    }
+
+    QVariant data(const QModelIndex& indice, int rol) const override {
+        const int columna = indice.column();
+        if (!indice.isValid() || columna < COLUMNA_SISTEMA) return ModeloListaPerezosa::data(indice, rol);
+        const FilaInventario* fila = fila_de_indice(indice);
+        if (!fila) return ModeloListaPerezosa::data(indice, rol);
+        const auto conteo = conteos.find(fila->producto_id);
+        const ConteoTipeado* c = conteo != conteos.end() ? &conteo->second : nullptr;
+        if (columna == COLUMNA_SISTEMA) {
+            // A counted row keeps the quantity its difference is taken against.
+            if (c && rol == Qt::DisplayRole) return texto_cantidad(c->sistema, c->es_pesable);
+            return ModeloListaPerezosa::data(indice, rol);
+        }
+        if (columna == COLUMNA_CONTADO) {
+            switch (rol) {
+                case Qt::DisplayRole:
+                case Qt::EditRole: return c ? c->texto : QString();
+                case ROL_DECIMALES: return fila->es_pesable ? 3 : 0;
+                case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+                default: return {};
+            }
+        }
+        switch (rol) {
+            case Qt::DisplayRole: return c ? diferencia(*c).first : QString();
+            // The neutral colour is the table's own text colour (the style sheet's, also in dark mode).
+            case Qt::ForegroundRole: return c ? diferencia(*c).second : QVariant();
+            default: return ModeloListaPerezosa::data(indice, rol);
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& indice) const override {
+        Qt::ItemFlags f = ModeloListaPerezosa::flags(indice);
+        if (indice.isValid() && indice.column() == COLUMNA_CONTADO) f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& indice, const QVariant& valor, int rol) override {
+        if (!indice.isValid() || indice.column() != COLUMNA_CONTADO || rol != Qt::EditRole)
+            return ModeloListaPerezosa::setData(indice, valor, rol);
+        const FilaInventario* fila = fila_de_indice(indice);
+        if (!fila) return false;
+        const QString texto = valor.toString();
+        if (texto.isEmpty()) {
+            conteos.erase(fila->producto_id);
+        } else if (auto it = conteos.find(fila->producto_id); it != conteos.end()) {
+            it->second.texto = texto;
+        } else {
+            conteos.emplace(fila->producto_id, ConteoTipeado{texto, fila->sistema, fila->es_pesable, fila->nombre.toUtf8()});
+        }
+        emit dataChanged(index(indice.row(), COLUMNA_SISTEMA), index(indice.row(), COLUMNA_DIFERENCIA));
+        return true;
+    }
+
+private:
+    // The row's record, its page built if it was not.
+    const FilaInventario* fila_de_indice(const QModelIndex& indice) const {
+        const auto id = id_en(indice.row());
+        if (!id) return nullptr;
+        auto it = vistas.find(*id);
+        if (it == vistas.end()) {
+            ModeloListaPerezosa::data(index(indice.row(), 0), Qt::DisplayRole);
+            it = vistas.find(*id);
+        }
+        return it != vistas.end() ? &it->second : nullptr;
+    }
+
+    // The typed count against its system quantity: the text and its colour (none: neutral).
+    static std::pair<QString, QVariant> diferencia(const ConteoTipeado& c) {
+        QString texto = c.texto.trimmed();
+        texto.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (texto.isEmpty()) return {};
+        const auto contado = Decimal::try_parse(texto.toStdString());
+        // A count the stock column cannot hold shows no difference; generating refuses it.
+        if (!contado || !PRECISION_CANTIDAD.admite(*contado)) return {};
+        const Decimal resto = *contado - c.sistema;
+        const QString cantidad = texto_cantidad(resto.abs(), c.es_pesable);
+        if (resto.es_cero()) return {texto_cantidad(Decimal(0), c.es_pesable), QVariant()};
+        if (resto.es_negativo()) return {QStringLiteral("-") + cantidad, QColor(ROJO)};
+        return {QStringLiteral("+") + cantidad, QColor(VERDE)};
+    }
+};
 
 StockView::StockView(QWidget* parent) : QWidget(parent) {
     auto* capa = new QVBoxLayout(this);
@@ -246,19 +357,21 @@ QWidget* StockView::crear_existencias() {
 
     existencias_busqueda_input = campo_busqueda(pagina);
     capa->addWidget(existencias_busqueda_input);
-    tabla_existencias_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
-                                           QStringLiteral("Stock actual"), QStringLiteral("Stock mínimo"),
-                                           QStringLiteral("Estado")},
-                                          1, {110, -1, 100, 120, 120, 170}, pagina);
+    modelo_existencias_ = new ModeloListaPerezosa({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
+                                                   QStringLiteral("Stock actual"), QStringLiteral("Stock mínimo"),
+                                                   QStringLiteral("Estado")},
+                                                  this);
+    tabla_existencias_ = new QTableView(pagina);
+    tabla_existencias_->setModel(modelo_existencias_);
+    preparar_tabla_de_gestion(tabla_existencias_, 1, {110, -1, 100, 120, 120, 170});
     capa->addWidget(tabla_existencias_, 1);
     limpiar_con_escape(existencias_busqueda_input);
     navegar_lista_con_flechas(existencias_busqueda_input, tabla_existencias_);
 
     connect(existencias_busqueda_input, &QLineEdit::textEdited, this,
             [this](const QString& texto) { emit buscar_existencias(texto.trimmed()); });
-    connect(tabla_existencias_, &QTableWidget::cellDoubleClicked, this, [this](int fila, int) {
-        if (const QTableWidgetItem* c = tabla_existencias_->item(fila, 0))
-            emit solicitar_historial_producto(c->data(Qt::UserRole).toLongLong());
+    connect(tabla_existencias_, &QTableView::doubleClicked, this, [this](const QModelIndex& celda) {
+        if (const auto id = modelo_existencias_->id_en(celda.row())) emit solicitar_historial_producto(*id);
     });
     return pagina;
 }
@@ -299,16 +412,19 @@ QWidget* StockView::crear_inventario() {
 
     inventario_busqueda_input = campo_busqueda(pagina);
     capa->addWidget(inventario_busqueda_input);
-    tabla_inventario_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
-                                          QStringLiteral("Sistema"), QStringLiteral("Contado"), QStringLiteral("Diferencia")},
-                                         1, {110, -1, 100, 120, 130, 120}, pagina);
+    modelo_inventario_ = new ModeloInventario({QStringLiteral("Código"), QStringLiteral("Producto"), QStringLiteral("Unidad"),
+                                               QStringLiteral("Sistema"), QStringLiteral("Contado"),
+                                               QStringLiteral("Diferencia")},
+                                              this);
+    tabla_inventario_ = new QTableView(pagina);
+    tabla_inventario_->setModel(modelo_inventario_);
+    preparar_tabla_de_gestion(tabla_inventario_, 1, {110, -1, 100, 120, 130, 120});
     tabla_inventario_->setItemDelegateForColumn(COLUMNA_CONTADO, new DelegadoConteo(tabla_inventario_));
     tabla_inventario_->viewport()->installEventFilter(this);
     connect(tabla_inventario_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StockView::abrir_campos_visibles);
-    connect(tabla_inventario_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() == COLUMNA_CONTADO) actualizar_diferencia(item->row());
-    });
+    // A short list that grows may bring rows into view.
+    connect(modelo_inventario_, &QAbstractItemModel::rowsInserted, this, &StockView::abrir_campos_visibles);
     capa->addWidget(tabla_inventario_, 1);
     limpiar_con_escape(inventario_busqueda_input);
     navegar_lista_con_flechas(inventario_busqueda_input, tabla_inventario_);
@@ -445,63 +561,111 @@ void StockView::establecer_indicadores(int normal, int bajo, int sin_stock, int 
 void StockView::establecer_total_existencias(int cantidad) { total_existencias_->setText(texto_total(cantidad)); }
 
 void StockView::refrescar_existencias(const std::vector<FilaExistencia>& filas) {
-    tabla_existencias_->setUpdatesEnabled(false);
-    tabla_existencias_->clearContents();
-    tabla_existencias_->setRowCount(int(filas.size()));
-    for (int r = 0; r < int(filas.size()); ++r) {
-        const FilaExistencia& f = filas[std::size_t(r)];
-        QTableWidgetItem* codigo = celda_con_id(f.codigo, f.producto_id);
-        codigo->setFont(monoespaciada());
-        const EstiloEstadoStock* estilo = estilo_estado_stock(f.estado.toStdString());
-        auto* estado = new QTableWidgetItem(
-            estilo ? q(estilo->emoji) + " " + q(ETIQUETAS_ESTADO_STOCK.etiqueta(estilo->valor)) : f.estado);
-        estado->setTextAlignment(Qt::AlignCenter);
-        QFont negrita = estado->font();
-        negrita.setBold(true);
-        estado->setFont(negrita);
-        // The slate of "negativo" is the tables' own ink: left to the style sheet, it follows the
-        // dark mode too.
-        if (!estilo) {
-            estado->setForeground(QColor(Qt::black));
-        } else if (estilo->color != COLOR_TINTA_TABLA) {
-            estado->setForeground(QColor(q(estilo->color)));
-        }
-        tabla_existencias_->setItem(r, 0, codigo);
-        tabla_existencias_->setItem(r, 1, celda(f.nombre));
-        tabla_existencias_->setItem(r, 2, celda(f.unidad));
-        tabla_existencias_->setItem(r, 3, celda(f.stock, true, true));
-        tabla_existencias_->setItem(r, 4, celda(f.minimo, true, true));
-        tabla_existencias_->setItem(r, 5, estado);
-    }
-    tabla_existencias_->setUpdatesEnabled(true);
+    auto lista = std::make_shared<std::vector<FilaExistencia>>(filas);
+    auto dados = std::make_shared<std::size_t>(0);
+    mostrar_existencias(
+        [lista, dados](std::size_t maximo) {
+            std::vector<int64_t> ids;
+            for (; *dados < lista->size() && ids.size() < maximo; ++*dados) ids.push_back((*lista)[*dados].producto_id);
+            return ids;
+        },
+        [lista](const std::vector<int64_t>& ids) {
+            std::vector<FilaExistencia> r;
+            for (int64_t id : ids) {
+                const auto it = std::find_if(lista->begin(), lista->end(),
+                                             [id](const FilaExistencia& f) { return f.producto_id == id; });
+                r.push_back(it != lista->end() ? *it : FilaExistencia{.producto_id = id});
+            }
+            return r;
+        });
 }
 
-void StockView::poblar_inventario(const std::vector<FilaInventario>& filas) {
-    {
-        const QSignalBlocker silencio(tabla_inventario_);
-        tabla_inventario_->setUpdatesEnabled(false);
-        tabla_inventario_->clearContents();  // closes the open fields
-        filas_con_campo_.clear();
-        inventario_ = filas;
-        fila_de_producto_.clear();
-        tabla_inventario_->setRowCount(int(filas.size()));
-        for (int r = 0; r < int(filas.size()); ++r) {
-            const FilaInventario& f = filas[std::size_t(r)];
-            tabla_inventario_->setItem(r, 0, celda(f.codigo, true));
-            tabla_inventario_->setItem(r, 1, celda(f.nombre));
-            tabla_inventario_->setItem(r, 2, celda(f.unidad));
-            tabla_inventario_->setItem(r, 3, celda(f.sistema_texto, true, true));
-            auto* contado = new QTableWidgetItem();
-            contado->setData(ROL_DECIMALES, f.es_pesable ? 3 : 0);
-            tabla_inventario_->setItem(r, COLUMNA_CONTADO, contado);
-            tabla_inventario_->setItem(r, COLUMNA_DIFERENCIA, celda(QString(), true, true));
-            fila_de_producto_[f.producto_id] = r;
-        }
-        tabla_inventario_->setUpdatesEnabled(true);
+namespace {
+
+// The cells of one "Existencias" row: the state in its colour, bold and centred.
+ModeloListaPerezosa::Fila celdas_existencia(const FilaExistencia& f) {
+    using Celda = ModeloListaPerezosa::Celda;
+    const QVariant derecha = QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    const QVariant mono = monoespaciada();
+    const EstiloEstadoStock* estilo = estilo_estado_stock(f.estado.toStdString());
+    Celda estado{.texto = estilo ? q(estilo->emoji) + " " + q(ETIQUETAS_ESTADO_STOCK.etiqueta(estilo->valor)) : f.estado,
+                 .alineacion = QVariant::fromValue(Qt::Alignment(Qt::AlignCenter))};
+    QFont negrita;
+    negrita.setBold(true);
+    estado.fuente = negrita;
+    // The slate of "negativo" is the tables' own ink: left to the style sheet, it follows the
+    // dark mode too.
+    if (!estilo) {
+        estado.color = QColor(Qt::black);
+    } else if (estilo->color != COLOR_TINTA_TABLA) {
+        estado.color = QColor(q(estilo->color));
     }
-    total_inventario_->setText(texto_total(int(filas.size())));
+    return {Celda{.texto = f.codigo, .fuente = mono}, Celda{.texto = f.nombre}, Celda{.texto = f.unidad},
+            Celda{.texto = f.stock, .alineacion = derecha, .fuente = mono},
+            Celda{.texto = f.minimo, .alineacion = derecha, .fuente = mono}, estado};
+}
+
+}  // namespace
+
+void StockView::mostrar_existencias(SiguientesIds siguientes, FilasExistencias filas) {
+    modelo_existencias_->reiniciar({std::move(siguientes), [filas = std::move(filas)](const std::vector<int64_t>& ids) {
+                                        std::vector<ModeloListaPerezosa::Fila> r;
+                                        for (const FilaExistencia& f : filas(ids)) r.push_back(celdas_existencia(f));
+                                        return r;
+                                    }});
+}
+
+ModeloListaPerezosa* StockView::modelo_inventario() const { return modelo_inventario_; }
+
+namespace {
+
+ModeloListaPerezosa::Fila celdas_inventario(const FilaInventario& f) {
+    using Celda = ModeloListaPerezosa::Celda;
+    const QVariant derecha = QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    const QVariant mono = monoespaciada();
+    return {Celda{.texto = f.codigo, .fuente = mono}, Celda{.texto = f.nombre}, Celda{.texto = f.unidad},
+            Celda{.texto = f.sistema_texto, .alineacion = derecha, .fuente = mono}, Celda{},
+            Celda{.alineacion = derecha, .fuente = mono}};
+}
+
+}  // namespace
+
+void StockView::poblar_inventario(const std::vector<FilaInventario>& filas) {
+    auto lista = std::make_shared<const std::vector<FilaInventario>>(filas);
+    poblar_inventario([lista](const FiltrosInventario& filtros) {
+        auto dados = std::make_shared<std::size_t>(0);
+        return FuenteInventario{
+            [lista, dados, filtros](std::size_t maximo) {
+                std::vector<int64_t> ids;
+                for (; *dados < lista->size() && ids.size() < maximo; ++*dados) {
+                    const FilaInventario& f = (*lista)[*dados];
+                    if ((filtros.texto.isEmpty() || coincide_busqueda(filtros.texto, {f.codigo, f.nombre})) &&
+                        pasa(filtros.familias, id_o_nada(f.rubro_id)) &&
+                        pasa(filtros.proveedores, id_o_nada(f.proveedor_id)) && pasa(filtros.unidades, f.unidad_medida))
+                        ids.push_back(f.producto_id);
+                }
+                return ids;
+            },
+            [lista](const std::vector<int64_t>& ids) {
+                std::vector<FilaInventario> r;
+                for (int64_t id : ids) {
+                    const auto it = std::find_if(lista->begin(), lista->end(),
+                                                 [id](const FilaInventario& f) { return f.producto_id == id; });
+                    r.push_back(it != lista->end() ? *it : FilaInventario{.producto_id = id});
+                }
+                return r;
+            }};
+    });
+    establecer_total_inventario(int(filas.size()));
+}
+
+void StockView::poblar_inventario(FuenteInventarioPara fuente) {
+    modelo_inventario_->conteos.clear();
+    fuente_inventario_ = std::move(fuente);
     aplicar_filtros_inventario();
 }
+
+void StockView::establecer_total_inventario(int cantidad) { total_inventario_->setText(texto_total(cantidad)); }
 
 void StockView::establecer_opciones_filtros_inventario(const Opciones& familias, const Opciones& proveedores,
                                                        const Opciones& unidades) {
@@ -511,30 +675,36 @@ void StockView::establecer_opciones_filtros_inventario(const Opciones& familias,
 }
 
 std::vector<std::pair<int64_t, QString>> StockView::conteo_inventario() const {
-    std::vector<std::pair<int64_t, QString>> conteo;
-    for (int r = 0; r < int(inventario_.size()); ++r) {
-        const QString texto = tabla_inventario_->item(r, COLUMNA_CONTADO)->text().trimmed();
-        if (!texto.isEmpty()) conteo.emplace_back(inventario_[std::size_t(r)].producto_id, texto);
+    std::vector<std::tuple<QByteArray, int64_t, QString>> contados;
+    for (const auto& [id, c] : modelo_inventario_->conteos) {
+        const QString texto = c.texto.trimmed();
+        if (!texto.isEmpty()) contados.emplace_back(c.nombre, id, texto);
     }
+    // In row order: by name (bytes), then id.
+    std::sort(contados.begin(), contados.end(), [](const auto& a, const auto& b) {
+        const int c = std::get<0>(a).compare(std::get<0>(b));
+        return c != 0 ? c < 0 : std::get<1>(a) < std::get<1>(b);
+    });
+    std::vector<std::pair<int64_t, QString>> conteo;
+    for (auto& [nombre, id, texto] : contados) conteo.emplace_back(id, std::move(texto));
     return conteo;
 }
 
 void StockView::limpiar_conteo_inventario() {
-    for (int r = 0; r < int(inventario_.size()); ++r) {
-        QTableWidgetItem* contado = tabla_inventario_->item(r, COLUMNA_CONTADO);
-        if (!contado->text().isEmpty()) contado->setText(QString());
-    }
+    modelo_inventario_->conteos.clear();
+    modelo_inventario_->cambiaron_conteos();
 }
 
 QLineEdit* StockView::campo_conteo(int64_t producto_id) {
-    const auto it = fila_de_producto_.find(producto_id);
-    if (it == fila_de_producto_.end()) return nullptr;
-    QTableWidgetItem* contado = tabla_inventario_->item(it->second, COLUMNA_CONTADO);
+    modelo_inventario_->completar();
+    const auto fila = modelo_inventario_->fila_de(producto_id);
+    if (!fila) return nullptr;
+    const QModelIndex contado = modelo_inventario_->index(*fila, COLUMNA_CONTADO);
     if (!tabla_inventario_->isPersistentEditorOpen(contado)) {
         tabla_inventario_->openPersistentEditor(contado);
-        filas_con_campo_.insert(it->second);
+        filas_con_campo_.insert(*fila);
     }
-    return qobject_cast<QLineEdit*>(tabla_inventario_->cellWidget(it->second, COLUMNA_CONTADO));
+    return qobject_cast<QLineEdit*>(tabla_inventario_->indexWidget(contado));
 }
 
 void StockView::abrir_campos_visibles() {
@@ -544,63 +714,40 @@ void StockView::abrir_campos_visibles() {
     if (primera >= 0) {
         // Below the last row the viewport is empty: the rows run to the end.
         int ultima = tabla_inventario_->rowAt(alto - 1);
-        if (ultima < 0) ultima = tabla_inventario_->rowCount() - 1;
-        for (int r = primera; r <= ultima; ++r) {
-            if (!tabla_inventario_->isRowHidden(r)) visibles.insert(r);
-        }
+        if (ultima < 0) ultima = modelo_inventario_->rowCount() - 1;
+        for (int r = primera; r <= ultima; ++r) visibles.insert(r);
     }
     for (auto it = filas_con_campo_.begin(); it != filas_con_campo_.end();) {
         if (visibles.count(*it)) {
             ++it;
             continue;
         }
-        tabla_inventario_->closePersistentEditor(tabla_inventario_->item(*it, COLUMNA_CONTADO));
+        tabla_inventario_->closePersistentEditor(modelo_inventario_->index(*it, COLUMNA_CONTADO));
         it = filas_con_campo_.erase(it);
     }
     for (const int r : visibles) {
         if (filas_con_campo_.insert(r).second)
-            tabla_inventario_->openPersistentEditor(tabla_inventario_->item(r, COLUMNA_CONTADO));
-    }
-}
-
-void StockView::actualizar_diferencia(int fila) {
-    if (fila < 0 || fila >= int(inventario_.size())) return;
-    const FilaInventario& datos = inventario_[std::size_t(fila)];
-    QTableWidgetItem* diferencia = tabla_inventario_->item(fila, COLUMNA_DIFERENCIA);
-    QString texto = tabla_inventario_->item(fila, COLUMNA_CONTADO)->text().trimmed();
-    texto.replace(QLatin1Char(','), QLatin1Char('.'));
-    // The neutral colour is the table's own text colour (the style sheet's, also in dark mode).
-    diferencia->setData(Qt::ForegroundRole, QVariant());
-    diferencia->setText(QString());
-    if (texto.isEmpty()) return;
-    const auto contado = Decimal::try_parse(texto.toStdString());
-    // A count the stock column cannot hold shows no difference; generating refuses it.
-    if (!contado || !PRECISION_CANTIDAD.admite(*contado)) return;
-    const Decimal resto = *contado - datos.sistema;
-    const QString cantidad = texto_cantidad(resto.abs(), datos.es_pesable);
-    if (resto.es_cero()) {
-        diferencia->setText(texto_cantidad(Decimal(0), datos.es_pesable));
-    } else if (resto.es_negativo()) {
-        diferencia->setText(QStringLiteral("-") + cantidad);
-        diferencia->setForeground(QColor(ROJO));
-    } else {
-        diferencia->setText(QStringLiteral("+") + cantidad);
-        diferencia->setForeground(QColor(VERDE));
+            tabla_inventario_->openPersistentEditor(modelo_inventario_->index(r, COLUMNA_CONTADO));
     }
 }
 
 void StockView::aplicar_filtros_inventario() {
-    const QString texto = inventario_busqueda_input->text().trimmed().toLower();
-    const QList<QVariant> familias = inv_familia_->seleccionados();
-    const QList<QVariant> proveedores = inv_proveedor_->seleccionados();
-    const QList<QVariant> unidades = inv_unidad_->seleccionados();
-    for (int r = 0; r < int(inventario_.size()); ++r) {
-        const FilaInventario& f = inventario_[std::size_t(r)];
-        const bool visible = (texto.isEmpty() || coincide_busqueda(texto, {f.codigo, f.nombre})) &&
-                             pasa(familias, id_o_nada(f.rubro_id)) && pasa(proveedores, id_o_nada(f.proveedor_id)) &&
-                             pasa(unidades, f.unidad_medida);
-        tabla_inventario_->setRowHidden(r, !visible);
-    }
+    if (!fuente_inventario_) return;
+    const FiltrosInventario filtros{inventario_busqueda_input->text().trimmed().toLower(), inv_familia_->seleccionados(),
+                                    inv_proveedor_->seleccionados(), inv_unidad_->seleccionados()};
+    FuenteInventario fuente = fuente_inventario_(filtros);
+    // The reset closes every field.
+    filas_con_campo_.clear();
+    modelo_inventario_->vistas.clear();
+    ModeloInventario* modelo = modelo_inventario_;
+    modelo_inventario_->reiniciar({std::move(fuente.siguientes), [modelo, filas = std::move(fuente.filas)](const std::vector<int64_t>& ids) {
+                                       std::vector<ModeloListaPerezosa::Fila> r;
+                                       for (FilaInventario& f : filas(ids)) {
+                                           r.push_back(celdas_inventario(f));
+                                           modelo->vistas[f.producto_id] = std::move(f);
+                                       }
+                                       return r;
+                                   }});
     abrir_campos_visibles();
 }
 

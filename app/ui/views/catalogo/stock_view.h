@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <set>
@@ -21,10 +23,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 
 namespace varnel {
 
+class ModeloListaPerezosa;
 class SugerenciasProductos;
 class TransferenciasView;
 
@@ -41,26 +45,35 @@ struct FilaMovimientoStock {
 // One row of "Existencias".
 struct FilaExistencia {
     int64_t producto_id = 0;
-    QString codigo;
-    QString nombre;
-    QString unidad;
-    QString stock;
-    QString minimo;
-    QString estado;  // EstadoStock value
+    QString codigo{};
+    QString nombre{};
+    QString unidad{};
+    QString stock{};
+    QString minimo{};
+    QString estado{};  // EstadoStock value
 };
 
 // One row of the inventory grid; the family, supplier and stored unit feed its filters.
 struct FilaInventario {
     int64_t producto_id = 0;
-    QString codigo;
-    QString nombre;
-    QString unidad;
+    QString codigo{};
+    QString nombre{};
+    QString unidad{};
     Decimal sistema{0};
-    QString sistema_texto;
+    QString sistema_texto{};
     bool es_pesable = false;
-    std::optional<int64_t> rubro_id;
-    std::optional<int64_t> proveedor_id;
-    QString unidad_medida;  // as stored
+    std::optional<int64_t> rubro_id{};
+    std::optional<int64_t> proveedor_id{};
+    QString unidad_medida{};  // as stored
+};
+
+// What the inventory grid shows: the trimmed, lower-cased search text and the ticked ids of
+// family and supplier (none for "Sin asignar") and stored units.
+struct FiltrosInventario {
+    QString texto;
+    QList<QVariant> familias;
+    QList<QVariant> proveedores;
+    QList<QVariant> unidades;
 };
 
 // Ticked values of the "Existencias" filters: family and supplier ids (none for "Sin asignar"),
@@ -106,11 +119,28 @@ public:
     void establecer_indicadores(int normal, int bajo, int sin_stock, int negativo);
     void establecer_total_existencias(int cantidad);
     void refrescar_existencias(const std::vector<FilaExistencia>& filas);
+    // Lists a stock answer that may hold very many products: the ids in order come from
+    // `siguientes` (fewer than asked only at the end), and a row is asked of `filas` only when the
+    // table shows it (one row per id, in their order).
+    using SiguientesIds = std::function<std::vector<int64_t>(std::size_t maximo)>;
+    using FilasExistencias = std::function<std::vector<FilaExistencia>(const std::vector<int64_t>& ids)>;
+    void mostrar_existencias(SiguientesIds siguientes, FilasExistencias filas);
 
     // "Inventario": the grid rebuilt from the rows (every typed count discarded), its filter
     // options, the counts typed (hidden rows included, in row order) and their clearing. A count
-    // lives in its cell; only the rows on screen hold a field to type it in.
+    // lives by product id, with the system quantity its row showed when it was typed; only the
+    // rows on screen hold a field to type it in.
     void poblar_inventario(const std::vector<FilaInventario>& filas);
+    // The same for a grid that may hold very many products: for the current filters (at once and
+    // on every change of them) `fuente` gives the ids of the rows they show, in order, and their
+    // rows when shown. The total is set apart.
+    struct FuenteInventario {
+        SiguientesIds siguientes;
+        std::function<std::vector<FilaInventario>(const std::vector<int64_t>& ids)> filas;
+    };
+    using FuenteInventarioPara = std::function<FuenteInventario(const FiltrosInventario& filtros)>;
+    void poblar_inventario(FuenteInventarioPara fuente);
+    void establecer_total_inventario(int cantidad);
     void establecer_opciones_filtros_inventario(const Opciones& familias, const Opciones& proveedores,
                                                 const Opciones& unidades);
     std::vector<std::pair<int64_t, QString>> conteo_inventario() const;
@@ -134,14 +164,16 @@ public:
     QLabel* preview_ajuste() const { return preview_; }
     QPushButton* boton_registrar() const { return registrar_; }
     QTableWidget* tabla_movimientos() const { return tabla_movimientos_; }
-    QTableWidget* tabla_existencias() const { return tabla_existencias_; }
+    QTableView* tabla_existencias() const { return tabla_existencias_; }
+    ModeloListaPerezosa* modelo_existencias() const { return modelo_existencias_; }
     QList<QLabel*> indicadores() const { return indicadores_; }
     QLabel* total_existencias() const { return total_existencias_; }
     FiltroMultipleBoton* filtro_familia() const { return filtro_familia_; }
     FiltroMultipleBoton* filtro_proveedor() const { return filtro_proveedor_; }
     FiltroMultipleBoton* filtro_estado() const { return filtro_estado_; }
     FiltroMultipleBoton* filtro_unidad() const { return filtro_unidad_; }
-    QTableWidget* tabla_inventario() const { return tabla_inventario_; }
+    QTableView* tabla_inventario() const { return tabla_inventario_; }
+    ModeloListaPerezosa* modelo_inventario() const;
     QLabel* total_inventario() const { return total_inventario_; }
     FiltroMultipleBoton* filtro_inventario_familia() const { return inv_familia_; }
     FiltroMultipleBoton* filtro_inventario_proveedor() const { return inv_proveedor_; }
@@ -151,6 +183,7 @@ public:
     // the product is not in the grid.
     QLineEdit* campo_conteo(int64_t producto_id);
 
+    static constexpr int COLUMNA_SISTEMA = 3;
     static constexpr int COLUMNA_CONTADO = 4;
     static constexpr int COLUMNA_DIFERENCIA = 5;
 
@@ -177,8 +210,6 @@ private:
     QWidget* crear_existencias();
     QWidget* crear_inventario();
     void cambiar_direccion();
-    // The typed count of a row against its system quantity.
-    void actualizar_diferencia(int fila);
     void aplicar_filtros_inventario();
 
     QLabel* indicador_;
@@ -194,17 +225,19 @@ private:
     FiltroMultipleBoton* filtro_estado_;
     FiltroMultipleBoton* filtro_unidad_;
     QLabel* total_existencias_;
-    QTableWidget* tabla_existencias_;
+    ModeloListaPerezosa* modelo_existencias_;
+    QTableView* tabla_existencias_;
     QLabel* aviso_compartido_;
     FiltroMultipleBoton* inv_familia_;
     FiltroMultipleBoton* inv_proveedor_;
     FiltroMultipleBoton* inv_unidad_;
     QLabel* total_inventario_;
-    QTableWidget* tabla_inventario_ = nullptr;
+    class ModeloInventario;
+    ModeloInventario* modelo_inventario_ = nullptr;
+    QTableView* tabla_inventario_ = nullptr;
     QPushButton* generar_;
-    std::vector<FilaInventario> inventario_;           // in row order
-    std::unordered_map<int64_t, int> fila_de_producto_;
-    std::set<int> filas_con_campo_;                    // rows whose count field is open
+    FuenteInventarioPara fuente_inventario_;
+    std::set<int> filas_con_campo_;  // rows whose count field is open
 };
 
 }  // namespace varnel

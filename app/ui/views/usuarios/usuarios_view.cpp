@@ -26,6 +26,8 @@ void UsuariosView::refrescar(const std::vector<FilaUsuario>& filas) {
         tabla_->setItem(r, 2, new QTableWidgetItem(f.rol));
         tabla_->setItem(r, 3, new QTableWidgetItem(f.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo")));
     }
+    // User names are often e-mail addresses: the column takes the longest whole.
+    tabla_->resizeColumnToContents(0);
 }
 
 }  // namespace varnel

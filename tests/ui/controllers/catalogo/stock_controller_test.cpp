@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "support/sentencias_durante.h"
@@ -79,6 +81,20 @@ protected:
         return textos;
     }
 
+    static QStringList columna(const QTableView* t, int c) {
+        QStringList textos;
+        for (int f = 0; f < t->model()->rowCount(); ++f) textos << t->model()->index(f, c).data().toString();
+        return textos;
+    }
+    static QVariant dato(const QTableView* t, int f, int c, int rol = Qt::DisplayRole) {
+        return t->model()->index(f, c).data(rol);
+    }
+    static int filas(const QTableView* t) { return t->model()->rowCount(); }
+    // A double click on a row of "Existencias".
+    void doble_clic_existencias(int fila) {
+        emit vista->tabla_existencias()->doubleClicked(vista->tabla_existencias()->model()->index(fila, 1));
+    }
+
     // Chooses the product by Enter on its code in the movement form.
     void elegir(const QString& codigo) {
         vista->movimiento_producto_input->setText(codigo);
@@ -119,8 +135,8 @@ TEST_F(StockControllerTest, ConstruirNoLeeNadaYSoloLaPrimeraEntradaLlenaLasTresP
 
     EXPECT_TRUE(pruebas::sentencias_durante(*ctx, [&] { crear(admin); }).empty());
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
-    EXPECT_EQ(vista->tabla_existencias()->rowCount(), 0);
-    EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
+    EXPECT_EQ(filas(vista->tabla_existencias()), 0);
+    EXPECT_EQ(filas(vista->tabla_inventario()), 0);
 
     vista->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(vista.get()));
@@ -140,6 +156,43 @@ TEST_F(StockControllerTest, ConstruirNoLeeNadaYSoloLaPrimeraEntradaLlenaLasTresP
     EXPECT_EQ(columna(vista->tabla_existencias(), 1), (QStringList{"Agua", "Queso", "Vaso"}));
     EXPECT_EQ(vista->conteo_inventario(), (std::vector<std::pair<int64_t, QString>>{{*vaso.id, "4"}}));
     EXPECT_TRUE(guion.mostrados.empty());
+}
+
+// On a catalogue longer than a screen the first entry reads a bounded part of it (no statement
+// lists every product); the rest of "Existencias" and its counts arrive on idle turns, in order.
+TEST_F(StockControllerTest, LaPrimeraEntradaLeeUnTramoYElRestoLlegaDespues) {
+    ctx->ejecutar_script(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+        " INSERT INTO productos (codigo_interno, nombre, precio_venta, stock_actual, stock_minimo)"
+        " SELECT 'P' || i, 'Producto ' || (5001 - i), 100, i % 4 - 1, 1 FROM n;");
+    ctx->commit();
+    crear(admin);
+    vista->pestanas()->setCurrentIndex(1);
+    vista->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vista.get()));
+    const auto sentencias = pruebas::sentencias_durante(*ctx, [&] { controlador->entrar(); });
+    EXPECT_LT(sentencias.size(), 40u);
+    for (const std::string& s : sentencias) {
+        EXPECT_FALSE(s.find("FROM productos") != std::string::npos && s.find("WHERE") == std::string::npos &&
+                     s.find("LIMIT") == std::string::npos && s.find("min(") == std::string::npos)
+            << s;
+    }
+    EXPECT_LT(filas(vista->tabla_existencias()), 5000);
+    EXPECT_LT(filas(vista->tabla_inventario()), 5000);
+    EXPECT_NE(vista->total_existencias()->text(), "5000 productos");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vista->total_existencias()->text() == "5000 productos"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filas(vista->tabla_existencias()) == 5000; }));
+    QStringList esperados;
+    for (int i = 1; i <= 5000; ++i) esperados << QStringLiteral("Producto %1").arg(i);
+    std::sort(esperados.begin(), esperados.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(columna(vista->tabla_existencias(), 1), esperados);
+    QStringList contadores;
+    for (QLabel* l : vista->indicadores()) contadores << l->text();
+    EXPECT_EQ(contadores, (QStringList{"🟢 Stock normal: 1250", "🟡 Stock bajo: 1250", "🔴 Sin stock: 1250",
+                                       "⚫ Stock negativo: 1250"}));
+    EXPECT_EQ(vista->total_inventario()->text(), "5000 productos");
 }
 
 TEST_F(StockControllerTest, SugerenciasConSusTeclasSinTomarElFoco) {
@@ -225,7 +278,7 @@ TEST_F(StockControllerTest, RegistrarUnaRoturaConObservacionYLimpiarElFormulario
     EXPECT_EQ(columna(vista->tabla_movimientos(), 1), (QStringList{"Vaso"}));
     EXPECT_EQ(columna(vista->tabla_movimientos(), 2), (QStringList{"Rotura"}));
     EXPECT_EQ(columna(vista->tabla_movimientos(), 3), (QStringList{"3.000"}));
-    EXPECT_EQ(vista->tabla_existencias()->item(filas_existencias_de("20"), 3)->text(), "2");
+    EXPECT_EQ(dato(vista->tabla_existencias(), filas_existencias_de("20"), 3).toString(), "2");
 
     elegir("Queso");
     registrar("egreso", "0.5", "Merma");
@@ -338,14 +391,14 @@ TEST_F(StockControllerTest, ExistenciasFiltraYCuentaLosEstadosSinElFiltroDeEstad
     guardar("5", "Azúcar", "-2");
     construir(admin);
 
-    QTableWidget* t = vista->tabla_existencias();
+    QTableView* t = vista->tabla_existencias();
     EXPECT_EQ(columna(t, 1), (QStringList{"Aceite", "Azúcar", "Queso", "Tallarines", "Yerba"}));
     EXPECT_EQ(columna(t, 2), (QStringList{"Unidad", "Unidad", "Kg", "Unidad", "Unidad"}));
     EXPECT_EQ(columna(t, 3), (QStringList{"0", "-2", "1.250", "10", "2"}));
     EXPECT_EQ(columna(t, 4), (QStringList{"0", "0", "0.000", "0", "3"}));
     EXPECT_EQ(columna(t, 5), (QStringList{"🔴 Sin stock", "⚫ Stock negativo", "🟢 Normal", "🟢 Normal", "🟡 Stock bajo"}));
-    EXPECT_EQ(t->item(4, 5)->foreground().color(), QColor("#b45309"));
-    EXPECT_TRUE(t->item(4, 5)->font().bold());
+    EXPECT_EQ(dato(t, 4, 5, Qt::ForegroundRole).value<QColor>(), QColor("#b45309"));
+    EXPECT_TRUE(dato(t, 4, 5, Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(vista->total_existencias()->text(), "5 productos");
     EXPECT_EQ(etiquetas(vista->filtro_familia()), (QStringList{"Sin asignar", "Almacén", "Fideos"}));
     EXPECT_EQ(etiquetas(vista->filtro_proveedor()), (QStringList{"Sin asignar", "Distribuidora Sur", "Baja SA"}));
@@ -445,10 +498,10 @@ TEST_F(StockControllerTest, HistorialAnulaUnMovimientoYSeRefrescaSinFilaElegida)
             t->selectRow(fila);
             EXPECT_FALSE(h->boton_anular()->isEnabled()) << fila;
         }
-        EXPECT_EQ(vista->tabla_existencias()->item(0, 3)->text(), "12");
+        EXPECT_EQ(dato(vista->tabla_existencias(), 0, 3).toString(), "12");
         EXPECT_EQ(vista->tabla_movimientos()->item(0, 2)->text(), "Anulación de ajuste");
     };
-    emit vista->tabla_existencias()->cellDoubleClicked(0, 1);
+    doble_clic_existencias(0);
     EXPECT_EQ(abiertos, 1);
     EXPECT_EQ(stock_de(*vaso.id), Decimal(12));
     const auto& q = guion.mostrados;
@@ -488,7 +541,7 @@ TEST_F(StockControllerTest, AnulacionRechazadaAvisaConSuTitulo) {
             guion.responder_motivo("Error", true);
             QTest::mouseClick(h.boton_anular(), Qt::LeftButton);
         };
-        emit vista->tabla_existencias()->cellDoubleClicked(0, 0);
+        doble_clic_existencias(0);
         EXPECT_EQ(catalogo_confirmado(), antes);
         ASSERT_EQ(guion.mostrados.size(), 3u);
         EXPECT_EQ(guion.mostrados[2].titulo + ": " + guion.mostrados[2].texto, c.aviso);
@@ -501,7 +554,7 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     const Producto vaso = guardar("2", "Vaso", "5", {.rubro = bebidas.id});
     const Producto agua = guardar("3", "Agua", "7", {.rubro = bebidas.id});
     construir(admin);
-    QTableWidget* t = vista->tabla_inventario();
+    QTableView* t = vista->tabla_inventario();
     EXPECT_EQ(columna(t, 1), (QStringList{"Agua", "Queso", "Vaso"}));
     EXPECT_EQ(columna(t, 3), (QStringList{"7", "1.000", "5"}));
     EXPECT_EQ(vista->total_inventario()->text(), "3 productos");
@@ -513,23 +566,23 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     EXPECT_FALSE(conteo_vaso->text().contains("5"));  // no decimals for a product sold by the unit
     conteo_vaso->clear();
     QTest::keyClicks(conteo_queso, "1.25");
-    EXPECT_EQ(t->item(1, StockView::COLUMNA_DIFERENCIA)->text(), "+0.250");
-    EXPECT_EQ(t->item(1, StockView::COLUMNA_DIFERENCIA)->foreground().color(), QColor("#16a34a"));
+    EXPECT_EQ(dato(t, 1, StockView::COLUMNA_DIFERENCIA).toString(), "+0.250");
+    EXPECT_EQ(dato(t, 1, StockView::COLUMNA_DIFERENCIA, Qt::ForegroundRole).value<QColor>(), QColor("#16a34a"));
     QTest::keyClicks(conteo_vaso, "3");
-    EXPECT_EQ(t->item(2, StockView::COLUMNA_DIFERENCIA)->text(), "-2");
-    EXPECT_EQ(t->item(2, StockView::COLUMNA_DIFERENCIA)->foreground().color(), QColor("#dc2626"));
+    EXPECT_EQ(dato(t, 2, StockView::COLUMNA_DIFERENCIA).toString(), "-2");
+    EXPECT_EQ(dato(t, 2, StockView::COLUMNA_DIFERENCIA, Qt::ForegroundRole).value<QColor>(), QColor("#dc2626"));
     conteo_vaso->clear();
-    EXPECT_TRUE(t->item(2, StockView::COLUMNA_DIFERENCIA)->text().isEmpty());
+    EXPECT_TRUE(dato(t, 2, StockView::COLUMNA_DIFERENCIA).toString().isEmpty());
     vista->campo_conteo(*agua.id)->setText("7");
-    EXPECT_EQ(t->item(0, StockView::COLUMNA_DIFERENCIA)->text(), "0");
+    EXPECT_EQ(dato(t, 0, StockView::COLUMNA_DIFERENCIA).toString(), "0");
 
     // Hidden by the search and by a unit: the counts stay and take part in the batch.
     QTest::keyClicks(conteo_vaso, "3");
     QTest::keyClicks(vista->inventario_busqueda_input, "que");
-    EXPECT_EQ(columna(t, 1, true), (QStringList{"Queso"}));
+    EXPECT_EQ(columna(t, 1), (QStringList{"Queso"}));
     vista->inventario_busqueda_input->clear();
     tildar(vista->filtro_inventario_unidad(), {"Kg"});
-    EXPECT_EQ(columna(t, 1, true), (QStringList{"Queso"}));
+    EXPECT_EQ(columna(t, 1), (QStringList{"Queso"}));
     EXPECT_EQ(vista->total_inventario()->text(), "3 productos");
     EXPECT_EQ(vista->conteo_inventario(),
               (std::vector<std::pair<int64_t, QString>>{{*agua.id, "7"}, {*queso.id, "1.25"}, {*vaso.id, "3"}}));
@@ -550,11 +603,14 @@ TEST_F(StockControllerTest, InventarioConConteosOcultosDiferenciasEnVivoYUnLote)
     }
     EXPECT_EQ(escritos, (std::set<std::pair<int64_t, TipoMovimientoStock>>{
                             {*queso.id, TipoMovimientoStock::INVENTARIO}, {*vaso.id, TipoMovimientoStock::AJUSTE_NEGATIVO}}));
-    // Rebuilt: counts gone, new system quantities, the lists refilled.
+    // Rebuilt: counts gone, new system quantities, the lists refilled. The grid holds the rows its
+    // filters show.
     EXPECT_TRUE(vista->conteo_inventario().empty());
+    EXPECT_EQ(columna(t, 3), (QStringList{"1.250"}));
+    vista->filtro_inventario_unidad()->limpiar();
     EXPECT_EQ(columna(t, 3), (QStringList{"7", "1.250", "3"}));
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 2);
-    EXPECT_EQ(vista->tabla_existencias()->item(filas_existencias_de("2"), 3)->text(), "3");
+    EXPECT_EQ(dato(vista->tabla_existencias(), filas_existencias_de("2"), 3).toString(), "3");
 }
 
 TEST_F(StockControllerTest, InventarioSeDetieneEnOrdenSinEscribirNada) {
@@ -664,8 +720,8 @@ TEST_F(StockControllerTest, SinPermisoSeConstruyeVacioEnSilencioYF5AvisaUnaVez) 
     construir(sin_permiso);
     EXPECT_TRUE(guion.mostrados.empty());
     EXPECT_EQ(vista->tabla_movimientos()->rowCount(), 0);
-    EXPECT_EQ(vista->tabla_existencias()->rowCount(), 0);
-    EXPECT_EQ(vista->tabla_inventario()->rowCount(), 0);
+    EXPECT_EQ(filas(vista->tabla_existencias()), 0);
+    EXPECT_EQ(filas(vista->tabla_inventario()), 0);
     EXPECT_EQ(etiquetas(vista->filtro_familia()), (QStringList{"Sin asignar", "Bebidas"}));
     EXPECT_EQ(etiquetas(vista->filtro_proveedor()), QStringList{"Sin asignar"});
     EXPECT_TRUE(etiquetas(vista->filtro_unidad()).isEmpty());

@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
+
+#include "ui/widgets/lista_perezosa.h"
 
 namespace varnel {
 namespace {
@@ -28,9 +30,17 @@ std::vector<FilaInventario> filas(int n) {
     return r;
 }
 
-int campos(const QTableWidget* t) {
+QWidget* campo(const QTableView* t, int fila) {
+    return t->indexWidget(t->model()->index(fila, StockView::COLUMNA_CONTADO));
+}
+
+QString diferencia(const QTableView* t, int fila) {
+    return t->model()->index(fila, StockView::COLUMNA_DIFERENCIA).data().toString();
+}
+
+int campos(const QTableView* t) {
     int n = 0;
-    for (int r = 0; r < t->rowCount(); ++r) n += t->cellWidget(r, StockView::COLUMNA_CONTADO) != nullptr;
+    for (int r = 0; r < t->model()->rowCount(); ++r) n += campo(t, r) != nullptr;
     return n;
 }
 
@@ -43,24 +53,26 @@ TEST(StockViewTest, ElConteoTieneCamposSoloEnLasFilasALaVista) {
     v.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
     v.poblar_inventario(filas(5000));
-    QTableWidget* t = v.tabla_inventario();
+    QTableView* t = v.tabla_inventario();
     const int a_la_vista = campos(t);
     EXPECT_GT(a_la_vista, 0);
     EXPECT_LT(a_la_vista, 60);
 
-    QLineEdit* primero = qobject_cast<QLineEdit*>(t->cellWidget(0, StockView::COLUMNA_CONTADO));
+    QLineEdit* primero = qobject_cast<QLineEdit*>(campo(t, 0));
     ASSERT_NE(primero, nullptr);
     QTest::keyClicks(primero, QStringLiteral("7.5"));
     EXPECT_FALSE(primero->text().contains(QLatin1Char('5'))) << "no decimals for a product sold by the unit";
     primero->setText(QStringLiteral("7"));
-    EXPECT_EQ(t->item(0, StockView::COLUMNA_DIFERENCIA)->text(), QStringLiteral("+2"));
+    EXPECT_EQ(diferencia(t, 0), QStringLiteral("+2"));
 
+    // The later ids come in on idle turns; here all at once.
+    v.modelo_inventario()->completar();
     t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum());
-    EXPECT_EQ(t->cellWidget(0, StockView::COLUMNA_CONTADO), nullptr);
-    auto* ultimo = qobject_cast<QLineEdit*>(t->cellWidget(4999, StockView::COLUMNA_CONTADO));
+    EXPECT_EQ(campo(t, 0), nullptr);
+    auto* ultimo = qobject_cast<QLineEdit*>(campo(t, 4999));
     ASSERT_NE(ultimo, nullptr);
     QTest::keyClicks(ultimo, QStringLiteral("1.25"));
-    EXPECT_EQ(t->item(4999, StockView::COLUMNA_DIFERENCIA)->text(), QStringLiteral("-3.750"));
+    EXPECT_EQ(diferencia(t, 4999), QStringLiteral("-3.750"));
     EXPECT_LT(campos(t), 60);
 
     v.inventario_busqueda_input->setText(QStringLiteral("Producto 00001"));
@@ -68,13 +80,13 @@ TEST(StockViewTest, ElConteoTieneCamposSoloEnLasFilasALaVista) {
               (std::vector<std::pair<int64_t, QString>>{{1, QStringLiteral("7")}, {5000, QStringLiteral("1.25")}}));
     v.inventario_busqueda_input->clear();
     t->verticalScrollBar()->setValue(0);
-    ASSERT_NE(t->cellWidget(0, StockView::COLUMNA_CONTADO), nullptr);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(t->cellWidget(0, StockView::COLUMNA_CONTADO))->text(), QStringLiteral("7"));
+    ASSERT_NE(campo(t, 0), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(campo(t, 0))->text(), QStringLiteral("7"));
 
     v.limpiar_conteo_inventario();
     EXPECT_TRUE(v.conteo_inventario().empty());
-    EXPECT_TRUE(qobject_cast<QLineEdit*>(t->cellWidget(0, StockView::COLUMNA_CONTADO))->text().isEmpty());
-    EXPECT_TRUE(t->item(0, StockView::COLUMNA_DIFERENCIA)->text().isEmpty());
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(campo(t, 0))->text().isEmpty());
+    EXPECT_TRUE(diferencia(t, 0).isEmpty());
 }
 
 }  // namespace

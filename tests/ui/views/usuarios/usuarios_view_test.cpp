@@ -72,5 +72,13 @@ TEST_F(UsuariosViewTest, LasTeclasDeListaMuevenLaTablaSoloSinModificadoresYEnLos
     EXPECT_EQ(tabla->selectionModel()->selectedRows().size(), 1);
 }
 
+TEST_F(UsuariosViewTest, UnUsuarioLargoSeLeeEntero) {
+    const QString largo = QStringLiteral("administracion.sucursal@almacen-don-pepe.com.ar");
+    vista->refrescar({{1, largo, "Ana", "Cajero", true}});
+    QTableWidget* tabla = vista->tabla();
+    const int necesario = tabla->fontMetrics().horizontalAdvance(largo);
+    EXPECT_GE(tabla->columnWidth(0), necesario);
+}
+
 }  // namespace
 }  // namespace varnel

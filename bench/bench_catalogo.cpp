@@ -85,6 +85,7 @@
 #include "ui/views/catalogo/productos_view.h"
 #include "ui/widgets/lista_perezosa.h"
 #include "medicion.h"
+#include "teclado.h"
 #include "productos_crudos.h"
 #include "traza_sql.h"
 
@@ -663,21 +664,7 @@ struct PaginaCruda {
     }
 };
 
-// The key that completes `texto` typed in `campo` (the rest set before, without signals), then
-// the table painted.
-void teclear(QLineEdit& campo, QTableView& tabla, const std::string& texto) {
-    {
-        const QSignalBlocker silencio(campo);
-        campo.setText(QString::fromStdString(texto.substr(0, texto.size() - 1)));
-    }
-    campo.setFocus();
-    const QString tecla(QChar::fromLatin1(texto.back()));
-    QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, tecla);
-    QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, tecla);
-    QApplication::sendEvent(&campo, &pulsada);
-    QApplication::sendEvent(&campo, &soltada);
-    tabla.viewport()->repaint();
-}
+using bench::teclear;
 
 void BM_Tecla(benchmark::State& state) {
     const int productos = static_cast<int>(state.range(0));

@@ -207,6 +207,18 @@ std::vector<Producto> PrecioMasivoService::listar_candidatos(const Usuario& usua
     return seleccionar_candidatos(filtros);
 }
 
+std::unique_ptr<IBusquedaProductos> PrecioMasivoService::paginar_lista_precios(const Usuario& usuario,
+                                                                           const ConsultaListaPrecios& consulta) {
+    autorizador_.requiere(usuario, permisos::PRODUCTOS_MODIFICAR_PRECIOS_MASIVO);
+    return productos_.paginar_lista_precios(consulta);
+}
+
+IProductoRepository::ConteoParcial PrecioMasivoService::contar_lista_precios(const Usuario& usuario, int64_t desde_id,
+                                                                          std::size_t maximo) {
+    autorizador_.requiere(usuario, permisos::PRODUCTOS_MODIFICAR_PRECIOS_MASIVO);
+    return productos_.contar_activos_desde(desde_id, maximo);
+}
+
 std::vector<VistaPreviaPrecio> PrecioMasivoService::previsualizar(const Usuario& usuario,
                                                                   const FiltrosPrecio& filtros,
                                                                   const ModificacionPrecio& modificacion) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "domain/entities/enums.h"
@@ -129,6 +130,14 @@ public:
                         IGeneradorUuid* generador_uuid = nullptr, const IReloj* reloj = nullptr);
 
     std::vector<Producto> listar_candidatos(const Usuario& usuario, const FiltrosPrecio& filtros);
+    // The ids of the price list's answer (the active products of listar_candidatos with empty
+    // filters, narrowed and ordered as asked), a slice at a time; the same permission.
+    std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const Usuario& usuario,
+                                                              const ConsultaListaPrecios& consulta);
+    // How many products the price list holds before it is narrowed, counted a slice of ids at
+    // a time (IProductoRepository::contar_activos_desde); the same permission.
+    IProductoRepository::ConteoParcial contar_lista_precios(const Usuario& usuario, int64_t desde_id,
+                                                            std::size_t maximo);
     std::vector<VistaPreviaPrecio> previsualizar(const Usuario& usuario, const FiltrosPrecio& filtros,
                                                  const ModificacionPrecio& modificacion);
     ResultadoAplicacion aplicar(const Usuario& usuario, const FiltrosPrecio& filtros,

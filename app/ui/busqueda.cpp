@@ -6,9 +6,7 @@
 
 namespace varnel {
 
-namespace {
-
-QStringList palabras(const QString& texto) {
+QStringList palabras_de_busqueda(const QString& texto) {
     QStringList lista;
     QString actual;
     for (const QChar c : texto) {
@@ -23,10 +21,8 @@ QStringList palabras(const QString& texto) {
     return lista;
 }
 
-}  // namespace
-
 bool coincide_busqueda(const QString& consulta, std::span<const std::optional<QString>> campos) {
-    const QStringList buscadas = palabras(consulta.toLower());
+    const QStringList buscadas = palabras_de_busqueda(consulta.toLower());
     if (buscadas.isEmpty()) return true;
     std::vector<QString> textos;
     for (const auto& campo : campos)

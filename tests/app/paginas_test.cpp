@@ -548,11 +548,11 @@ TEST_F(PaginasTest, PreciosYCambioMasivoSeLlamanEntreSiYVuelvenConEsc) {
     ASSERT_NE(precios, nullptr);
     ASSERT_NE(masivo, nullptr);
     // Neither page has read the catalogue before it is first shown.
-    EXPECT_EQ(precios->grilla()->rowCount(), 0);
+    EXPECT_EQ(precios->grilla()->model()->rowCount(), 0);
     EXPECT_EQ(masivo->tabla_afectados()->rowCount(), 0);
     v.sidebar_nav()->setCurrentRow(v.indice_de(Modulo::PRECIOS));
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::PRECIOS));
-    EXPECT_EQ(precios->grilla()->rowCount(), 1);
+    EXPECT_EQ(precios->grilla()->model()->rowCount(), 1);
     emit precios->solicitar_cambio_masivo();
     EXPECT_EQ(v.paginas()->currentIndex(), v.indice_de(Modulo::CAMBIO_MASIVO));
     EXPECT_EQ(masivo->tabla_afectados()->rowCount(), 1);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,31 @@ public:
 private:
     std::vector<int64_t> ids_;
     std::size_t desde_ = 0;
+};
+
+// The price list's answer: active products narrowed by words and three reference filters, in
+// the order of the grid's sort keys.
+struct ConsultaListaPrecios {
+    // A grid column the answer is ordered by.
+    enum class Columna { CODIGO, NOMBRE, COSTO, VENTA, MARGEN };
+    struct Orden {
+        Columna columna = Columna::CODIGO;
+        bool descendente = false;
+    };
+    // Lower-cased words, each to be found in the code or the name. A code and a name within
+    // ASCII are searched for them directly (ASCII letters fold to lower case); a product whose
+    // code or name goes beyond ASCII is asked of `coincide` when it is given, else answered.
+    std::vector<std::string> palabras;
+    std::function<bool(std::string_view codigo, std::string_view nombre)> coincide;
+    // Each list holds the accepted ids of one reference, none standing for "unassigned"; an
+    // empty list accepts every product.
+    std::vector<std::optional<int64_t>> rubros;
+    std::vector<std::optional<int64_t>> marcas;
+    std::vector<std::optional<int64_t>> proveedores;
+    // Most significant first; the id (ascending) breaks the remaining ties. Equal keys tie; a
+    // margin (none for a cost of 0) sorts after every margin; codes holding a number sort by it,
+    // before the codes holding none, which sort like the names, by case-folded text.
+    std::vector<Orden> orden;
 };
 
 // What the stock page lists by name: the products the text finds (empty: every product; else the
@@ -155,6 +182,31 @@ public:
     virtual std::optional<Decimal> mover_stock(int64_t producto_id, const Decimal& delta,
                                                bool permitir_negativo = true) = 0;
     virtual Decimal obtener_stock(int64_t producto_id) = 0;
+    // The active products among the stored ids from `desde_id` on, reading at most `maximo` of
+    // them in id order; and the id the next count goes on from, none once the table ends.
+    struct ConteoParcial {
+        std::size_t activos = 0;
+        std::optional<int64_t> siguiente;
+    };
+    virtual ConteoParcial contar_activos_desde(int64_t desde_id, std::size_t maximo) {
+        std::vector<int64_t> ids;
+        for (const Producto& p : listar_todos())
+            if (p.id && *p.id >= desde_id) ids.push_back(*p.id);
+        std::sort(ids.begin(), ids.end());
+        ConteoParcial r;
+        if (ids.size() > maximo) {
+            r.siguiente = ids[maximo];
+            ids.resize(maximo);
+        }
+        for (const Producto& p : listar_activos())
+            if (p.id && std::binary_search(ids.begin(), ids.end(), *p.id)) ++r.activos;
+        return r;
+    }
+    // The ids of the price list's answer, a slice at a time. The base form has no search of its
+    // own: it answers none.
+    virtual std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios&) {
+        return std::make_unique<BusquedaEnLista>(std::vector<int64_t>{});
+    }
     // The ids of the filter's products by name in ascending byte order; products of one name in
     // the order buscar_para_catalogo gives them (by id with an empty text), a slice at a time.
     // The base form reads every product first.

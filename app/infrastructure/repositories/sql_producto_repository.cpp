@@ -1,9 +1,11 @@
 #include "infrastructure/repositories/sql_producto_repository.h"
 
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "domain/exceptions/errores.h"
 #include "domain/texto.h"
 #include "infrastructure/persistence/cache_productos.h"
+#include "infrastructure/persistence/claves_lista_precios.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
 #include "infrastructure/persistence/funciones_busqueda.h"
@@ -523,6 +526,169 @@ std::vector<int64_t> ids_por_texto(Contexto& ctx, const std::string& sql, const 
 
 }  // namespace
 
+namespace {
+
+// The price list's answer. Without a sort it is read from the id index a slice at a time; with
+// one, the first slice is the engine's top rows and the next call reads the rest at once.
+class BusquedaListaPrecios : public IBusquedaProductos {
+public:
+    using Vincular = std::function<int(Sentencia&)>;  // binds from 1, returns the next index
+
+    BusquedaListaPrecios(Contexto& ctx, std::string condicion, Vincular vincular, std::string orden)
+        : ctx_(ctx), condicion_(std::move(condicion)), vincular_(std::move(vincular)), orden_(std::move(orden)) {}
+
+    std::vector<int64_t> siguientes(std::size_t maximo) override {
+        std::vector<int64_t> r;
+        if (maximo == 0) return r;
+        const auto pedidas = static_cast<int64_t>(std::min<std::size_t>(maximo, INT64_MAX));
+        if (orden_.empty()) {
+            if (agotada_) return r;
+            auto s = ctx_.preparar("SELECT id FROM productos WHERE (" + condicion_ +
+                                   ") AND id > ? ORDER BY id LIMIT ?");
+            const int i = vincular_(s);
+            s.vincular(i, ultimo_).vincular(i + 1, pedidas);
+            while (s.siguiente()) r.push_back(s.entero(0));
+            if (!r.empty()) ultimo_ = r.back();
+            agotada_ = r.size() < maximo;
+            return r;
+        }
+        if (!leido_todo_) {
+            // The first slice alone, or everything after what was given.
+            auto s = ctx_.preparar("SELECT id FROM productos WHERE (" + condicion_ + ") ORDER BY " + orden_ +
+                                   ", id LIMIT ? OFFSET ?");
+            const int i = vincular_(s);
+            const bool primera = dados_ == 0 && !empezada_;
+            s.vincular(i, primera ? pedidas : int64_t{-1}).vincular(i + 1, static_cast<int64_t>(dados_));
+            std::vector<int64_t> ids;
+            while (s.siguiente()) ids.push_back(s.entero(0));
+            empezada_ = true;
+            if (primera && ids.size() == maximo) {
+                dados_ = ids.size();
+                return ids;
+            }
+            leido_todo_ = true;
+            resto_.assign(ids.begin(), ids.end());
+            desde_ = 0;
+        }
+        const std::size_t n = std::min(maximo, resto_.size() - desde_);
+        r.assign(resto_.begin() + static_cast<std::ptrdiff_t>(desde_),
+                 resto_.begin() + static_cast<std::ptrdiff_t>(desde_ + n));
+        desde_ += n;
+        dados_ += n;
+        return r;
+    }
+
+private:
+    Contexto& ctx_;
+    std::string condicion_;
+    Vincular vincular_;
+    std::string orden_;
+    int64_t ultimo_ = INT64_MIN;
+    bool agotada_ = false;
+    bool empezada_ = false;
+    bool leido_todo_ = false;
+    std::size_t dados_ = 0;
+    std::vector<int64_t> resto_;
+    std::size_t desde_ = 0;
+};
+
+// Words beyond this many are left to the caller's own test.
+constexpr std::size_t PALABRAS_EN_SQL = 16;
+
+bool es_ascii(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string minusculas_ascii(std::string t);  // below, with the cache's searches
+
+}  // namespace
+
+std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios(const ConsultaListaPrecios& c) {
+    {
+        // The keys are registered on the connection the first time it sorts the list.
+        sqlite3* db = ctx_.conexion().getHandle();
+        sqlite3_stmt* prueba = nullptr;
+        const int rc = sqlite3_prepare_v2(db, "SELECT varnel_clave_margen(0, 0)", -1, &prueba, nullptr);
+        sqlite3_finalize(prueba);
+        if (rc != SQLITE_OK) registrar_claves_lista_precios(db);
+    }
+    // The condition holds only fixed pieces; every value is bound, in the order they appear.
+    std::string condicion = "activo = 1";
+    std::vector<std::string> palabras;
+    bool alguna_no_ascii = false;
+    for (const std::string& p : c.palabras) {
+        if (p.empty()) continue;
+        if (!es_ascii(p)) alguna_no_ascii = true;
+        else if (palabras.size() < PALABRAS_EN_SQL) palabras.push_back(minusculas_ascii(p));
+    }
+    const bool con_palabras = alguna_no_ascii || !palabras.empty();
+    auto prueba = std::make_shared<PruebaTextos>(con_palabras ? c.coincide : PruebaTextos{});
+    if (con_palabras) {
+        // An ASCII code and name lower-case as the screen does, so the words are found in them
+        // here; beyond ASCII the caller's test decides. Only two characters beyond ASCII
+        // lower-case into ASCII ("İ" and the Kelvin sign, into "i" and "k"): a word without
+        // those letters is found in any code or name here too, before the test.
+        constexpr const char* NO_ASCII = "(length(CAST(codigo_interno AS BLOB)) <> length(codigo_interno) OR "
+                                         "length(CAST(nombre AS BLOB)) <> length(nombre))";
+        if (alguna_no_ascii) condicion += std::string(" AND ") + NO_ASCII;
+        for (const std::string& p : palabras) {
+            condicion += " AND (instr(lower(codigo_interno), ?) > 0 OR instr(lower(nombre), ?) > 0";
+            if (p.find_first_of("ik") != std::string::npos) condicion += std::string(" OR ") + NO_ASCII;
+            condicion += ")";
+        }
+        condicion += std::string(" AND (NOT ") + NO_ASCII + " OR varnel_coincide(?, codigo_interno, nombre))";
+    }
+    struct Filtro {
+        std::string ids;
+        bool sin_asignar = false;
+    };
+    std::vector<Filtro> filtros;
+    const std::pair<const char*, const std::vector<std::optional<int64_t>>*> referencias[] = {
+        {"rubro_id", &c.rubros}, {"marca_id", &c.marcas}, {"proveedor_id", &c.proveedores}};
+    for (const auto& [columna, lista] : referencias) {
+        if (lista->empty()) continue;
+        Filtro f;
+        std::vector<int64_t> ids;
+        for (const auto& id : *lista) {
+            if (id) ids.push_back(*id);
+            else f.sin_asignar = true;
+        }
+        f.ids = lista_json(ids);
+        filtros.push_back(std::move(f));
+        condicion += std::string(" AND (") + columna + " IN (SELECT value FROM json_each(?)) OR (? AND " + columna +
+                     " IS NULL))";
+    }
+    std::string orden;
+    for (const ConsultaListaPrecios::Orden& o : c.orden) {
+        const char* dir = o.descendente ? " DESC" : " ASC";
+        if (!orden.empty()) orden += ", ";
+        switch (o.columna) {
+            case ConsultaListaPrecios::Columna::CODIGO: orden += std::string("varnel_clave_codigo(codigo_interno)") + dir; break;
+            case ConsultaListaPrecios::Columna::NOMBRE: orden += std::string("varnel_clave_texto(nombre)") + dir; break;
+            case ConsultaListaPrecios::Columna::COSTO: orden += std::string("ROUND(precio_costo, 2)") + dir; break;
+            case ConsultaListaPrecios::Columna::VENTA: orden += std::string("ROUND(precio_venta, 2)") + dir; break;
+            case ConsultaListaPrecios::Columna::MARGEN:
+                orden += std::string("(varnel_clave_margen(precio_costo, precio_venta) IS NULL)") + dir +
+                         ", varnel_clave_margen(precio_costo, precio_venta)" + dir;
+                break;
+        }
+    }
+    auto vincular = [palabras, filtros, con_palabras, prueba](Sentencia& s) {
+        int i = 1;
+        for (const std::string& p : palabras) {
+            s.vincular(i++, p);
+            s.vincular(i++, p);
+        }
+        if (con_palabras) sqlite3_bind_pointer(s.nativa(), i++, prueba.get(), TIPO_PRUEBA, nullptr);
+        for (const Filtro& f : filtros) {
+            s.vincular(i++, f.ids);
+            s.vincular(i++, f.sin_asignar);
+        }
+        return i;
+    };
+    return std::make_unique<BusquedaListaPrecios>(ctx_, std::move(condicion), std::move(vincular), std::move(orden));
+}
+
 std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_todos() {
     // In id order, as listar_todos reads the table.
     class PorId : public IBusquedaProductos {
@@ -913,6 +1079,20 @@ std::vector<Producto> SqlProductoRepository::buscar_para_catalogo(const std::str
 std::vector<Producto> SqlProductoRepository::listar_activos() {
     auto s = ctx_.preparar(seleccion("WHERE activo = 1"));
     return leer_todos(s);
+}
+
+IProductoRepository::ConteoParcial SqlProductoRepository::contar_activos_desde(int64_t desde_id, std::size_t maximo) {
+    auto s = ctx_.preparar(
+        "SELECT COUNT(*), COALESCE(SUM(activo = 1), 0), MAX(id) FROM (SELECT id, activo FROM productos "
+        "WHERE id >= ? ORDER BY id LIMIT ?)");
+    const auto tope = static_cast<int64_t>(std::min<std::size_t>(maximo, INT64_MAX));
+    s.vincular(1, desde_id).vincular(2, tope);
+    ConteoParcial r;
+    if (!s.siguiente()) return r;
+    r.activos = static_cast<std::size_t>(s.entero(1));
+    // A full slice: the next one goes on after its last id.
+    if (s.entero(0) == tope && tope > 0 && s.entero(2) < INT64_MAX) r.siguiente = s.entero(2) + 1;
+    return r;
 }
 
 std::vector<Producto> SqlProductoRepository::listar_todos() {

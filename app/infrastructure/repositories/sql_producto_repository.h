@@ -52,6 +52,10 @@ public:
     // words, each run in name and id order.
     std::unique_ptr<IBusquedaProductos> paginar_para_catalogo(const std::string& texto) override;
     std::unique_ptr<IBusquedaProductos> paginar_todos() override;
+    // Without a sort, from the id index a slice at a time; with one, the top slice first and the
+    // rest in one statement at the next call. The keys are SQL functions registered on the
+    // connection at the first call.
+    std::unique_ptr<IBusquedaProductos> paginar_lista_precios(const ConsultaListaPrecios& consulta) override;
     // On the name index in name and id order, a slice at a time, the exact barcodes and codes
     // of the text placed before the other products of their names; a text whose words the
     // trigram index finds in few names is read whole at once.
@@ -61,6 +65,7 @@ public:
     std::unique_ptr<IConteoEstadosStock> contar_estados_stock(const FiltroStockProductos& filtro) override;
     std::vector<std::string> unidades_de_medida() override;
     std::vector<Producto> listar_activos() override;
+    ConteoParcial contar_activos_desde(int64_t desde_id, std::size_t maximo) override;
     std::vector<Producto> listar_todos() override;
     std::vector<Producto> listar_activos_por_rubro(int64_t rubro_id) override;
     std::vector<Producto> listar_para_panel_rapido(int limite) override;

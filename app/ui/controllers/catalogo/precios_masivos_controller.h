@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -34,8 +34,11 @@ std::optional<Decimal> margen_sobre_costo(const Decimal& costo, const Decimal& v
 // "57,4%" (one decimal, halves to even), "—" without a margin.
 QString texto_margen(const std::optional<Decimal>& margen);
 
-// Drives the "Precios" page: the whole active catalogue with its margins and last change, the
-// quick price edit and the export of the visible rows.
+struct FilaPrecio;
+
+// Drives the "Precios" page: the active catalogue with its margins and last change, listed a
+// slice of ids at a time in the grid's order and built a page of rows at a time; the quick
+// price edit, the export and the labels of the rows shown.
 class PreciosMasivosController : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +55,10 @@ public:
     // options first (a refused supplier list leaves only "Sin asignar").
     void restablecer();
 
-    // The products of the last load, by id.
-    const std::map<int64_t, Producto>& productos() const { return productos_; }
+    // Ids read at once by the export and the labels.
+    static constexpr std::size_t TRAMO_LECTURA = 4096;
+    // Products counted for the counter at once; a larger catalogue is counted on idle turns.
+    static constexpr std::size_t TRAMO_CONTEO = 16384;
 
     // Runs the quick edit dialog modally; replaceable for tests.
     std::function<bool(EditarPrecioProductoDialog&)> ejecutar_editar;
@@ -64,7 +69,15 @@ public:
 
 private:
     void cargar_opciones(bool propagar_rechazo);
+    // Counter and answer anew; the sort counts from the products' own order again.
     void refrescar_grilla();
+    // The answer for the search, filters and sort on screen; false when it was refused (the
+    // grid is then empty and the counter shows why).
+    bool mostrar_consulta();
+    std::vector<FilaPrecio> filas_de(const std::vector<int64_t>& ids, const Decimal& umbral);
+    // Adds a slice to the count of refill `conteo`; the next slice on an idle turn, the counter
+    // once there are no more.
+    void seguir_conteo(uint64_t conteo, const IProductoRepository::ConteoParcial& parcial);
     void editar_precio(int64_t producto_id);
     void exportar();
     void imprimir_etiquetas();
@@ -78,8 +91,10 @@ private:
     ProveedorService& proveedores_;
     Usuario usuario_;
     std::shared_ptr<AppConfig> config_;
-    std::map<int64_t, Producto> productos_;
     bool cargado_ = false;
+    bool restableciendo_ = false;
+    uint64_t conteo_ = 0;
+    std::size_t contados_ = 0;
 };
 
 }  // namespace varnel

@@ -1,44 +1,44 @@
 #include "ui/views/catalogo/precios_masivos_view.h"
 
-#include <QAbstractItemModel>
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <tuple>
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include "log/log.h"
 #include "ui/atajos.h"
-#include "ui/busqueda.h"
 #include "ui/resources/iconos.h"
-#include "ui/widgets/celda_tabla.h"
+#include "ui/widgets/lista_perezosa.h"
 #include "ui/widgets/vista_gestion.h"
 
 namespace varnel {
 
 namespace {
 
-QVariant opcional(const std::optional<int64_t>& id) {
-    return id ? QVariant::fromValue<qint64>(*id) : QVariant();
-}
+using Columna = ConsultaListaPrecios::Columna;
 
-// Whether the filter lets a row with reference `valor` through: nothing ticked, or its id (or
-// "Sin asignar" for none) among the ticks.
-bool pasa(const FiltroMultipleBoton* filtro, const QVariant& valor) {
-    const QList<QVariant> tildados = filtro->seleccionados();
-    if (tildados.isEmpty()) return true;
-    for (const QVariant& t : tildados) {
-        if (!t.isValid() && !valor.isValid()) return true;
-        if (t.isValid() && valor.isValid() && t.toLongLong() == valor.toLongLong()) return true;
-    }
-    return false;
-}
+constexpr Columna COLUMNAS[] = {Columna::CODIGO, Columna::NOMBRE, Columna::COSTO, Columna::VENTA, Columna::MARGEN};
 
 QList<FiltroMultipleBoton::Opcion> con_sin_asignar(const QList<FiltroMultipleBoton::Opcion>& opciones) {
     QList<FiltroMultipleBoton::Opcion> r{{QVariant(), QStringLiteral("Sin asignar")}};
     r.append(opciones);
+    return r;
+}
+
+std::vector<std::optional<int64_t>> tildados(const FiltroMultipleBoton* filtro) {
+    std::vector<std::optional<int64_t>> r;
+    for (const QVariant& t : filtro->seleccionados())
+        r.push_back(t.isValid() ? std::optional<int64_t>(t.toLongLong()) : std::nullopt);
     return r;
 }
 
@@ -60,7 +60,9 @@ PreciosMasivosView::PreciosMasivosView(QWidget* parent) : QWidget(parent) {
     for (FiltroMultipleBoton* f : {filtro_familia_, filtro_marca_, filtro_proveedor_}) {
         f->establecer_opciones(con_sin_asignar({}));
         fila_filtros->addWidget(f);
-        connect(f, &FiltroMultipleBoton::cambiado, this, &PreciosMasivosView::aplicar_filtros);
+        connect(f, &FiltroMultipleBoton::cambiado, this, [this] {
+            if (!reiniciando_) emit consulta_cambiada();
+        });
     }
     fila_filtros->addStretch(1);
     contador_ = new QLabel(this);
@@ -84,13 +86,18 @@ PreciosMasivosView::PreciosMasivosView(QWidget* parent) : QWidget(parent) {
     barra->addWidget(exportar);
     tarjeta->addLayout(barra);
 
-    grilla_ = tabla_de_gestion({QStringLiteral("Código"), QStringLiteral("Descripción"), QStringLiteral("Precio Costo"),
-                                QStringLiteral("Precio Venta"), QStringLiteral("Margen")},
-                               1, {}, this);
-    for (int c : {0, 2, 3, 4}) grilla_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    grilla_->setSortingEnabled(true);
+    modelo_ = new ModeloListaPerezosa({QStringLiteral("Código"), QStringLiteral("Descripción"),
+                                       QStringLiteral("Precio Costo"), QStringLiteral("Precio Venta"),
+                                       QStringLiteral("Margen")},
+                                      this);
+    grilla_ = new QTableView(this);
+    grilla_->setModel(modelo_);
+    // Fixed widths: sizing to contents would build rows that are not shown.
+    preparar_tabla_de_gestion(grilla_, 1, {120, -1, 130, 130, 100});
     grilla_->horizontalHeader()->setSortIndicatorShown(true);
     grilla_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // The model does not sort: a header click asks the controller for the answer in that order.
+    grilla_->setSortingEnabled(true);
     tarjeta->addWidget(grilla_, 1);
     limpiar_con_escape(busqueda_);
     navegar_lista_con_flechas(busqueda_, grilla_);
@@ -106,15 +113,18 @@ PreciosMasivosView::PreciosMasivosView(QWidget* parent) : QWidget(parent) {
     pie->addWidget(ultima_);
     tarjeta->addLayout(pie);
 
-    connect(busqueda_, &QLineEdit::textChanged, this, &PreciosMasivosView::aplicar_filtros);
-    // Hidden state belongs to row positions: a re-sort moves the rows, so filter again.
-    connect(grilla_->model(), &QAbstractItemModel::layoutChanged, this, &PreciosMasivosView::aplicar_filtros);
-    connect(grilla_, &QTableWidget::currentCellChanged, this, &PreciosMasivosView::refrescar_pie);
-    connect(grilla_, &QTableWidget::cellDoubleClicked, this, [this](int fila, int) {
-        if (auto id = id_de_fila(fila)) emit solicitar_editar_precio(*id);
+    connect(busqueda_, &QLineEdit::textChanged, this, [this] {
+        if (!reiniciando_) emit consulta_cambiada();
+    });
+    connect(grilla_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &PreciosMasivosView::ordenar_por);
+    connect(grilla_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PreciosMasivosView::refrescar_pie);
+    connect(modelo_, &QAbstractItemModel::modelReset, this, &PreciosMasivosView::refrescar_pie);
+    connect(grilla_, &QTableView::doubleClicked, this, [this](const QModelIndex& celda) {
+        if (auto id = id_de_fila(celda.row())) emit solicitar_editar_precio(*id);
     });
     connect(editar_, &QPushButton::clicked, this, [this] {
-        if (auto id = id_de_fila(grilla_->currentRow())) emit solicitar_editar_precio(*id);
+        if (auto id = id_de_fila(grilla_->currentIndex().row())) emit solicitar_editar_precio(*id);
     });
     connect(masivo, &QPushButton::clicked, this, &PreciosMasivosView::solicitar_cambio_masivo);
     connect(etiquetas, &QPushButton::clicked, this, &PreciosMasivosView::solicitar_imprimir_etiquetas);
@@ -124,97 +134,112 @@ PreciosMasivosView::PreciosMasivosView(QWidget* parent) : QWidget(parent) {
 void PreciosMasivosView::establecer_opciones_filtros(const QList<FiltroMultipleBoton::Opcion>& familias,
                                                      const QList<FiltroMultipleBoton::Opcion>& marcas,
                                                      const QList<FiltroMultipleBoton::Opcion>& proveedores) {
+    const auto antes = std::make_tuple(tildados_familia(), tildados_marca(), tildados_proveedor());
+    reiniciando_ = true;
     filtro_familia_->establecer_opciones(con_sin_asignar(familias));
     filtro_marca_->establecer_opciones(con_sin_asignar(marcas));
     filtro_proveedor_->establecer_opciones(con_sin_asignar(proveedores));
-    aplicar_filtros();
+    reiniciando_ = false;
+    if (antes != std::make_tuple(tildados_familia(), tildados_marca(), tildados_proveedor())) emit consulta_cambiada();
 }
 
-void PreciosMasivosView::refrescar_grilla(const std::vector<FilaPrecio>& filas) {
-    grilla_->setSortingEnabled(false);
-    grilla_->setRowCount(0);
-    grilla_->setRowCount(static_cast<int>(filas.size()));
+void PreciosMasivosView::mostrar(SiguientesIds siguientes, FilasDeIds filas) {
+    filas_ = std::move(filas);
     QFont negrita = grilla_->font();
     negrita.setBold(true);
-    for (int f = 0; f < static_cast<int>(filas.size()); ++f) {
-        const FilaPrecio& fila = filas[std::size_t(f)];
-        auto* codigo = new CeldaTabla(fila.codigo);
-        codigo->setData(ROL_ID, QVariant::fromValue<qint64>(fila.producto_id));
-        codigo->setData(ROL_RUBRO, opcional(fila.rubro_id));
-        codigo->setData(ROL_MARCA, opcional(fila.marca_id));
-        codigo->setData(ROL_PROVEEDOR, opcional(fila.proveedor_id));
-        codigo->setData(ROL_ULTIMA, fila.ultima_actualizacion);
-        grilla_->setItem(f, 0, codigo);
-        grilla_->setItem(f, 1, new CeldaTabla(fila.nombre, true));
-        auto* costo = new CeldaTabla(fila.costo, fila.clave_costo);
-        costo->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grilla_->setItem(f, 2, costo);
-        auto* venta = new CeldaTabla(fila.venta, fila.clave_venta);
-        venta->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        venta->setFont(negrita);
-        venta->setForeground(QColor(QStringLiteral("#16a34a")));
-        grilla_->setItem(f, 3, venta);
-        auto* margen = new CeldaTabla(fila.margen, fila.clave_margen);
-        margen->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (fila.color_margen) {
-            margen->setFont(negrita);
-            margen->setForeground(QColor(*fila.color_margen));
+    auto celdas = [filas = filas_, negrita = QVariant(negrita)](const std::vector<int64_t>& ids) {
+        const QVariant derecha = int(Qt::AlignRight | Qt::AlignVCenter);
+        const QVariant verde = QColor(QStringLiteral("#16a34a"));
+        std::vector<ModeloListaPerezosa::Fila> r;
+        for (const FilaPrecio& f : filas(ids)) {
+            ModeloListaPerezosa::Fila fila{
+                {.texto = f.codigo},
+                {.texto = f.nombre},
+                {.texto = f.costo, .alineacion = derecha},
+                {.texto = f.venta, .color = verde, .alineacion = derecha, .fuente = negrita},
+                {.texto = f.margen, .alineacion = derecha},
+            };
+            if (f.color_margen) {
+                fila[4].color = QColor(*f.color_margen);
+                fila[4].fuente = negrita;
+            }
+            r.push_back(std::move(fila));
         }
-        grilla_->setItem(f, 4, margen);
-    }
-    grilla_->setSortingEnabled(true);
-    aplicar_filtros();
-    grilla_->clearSelection();
-    grilla_->setCurrentCell(-1, -1);
-    refrescar_pie();
+        return r;
+    };
+    modelo_->reiniciar({std::move(siguientes), std::move(celdas)});
+    sin_fila_actual();
 }
 
 void PreciosMasivosView::actualizar_contador(const QString& texto) { contador_->setText(texto); }
 
-std::optional<int64_t> PreciosMasivosView::id_de_fila(int fila) const {
-    const QTableWidgetItem* celda = fila >= 0 ? grilla_->item(fila, 0) : nullptr;
-    if (!celda) return std::nullopt;
-    return celda->data(ROL_ID).toLongLong();
-}
+std::optional<int64_t> PreciosMasivosView::id_de_fila(int fila) const { return modelo_->id_en(fila); }
 
 std::vector<int64_t> PreciosMasivosView::ids_visibles() const {
-    std::vector<int64_t> ids;
-    for (int f = 0; f < grilla_->rowCount(); ++f) {
-        if (grilla_->isRowHidden(f)) continue;
-        if (auto id = id_de_fila(f)) ids.push_back(*id);
-    }
-    return ids;
+    modelo_->completar();
+    return modelo_->ids();
 }
 
-void PreciosMasivosView::aplicar_filtros() {
-    const QString consulta = busqueda_->text().trimmed().toLower();
-    for (int f = 0; f < grilla_->rowCount(); ++f) {
-        const QTableWidgetItem* codigo = grilla_->item(f, 0);
-        const QTableWidgetItem* nombre = grilla_->item(f, 1);
-        if (!codigo) continue;
-        const bool visible = coincide_busqueda(consulta, {codigo->text(), nombre ? nombre->text() : QString()}) &&
-                             pasa(filtro_familia_, codigo->data(ROL_RUBRO)) &&
-                             pasa(filtro_marca_, codigo->data(ROL_MARCA)) &&
-                             pasa(filtro_proveedor_, codigo->data(ROL_PROVEEDOR));
-        grilla_->setRowHidden(f, !visible);
+QString PreciosMasivosView::consulta() const { return busqueda_->text().trimmed().toLower(); }
+std::vector<std::optional<int64_t>> PreciosMasivosView::tildados_familia() const { return tildados(filtro_familia_); }
+std::vector<std::optional<int64_t>> PreciosMasivosView::tildados_marca() const { return tildados(filtro_marca_); }
+std::vector<std::optional<int64_t>> PreciosMasivosView::tildados_proveedor() const {
+    return tildados(filtro_proveedor_);
+}
+
+void PreciosMasivosView::ordenar_por(int columna, Qt::SortOrder sentido) {
+    // A stable sort over the order shown: the new key first, the earlier ones break its ties.
+    if (columna >= 0 && columna < int(std::size(COLUMNAS))) {
+        const Columna c = COLUMNAS[columna];
+        std::erase_if(orden_, [c](const ConsultaListaPrecios::Orden& o) { return o.columna == c; });
+        orden_.insert(orden_.begin(), {c, sentido == Qt::DescendingOrder});
+    } else {
+        orden_.clear();
     }
+    emit consulta_cambiada();
+}
+
+bool PreciosMasivosView::olvidar_ordenes_previos() {
+    if (orden_.size() <= 1) return false;
+    orden_.resize(1);
+    return true;
+}
+
+void PreciosMasivosView::refrescar_filas() {
+    modelo_->olvidar_filas();
+    sin_fila_actual();
+}
+
+void PreciosMasivosView::sin_fila_actual() {
+    grilla_->clearSelection();
+    grilla_->setCurrentIndex(QModelIndex());
+    refrescar_pie();
 }
 
 void PreciosMasivosView::refrescar_pie() {
-    const int fila = grilla_->currentRow();
-    const QTableWidgetItem* codigo = fila >= 0 ? grilla_->item(fila, 0) : nullptr;
-    editar_->setEnabled(codigo != nullptr);
-    ultima_->setText(codigo ? QStringLiteral("Última actualización: ") + codigo->data(ROL_ULTIMA).toString()
-                            : QString());
+    const auto id = id_de_fila(grilla_->currentIndex().row());
+    editar_->setEnabled(id.has_value());
+    QString ultima;
+    if (id && filas_) {
+        try {
+            const auto filas = filas_({*id});
+            if (!filas.empty()) ultima = QStringLiteral("Última actualización: ") + filas.front().ultima_actualizacion;
+        } catch (const std::exception& e) {
+            log_excepcion(e, "No se pudo leer la fila del producto {}", *id);
+        }
+    }
+    ultima_->setText(ultima);
 }
 
 void PreciosMasivosView::restablecer() {
+    const bool habia = !busqueda_->text().isEmpty() || !tildados_familia().empty() || !tildados_marca().empty() ||
+                       !tildados_proveedor().empty();
+    reiniciando_ = true;
     busqueda_->clear();
     for (FiltroMultipleBoton* f : {filtro_familia_, filtro_marca_, filtro_proveedor_}) f->limpiar();
-    grilla_->clearSelection();
-    grilla_->setCurrentCell(-1, -1);
-    aplicar_filtros();
-    refrescar_pie();
+    reiniciando_ = false;
+    sin_fila_actual();
+    if (habia) emit consulta_cambiada();
 }
 
 }  // namespace varnel

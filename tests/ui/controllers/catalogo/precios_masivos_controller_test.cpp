@@ -12,7 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QFont>
+#include <QTableView>
 #include <QTest>
 
 #include "domain/exceptions/errores.h"
@@ -25,6 +26,7 @@
 #include "ui/views/catalogo/editar_precio_producto_dialog.h"
 #include "ui/views/catalogo/imprimir_etiquetas_dialog.h"
 #include "ui/views/catalogo/precios_masivos_view.h"
+#include "ui/widgets/lista_perezosa.h"
 
 namespace varnel {
 namespace {
@@ -39,11 +41,14 @@ protected:
         controlador->restablecer();  // the page's entry
     }
 
-    // Column texts of the visible rows, in display order.
+    QModelIndex celda(int f, int c) const { return vista->grilla()->model()->index(f, c); }
+    QString texto(int f, int c) const { return celda(f, c).data().toString(); }
+    int filas() const { return vista->grilla()->model()->rowCount(); }
+
+    // Column texts of the rows shown, in display order.
     QStringList columna(int c) const {
         QStringList r;
-        for (int f = 0; f < vista->grilla()->rowCount(); ++f)
-            if (!vista->grilla()->isRowHidden(f)) r << vista->grilla()->item(f, c)->text();
+        for (const int64_t id : vista->ids_visibles()) r << texto(*vista->modelo()->fila_de(id), c);
         return r;
     }
 
@@ -53,8 +58,8 @@ protected:
     }
 
     int fila_de(const QString& codigo) const {
-        for (int f = 0; f < vista->grilla()->rowCount(); ++f)
-            if (vista->grilla()->item(f, 0)->text() == codigo) return f;
+        for (int f = 0; f < filas(); ++f)
+            if (texto(f, 0) == codigo) return f;
         return -1;
     }
 
@@ -76,8 +81,8 @@ TEST_F(PreciosMasivosControllerTest, GrillaConMargenesFiltrosQueSoloOcultanYExpo
     guardar("3", "Fideos", "1235.50", "1890");
     construir(gerente);
 
-    QTableWidget* g = vista->grilla();
-    ASSERT_EQ(g->rowCount(), 5);
+    QTableView* g = vista->grilla();
+    ASSERT_EQ(filas(), 5);
     EXPECT_EQ(vista->contador()->text(), "5 producto(s)");
     struct Fila {
         const char* codigo;
@@ -94,15 +99,17 @@ TEST_F(PreciosMasivosControllerTest, GrillaConMargenesFiltrosQueSoloOcultanYExpo
     for (const Fila& e : esperadas) {
         const int f = fila_de(e.codigo);
         ASSERT_GE(f, 0) << e.codigo;
-        EXPECT_EQ(g->item(f, 2)->text(), e.costo) << e.codigo;
-        EXPECT_EQ(g->item(f, 3)->text(), e.venta) << e.codigo;
-        EXPECT_EQ(g->item(f, 3)->foreground().color(), QColor("#16a34a")) << e.codigo;
-        EXPECT_EQ(g->item(f, 4)->text(), e.margen) << e.codigo;
-        EXPECT_EQ(g->item(f, 4)->font().bold(), e.color != nullptr) << e.codigo;
+        EXPECT_EQ(texto(f, 2), e.costo) << e.codigo;
+        EXPECT_EQ(texto(f, 3), e.venta) << e.codigo;
+        EXPECT_EQ(celda(f, 3).data(Qt::ForegroundRole).value<QColor>(), QColor("#16a34a")) << e.codigo;
+        EXPECT_TRUE(celda(f, 3).data(Qt::FontRole).value<QFont>().bold()) << e.codigo;
+        EXPECT_EQ(texto(f, 4), e.margen) << e.codigo;
+        EXPECT_EQ(celda(f, 4).data(Qt::FontRole).value<QFont>().bold(), e.color != nullptr) << e.codigo;
         if (e.color) {
-            EXPECT_EQ(g->item(f, 4)->foreground().color(), QColor(e.color)) << e.codigo;
+            EXPECT_EQ(celda(f, 4).data(Qt::ForegroundRole).value<QColor>(), QColor(e.color)) << e.codigo;
         }
-        EXPECT_EQ(g->item(f, 0)->data(PreciosMasivosView::ROL_ULTIMA).toString(), "—");
+        g->setCurrentIndex(celda(f, 1));
+        EXPECT_EQ(vista->ultima_actualizacion()->text(), "Última actualización: —");
     }
 
     g->sortByColumn(3, Qt::AscendingOrder);
@@ -159,7 +166,7 @@ TEST_F(PreciosMasivosControllerTest, NadaSeLeeHastaLaPrimeraEntrada) {
     vista = std::make_unique<PreciosMasivosView>();
     controlador = std::make_unique<PreciosMasivosController>(*vista, precio_masivo, catalogo, producto_service,
                                                              productos, historial, proveedor_service, gerente, config);
-    EXPECT_EQ(vista->grilla()->rowCount(), 0);
+    EXPECT_EQ(filas(), 0);
     EXPECT_EQ(vista->filtro_marca()->menu_opciones()->actions().size(), 1);  // "Sin asignar"
     controlador->restablecer();
     EXPECT_EQ(columna(0), (QStringList{"1"}));
@@ -225,7 +232,7 @@ TEST_F(PreciosMasivosControllerTest, LaEdicionRapidaCambiaSoloLosDosPreciosYRefr
     EXPECT_EQ(columna(0), (QStringList{"2"}));
     EXPECT_EQ(columna(3), (QStringList{"$ 180"}));
     EXPECT_FALSE(vista->boton_editar()->isEnabled());
-    vista->grilla()->setCurrentCell(fila_de("2"), 1);
+    vista->grilla()->setCurrentIndex(celda(fila_de("2"), 1));
     EXPECT_TRUE(vista->boton_editar()->isEnabled());
     EXPECT_TRUE(vista->ultima_actualizacion()->text().startsWith("Última actualización: "));
     EXPECT_FALSE(vista->ultima_actualizacion()->text().endsWith("—"));
@@ -261,7 +268,7 @@ TEST_F(PreciosMasivosControllerTest, RechazosEnElContadorYEnLaEdicion) {
     // the supplier filter keeps only "Sin asignar" and F5 lets the refusal through.
     guion.mostrados.clear();
     construir(sin_permiso);
-    EXPECT_EQ(vista->grilla()->rowCount(), 0);
+    EXPECT_EQ(filas(), 0);
     EXPECT_EQ(vista->contador()->text(),
               QString::fromStdString(Autorizador::mensaje_rechazo(permisos::PRODUCTOS_MODIFICAR_PRECIOS_MASIVO)));
     QStringList proveedores;

@@ -29,6 +29,8 @@
 
 #include "carpeta_bench.h"
 #include "catalogo_bench.h"
+#include "catalogo_generado.h"
+#include "teclado.h"
 #include "domain/texto.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/engine.h"
@@ -74,40 +76,9 @@ int muestras(int por_defecto) {
     return por_defecto;
 }
 
-// One generated, migrated and seeded file per size, made once per run.
-struct Catalogo {
-    bench::CarpetaBench carpeta;
-    std::unique_ptr<SessionFactory> factory;
-    std::unique_ptr<Contexto> ctx;
-    sqlite3* crudo = nullptr;
+using Catalogo = bench::CatalogoGenerado;
 
-    explicit Catalogo(int productos) {
-        factory = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
-        {
-            auto migracion = factory->crear();
-            bench::migrar_y_sembrar(*migracion);
-            migracion->commit();
-        }
-        sqlite3* db = bench::abrir_crudo(carpeta.ruta);
-        bench::llenar_catalogo(db, productos);
-        bench::ejecutar_sql(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-        sqlite3_close(db);
-        ctx = factory->crear();
-        crudo = bench::abrir_crudo_como_engine(carpeta.ruta);
-    }
-    ~Catalogo() {
-        sqlite3_close(crudo);
-        ctx.reset();
-        factory.reset();
-    }
-};
-
-Catalogo& catalogo(int productos) {
-    static std::map<int, std::unique_ptr<Catalogo>> hechos;
-    auto& c = hechos[productos];
-    if (!c) c = std::make_unique<Catalogo>(productos);
-    return *c;
-}
+Catalogo& catalogo(int productos) { return bench::catalogo_generado(productos, "PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 // The services of the stock page on the catalogue's context, for a user the checks grant.
 struct Servicios {
@@ -218,21 +189,7 @@ struct PaginaCruda {
     }
 };
 
-// The key that completes `texto` typed in `campo` (the rest set before, without signals), then
-// the table painted.
-void teclear(QLineEdit& campo, QTableView& tabla, const std::string& texto) {
-    {
-        const QSignalBlocker silencio(campo);
-        campo.setText(QString::fromStdString(texto.substr(0, texto.size() - 1)));
-    }
-    campo.setFocus();
-    const QString tecla(QChar::fromLatin1(texto.back()));
-    QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, tecla);
-    QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, tecla);
-    QApplication::sendEvent(&campo, &pulsada);
-    QApplication::sendEvent(&campo, &soltada);
-    tabla.viewport()->repaint();
-}
+using bench::teclear;
 
 void BM_Entrada(benchmark::State& state) {
     const int productos = static_cast<int>(state.range(0));

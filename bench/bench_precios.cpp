@@ -28,6 +28,7 @@
 
 #include "carpeta_bench.h"
 #include "catalogo_bench.h"
+#include "catalogo_generado.h"
 #include "infrastructure/persistence/contexto.h"
 #include "infrastructure/persistence/session_factory.h"
 #include "infrastructure/persistence/sql_unit_of_work.h"
@@ -61,39 +62,9 @@ using namespace varnel;
 
 constexpr int PRIMERA_PANTALLA = 64;
 
-struct Base {
-    bench::CarpetaBench carpeta;
-    std::unique_ptr<SessionFactory> factory;
-    std::unique_ptr<Contexto> ctx;
-    sqlite3* crudo = nullptr;
+using Base = bench::CatalogoGenerado;
 
-    explicit Base(int productos) {
-        factory = std::make_unique<SessionFactory>(crear_engine(carpeta.ruta));
-        {
-            auto migracion = factory->crear();
-            bench::migrar_y_sembrar(*migracion);
-            migracion->commit();
-        }
-        sqlite3* db = bench::abrir_crudo(carpeta.ruta);
-        bench::llenar_catalogo(db, productos);
-        bench::ejecutar_sql(db, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)");
-        sqlite3_close(db);
-        ctx = factory->crear();
-        crudo = bench::abrir_crudo_como_engine(carpeta.ruta);
-    }
-    ~Base() {
-        sqlite3_close(crudo);
-        ctx.reset();
-        factory.reset();
-    }
-};
-
-Base& base(int productos) {
-    static std::map<int, std::unique_ptr<Base>> hechas;
-    auto& b = hechas[productos];
-    if (!b) b = std::make_unique<Base>(productos);
-    return *b;
-}
+Base& base(int productos) { return bench::catalogo_generado(productos, "ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 // The services of the page on the base's context, for a user the permission checks grant.
 struct Servicios {

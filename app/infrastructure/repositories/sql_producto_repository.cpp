@@ -601,6 +601,39 @@ bool es_ascii(std::string_view t) {
 
 std::string minusculas_ascii(std::string t);  // below, with the cache's searches
 
+// A WHERE condition on productos with "?" placeholders and their values, in order.
+struct CondicionProductos {
+    std::string sql = "1";
+    std::vector<std::variant<int64_t, std::string>> valores{};
+
+    void y(std::string_view parte) {
+        sql += " AND ";
+        sql += parte;
+    }
+    int vincular(Sentencia& s, int desde = 1) const {
+        for (const auto& v : valores) {
+            if (const auto* n = std::get_if<int64_t>(&v)) s.vincular(desde++, *n);
+            else s.vincular(desde++, std::string_view(std::get<std::string>(v)));
+        }
+        return desde;
+    }
+};
+
+// The ticked ids of a column ("Sin asignar" as its NULL).
+void filtrar_ids(CondicionProductos& c, std::string_view columna, const std::vector<std::optional<int64_t>>& tildados) {
+    if (tildados.empty()) return;
+    std::vector<int64_t> ids;
+    bool sin_asignar = false;
+    for (const auto& t : tildados) {
+        if (t) ids.push_back(*t);
+        else sin_asignar = true;
+    }
+    const std::string col(columna);
+    c.y("(" + col + " IN (SELECT value FROM json_each(?)) OR (? AND " + col + " IS NULL))");
+    c.valores.emplace_back(lista_json(ids));
+    c.valores.emplace_back(int64_t{sin_asignar});
+}
+
 }  // namespace
 
 std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios(const ConsultaListaPrecios& c) {
@@ -638,26 +671,11 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios
         }
         condicion += std::string(" AND (NOT ") + NO_ASCII + " OR varnel_coincide(?, codigo_interno, nombre))";
     }
-    struct Filtro {
-        std::string ids;
-        bool sin_asignar = false;
-    };
-    std::vector<Filtro> filtros;
-    const std::pair<const char*, const std::vector<std::optional<int64_t>>*> referencias[] = {
-        {"rubro_id", &c.rubros}, {"marca_id", &c.marcas}, {"proveedor_id", &c.proveedores}};
-    for (const auto& [columna, lista] : referencias) {
-        if (lista->empty()) continue;
-        Filtro f;
-        std::vector<int64_t> ids;
-        for (const auto& id : *lista) {
-            if (id) ids.push_back(*id);
-            else f.sin_asignar = true;
-        }
-        f.ids = lista_json(ids);
-        filtros.push_back(std::move(f));
-        condicion += std::string(" AND (") + columna + " IN (SELECT value FROM json_each(?)) OR (? AND " + columna +
-                     " IS NULL))";
-    }
+    CondicionProductos referencias;
+    filtrar_ids(referencias, "rubro_id", c.rubros);
+    filtrar_ids(referencias, "marca_id", c.marcas);
+    filtrar_ids(referencias, "proveedor_id", c.proveedores);
+    condicion += " AND " + referencias.sql;
     std::string orden;
     for (const ConsultaListaPrecios::Orden& o : c.orden) {
         const char* dir = o.descendente ? " DESC" : " ASC";
@@ -673,18 +691,14 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_lista_precios
                 break;
         }
     }
-    auto vincular = [palabras, filtros, con_palabras, prueba](Sentencia& s) {
+    auto vincular = [palabras, referencias, con_palabras, prueba](Sentencia& s) {
         int i = 1;
         for (const std::string& p : palabras) {
             s.vincular(i++, p);
             s.vincular(i++, p);
         }
         if (con_palabras) sqlite3_bind_pointer(s.nativa(), i++, prueba.get(), TIPO_PRUEBA, nullptr);
-        for (const Filtro& f : filtros) {
-            s.vincular(i++, f.ids);
-            s.vincular(i++, f.sin_asignar);
-        }
-        return i;
+        return referencias.vincular(s, i);
     };
     return std::make_unique<BusquedaListaPrecios>(ctx_, std::move(condicion), std::move(vincular), std::move(orden));
 }
@@ -1219,41 +1233,8 @@ constexpr std::string_view ESTADO_STOCK =
     "CASE WHEN round(stock_actual, 3) < 0 THEN 'negativo' WHEN round(stock_actual, 3) = 0 THEN 'sin_stock' "
     "WHEN round(stock_actual, 3) <= round(stock_minimo, 3) THEN 'bajo' ELSE 'normal' END";
 
-// A WHERE condition on productos with "?" placeholders and their values, in order.
-struct CondicionStock {
-    std::string sql = "1";
-    std::vector<std::variant<int64_t, std::string>> valores{};
-
-    void y(std::string_view parte) {
-        sql += " AND ";
-        sql += parte;
-    }
-    int vincular(Sentencia& s, int desde = 1) const {
-        for (const auto& v : valores) {
-            if (const auto* n = std::get_if<int64_t>(&v)) s.vincular(desde++, *n);
-            else s.vincular(desde++, std::string_view(std::get<std::string>(v)));
-        }
-        return desde;
-    }
-};
-
-// The ticked ids of a column ("Sin asignar" as its NULL).
-void filtrar_ids(CondicionStock& c, std::string_view columna, const std::vector<std::optional<int64_t>>& tildados) {
-    if (tildados.empty()) return;
-    std::vector<int64_t> ids;
-    bool sin_asignar = false;
-    for (const auto& t : tildados) {
-        if (t) ids.push_back(*t);
-        else sin_asignar = true;
-    }
-    const std::string col(columna);
-    c.y("(" + col + " IN (SELECT value FROM json_each(?)) OR (? AND " + col + " IS NULL))");
-    c.valores.emplace_back(lista_json(ids));
-    c.valores.emplace_back(int64_t{sin_asignar});
-}
-
 // One placeholder per ticked value.
-void filtrar_textos(CondicionStock& c, std::string_view expresion, const std::vector<std::string>& tildados) {
+void filtrar_textos(CondicionProductos& c, std::string_view expresion, const std::vector<std::string>& tildados) {
     if (tildados.empty()) return;
     std::string lista;
     for (const auto& t : tildados) {
@@ -1263,7 +1244,7 @@ void filtrar_textos(CondicionStock& c, std::string_view expresion, const std::ve
     c.y(std::string(expresion) + " IN (" + lista + ")");
 }
 
-void filtrar(CondicionStock& c, const FiltroStockProductos& f, bool con_estado) {
+void filtrar(CondicionProductos& c, const FiltroStockProductos& f, bool con_estado) {
     filtrar_ids(c, "rubro_id", f.rubros);
     filtrar_ids(c, "proveedor_id", f.proveedores);
     filtrar_textos(c, "unidad_medida", f.unidades);
@@ -1301,7 +1282,7 @@ std::vector<int64_t> ids_exactos(const std::vector<Exacto>& exactos) {
 // trigram index when `trigramas`), and the exact barcodes and codes apart.
 struct BusquedaStock {
     bool vacia = false;  // a text without words finds nothing
-    CondicionStock por_nombre{};
+    CondicionProductos por_nombre{};
     std::vector<Exacto> exactos{};
     bool pocos = false;  // the trigram index answers for few names
 };
@@ -1334,7 +1315,7 @@ BusquedaStock busqueda_stock(Contexto& ctx, const FiltroStockProductos& f) {
 // and id read; the exact products go before the other products of their names.
 class BusquedaStockPorNombre : public IBusquedaProductos {
 public:
-    BusquedaStockPorNombre(Contexto& ctx, CondicionStock condicion, std::vector<Exacto> exactos)
+    BusquedaStockPorNombre(Contexto& ctx, CondicionProductos condicion, std::vector<Exacto> exactos)
         : ctx_(ctx), condicion_(std::move(condicion)), exactos_(std::move(exactos)) {
         std::sort(exactos_.begin(), exactos_.end(), [](const Exacto& a, const Exacto& b) {
             if (const int c = a.nombre.compare(b.nombre); c != 0) return c < 0;
@@ -1390,7 +1371,7 @@ private:
     }
 
     Contexto& ctx_;
-    CondicionStock condicion_;
+    CondicionProductos condicion_;
     std::vector<Exacto> exactos_;
     std::size_t k_ = 0;
     std::deque<int64_t> listos_;
@@ -1403,7 +1384,7 @@ private:
 // Counts by ranges of ids, resuming after the last id counted.
 class ConteoEstadosPorTramos : public IConteoEstadosStock {
 public:
-    ConteoEstadosPorTramos(Contexto& ctx, CondicionStock condicion) : ctx_(ctx), condicion_(std::move(condicion)) {
+    ConteoEstadosPorTramos(Contexto& ctx, CondicionProductos condicion) : ctx_(ctx), condicion_(std::move(condicion)) {
         // Apart, each is one step of the table's tree; together they scan it.
         auto s = ctx_.preparar("SELECT (SELECT min(id) FROM productos), (SELECT max(id) FROM productos)");
         if (s.siguiente() && !s.es_nulo(0)) {
@@ -1428,7 +1409,7 @@ public:
 
 private:
     Contexto& ctx_;
-    CondicionStock condicion_;
+    CondicionProductos condicion_;
     int64_t ultimo_ = 0;
     int64_t maximo_ = 0;
     CuentasEstadoStock cuentas_;
@@ -1439,7 +1420,7 @@ private:
 std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_por_nombre(const FiltroStockProductos& filtro) {
     BusquedaStock b = busqueda_stock(ctx_, filtro);
     if (b.vacia) return std::make_unique<BusquedaEnLista>(std::vector<int64_t>{});
-    CondicionStock condicion = std::move(b.por_nombre);
+    CondicionProductos condicion = std::move(b.por_nombre);
     if (!b.exactos.empty()) {
         // The exact products come apart, those the filters keep.
         condicion.y("id NOT IN (SELECT value FROM json_each(?))");
@@ -1458,7 +1439,7 @@ std::unique_ptr<IBusquedaProductos> SqlProductoRepository::paginar_por_nombre(co
 std::unique_ptr<IConteoEstadosStock> SqlProductoRepository::contar_estados_stock(const FiltroStockProductos& filtro) {
     BusquedaStock b = busqueda_stock(ctx_, filtro);
     if (b.vacia) return std::make_unique<ConteoEnLista>(CuentasEstadoStock{});
-    CondicionStock condicion;
+    CondicionProductos condicion;
     if (!b.exactos.empty()) {
         condicion.sql = "(" + b.por_nombre.sql + " OR id IN (SELECT value FROM json_each(?)))";
         condicion.valores = std::move(b.por_nombre.valores);

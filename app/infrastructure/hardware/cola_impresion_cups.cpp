@@ -1,6 +1,6 @@
 #include "infrastructure/hardware/cola_impresion_cups.h"
 
-#include <cups/cups.h>
+#include "infrastructure/hardware/api_cups.h"
 
 #include <array>
 #include <string_view>
@@ -31,11 +31,11 @@ std::string no_encontrada(const std::string& nombre) {
 struct Conexion {
     http_t* http = nullptr;
     Conexion() {
-        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+        http = cups_api().http_connect2(cups_api().server(), cups_api().ipp_port(), nullptr, AF_UNSPEC, cups_api().encryption(), 1,
                             30000, nullptr);
     }
     ~Conexion() {
-        if (http) httpClose(http);
+        if (http) cups_api().http_close(http);
     }
     Conexion(const Conexion&) = delete;
     Conexion& operator=(const Conexion&) = delete;
@@ -45,7 +45,7 @@ std::unique_ptr<Conexion> conectar() {
     auto conexion = std::make_unique<Conexion>();
     if (!conexion->http) {
         throw ImpresoraNoDisponibleError(
-            fmt::format("No se pudo conectar con el servicio de impresión ({})", cupsServer()));
+            fmt::format("No se pudo conectar con el servicio de impresión ({})", cups_api().server()));
     }
     return conexion;
 }
@@ -67,10 +67,10 @@ public:
         if (!conexion_) throw ImpresoraNoDisponibleError("El trabajo de impresión ya está cerrado");
         if (bytes.empty()) return;
         if (!iniciado_) iniciar_documento();
-        if (cupsWriteRequestData(conexion_->http, bytes.data(), bytes.size()) !=
+        if (cups_api().write_request_data(conexion_->http, bytes.data(), bytes.size()) !=
             HTTP_STATUS_CONTINUE) {
             throw ImpresoraNoDisponibleError(fmt::format(
-                "Falló el envío a la impresora '{}': {}", impresora_, cupsLastErrorString()));
+                "Falló el envío a la impresora '{}': {}", impresora_, cups_api().last_error_string()));
         }
     }
 
@@ -78,23 +78,23 @@ public:
         if (!conexion_) return;
         const auto conexion = std::move(conexion_);
         if (!iniciado_) {
-            cupsCancelJob2(conexion->http, impresora_.c_str(), id_, 0);
+            cups_api().cancel_job2(conexion->http, impresora_.c_str(), id_, 0);
             return;
         }
-        if (cupsFinishDocument(conexion->http, impresora_.c_str()) != IPP_STATUS_OK) {
+        if (cups_api().finish_document(conexion->http, impresora_.c_str()) != IPP_STATUS_OK) {
             throw ImpresoraNoDisponibleError(fmt::format(
                 "La impresora '{}' no aceptó el trabajo {}: {}", impresora_, id_,
-                cupsLastErrorString()));
+                cups_api().last_error_string()));
         }
     }
 
 private:
     void iniciar_documento() {
-        if (cupsStartDocument(conexion_->http, impresora_.c_str(), id_, documento_.c_str(), CUPS_FORMAT_RAW, 1) !=
+        if (cups_api().start_document(conexion_->http, impresora_.c_str(), id_, documento_.c_str(), CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE) {
-            const std::string error = cupsLastErrorString();
+            const std::string error = cups_api().last_error_string();
             const auto conexion = std::move(conexion_);
-            cupsCancelJob2(conexion->http, impresora_.c_str(), id_, 0);
+            cups_api().cancel_job2(conexion->http, impresora_.c_str(), id_, 0);
             throw ImpresoraNoDisponibleError(fmt::format(
                 "No se pudo abrir un trabajo en la impresora '{}': {}", impresora_, error));
         }
@@ -110,7 +110,7 @@ private:
 
 std::string uri_impresora(const std::string& nombre) {
     std::array<char, HTTP_MAX_URI> uri{};
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp",
+    cups_api().http_assemble_urif(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp",
                      nullptr, "localhost", 0, "/printers/%s", nombre.c_str());
     return uri.data();
 }
@@ -160,42 +160,42 @@ std::unique_ptr<ITrabajoImpresion> ColaImpresionCups::abrir_trabajo(
     const std::string& impresora, const std::string& documento) const {
     if (!nombre_valido(impresora)) throw ImpresoraNoDisponibleError(no_encontrada(impresora));
     auto conexion = conectar();
-    const int id = cupsCreateJob(conexion->http, impresora.c_str(), documento.c_str(), 0, nullptr);
+    const int id = cups_api().create_job(conexion->http, impresora.c_str(), documento.c_str(), 0, nullptr);
     if (id == 0) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        if (cups_api().last_error() == IPP_STATUS_ERROR_NOT_FOUND) {
             throw ImpresoraNoDisponibleError(no_encontrada(impresora));
         }
         throw ImpresoraNoDisponibleError(fmt::format(
             "No se pudo abrir un trabajo en la impresora '{}': {}", impresora,
-            cupsLastErrorString()));
+            cups_api().last_error_string()));
     }
     return std::make_unique<TrabajoCups>(std::move(conexion), impresora, documento, id);
 }
 
 std::vector<std::string> ColaImpresionCups::listar() const {
     auto conexion = conectar();
-    ipp_t* pedido = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    ipp_t* pedido = cups_api().ipp_new_request(IPP_OP_CUPS_GET_PRINTERS);
+    cups_api().ipp_add_string(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
-    ipp_t* respuesta = cupsDoRequest(conexion->http, pedido, "/");
+    ipp_t* respuesta = cups_api().do_request(conexion->http, pedido, "/");
     if (!respuesta) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return {};
-        throw ImpresoraNoDisponibleError(cupsLastErrorString());
+        if (cups_api().last_error() == IPP_STATUS_ERROR_NOT_FOUND) return {};
+        throw ImpresoraNoDisponibleError(cups_api().last_error_string());
     }
     std::vector<std::string> nombres;
-    if (ippGetStatusCode(respuesta) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        for (ipp_attribute_t* a = ippFirstAttribute(respuesta); a; a = ippNextAttribute(respuesta)) {
-            if (ippGetValueTag(a) == IPP_TAG_NAME && ippGetName(a) &&
-                std::string_view(ippGetName(a)) == "printer-name") {
-                nombres.emplace_back(ippGetString(a, 0, nullptr));
+    if (cups_api().ipp_get_status_code(respuesta) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        for (ipp_attribute_t* a = cups_api().ipp_first_attribute(respuesta); a; a = cups_api().ipp_next_attribute(respuesta)) {
+            if (cups_api().ipp_get_value_tag(a) == IPP_TAG_NAME && cups_api().ipp_get_name(a) &&
+                std::string_view(cups_api().ipp_get_name(a)) == "printer-name") {
+                nombres.emplace_back(cups_api().ipp_get_string(a, 0, nullptr));
             }
         }
-    } else if (ippGetStatusCode(respuesta) != IPP_STATUS_ERROR_NOT_FOUND) {
-        const std::string error = ippErrorString(ippGetStatusCode(respuesta));
-        ippDelete(respuesta);
+    } else if (cups_api().ipp_get_status_code(respuesta) != IPP_STATUS_ERROR_NOT_FOUND) {
+        const std::string error = cups_api().ipp_error_string(cups_api().ipp_get_status_code(respuesta));
+        cups_api().ipp_delete(respuesta);
         throw ImpresoraNoDisponibleError(error);
     }
-    ippDelete(respuesta);
+    cups_api().ipp_delete(respuesta);
     return nombres;
 }
 
@@ -207,33 +207,33 @@ std::optional<uint32_t> ColaImpresionCups::estado(const std::string& impresora) 
     } catch (const ImpresoraNoDisponibleError&) {
         return std::nullopt;
     }
-    ipp_t* pedido = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+    ipp_t* pedido = cups_api().ipp_new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups_api().ipp_add_string(pedido, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  uri_impresora(impresora).c_str());
     static const char* const atributos[] = {"printer-state", "printer-state-reasons",
                                             "printer-is-accepting-jobs"};
-    ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+    cups_api().ipp_add_strings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                   atributos);
-    ipp_t* respuesta = cupsDoRequest(conexion->http, pedido, "/");
+    ipp_t* respuesta = cups_api().do_request(conexion->http, pedido, "/");
     if (!respuesta) return std::nullopt;
-    if (ippGetStatusCode(respuesta) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ippDelete(respuesta);
+    if (cups_api().ipp_get_status_code(respuesta) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cups_api().ipp_delete(respuesta);
         return std::nullopt;
     }
     int estado = IPP_PSTATE_IDLE;
     bool acepta = true;
     std::vector<std::string> razones;
-    if (ipp_attribute_t* a = ippFindAttribute(respuesta, "printer-state", IPP_TAG_ENUM)) {
-        estado = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = cups_api().ipp_find_attribute(respuesta, "printer-state", IPP_TAG_ENUM)) {
+        estado = cups_api().ipp_get_integer(a, 0);
     }
     if (ipp_attribute_t* a =
-            ippFindAttribute(respuesta, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-        acepta = ippGetBoolean(a, 0) != 0;
+            cups_api().ipp_find_attribute(respuesta, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+        acepta = cups_api().ipp_get_boolean(a, 0) != 0;
     }
-    if (ipp_attribute_t* a = ippFindAttribute(respuesta, "printer-state-reasons", IPP_TAG_KEYWORD)) {
-        for (int i = 0; i < ippGetCount(a); ++i) razones.emplace_back(ippGetString(a, i, nullptr));
+    if (ipp_attribute_t* a = cups_api().ipp_find_attribute(respuesta, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < cups_api().ipp_get_count(a); ++i) razones.emplace_back(cups_api().ipp_get_string(a, i, nullptr));
     }
-    ippDelete(respuesta);
+    cups_api().ipp_delete(respuesta);
     return flags_estado_ipp(estado, razones, acepta);
 }
 

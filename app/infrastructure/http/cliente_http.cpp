@@ -1,6 +1,6 @@
 #include "infrastructure/http/cliente_http.h"
 
-#include <curl/curl.h>
+#include "infrastructure/http/api_curl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,22 +14,17 @@
 namespace varnel {
 namespace {
 
-void iniciar_curl() {
-    static std::once_flag una_vez;
-    std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Easy {
     CURL* h = nullptr;
     curl_slist* cabeceras = nullptr;
     curl_mime* mime = nullptr;
-    Easy() : h(curl_easy_init()) {
+    Easy() : h(curl_api().easy_init()) {
         if (!h) throw ErrorHttp("No se pudo iniciar el cliente HTTP");
     }
     ~Easy() {
-        if (mime) curl_mime_free(mime);
-        if (cabeceras) curl_slist_free_all(cabeceras);
-        curl_easy_cleanup(h);
+        if (mime) curl_api().mime_free(mime);
+        if (cabeceras) curl_api().slist_free_all(cabeceras);
+        curl_api().easy_cleanup(h);
     }
     Easy(const Easy&) = delete;
     Easy& operator=(const Easy&) = delete;
@@ -99,50 +94,50 @@ int informar_progreso(void* datos, curl_off_t total, curl_off_t recibido, curl_o
 }
 
 void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
-    curl_easy_setopt(e.h, CURLOPT_URL, p.url.c_str());
-    curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_api().easy_setopt(e.h, CURLOPT_URL, p.url.c_str());
+    curl_api().easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
+    curl_api().easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https");
     if (o.redirecciones_https > 0) {
-        curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e.h, CURLOPT_MAXREDIRS, static_cast<long>(o.redirecciones_https));
-        curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_api().easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_api().easy_setopt(e.h, CURLOPT_MAXREDIRS, static_cast<long>(o.redirecciones_https));
+        curl_api().easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     } else {
-        curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_api().easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
     }
-    curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeout_conexion.count()));
-    curl_easy_setopt(e.h, CURLOPT_TIMEOUT_MS, static_cast<long>(o.timeout_total.count()));
+    curl_api().easy_setopt(e.h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_api().easy_setopt(e.h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_api().easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeout_conexion.count()));
+    curl_api().easy_setopt(e.h, CURLOPT_TIMEOUT_MS, static_cast<long>(o.timeout_total.count()));
     // Set on every request: pooled handles keep their options.
-    curl_easy_setopt(e.h, CURLOPT_LOW_SPEED_LIMIT, o.timeout_sin_datos.count() > 0 ? 1L : 0L);
-    curl_easy_setopt(e.h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.timeout_sin_datos.count()));
-    if (!o.tls.ca_archivo.empty()) curl_easy_setopt(e.h, CURLOPT_CAINFO, o.tls.ca_archivo.c_str());
-    if (o.tls.version_minima == "1.2") curl_easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    if (o.tls.version_minima == "1.3") curl_easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_3);
-    if (!o.tls.cifrados.empty()) curl_easy_setopt(e.h, CURLOPT_SSL_CIPHER_LIST, o.tls.cifrados.c_str());
+    curl_api().easy_setopt(e.h, CURLOPT_LOW_SPEED_LIMIT, o.timeout_sin_datos.count() > 0 ? 1L : 0L);
+    curl_api().easy_setopt(e.h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.timeout_sin_datos.count()));
+    if (!o.tls.ca_archivo.empty()) curl_api().easy_setopt(e.h, CURLOPT_CAINFO, o.tls.ca_archivo.c_str());
+    if (o.tls.version_minima == "1.2") curl_api().easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    if (o.tls.version_minima == "1.3") curl_api().easy_setopt(e.h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_3);
+    if (!o.tls.cifrados.empty()) curl_api().easy_setopt(e.h, CURLOPT_SSL_CIPHER_LIST, o.tls.cifrados.c_str());
 
     for (const auto& [nombre, valor] : p.cabeceras) {
-        e.cabeceras = curl_slist_append(e.cabeceras, (nombre + ": " + valor).c_str());
+        e.cabeceras = curl_api().slist_append(e.cabeceras, (nombre + ": " + valor).c_str());
     }
     if (p.bearer) {
-        e.cabeceras = curl_slist_append(e.cabeceras, ("Authorization: Bearer " + *p.bearer).c_str());
+        e.cabeceras = curl_api().slist_append(e.cabeceras, ("Authorization: Bearer " + *p.bearer).c_str());
     }
     if (!p.tipo_contenido.empty()) {
-        e.cabeceras = curl_slist_append(e.cabeceras, ("Content-Type: " + p.tipo_contenido).c_str());
+        e.cabeceras = curl_api().slist_append(e.cabeceras, ("Content-Type: " + p.tipo_contenido).c_str());
     }
     // No "Expect: 100-continue" round trip on uploads.
-    e.cabeceras = curl_slist_append(e.cabeceras, "Expect:");
-    curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, e.cabeceras);
+    e.cabeceras = curl_api().slist_append(e.cabeceras, "Expect:");
+    curl_api().easy_setopt(e.h, CURLOPT_HTTPHEADER, e.cabeceras);
 
     if (p.metodo == "GET") {
-        curl_easy_setopt(e.h, CURLOPT_HTTPGET, 1L);
+        curl_api().easy_setopt(e.h, CURLOPT_HTTPGET, 1L);
     } else if (p.metodo == "HEAD") {
-        curl_easy_setopt(e.h, CURLOPT_NOBODY, 1L);
+        curl_api().easy_setopt(e.h, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(e.h, CURLOPT_CUSTOMREQUEST, p.metodo.c_str());
+        curl_api().easy_setopt(e.h, CURLOPT_CUSTOMREQUEST, p.metodo.c_str());
         if (!e.mime) {
-            curl_easy_setopt(e.h, CURLOPT_POSTFIELDS, p.cuerpo.data());
-            curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.cuerpo.size()));
+            curl_api().easy_setopt(e.h, CURLOPT_POSTFIELDS, p.cuerpo.data());
+            curl_api().easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.cuerpo.size()));
         }
     }
 }
@@ -150,17 +145,17 @@ void configurar(Easy& e, const OpcionesHttp& o, const PeticionHttp& p) {
 // Runs the transfer; `cuerpo`, when the body is kept in memory, receives it.
 RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, const char* error_extra = nullptr) {
     char error[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
+    curl_api().easy_setopt(e.h, CURLOPT_ERRORBUFFER, error);
     Cabeceras cabeceras{&r.cabeceras, {}};
-    curl_easy_setopt(e.h, CURLOPT_HEADERFUNCTION, leer_cabecera);
-    curl_easy_setopt(e.h, CURLOPT_HEADERDATA, &cabeceras);
+    curl_api().easy_setopt(e.h, CURLOPT_HEADERFUNCTION, leer_cabecera);
+    curl_api().easy_setopt(e.h, CURLOPT_HEADERDATA, &cabeceras);
     if (cuerpo) {
-        curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
-        curl_easy_setopt(e.h, CURLOPT_WRITEDATA, cuerpo);
+        curl_api().easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_texto);
+        curl_api().easy_setopt(e.h, CURLOPT_WRITEDATA, cuerpo);
     }
-    CURLcode rc = curl_easy_perform(e.h);
+    CURLcode rc = curl_api().easy_perform(e.h);
     // The buffer dies with this frame; a reused handle must not keep pointing at it.
-    curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_api().easy_setopt(e.h, CURLOPT_ERRORBUFFER, nullptr);
     if (cabeceras.limite.excedido)
         throw RespuestaDemasiadoGrandeError("Las cabeceras de la respuesta superan " +
                                             std::to_string(MAX_BYTES_CABECERAS) + " bytes");
@@ -168,7 +163,7 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, 
         throw RespuestaDemasiadoGrandeError("La respuesta supera " + std::to_string(MAX_BYTES_RESPUESTA) +
                                             " bytes");
     if (rc != CURLE_OK) {
-        std::string texto = error[0] ? error : curl_easy_strerror(rc);
+        std::string texto = error[0] ? error : curl_api().easy_strerror(rc);
         if (error_extra) texto += std::string(": ") + error_extra;
         switch (rc) {
             case CURLE_OPERATION_TIMEDOUT:
@@ -187,13 +182,13 @@ RespuestaHttp ejecutar(Easy& e, RespuestaHttp r, CuerpoTexto* cuerpo = nullptr, 
                 throw ErrorHttp(texto);
         }
     }
-    curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.estado);
+    curl_api().easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.estado);
     return r;
 }
 
 }  // namespace
 
-ClienteHttp::ClienteHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) { iniciar_curl(); }
+ClienteHttp::ClienteHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) {}
 
 namespace {
 
@@ -217,7 +212,6 @@ struct SesionHttp::Manija {
 };
 
 SesionHttp::SesionHttp(OpcionesHttp opciones) : opciones_(std::move(opciones)) {
-    iniciar_curl();
     manija_ = std::make_unique<Manija>();
 }
 
@@ -227,9 +221,9 @@ namespace {
 
 // Clears the previous request's options; the open connections stay in the handle.
 void reiniciar(Easy& e) {
-    curl_easy_reset(e.h);
+    curl_api().easy_reset(e.h);
     if (e.cabeceras) {
-        curl_slist_free_all(e.cabeceras);
+        curl_api().slist_free_all(e.cabeceras);
         e.cabeceras = nullptr;
     }
 }
@@ -264,7 +258,7 @@ struct PoolHttp::Manijas {
     }
 };
 
-PoolHttp::PoolHttp() : manijas_(std::make_unique<Manijas>()) { iniciar_curl(); }
+PoolHttp::PoolHttp() : manijas_(std::make_unique<Manijas>()) {}
 
 PoolHttp::~PoolHttp() = default;
 
@@ -296,10 +290,10 @@ size_t escribir_en_receptor(char* datos, size_t tam, size_t n, void* destino) {
     if (!c->decidido) {
         c->decidido = true;
         long estado = 0;
-        curl_easy_getinfo(c->h, CURLINFO_RESPONSE_CODE, &estado);
+        curl_api().easy_getinfo(c->h, CURLINFO_RESPONSE_CODE, &estado);
         c->a_receptor = estado >= 200 && estado < 300;
         curl_off_t largo = -1;
-        curl_easy_getinfo(c->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &largo);
+        curl_api().easy_getinfo(c->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &largo);
         c->total = largo > 0 ? static_cast<std::uint64_t>(largo) : 0;
     }
     if (!c->a_receptor) return escribir_en_texto(datos, tam, n, &c->en_memoria);
@@ -322,8 +316,8 @@ RespuestaHttp PoolHttp::recibir(const PeticionHttp& peticion, const OpcionesHttp
     reiniciar(e);
     configurar(e, opciones, peticion);
     CuerpoRecibido cuerpo{e.h, &receptor, {}};
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_receptor);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
+    curl_api().easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_receptor);
+    curl_api().easy_setopt(e.h, CURLOPT_WRITEDATA, &cuerpo);
     RespuestaHttp r;
     try {
         r = ejecutar(e, RespuestaHttp{});
@@ -372,26 +366,26 @@ RespuestaHttp ClienteHttp::subir_multipart(const std::string& url,
                                            const std::vector<ParteMultipart>& partes,
                                            const std::optional<std::string>& bearer) const {
     Easy e;
-    e.mime = curl_mime_init(e.h);
+    e.mime = curl_api().mime_init(e.h);
     for (const auto& parte : partes) {
-        curl_mimepart* mp = curl_mime_addpart(e.mime);
-        curl_mime_name(mp, parte.nombre.c_str());
+        curl_mimepart* mp = curl_api().mime_addpart(e.mime);
+        curl_api().mime_name(mp, parte.nombre.c_str());
         if (!parte.archivo.empty()) {
-            if (curl_mime_filedata(mp, parte.archivo.c_str()) != CURLE_OK) {
+            if (curl_api().mime_filedata(mp, parte.archivo.c_str()) != CURLE_OK) {
                 throw ErrorHttp("No se pudo leer " + parte.archivo);
             }
         } else {
-            curl_mime_data(mp, parte.contenido.data(), parte.contenido.size());
+            curl_api().mime_data(mp, parte.contenido.data(), parte.contenido.size());
         }
-        if (!parte.nombre_archivo.empty()) curl_mime_filename(mp, parte.nombre_archivo.c_str());
-        if (!parte.tipo.empty()) curl_mime_type(mp, parte.tipo.c_str());
+        if (!parte.nombre_archivo.empty()) curl_api().mime_filename(mp, parte.nombre_archivo.c_str());
+        if (!parte.tipo.empty()) curl_api().mime_type(mp, parte.tipo.c_str());
     }
     PeticionHttp p;
     p.metodo = "POST";
     p.url = url;
     p.bearer = bearer;
     configurar(e, opciones_, p);
-    curl_easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime);
+    curl_api().easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime);
     CuerpoTexto cuerpo;
     RespuestaHttp r = ejecutar(e, RespuestaHttp{}, &cuerpo);
     r.cuerpo = std::move(cuerpo.texto);
@@ -412,11 +406,11 @@ RespuestaHttp ClienteHttp::descargar(const std::string& url, const std::string& 
     p.url = url;
     p.bearer = bearer;
     configurar(e, opciones_, p);
-    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_archivo);
-    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &archivo);
-    curl_easy_setopt(e.h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e.h, CURLOPT_XFERINFOFUNCTION, informar_progreso);
-    curl_easy_setopt(e.h, CURLOPT_XFERINFODATA, &progreso);
+    curl_api().easy_setopt(e.h, CURLOPT_WRITEFUNCTION, escribir_en_archivo);
+    curl_api().easy_setopt(e.h, CURLOPT_WRITEDATA, &archivo);
+    curl_api().easy_setopt(e.h, CURLOPT_NOPROGRESS, 0L);
+    curl_api().easy_setopt(e.h, CURLOPT_XFERINFOFUNCTION, informar_progreso);
+    curl_api().easy_setopt(e.h, CURLOPT_XFERINFODATA, &progreso);
     RespuestaHttp r;
     try {
         r = ejecutar(e, RespuestaHttp{});
@@ -445,16 +439,16 @@ RespuestaHttp ClienteHttp::descargar(const std::string& url, const std::string& 
 namespace {
 
 std::string host_de(const std::string& url) {
-    CURLU* u = curl_url();
+    CURLU* u = curl_api().url();
     std::string host;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (curl_api().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* h = nullptr;
-        if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+        if (curl_api().url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
             host = h;
-            curl_free(h);
+            curl_api().free(h);
         }
     }
-    curl_url_cleanup(u);
+    curl_api().url_cleanup(u);
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return host;

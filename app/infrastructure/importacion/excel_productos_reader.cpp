@@ -1,6 +1,6 @@
 #include "infrastructure/importacion/excel_productos_reader.h"
 
-#include <zip.h>
+#include "infrastructure/importacion/api_zip.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,9 +47,9 @@ std::string motivo_zip(int codigo, int errno_sistema) {
             break;
     }
     zip_error_t error;
-    zip_error_init_with_code(&error, codigo);
-    std::string texto = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    zip_api().error_init_with_code(&error, codigo);
+    std::string texto = zip_api().error_strerror(&error);
+    zip_api().error_fini(&error);
     return texto;
 }
 
@@ -59,33 +59,33 @@ class Archivo {
     Archivo(const std::string& ruta, const LimitesLibroExcel& limites) : limites_(limites) {
         int codigo = 0;
         errno = 0;
-        zip_ = zip_open(ruta.c_str(), ZIP_RDONLY, &codigo);
+        zip_ = zip_api().open(ruta.c_str(), ZIP_RDONLY, &codigo);
         if (zip_ == nullptr) no_se_pudo_abrir(motivo_zip(codigo, errno));
-        if (zip_get_num_entries(zip_, 0) > limites_.max_partes) {
-            zip_discard(zip_);
+        if (zip_api().get_num_entries(zip_, 0) > limites_.max_partes) {
+            zip_api().discard(zip_);
             no_se_pudo_abrir("el archivo tiene más de " + std::to_string(limites_.max_partes) +
                              " partes");
         }
     }
-    ~Archivo() { zip_discard(zip_); }
+    ~Archivo() { zip_api().discard(zip_); }
     Archivo(const Archivo&) = delete;
     Archivo& operator=(const Archivo&) = delete;
 
     // The part's bytes; none when the archive has no such part.
     std::optional<std::string> parte(const std::string& nombre) {
-        zip_int64_t indice = zip_name_locate(zip_, nombre.c_str(), 0);
-        if (indice < 0) indice = zip_name_locate(zip_, nombre.c_str(), ZIP_FL_NOCASE);
+        zip_int64_t indice = zip_api().name_locate(zip_, nombre.c_str(), 0);
+        if (indice < 0) indice = zip_api().name_locate(zip_, nombre.c_str(), ZIP_FL_NOCASE);
         if (indice < 0) return std::nullopt;
         const auto indice_u = static_cast<zip_uint64_t>(indice);
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(zip_, indice_u, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        zip_api().stat_init(&stat);
+        if (zip_api().stat_index(zip_, indice_u, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
             stat.size > limites_.max_bytes_parte) {
             demasiado_grande(nombre);
         }
-        zip_file_t* archivo = zip_fopen_index(zip_, indice_u, 0);
+        zip_file_t* archivo = zip_api().fopen_index(zip_, indice_u, 0);
         if (archivo == nullptr)
-            no_se_pudo_abrir("no se pudo leer la parte " + nombre + ": " + zip_strerror(zip_));
+            no_se_pudo_abrir("no se pudo leer la parte " + nombre + ": " + zip_api().strerror(zip_));
         // Unpacked straight into the buffer, which grows past the stated size only when the
         // stated size lies; the limit holds on what is actually unpacked.
         std::string bytes;
@@ -94,21 +94,21 @@ class Archivo {
         for (;;) {
             if (usados == bytes.size())
                 bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, limites_.max_bytes_parte + 1));
-            const zip_int64_t leidos = zip_fread(archivo, bytes.data() + usados, bytes.size() - usados);
+            const zip_int64_t leidos = zip_api().fread(archivo, bytes.data() + usados, bytes.size() - usados);
             if (leidos < 0) {
                 std::string motivo =
-                    "no se pudo leer la parte " + nombre + ": " + zip_file_strerror(archivo);
-                zip_fclose(archivo);
+                    "no se pudo leer la parte " + nombre + ": " + zip_api().file_strerror(archivo);
+                zip_api().fclose(archivo);
                 no_se_pudo_abrir(motivo);
             }
             if (leidos == 0) break;
             usados += static_cast<std::size_t>(leidos);
             if (usados > limites_.max_bytes_parte) {
-                zip_fclose(archivo);
+                zip_api().fclose(archivo);
                 demasiado_grande(nombre);
             }
         }
-        zip_fclose(archivo);
+        zip_api().fclose(archivo);
         bytes.resize(usados);
         return bytes;
     }

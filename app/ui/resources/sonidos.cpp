@@ -1,7 +1,12 @@
 #include "ui/resources/sonidos.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibrary>
+#include <QMetaObject>
 #include <QUrl>
+
+#include <spdlog/spdlog.h>
 
 #include "ui/resources/recursos.h"
 
@@ -16,8 +21,27 @@ QUrl url_de(const QString& ruta) {
     return QUrl::fromLocalFile(ruta);
 }
 
-void reproducir(QSoundEffect* efecto) {
-    if (efecto != nullptr) efecto->play();
+using CrearEfecto = QObject* (*)(QObject* padre, const QUrl* fuente, float volumen);
+
+// The sound module lies beside the program; it is opened once, by the first screen with sounds.
+CrearEfecto crear_efecto() {
+    static const CrearEfecto crear = []() -> CrearEfecto {
+#if defined(Q_OS_WIN)
+        const QString archivo = QStringLiteral("/varnel_sonido.dll");
+#else
+        const QString archivo = QStringLiteral("/varnel_sonido.so");
+#endif
+        QLibrary modulo(QCoreApplication::applicationDirPath() + archivo);
+        modulo.setLoadHints(QLibrary::PreventUnloadHint);
+        auto f = reinterpret_cast<CrearEfecto>(modulo.resolve("varnel_crear_efecto_sonido"));
+        if (f == nullptr) spdlog::warn("Sin sonidos: {}", modulo.errorString().toStdString());
+        return f;
+    }();
+    return crear;
+}
+
+void reproducir(QObject* efecto) {
+    if (efecto != nullptr) QMetaObject::invokeMethod(efecto, "play");
 }
 
 }  // namespace
@@ -31,14 +55,14 @@ Sonidos::Sonidos(const QString& carpeta, QObject* parent) : QObject(parent) {
     eliminacion_ = cargar(carpeta, QStringLiteral("eliminar_item.wav"));
 }
 
-QSoundEffect* Sonidos::cargar(const QString& carpeta, const QString& archivo) {
+QObject* Sonidos::cargar(const QString& carpeta, const QString& archivo) {
     const QString ruta = carpeta + QLatin1Char('/') + archivo;
     const QFileInfo info(ruta);
     if (!info.exists() || !info.isReadable() || info.size() == 0) return nullptr;
-    auto* efecto = new QSoundEffect(this);
-    efecto->setSource(url_de(ruta));
-    efecto->setVolume(VOLUMEN);
-    return efecto;
+    const CrearEfecto crear = crear_efecto();
+    if (crear == nullptr) return nullptr;
+    const QUrl fuente = url_de(ruta);
+    return crear(this, &fuente, VOLUMEN);
 }
 
 void Sonidos::reproducir_carga() { reproducir(carga_); }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QSoundEffect>
 #include <QString>
 
 namespace varnel {
 
-// Feedback sounds of the sale and tables screens. A missing or unreadable file plays nothing.
+// Feedback sounds of the sale and tables screens. A missing or unreadable file plays nothing;
+// so does every effect when the sound module beside the program cannot be loaded.
 class Sonidos : public QObject {
     Q_OBJECT
 public:
@@ -18,17 +18,17 @@ public:
     virtual void reproducir_error();
     virtual void reproducir_eliminacion();
 
-    // Whether a sound file was found for each effect.
+    // Whether each effect is ready to play (its file found, the sound module loaded).
     bool tiene_carga() const { return carga_ != nullptr; }
     bool tiene_error() const { return error_ != nullptr; }
     bool tiene_eliminacion() const { return eliminacion_ != nullptr; }
 
 private:
-    QSoundEffect* cargar(const QString& carpeta, const QString& archivo);
+    QObject* cargar(const QString& carpeta, const QString& archivo);
 
-    QSoundEffect* carga_ = nullptr;
-    QSoundEffect* error_ = nullptr;
-    QSoundEffect* eliminacion_ = nullptr;
+    QObject* carga_ = nullptr;
+    QObject* error_ = nullptr;
+    QObject* eliminacion_ = nullptr;
 };
 
 }  // namespace varnel

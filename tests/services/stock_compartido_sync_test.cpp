@@ -484,8 +484,15 @@ TEST_F(StockCompartidoSyncTest, DosTerminalesQueVendenALaVezTerminanConElSaldoDe
     ASSERT_TRUE(nube.secuencia_base());
     a.con_base(*nube.secuencia_base());
     b.con_base(*nube.secuencia_base());
-    ASSERT_TRUE(b.sincronizar());  // joins: what it sells from now on counts
+    // Both join before selling: a base that joined after the other had uploaded would take those
+    // movements in as part of the balance, not one by one.
+    ASSERT_TRUE(a.sincronizar());
+    ASSERT_TRUE(b.sincronizar());  // what it sells from now on counts
     EXPECT_EQ(b.stock("A"), Decimal(100));
+    const auto correcciones = [](Terminal& t) {
+        return t.contar("SELECT COUNT(*) FROM stock_movimientos WHERE origen = 'conciliacion'");
+    };
+    const int64_t al_unirse[] = {correcciones(a), correcciones(b)};
     a.tope = b.tope = 7;
 
     // Each terminal sells on one context while its sync worker runs cycles on another, with the
@@ -545,12 +552,13 @@ TEST_F(StockCompartidoSyncTest, DosTerminalesQueVendenALaVezTerminanConElSaldoDe
         total += Decimal(100) - *nube.saldo(c);
     }
     EXPECT_EQ(total, vendido_por_caja + vendido_por_caja);
-    // Every movement made at a terminal reached the depot once, and no reconciliation had to
-    // correct anything.
+    // Every movement made at a terminal reached the depot once and the other terminal one by
+    // one, and nothing had to be corrected after joining.
     EXPECT_EQ(static_cast<int64_t>(nube.movimientos().size()), 2 * VENTAS);
-    for (Terminal* t : {&a, &b}) {
-        EXPECT_EQ(t->contar("SELECT COUNT(*) FROM stock_movimientos WHERE motivo = 'Conciliación con el depósito'"), 0);
-        EXPECT_EQ(t->contar("SELECT COUNT(*) FROM stock_movimientos WHERE origen = 'remoto'"), VENTAS);
+    for (int i = 0; i < 2; ++i) {
+        Terminal& t = i == 0 ? a : b;
+        EXPECT_EQ(correcciones(t), al_unirse[i]);
+        EXPECT_EQ(t.contar("SELECT COUNT(*) FROM stock_movimientos WHERE origen = 'remoto'"), VENTAS);
     }
 }
 

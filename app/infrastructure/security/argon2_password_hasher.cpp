@@ -1,4 +1,5 @@
 #include "infrastructure/security/argon2_password_hasher.h"
+#include "infrastructure/security/api_openssl.h"
 
 #include <argon2.h>
 #include <openssl/rand.h>
@@ -10,7 +11,7 @@ namespace varnel {
 
 std::string hashear_password(std::string_view password_plano, const ParametrosArgon2& p) {
     std::vector<unsigned char> sal(p.largo_sal);
-    if (RAND_bytes(sal.data(), static_cast<int>(sal.size())) != 1)
+    if (openssl_api().rand_bytes(sal.data(), static_cast<int>(sal.size())) != 1)
         throw std::runtime_error("No se pudo generar la sal del hash");
     std::string codificado(argon2_encodedlen(p.iteraciones, p.memoria_kib, p.paralelismo,
                                              p.largo_sal, p.largo_hash, Argon2_id),

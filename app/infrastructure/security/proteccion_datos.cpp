@@ -114,17 +114,6 @@ void crear_clave(const std::filesystem::path& archivo, AlcanceProteccion alcance
     }
 }
 
-// Whether libcrypto could be loaded; logs the reason when not.
-bool cargar_openssl() {
-    try {
-        openssl_api();
-        return true;
-    } catch (const std::exception& e) {
-        log_warning("La protección de datos no está disponible: {}", e.what());
-        return false;
-    }
-}
-
 }  // namespace
 
 struct ProteccionDatos::Estado {
@@ -145,9 +134,6 @@ struct ProteccionDatos::Estado {
         if (clave) {
             return &*clave;
         }
-        if (!cargar_openssl()) {
-            return nullptr;
-        }
         if (crear && !std::filesystem::exists(archivo)) {
             try {
                 crear_clave(archivo, alcance);
@@ -156,7 +142,12 @@ struct ProteccionDatos::Estado {
                 return nullptr;
             }
         }
-        clave = leer_clave(archivo, crear);
+        try {
+            clave = leer_clave(archivo, crear);
+        } catch (const std::exception& e) {
+            log_warning("No se pudo leer la clave de protección {}: {}", archivo.string(), e.what());
+            return nullptr;
+        }
         return clave ? &*clave : nullptr;
     }
 };
@@ -239,8 +230,10 @@ std::optional<std::string> ProteccionDatos::desproteger(std::string_view protegi
     if (!es_protegido(protegido)) {
         return fallar("no tiene el formato de un dato protegido");
     }
-    if (!cargar_openssl()) {
-        return fallar("no se pudo cargar libcrypto");
+    try {
+        openssl_api();
+    } catch (const std::exception& e) {
+        return fallar(e.what());
     }
     const auto datos = de_base64(protegido.substr(PREFIJO.size()));
     if (!datos || datos->size() < LARGO_NONCE + LARGO_TAG) {

@@ -50,13 +50,13 @@ std::optional<int64_t> valor_entero(std::string_view texto) {
     }
     std::optional<int64_t> v = 0;
     if (s.find(':') != std::string::npos) {
-        int64_t parte = 0;
+        std::optional<int64_t> parte = 0;
         for (char c : s + ":") {
             if (c == ':') {
-                v = acumular(v, 60, parte);
+                v = parte ? acumular(v, 60, *parte) : std::nullopt;
                 parte = 0;
             } else {
-                parte = parte * 10 + (c - '0');
+                parte = acumular(parte, 10, c - '0');
             }
         }
     } else if (s.starts_with("0x")) {

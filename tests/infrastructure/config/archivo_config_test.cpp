@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCarga{"entero_texto", "mozos:\n  puerto: '8770'\n", "mozos.puerto debe ser un número entero"},
         CasoCarga{"entero_decimal", "mozos:\n  puerto: 8770.5\n", "mozos.puerto"},
         CasoCarga{"entero_enorme", "ticket:\n  ancho_caracteres: 99999999999999999999\n", "ticket.ancho_caracteres"},
+        CasoCarga{"entero_enorme_sexagesimal", "ticket:\n  ancho_caracteres: 99999999999999999999:30\n",
+                  "ticket.ancho_caracteres"},
         CasoCarga{"flag_texto", "sync:\n  habilitado: 'true'\n", "sync.habilitado debe ser true o false"},
         CasoCarga{"flag_entero", "sync:\n  habilitado: 1\n", "sync.habilitado"},
         CasoCarga{"flag_yaml11", "sync:\n  habilitado: off\n", ""},

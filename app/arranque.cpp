@@ -130,7 +130,7 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     app.setWindowIcon(QIcon(QPixmap::fromImage(imagen_recurso(ruta_icono_ventana()))));
 #endif
     cargar_traduccion_qt(app);
-    cargar_fuentes();
+    cargar_fuentes_primera_pantalla();
     try {
         const auto apariencia = config->copia(&AppConfig::apariencia);
         aplicar_apariencia(QString::fromStdString(apariencia.color_principal), apariencia.modo_oscuro);

@@ -124,13 +124,17 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     QCoreApplication::setOrganizationName("Varnel");
     QCoreApplication::setApplicationName("Varnel");
     asegurar_recursos();
-#ifdef Q_OS_WIN
-    app.setWindowIcon(QIcon(ruta_icono_ventana()));  // every size of the .ico
-#else
-    app.setWindowIcon(QIcon(QPixmap::fromImage(imagen_recurso(ruta_icono_ventana()))));
-#endif
     cargar_traduccion_qt(app);
-    cargar_fuentes();
+    cargar_fuentes_primera_pantalla();
+    // The window icon and the fonts of the screens behind the log-in wait for the first frame.
+    AlPrimerCuadro::ejecutar([&app] {
+#ifdef Q_OS_WIN
+        app.setWindowIcon(QIcon(ruta_icono_ventana()));  // every size of the .ico
+#else
+        app.setWindowIcon(QIcon(QPixmap::fromImage(imagen_recurso(ruta_icono_ventana()))));
+#endif
+        cargar_fuentes();
+    });
     try {
         const auto apariencia = config->copia(&AppConfig::apariencia);
         aplicar_apariencia(QString::fromStdString(apariencia.color_principal), apariencia.modo_oscuro);

@@ -25,6 +25,7 @@
 #include "ui/controllers/acceso/primer_ingreso_controller.h"
 #include "ui/views/acceso/login_view.h"
 #include "ui/views/acceso/primer_ingreso_view.h"
+#include "ui/resources/recursos.h"
 
 namespace varnel {
 
@@ -127,6 +128,7 @@ void Pantallas::mostrar_primer_ingreso(bool recuperacion) {
 }
 
 void Pantallas::al_autenticar(const Usuario& usuario) {
+    cargar_fuentes();  // the rest of the fonts, before the first screen that uses them
     spdlog::info("Login exitoso: {}", usuario.username);
     container_.iniciar_servidor_comanda_si_corresponde();
     DependenciasVentana dependencias = dependencias_ventana(container_);

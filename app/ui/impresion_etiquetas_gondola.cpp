@@ -1,7 +1,5 @@
 #include "ui/impresion_etiquetas_gondola.h"
 
-#include <zint.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,6 +14,9 @@
 #include <QPrinter>
 
 #include <spdlog/spdlog.h>
+
+#include "domain/exceptions/errores.h"
+#include "ui/api_zint.h"
 
 namespace varnel {
 
@@ -85,14 +86,20 @@ std::optional<QImage> generar_code128(const std::string& codigo, std::string* er
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u > 0x7E) return fallo("carácter no admitido en Code 128");
     }
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> simbolo(ZBarcode_Create(), ZBarcode_Delete);
+    const ApiZint* zint = nullptr;
+    try {
+        zint = &zint_api();
+    } catch (const ImpresoraNoDisponibleError& e) {
+        return fallo(e.what());
+    }
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> simbolo(zint->create(), zint->delete_);
     if (!simbolo) return fallo("no se pudo crear el generador");
     simbolo->symbology = BARCODE_CODE128;
     simbolo->show_hrt = 0;
     simbolo->whitespace_width = static_cast<int>(std::lround(1.0 / MODULO_MM));
     simbolo->height = static_cast<float>(10.0 / MODULO_MM);
-    const int r = ZBarcode_Encode_and_Buffer(simbolo.get(), reinterpret_cast<const unsigned char*>(codigo.data()),
-                                             static_cast<int>(codigo.size()), 0);
+    const int r = zint->encode_and_buffer(simbolo.get(), reinterpret_cast<const unsigned char*>(codigo.data()),
+                                          static_cast<int>(codigo.size()), 0);
     if (r >= ZINT_ERROR || !simbolo->bitmap) return fallo(simbolo->errtxt);
     QImage imagen(simbolo->bitmap_width, simbolo->bitmap_height, QImage::Format_RGB32);
     const unsigned char* px = simbolo->bitmap;
@@ -217,6 +224,8 @@ std::function<void(QPrintPreviewDialog&)>& ejecutar_vista_previa_etiquetas() {
 void mostrar_vista_previa_etiquetas_a4(QWidget* parent, const std::vector<EtiquetaGondola>& etiquetas, int copias,
                                        bool incluir_codigo_barras) {
     if (etiquetas.empty()) return;
+    // A missing barcode library stops here rather than printing labels without their codes.
+    if (incluir_codigo_barras) zint_api();
     almacen_codigos_barras().vaciar();
     const std::vector<EtiquetaGondola> secuencia = repetir_copias(etiquetas, copias);
     QPrinter impresora(QPrinter::HighResolution);

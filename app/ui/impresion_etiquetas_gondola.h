@@ -84,7 +84,8 @@ void dibujar_hojas(QPagedPaintDevice& dispositivo, const std::vector<EtiquetaGon
 std::function<void(QPrintPreviewDialog&)>& ejecutar_vista_previa_etiquetas();
 
 // The modal print preview of the labels on A4 sheets ("Vista previa — Etiquetas de góndola");
-// nothing for an empty list. Printing is done from inside the preview.
+// nothing for an empty list. Printing is done from inside the preview. Throws
+// ImpresoraNoDisponibleError when barcodes are asked for and their library is missing.
 void mostrar_vista_previa_etiquetas_a4(QWidget* parent, const std::vector<EtiquetaGondola>& etiquetas,
                                        int copias = 1, bool incluir_codigo_barras = true);
 

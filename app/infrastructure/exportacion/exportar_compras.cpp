@@ -1,12 +1,11 @@
 #include "infrastructure/exportacion/exportar_compras.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
 
 #include "domain/etiquetas.h"
+#include "infrastructure/exportacion/api_xlsxwriter.h"
 
 namespace varnel {
 
@@ -34,7 +33,7 @@ struct Libro {
     lxw_workbook* libro;
     bool cerrado = false;
     ~Libro() {
-        if (!cerrado && libro) workbook_close(libro);
+        if (!cerrado && libro) xlsxwriter_api().workbook_close(libro);
     }
 };
 
@@ -53,20 +52,28 @@ std::string afecta_stock_texto(const Compra& compra) {
 }
 
 lxw_workbook* nuevo_libro_parcial(const std::filesystem::path& ruta) {
+    const ApiXlsxwriter* api = nullptr;
+    try {
+        api = &xlsxwriter_api();
+    } catch (const std::runtime_error& e) {
+        throw ErrorExportacion("No se pudo crear el archivo " + ruta.string() + ": " + e.what());
+    }
+    const ApiXlsxwriter& x = *api;
     std::error_code ignorado;
     std::filesystem::remove(ruta_parcial(ruta), ignorado);
-    lxw_workbook* libro = workbook_new(ruta_parcial(ruta).string().c_str());
+    lxw_workbook* libro = x.workbook_new(ruta_parcial(ruta).string().c_str());
     if (!libro) throw ErrorExportacion("No se pudo crear el archivo " + ruta.string());
     return libro;
 }
 
 void cerrar_en_su_lugar(lxw_workbook* libro, const std::filesystem::path& ruta) {
+    const ApiXlsxwriter& x = xlsxwriter_api();
     const std::filesystem::path temporal = ruta_parcial(ruta);
     std::error_code ignorado;
-    const lxw_error error = workbook_close(libro);
+    const lxw_error error = x.workbook_close(libro);
     if (error != LXW_NO_ERROR) {
         std::filesystem::remove(temporal, ignorado);
-        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + lxw_strerror(error));
+        throw ErrorExportacion("No se pudo escribir " + ruta.string() + ": " + x.strerror(error));
     }
     std::error_code fallo;
     std::filesystem::rename(temporal, ruta, fallo);
@@ -78,17 +85,18 @@ void cerrar_en_su_lugar(lxw_workbook* libro, const std::filesystem::path& ruta) 
 
 void exportar_compras(const std::filesystem::path& ruta, const std::vector<std::pair<Compra, std::string>>& compras) {
     Libro libro{nuevo_libro_parcial(ruta)};
-    lxw_worksheet* hoja = workbook_add_worksheet(libro.libro, "Compras");
-    lxw_format* negrita = workbook_add_format(libro.libro);
-    format_set_bold(negrita);
-    lxw_format* fecha = workbook_add_format(libro.libro);
-    format_set_num_format(fecha, "dd/mm/yyyy");
-    lxw_format* monto = workbook_add_format(libro.libro);
-    format_set_num_format(monto, "#,##0.00");
+    const ApiXlsxwriter& x = xlsxwriter_api();
+    lxw_worksheet* hoja = x.workbook_add_worksheet(libro.libro, "Compras");
+    lxw_format* negrita = x.workbook_add_format(libro.libro);
+    x.format_set_bold(negrita);
+    lxw_format* fecha = x.workbook_add_format(libro.libro);
+    x.format_set_num_format(fecha, "dd/mm/yyyy");
+    lxw_format* monto = x.workbook_add_format(libro.libro);
+    x.format_set_num_format(monto, "#,##0.00");
 
     std::array<std::size_t, ENCABEZADOS.size()> anchos{};
     for (std::size_t c = 0; c < ENCABEZADOS.size(); ++c) {
-        worksheet_write_string(hoja, 0, static_cast<lxw_col_t>(c), std::string(ENCABEZADOS[c]).c_str(), negrita);
+        x.worksheet_write_string(hoja, 0, static_cast<lxw_col_t>(c), std::string(ENCABEZADOS[c]).c_str(), negrita);
         anchos[c] = caracteres(ENCABEZADOS[c]);
     }
     lxw_row_t fila = 1;
@@ -98,28 +106,28 @@ void exportar_compras(const std::filesystem::path& ruta, const std::vector<std::
         dia.year = static_cast<int>(compra.fecha.year());
         dia.month = static_cast<int>(static_cast<unsigned>(compra.fecha.month()));
         dia.day = static_cast<int>(static_cast<unsigned>(compra.fecha.day()));
-        worksheet_write_datetime(hoja, fila, 0, &dia, fecha);
+        x.worksheet_write_datetime(hoja, fila, 0, &dia, fecha);
         char iso[16];
         std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", dia.year, dia.month, dia.day);
         texto_de(0, iso);
         const std::string textos[] = {compra.tipo_comprobante, compra.nro_comprobante, proveedor,
                                       etiqueta_estado(compra.estado), afecta_stock_texto(compra)};
         for (std::size_t i = 0; i < std::size(textos); ++i) {
-            worksheet_write_string(hoja, fila, static_cast<lxw_col_t>(i + 1), textos[i].c_str(), nullptr);
+            x.worksheet_write_string(hoja, fila, static_cast<lxw_col_t>(i + 1), textos[i].c_str(), nullptr);
             texto_de(i + 1, textos[i]);
         }
         const Dinero montos[] = {compra.calcular_subtotal(), compra.descuento, compra.impuestos, compra.calcular_total()};
         for (std::size_t i = 0; i < std::size(montos); ++i) {
-            worksheet_write_number(hoja, fila, static_cast<lxw_col_t>(i + 6), a_numero(montos[i]), monto);
+            x.worksheet_write_number(hoja, fila, static_cast<lxw_col_t>(i + 6), a_numero(montos[i]), monto);
             texto_de(i + 6, montos[i].monto().to_string());
         }
         ++fila;
     }
     for (std::size_t c = 0; c < anchos.size(); ++c) {
         const auto ancho = static_cast<double>(std::min(anchos[c] + 2, ANCHO_MAXIMO));
-        worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), ancho, nullptr);
+        x.worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), ancho, nullptr);
     }
-    worksheet_freeze_panes(hoja, 1, 0);
+    x.worksheet_freeze_panes(hoja, 1, 0);
 
     libro.cerrado = true;
     cerrar_en_su_lugar(libro.libro, ruta);

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include <qrencode.h>
+#include "infrastructure/hardware/api_qrencode.h"
 
 namespace varnel {
 
 QImage imagen_qr(std::string_view datos, int modulo, int zona) {
+    const ApiQrencode& qr = qrencode_api();
     const std::string texto(datos);
-    QRcode* codigo = QRcode_encodeData(static_cast<int>(texto.size()),
-                                       reinterpret_cast<const unsigned char*>(texto.data()), 0,
-                                       QR_ECLEVEL_M);
+    QRcode* codigo = qr.encode_data(static_cast<int>(texto.size()),
+                                    reinterpret_cast<const unsigned char*>(texto.data()), 0, QR_ECLEVEL_M);
     if (!codigo) return {};
     const int lado = codigo->width;
     const int puntos = (lado + 2 * zona) * modulo;
@@ -26,7 +26,7 @@ QImage imagen_qr(std::string_view datos, int modulo, int zona) {
             }
         }
     }
-    QRcode_free(codigo);
+    qr.free(codigo);
     return imagen;
 }
 

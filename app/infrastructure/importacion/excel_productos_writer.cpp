@@ -9,10 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include <xlsxwriter.h>
-
 #include "domain/entities/fila_producto_excel.h"
 #include "domain/exceptions/errores.h"
+#include "infrastructure/exportacion/api_xlsxwriter.h"
 
 namespace varnel {
 
@@ -61,12 +60,12 @@ double caracteres(const std::string& texto) {
 }
 
 // The sheet into `temporal`; the first failure's reason, or empty.
-std::string escribir_libro(const std::string& temporal, const std::vector<FilaExcel>& filas) {
-    lxw_workbook* libro = workbook_new(temporal.c_str());
-    if (libro == nullptr) return lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED);
-    lxw_worksheet* hoja = workbook_add_worksheet(libro, "Productos");
-    lxw_format* negrita = workbook_add_format(libro);
-    format_set_bold(negrita);
+std::string escribir_libro(const ApiXlsxwriter& x, const std::string& temporal, const std::vector<FilaExcel>& filas) {
+    lxw_workbook* libro = x.workbook_new(temporal.c_str());
+    if (libro == nullptr) return x.strerror(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    lxw_worksheet* hoja = x.workbook_add_worksheet(libro, "Productos");
+    lxw_format* negrita = x.workbook_add_format(libro);
+    x.format_set_bold(negrita);
 
     lxw_error error = LXW_NO_ERROR;
     auto anotar = [&error](lxw_error e) {
@@ -75,7 +74,7 @@ std::string escribir_libro(const std::string& temporal, const std::vector<FilaEx
     std::vector<double> anchos;
     for (std::size_t c = 0; c < COLUMNAS_PLANTILLA.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
-        anotar(worksheet_write_string(hoja, 0, col, COLUMNAS_PLANTILLA[c], negrita));
+        anotar(x.worksheet_write_string(hoja, 0, col, COLUMNAS_PLANTILLA[c], negrita));
         anchos.push_back(caracteres(COLUMNAS_PLANTILLA[c]));
     }
     for (std::size_t f = 0; f < filas.size(); ++f) {
@@ -87,33 +86,39 @@ std::string escribir_libro(const std::string& temporal, const std::vector<FilaEx
                 it == filas[f].end() ? ValorCeldaExcel(std::string()) : it->second;
             if (const auto* t = std::get_if<std::string>(&valor)) {
                 if (!t->empty())
-                    anotar(worksheet_write_string(hoja, fila, col, t->c_str(), nullptr));
+                    anotar(x.worksheet_write_string(hoja, fila, col, t->c_str(), nullptr));
             } else if (const auto* d = std::get_if<Decimal>(&valor)) {
                 // The cell format stores binary doubles.
-                anotar(worksheet_write_number(hoja, fila, col, d->a_real(), nullptr));
+                anotar(x.worksheet_write_number(hoja, fila, col, d->a_real(), nullptr));
             } else {
-                anotar(worksheet_write_number(
+                anotar(x.worksheet_write_number(
                     hoja, fila, col, static_cast<double>(std::get<int64_t>(valor)), nullptr));
             }
             anchos[c] = std::max(anchos[c], caracteres(texto_de(valor)));
         }
     }
     for (std::size_t c = 0; c < anchos.size(); ++c)
-        anotar(worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                    anchos[c] + 2, nullptr));
+        anotar(x.worksheet_set_column(hoja, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                      anchos[c] + 2, nullptr));
     errno = 0;
-    const lxw_error cierre = workbook_close(libro);
+    const lxw_error cierre = x.workbook_close(libro);
     if (error == LXW_NO_ERROR && cierre != LXW_NO_ERROR) {
         if (errno != 0) return std::generic_category().message(errno);
-        return lxw_strerror(cierre);
+        return x.strerror(cierre);
     }
-    return error == LXW_NO_ERROR ? std::string() : std::string(lxw_strerror(error));
+    return error == LXW_NO_ERROR ? std::string() : std::string(x.strerror(error));
 }
 
 }  // namespace
 
 void _escribir_hoja(const std::string& ruta, const std::vector<FilaExcel>& filas) {
     namespace fs = std::filesystem;
+    const ApiXlsxwriter* api = nullptr;
+    try {
+        api = &xlsxwriter_api();
+    } catch (const std::runtime_error& e) {
+        fallo(e.what(), ruta);
+    }
     const fs::path destino(ruta);
     const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
     std::string temporal_nombre = ".";
@@ -124,7 +129,7 @@ void _escribir_hoja(const std::string& ruta, const std::vector<FilaExcel>& filas
     close(fd);
     const std::string& temporal = plantilla;
 
-    const std::string motivo = escribir_libro(temporal, filas);
+    const std::string motivo = escribir_libro(*api, temporal, filas);
     std::error_code ec;
     if (!motivo.empty()) {
         fs::remove(temporal, ec);

@@ -20,7 +20,7 @@ struct ParametrosArgon2 {
 };
 
 // The encoded argon2id hash (PHC string) of the text, with a fresh random salt.
-// Throws std::runtime_error only when the library or the random source fails.
+// Throws std::runtime_error only when the library (missing or failing) or the random source fails.
 std::string hashear_password(std::string_view password_plano,
                              const ParametrosArgon2& parametros = {});
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <map>
 #include <mutex>
 
 #include <spdlog/spdlog.h>
@@ -49,22 +50,41 @@ const QStringList& fuentes_inicio() {
     return rutas;
 }
 
-std::vector<FuenteCargada> cargar_fuentes() {
+namespace {
+
+bool de_primera_pantalla(const QString& ruta) { return !ruta.contains(QLatin1String("/jetbrains-mono/")); }
+
+// Each file is added once; a later call returns what the first one got.
+std::vector<FuenteCargada> cargar_fuentes_si(bool (*incluir)(const QString&)) {
+    static std::map<QString, QStringList> cargadas;
     asegurar_recursos();
-    std::vector<FuenteCargada> cargadas;
+    std::vector<FuenteCargada> resultado;
     for (const QString& ruta : fuentes_inicio()) {
-        FuenteCargada f{ruta, {}};
-        const int id = QFontDatabase::addApplicationFont(ruta);
-        if (id < 0) {
-            spdlog::warn("No se pudo cargar la fuente {}", ruta.toStdString());
-        } else {
-            f.familias = QFontDatabase::applicationFontFamilies(id);
-            spdlog::debug("Fuente cargada: {} -> {}", ruta.toStdString(),
-                          f.familias.join(QStringLiteral(", ")).toStdString());
+        if (!incluir(ruta)) continue;
+        auto it = cargadas.find(ruta);
+        if (it == cargadas.end()) {
+            QStringList familias;
+            const int id = QFontDatabase::addApplicationFont(ruta);
+            if (id < 0) {
+                spdlog::warn("No se pudo cargar la fuente {}", ruta.toStdString());
+            } else {
+                familias = QFontDatabase::applicationFontFamilies(id);
+                spdlog::debug("Fuente cargada: {} -> {}", ruta.toStdString(),
+                              familias.join(QStringLiteral(", ")).toStdString());
+            }
+            it = cargadas.emplace(ruta, familias).first;
         }
-        cargadas.push_back(std::move(f));
+        resultado.push_back(FuenteCargada{ruta, it->second});
     }
-    return cargadas;
+    return resultado;
+}
+
+}  // namespace
+
+std::vector<FuenteCargada> cargar_fuentes_primera_pantalla() { return cargar_fuentes_si(de_primera_pantalla); }
+
+std::vector<FuenteCargada> cargar_fuentes() {
+    return cargar_fuentes_si([](const QString&) { return true; });
 }
 
 }  // namespace varnel

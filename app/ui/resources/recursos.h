@@ -35,7 +35,12 @@ struct FuenteCargada {
 };
 
 // Adds every start-up font to the application's font data base, logging a warning for a font
-// that does not load and a debug line for one that does. Never throws.
+// that does not load and a debug line for one that does. A file already added is not added
+// again (its entry repeats what it got then). Never throws.
 std::vector<FuenteCargada> cargar_fuentes();
+
+// The same for the fonts of the screens before the main window (Hanken Grotesk and the icons);
+// JetBrains Mono, used only behind the log-in, waits for cargar_fuentes().
+std::vector<FuenteCargada> cargar_fuentes_primera_pantalla();
 
 }  // namespace varnel

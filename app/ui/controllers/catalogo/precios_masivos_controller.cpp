@@ -281,7 +281,11 @@ void PreciosMasivosController::imprimir_etiquetas() {
                                     QString::fromStdString(impresora.puerto), &view_);
     if (!ejecutar_imprimir_etiquetas(dialogo)) return;
     if (dialogo.formato() == ImprimirEtiquetasDialog::FORMATO_A4) {
-        mostrar_vista_previa_etiquetas_a4(&view_, etiquetas, dialogo.copias(), dialogo.incluir_codigo_barras());
+        try {
+            mostrar_vista_previa_etiquetas_a4(&view_, etiquetas, dialogo.copias(), dialogo.incluir_codigo_barras());
+        } catch (const ImpresoraNoDisponibleError& e) {
+            mensajes().advertencia(&view_, QStringLiteral("No se pudo imprimir"), QString::fromUtf8(e.what()));
+        }
         return;
     }
     const QString nombre = dialogo.impresora_termica();

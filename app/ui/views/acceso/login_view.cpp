@@ -33,10 +33,14 @@ QString sistema_y_version() {
 // text colour, so that it stays readable on the dark background too.
 class LogoPie : public QLabel {
 public:
+    static constexpr int ALTO_LOGO = 20;
+
     explicit LogoPie(QWidget* parent) : QLabel(parent) {
         setObjectName(QStringLiteral("LogoPie"));
         setAlignment(Qt::AlignCenter);
+        // Scaled once to its painted height; the recolouring then runs over that small image.
         original_ = imagen_recurso(ruta_recurso(QString::fromLatin1(RECURSO_LOGO_HORIZONTAL)))
+                        .scaledToHeight(ALTO_LOGO, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_ARGB32);
         redibujar();
     }
@@ -54,16 +58,17 @@ private:
         if (letras == pintado_) return;
         pintado_ = letras;
         QImage imagen = original_;
+        const int ancho = imagen.width();
         for (int y = 0; y < imagen.height(); ++y) {
             auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
-            for (int x = 0; x < imagen.width(); ++x) {
+            for (int x = 0; x < ancho; ++x) {
                 const QRgb p = fila[x];
                 if (qAlpha(p) > 0 && qRed(p) < 64 && qGreen(p) < 64 && qBlue(p) < 64) {
                     fila[x] = qRgba(letras.red(), letras.green(), letras.blue(), qAlpha(p));
                 }
             }
         }
-        setPixmap(QPixmap::fromImage(imagen).scaledToHeight(20, Qt::SmoothTransformation));
+        setPixmap(QPixmap::fromImage(imagen));
     }
 
     QImage original_;

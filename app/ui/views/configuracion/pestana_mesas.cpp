@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <spdlog/spdlog.h>
+
 #include "domain/exceptions/errores.h"
 #include "infrastructure/hardware/imagen_qr.h"
 #include "ui/mensajes.h"
@@ -352,8 +354,13 @@ QUrl PestanaMesas::url_compartir(const QString& enlace) {
 
 QPixmap PestanaMesas::_qr_pixmap(const QString& texto) {
     const QByteArray datos = texto.toUtf8();
-    const QImage imagen = imagen_qr(std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())),
-                                    MODULO_QR, BORDE_QR);
+    QImage imagen;
+    try {
+        imagen = imagen_qr(std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())), MODULO_QR,
+                           BORDE_QR);
+    } catch (const ImpresoraNoDisponibleError& e) {
+        spdlog::error("{}", e.what());
+    }
     return imagen.isNull() ? QPixmap() : QPixmap::fromImage(imagen);
 }
 

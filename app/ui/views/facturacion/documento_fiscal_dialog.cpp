@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include <spdlog/spdlog.h>
+
+#include "domain/exceptions/errores.h"
 #include "infrastructure/arca/representacion_fiscal.h"
 #include "infrastructure/hardware/imagen_qr.h"
 #include "ui/mensajes.h"
@@ -39,7 +42,12 @@ std::unique_ptr<QTextDocument> crear_documento(const DocumentoFiscal& documento)
     QByteArray png;
     QBuffer destino(&png);
     destino.open(QIODevice::WriteOnly);
-    imagen_qr(datos.qr, 4).save(&destino, "PNG");
+    try {
+        imagen_qr(datos.qr, 4).save(&destino, "PNG");
+    } catch (const ImpresoraNoDisponibleError& e) {
+        // The document still shows and prints; the log tells why its code is missing.
+        spdlog::error("{}", e.what());
+    }
     auto texto = std::make_unique<QTextDocument>();
     texto->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("fiscal:qr")),
                        QImage::fromData(png, "PNG"));

@@ -1,0 +1,37 @@
+#include "ui/api_zint.h"
+
+#include <stdexcept>
+
+#include "domain/exceptions/errores.h"
+#include "infrastructure/bibliotecas/biblioteca_diferida.h"
+
+namespace varnel {
+
+namespace {
+
+ApiZint cargar() {
+#ifdef Q_OS_WIN
+    static BibliotecaDiferida biblioteca("libzint", {"zint", "libzint"});
+#else
+    static BibliotecaDiferida biblioteca("libzint", {"libzint.so.2.11"});
+#endif
+    ApiZint a{};
+    biblioteca.resolver(a.create, "ZBarcode_Create");
+    biblioteca.resolver(a.delete_, "ZBarcode_Delete");
+    biblioteca.resolver(a.encode_and_buffer, "ZBarcode_Encode_and_Buffer");
+    return a;
+}
+
+}  // namespace
+
+const ApiZint& zint_api() {
+    try {
+        // A failed load is tried again on the next call.
+        static const ApiZint api = cargar();
+        return api;
+    } catch (const std::runtime_error& e) {
+        throw ImpresoraNoDisponibleError(std::string("No se pudieron generar los códigos de barras: ") + e.what());
+    }
+}
+
+}  // namespace varnel

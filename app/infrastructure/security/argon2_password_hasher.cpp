@@ -1,13 +1,12 @@
 #include "infrastructure/security/argon2_password_hasher.h"
-#include "infrastructure/security/api_openssl.h"
 
-#include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "infrastructure/security/api_argon2.h"
+#include "infrastructure/security/api_openssl.h"
 
 namespace varnel {
 

@@ -39,6 +39,13 @@ struct Cifrador {
     ~Cifrador() { api.evp_cipher_ctx_free(ctx); }
 };
 
+// Zeroes key bytes through a volatile pointer, so the stores are not dropped. Reading the key,
+// which the log-in does on every start, needs nothing of the crypto library.
+void borrar(void* datos, size_t largo) {
+    auto* p = static_cast<volatile unsigned char*>(datos);
+    while (largo-- > 0) *p++ = 0;
+}
+
 std::optional<Clave> leer_clave(const std::filesystem::path& archivo, bool avisar_si_falta) {
     const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -65,14 +72,13 @@ std::optional<Clave> leer_clave(const std::filesystem::path& archivo, bool avisa
         }
     }
     ::close(fd);
-    const ApiOpenssl& api = openssl_api();
     if (leidos != LARGO_CLAVE) {
-        api.openssl_cleanse(buffer.data(), buffer.size());
+        borrar(buffer.data(), buffer.size());
         log_warning("La clave de protección {} está dañada; no se usa.", archivo.string());
         return std::nullopt;
     }
     std::memcpy(clave.data(), buffer.data(), LARGO_CLAVE);
-    api.openssl_cleanse(buffer.data(), buffer.size());
+    borrar(buffer.data(), buffer.size());
     return clave;
 }
 
@@ -124,7 +130,7 @@ struct ProteccionDatos::Estado {
 
     ~Estado() {
         if (clave) {
-            openssl_api().openssl_cleanse(clave->data(), clave->size());
+            borrar(clave->data(), clave->size());
         }
     }
 

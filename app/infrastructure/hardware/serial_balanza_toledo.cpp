@@ -1,13 +1,16 @@
 #include "infrastructure/hardware/serial_balanza_toledo.h"
 
-#include <QSerialPort>
+#include <QCoreApplication>
+#include <QIODevice>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "domain/texto.h"
+#include "infrastructure/bibliotecas/biblioteca_diferida.h"
 #include "log/log.h"
 
 namespace varnel {
@@ -16,24 +19,51 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
+// The serial port module beside the program, opened the first time a port is.
+struct ApiPuertoSerie {
+    QIODevice* (*abrir)(const QString* nombre, QString* error);
+    bool (*fallo)(QIODevice* puerto, bool limpiar);
+};
+
+const ApiPuertoSerie& puerto_serie_api() {
+    try {
+        // A failed load is tried again on the next call.
+        static const ApiPuertoSerie api = [] {
+#if defined(Q_OS_WIN)
+            const QString archivo = QStringLiteral("/varnel_serie.dll");
+#else
+            const QString archivo = QStringLiteral("/varnel_serie.so");
+#endif
+            static BibliotecaDiferida modulo("de puertos serie",
+                                             {(QCoreApplication::applicationDirPath() + archivo).toStdString()});
+            ApiPuertoSerie a{};
+            modulo.resolver(a.abrir, "varnel_abrir_puerto_serie");
+            modulo.resolver(a.fallo, "varnel_puerto_serie_fallo");
+            return a;
+        }();
+        return api;
+    } catch (const std::runtime_error& e) {
+        throw ErrorPuertoSerie(e.what());
+    }
+}
+
 // The port set up for the scale (9600 baud, 8 data bits, no parity, 1 stop bit, no flow
 // control) and opened for reading; ErrorPuertoSerie with the port's description otherwise.
-void abrir(QSerialPort& port, const std::string& nombre) {
-    port.setPortName(QString::fromStdString(nombre));
-    port.setBaudRate(QSerialPort::Baud9600);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadOnly)) {
-        throw ErrorPuertoSerie(fmt::format("No se pudo abrir el puerto serie '{}': {}", nombre,
-                                           port.errorString().toStdString()));
+std::unique_ptr<QIODevice> abrir(const std::string& nombre) {
+    const QString qnombre = QString::fromStdString(nombre);
+    QString error;
+    std::unique_ptr<QIODevice> port(puerto_serie_api().abrir(&qnombre, &error));
+    if (!port) {
+        throw ErrorPuertoSerie(
+            fmt::format("No se pudo abrir el puerto serie '{}': {}", nombre, error.toStdString()));
     }
+    return port;
 }
 
 // Bytes up to and including the next CR, or whatever came before `fin` without one.
 // Bytes read past the CR stay in `pendiente` for the next frame.
-std::string leer_trama(QSerialPort& port, std::string& pendiente, Reloj::time_point fin) {
+std::string leer_trama(QIODevice& port, const std::string& nombre, std::string& pendiente, Reloj::time_point fin) {
+    const ApiPuertoSerie& api = puerto_serie_api();
     for (;;) {
         if (const auto cr = pendiente.find('\r'); cr != std::string::npos) {
             std::string trama = pendiente.substr(0, cr + 1);
@@ -43,11 +73,10 @@ std::string leer_trama(QSerialPort& port, std::string& pendiente, Reloj::time_po
         const auto resta = std::chrono::ceil<std::chrono::milliseconds>(fin - Reloj::now());
         if (resta.count() <= 0) return std::exchange(pendiente, {});
         if (port.bytesAvailable() == 0) {
-            port.clearError();
+            api.fallo(&port, true);
             if (!port.waitForReadyRead(static_cast<int>(resta.count()))) {
-                if (port.error() != QSerialPort::NoError && port.error() != QSerialPort::TimeoutError) {
-                    throw ErrorPuertoSerie(fmt::format("No se pudo leer el puerto serie '{}': {}",
-                                                       port.portName().toStdString(),
+                if (api.fallo(&port, false)) {
+                    throw ErrorPuertoSerie(fmt::format("No se pudo leer el puerto serie '{}': {}", nombre,
                                                        port.errorString().toStdString()));
                 }
                 continue;
@@ -92,21 +121,20 @@ std::string SerialBalanzaToledo::puerto() const { return config_->copia(&AppConf
 
 Decimal SerialBalanzaToledo::leer_peso(std::chrono::milliseconds timeout) {
     const std::string nombre = puerto();
-    QSerialPort port;
-    abrir(port, nombre);
+    const auto port = abrir(nombre);
     // The wait counts from the open port: a slow open never eats the time the scale has to answer.
     const auto limite = Reloj::now() + timeout;
     std::string pendiente;
     while (Reloj::now() < limite) {
-        const std::string trama = leer_trama(port, pendiente, limite);
+        const std::string trama = leer_trama(*port, nombre, pendiente, limite);
         if (trama.empty()) break;
         const auto lectura = _parsear_trama(trama);
         if (lectura && lectura->estable) {
-            port.close();
+            port->close();
             return lectura->peso;
         }
     }
-    port.close();
+    port->close();
     throw BalanzaTimeoutError(fmt::format(
         "La balanza no devolvió una lectura estable en {}s. Reintentá o ingresá el peso manualmente.",
         texto_segundos(timeout)));
@@ -114,9 +142,7 @@ Decimal SerialBalanzaToledo::leer_peso(std::chrono::milliseconds timeout) {
 
 bool SerialBalanzaToledo::probar_conexion() {
     try {
-        QSerialPort port;
-        abrir(port, puerto());
-        port.close();
+        abrir(puerto())->close();
         return true;
     } catch (const std::exception& e) {
         log_warning("SerialBalanzaToledo: no se pudo conectar — {}", e.what());

@@ -24,14 +24,6 @@ ApiZint cargar() {
 
 }  // namespace
 
-const ApiZint& zint_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiZint api = cargar();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw ImpresoraNoDisponibleError(std::string("No se pudieron generar los códigos de barras: ") + e.what());
-    }
-}
+const ApiZint& zint_api() { return tabla_de_funciones<ImpresoraNoDisponibleError>(cargar, "No se pudieron generar los códigos de barras: "); }
 
 }  // namespace varnel

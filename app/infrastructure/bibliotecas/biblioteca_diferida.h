@@ -3,6 +3,8 @@
 #include <QLibrary>
 
 #include <mutex>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,18 @@ private:
     QLibrary biblioteca_;
     bool abierta_ = false;
 };
+
+// The table of functions that `cargar` fills from a BibliotecaDiferida, built on the first call
+// and kept. While the library does not load, every call tries again and throws `Error` with
+// `prefijo` before the loader's reason.
+template <class Error, class Api>
+const Api& tabla_de_funciones(Api (*cargar)(), std::string_view prefijo = {}) {
+    try {
+        static const Api api = cargar();
+        return api;
+    } catch (const std::runtime_error& e) {
+        throw Error(std::string(prefijo) + e.what());
+    }
+}
 
 }  // namespace varnel

@@ -31,10 +31,6 @@ ApiXlsxwriter cargar() {
 
 }  // namespace
 
-const ApiXlsxwriter& xlsxwriter_api() {
-    // A failed load throws out of the initialisation and is tried again on the next call.
-    static const ApiXlsxwriter api = cargar();
-    return api;
-}
+const ApiXlsxwriter& xlsxwriter_api() { return tabla_de_funciones<std::runtime_error>(cargar); }
 
 }  // namespace varnel

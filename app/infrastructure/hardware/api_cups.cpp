@@ -47,14 +47,6 @@ ApiCups cargar() {
 
 }  // namespace
 
-const ApiCups& cups_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiCups api = cargar();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw ImpresoraNoDisponibleError(e.what());
-    }
-}
+const ApiCups& cups_api() { return tabla_de_funciones<ImpresoraNoDisponibleError>(cargar); }
 
 }  // namespace varnel

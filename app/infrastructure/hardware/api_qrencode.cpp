@@ -23,14 +23,6 @@ ApiQrencode cargar() {
 
 }  // namespace
 
-const ApiQrencode& qrencode_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiQrencode api = cargar();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw ImpresoraNoDisponibleError(std::string("No se pudo generar el código QR: ") + e.what());
-    }
-}
+const ApiQrencode& qrencode_api() { return tabla_de_funciones<ImpresoraNoDisponibleError>(cargar, "No se pudo generar el código QR: "); }
 
 }  // namespace varnel

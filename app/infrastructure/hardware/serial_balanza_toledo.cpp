@@ -25,27 +25,21 @@ struct ApiPuertoSerie {
     bool (*fallo)(QIODevice* puerto, bool limpiar);
 };
 
-const ApiPuertoSerie& puerto_serie_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiPuertoSerie api = [] {
+ApiPuertoSerie cargar_puerto_serie() {
 #if defined(Q_OS_WIN)
-            const QString archivo = QStringLiteral("/varnel_serie.dll");
+    const QString archivo = QStringLiteral("/varnel_serie.dll");
 #else
-            const QString archivo = QStringLiteral("/varnel_serie.so");
+    const QString archivo = QStringLiteral("/varnel_serie.so");
 #endif
-            static BibliotecaDiferida modulo("de puertos serie",
-                                             {(QCoreApplication::applicationDirPath() + archivo).toStdString()});
-            ApiPuertoSerie a{};
-            modulo.resolver(a.abrir, "varnel_abrir_puerto_serie");
-            modulo.resolver(a.fallo, "varnel_puerto_serie_fallo");
-            return a;
-        }();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw ErrorPuertoSerie(e.what());
-    }
+    static BibliotecaDiferida modulo("de puertos serie",
+                                     {(QCoreApplication::applicationDirPath() + archivo).toStdString()});
+    ApiPuertoSerie a{};
+    modulo.resolver(a.abrir, "varnel_abrir_puerto_serie");
+    modulo.resolver(a.fallo, "varnel_puerto_serie_fallo");
+    return a;
 }
+
+const ApiPuertoSerie& puerto_serie_api() { return tabla_de_funciones<ErrorPuertoSerie>(cargar_puerto_serie); }
 
 // The port set up for the scale (9600 baud, 8 data bits, no parity, 1 stop bit, no flow
 // control) and opened for reading; ErrorPuertoSerie with the port's description otherwise.

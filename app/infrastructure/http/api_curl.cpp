@@ -46,14 +46,6 @@ ApiCurl cargar() {
 
 }  // namespace
 
-const ApiCurl& curl_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiCurl api = cargar();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw ErrorHttp(e.what());
-    }
-}
+const ApiCurl& curl_api() { return tabla_de_funciones<ErrorHttp>(cargar); }
 
 }  // namespace varnel

@@ -36,14 +36,6 @@ ApiZip cargar() {
 
 }  // namespace
 
-const ApiZip& zip_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiZip api = cargar();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw DatosInvalidosError(std::string("No se pudo abrir el archivo Excel: ") + e.what());
-    }
-}
+const ApiZip& zip_api() { return tabla_de_funciones<DatosInvalidosError>(cargar, "No se pudo abrir el archivo Excel: "); }
 
 }  // namespace varnel

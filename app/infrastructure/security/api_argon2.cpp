@@ -26,13 +26,7 @@ ApiArgon2 cargar() {
 }  // namespace
 
 const ApiArgon2& argon2_api() {
-    try {
-        // A failed load is tried again on the next call.
-        static const ApiArgon2 api = cargar();
-        return api;
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error(std::string("No se pudo procesar la contraseña: ") + e.what());
-    }
+    return tabla_de_funciones<std::runtime_error>(cargar, "No se pudo procesar la contraseña: ");
 }
 
 }  // namespace varnel

@@ -84,10 +84,6 @@ ApiOpenssl cargar() {
 
 }  // namespace
 
-const ApiOpenssl& openssl_api() {
-    // A failed load is tried again on the next call.
-    static const ApiOpenssl api = cargar();
-    return api;
-}
+const ApiOpenssl& openssl_api() { return tabla_de_funciones<std::runtime_error>(cargar); }
 
 }  // namespace varnel

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/config/claves_config.h"
 #include "domain/exceptions/errores.h"
 #include "infrastructure/config/archivo_config.h"
+#include "infrastructure/config/escalar_yaml.h"
 #include "support/carpeta_temporal.h"
 #include "support/mensaje_de.h"
 
@@ -83,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCarga{"entero_texto", "mozos:\n  puerto: '8770'\n", "mozos.puerto debe ser un número entero"},
         CasoCarga{"entero_decimal", "mozos:\n  puerto: 8770.5\n", "mozos.puerto"},
         CasoCarga{"entero_enorme", "ticket:\n  ancho_caracteres: 99999999999999999999\n", "ticket.ancho_caracteres"},
+        CasoCarga{"entero_enorme_sexagesimal", "ticket:\n  ancho_caracteres: 99999999999999999999:30\n",
+                  "ticket.ancho_caracteres"},
         CasoCarga{"flag_texto", "sync:\n  habilitado: 'true'\n", "sync.habilitado debe ser true o false"},
         CasoCarga{"flag_entero", "sync:\n  habilitado: 1\n", "sync.habilitado"},
         CasoCarga{"flag_yaml11", "sync:\n  habilitado: off\n", ""},
@@ -305,6 +311,140 @@ TEST(ArchivosDeConfiguracion, LosQueAcompananAlProgramaSonLosValoresPorDefecto) 
     guardar_config(carpeta / "config.yaml", AppConfig{});
     EXPECT_EQ(pruebas::leer_archivo(config_dir / "config.yaml"), pruebas::leer_archivo(carpeta / "config.yaml"));
     EXPECT_EQ(cargar_config(config_dir / "config.example.yaml"), AppConfig{});
+}
+
+// The regular expressions the scalar matchers replaced, kept here as the reference.
+struct PatronDeReferencia {
+    const char* nombre;
+    std::regex patron;
+    bool (*reconoce)(std::string_view);
+};
+
+std::vector<PatronDeReferencia> patrones_de_referencia() {
+    return {
+        {"nulo", std::regex("^(?:~|null|Null|NULL|)$"), es_nulo_yaml},
+        {"verdadero", std::regex("^(?:yes|Yes|YES|true|True|TRUE|on|On|ON)$"), es_verdadero_yaml},
+        {"falso", std::regex("^(?:no|No|NO|false|False|FALSE|off|Off|OFF)$"), es_falso_yaml},
+        {"flag_corto", std::regex("^(?:y|Y|n|N)$"), es_flag_corto_yaml},
+        {"entero",
+         std::regex("^(?:[-+]?0b[0-1_]+|[-+]?0[0-7_]+|[-+]?(?:0|[1-9][0-9_]*)|[-+]?0x[0-9a-fA-F_]+|"
+                    "[-+]?[1-9][0-9_]*(?::[0-5]?[0-9])+)$"),
+         es_entero_yaml},
+        {"numero",
+         std::regex("^(?:[-+]?(?:[0-9][0-9_]*)\\.[0-9_]*(?:[eE][-+][0-9]+)?|\\.[0-9_]+(?:[eE][-+][0-9]+)?|"
+                    "[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+\\.[0-9_]*|[-+]?\\.(?:inf|Inf|INF)|\\.(?:nan|NaN|NAN))$"),
+         es_numero_yaml},
+        {"fecha",
+         std::regex("^(?:[0-9]{4}-[0-9]{2}-[0-9]{2}|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(?:[Tt]|[ \\t]+)[0-9]{1,2}:"
+                    "[0-9]{2}:[0-9]{2}(?:\\.[0-9]*)?(?:[ \\t]*(?:Z|[-+][0-9]{1,2}(?::[0-9]{2})?))?)$"),
+         es_fecha_yaml},
+    };
+}
+
+TEST(EscalarYaml, LosReconocedoresAceptanExactamenteLoQueAceptabanLosPatrones) {
+    std::vector<std::string> textos = {
+        // null, flags, short flags
+        "", "~", "~~", " ~", "null", "Null", "NULL", "nULL", "nulL", "null ", " null", "null\n", "nul", "nulls",
+        "yes", "Yes", "YES", "yEs", "yES", "true", "True", "TRUE", "tRUE", "truE", "on", "On", "ON", "oN",
+        "no", "No", "NO", "nO", "false", "False", "FALSE", "fALSE", "off", "Off", "OFF", "oFF", "of", "offf",
+        "y", "Y", "n", "N", "yy", "nn", "y ", " n", "ye", "t", "f", "1 ", "si", "Sí",
+        // integers: signs, underscores, leading zeros, bases
+        "0", "-0", "+0", "00", "-00", "+-0", "--1", "-", "+", "_", "_1", "1_", "1__0", "-1_000", "+1_000_000",
+        "1", "9", "10", "19", "0_", "0_1", "01", "07", "08", "09", "-017", "0_7_7", "0778", "012345670",
+        "0b", "0b0", "0b1", "0b_", "0b2", "-0b101", "+0b1_0", "0B1", "0b1.", "00b1", "b1",
+        "0x", "0x0", "0xF", "0xf", "0xg", "0xG", "-0x1F", "+0xdead_BEEF", "0X1F", "0x_", "0x1.5", "x1",
+        "123456789012345678901234567890", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+        "1e5", "1E5", "1e+5", "1e-5", "-1e+5",
+        // sexagesimal
+        "1:30", "1:59", "1:60", "1:5", "1:05", "1:6", "1:69", "1:00:00", "190:20:30", "-1:30", "+1:30", "0:30",
+        "01:30", "1:", ":30", "1::30", "1:3_0", "1_0:30", "1:30:", "1:300", "1:30.5", "1:30.", "1:60.5", "0:30.5",
+        "-1:30.5", "1:30.5e+1", "1:30.5_", "1:30:15.25", "23:30", "23:59:59",
+        // floats
+        ".5", "-.5", "+.5", "1.", "-1.", "1.0", "1.5", "1.5e+3", "1.5E-3", "1.0e+5", "1.0e5", "1.0e", "1.0e+",
+        "1.0e+5_0", "1.0e+_5", "1_000.5", "1.5_5", "1._", "._", "._5", ".5e+1", ".5e1", "-.5e+1", ".", "-.", "..",
+        "1.2.3", "1..", "0.", "00.5", "_1.5", "1_.5", ".e+1", "1.e+1", "1.e1", "3.14159", "6.8523015e+5",
+        "685.230_15e+03", "685_230.15", "0.5", "8770.5", "1.5 ", " 1.5",
+        // inf and nan
+        ".inf", ".Inf", ".INF", "-.inf", "+.Inf", "-.INF", ".iNF", "inf", "-inf", ".infinity", ".inf ",
+        ".nan", ".NaN", ".NAN", "-.nan", "+.NaN", ".naN", "nan", "NaN", ".nan.", "..nan",
+        // dates and times
+        "2020-01-15", "2020-1-15", "2020-01-5", "2020-1-5", "20-01-15", "02020-01-15", "2020-001-15",
+        "2020-01-015", "2020/01/15", "2020-01-15 ", "2020-01-15T", "2001-12-14t21:59:43.10-05:00",
+        "2001-12-14T21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5", "2001-12-15 2:59:43.10",
+        "2002-12-14", "2001-12-14T21:59:43Z", "2001-12-14T21:59:43 Z", "2001-12-14T21:59:43\tZ",
+        "2001-12-14T21:59:43ZZ", "2001-12-14T21:59:43z", "2001-12-14T21:59:43+3", "2001-12-14T21:59:43-03:00",
+        "2001-12-14T21:59:43-03:0", "2001-12-14T21:59:43-03:000", "2001-12-14T21:59:43-003",
+        "2001-12-14T21:59:43+", "2001-12-14T21:59:43.", "2001-12-14T21:59:43.123456789",
+        "2001-12-14T21:59:43. Z", "2001-12-14T21:59:43 ", "2001-12-14T21:59", "2001-12-14T21:59:4",
+        "2001-12-14T21:59:433", "2001-12-14T211:59:43", "2001-12-14T1:59:43", "2001-12-14T:59:43",
+        "2001-12-14  21:59:43", "2001-12-14\t21:59:43", "2001-12-14 \t 21:59:43", "2001-12-14T 21:59:43",
+        "2001-12-14tt21:59:43", "2001-1-1T1:00:00", "2001-1-1 1:00:00Z", "2001-1-1", "2001-12-14x21:59:43",
+        "2001-12-14T21:59:43.5+03:00", "2001-12-14T21:59:43.5 +03:00", "2001-12-14T21:59:43+03:00 ",
+        "9999-99-99", "0000-00-00", "2001-12-14T99:99:99", "2001-12-14 21:59:43 -03:00", "2001-12-14T21-59-43",
+        // texts and unicode
+        "Peñarol", "ñ", "１", "٣", "１:３０", "0x１", "−1", "1\xC2\xA0", "caja", "a b", "a: b", "#x", "-x", "x:",
+        "/dev/ttyUSB0", "./tolvek.db", "0.0.0.0", "127.0.0.1", "20123456786", "https://x", "=1", "<1", "~/x",
+        std::string("1\0", 2), std::string("\0", 1), "\n", "\t", " ", "1\t", "\t1", "1\r", "null\r",
+    };
+    const std::size_t tabla = textos.size();
+
+    // Every text up to three characters over an alphabet of the tricky characters.
+    const std::string alfabeto = "0_1:.-+eExbT Z9\t";
+    std::vector<std::string> nivel = {""};
+    for (int largo = 1; largo <= 3; ++largo) {
+        std::vector<std::string> siguiente;
+        for (const std::string& s : nivel) {
+            for (char c : alfabeto) {
+                siguiente.push_back(s + c);
+            }
+        }
+        textos.insert(textos.end(), siguiente.begin(), siguiente.end());
+        nivel = std::move(siguiente);
+    }
+    // Each text of the table with one character changed, removed or added.
+    const std::string cambios = "0159:._-+eTtZ \tx";
+    for (std::size_t t = 0; t < tabla; ++t) {
+        const std::string base = textos[t];
+        for (std::size_t i = 0; i <= base.size(); ++i) {
+            if (i < base.size()) {
+                textos.push_back(base.substr(0, i) + base.substr(i + 1));
+            }
+            for (char c : cambios) {
+                if (i < base.size()) {
+                    textos.push_back(base.substr(0, i) + c + base.substr(i + 1));
+                }
+                textos.push_back(base.substr(0, i) + c + base.substr(i));
+            }
+        }
+    }
+
+    const std::vector<PatronDeReferencia> patrones = patrones_de_referencia();
+    std::vector<std::size_t> aceptados(patrones.size(), 0);
+    int diferencias = 0;
+    for (const std::string& texto : textos) {
+        std::vector<bool> acepta;
+        for (std::size_t i = 0; i < patrones.size(); ++i) {
+            acepta.push_back(std::regex_match(texto, patrones[i].patron));
+            aceptados[i] += acepta.back();
+            if (acepta.back() != patrones[i].reconoce(texto) && ++diferencias <= 20) {
+                ADD_FAILURE() << patrones[i].nombre << " con \"" << texto << "\": el patrón dice " << acepta.back();
+            }
+        }
+        // The resolution keeps the old order of the patterns.
+        const TipoEscalar esperado = acepta[0]                ? TipoEscalar::NULO
+                                     : acepta[1] || acepta[2] ? TipoEscalar::FLAG
+                                     : acepta[4]              ? TipoEscalar::ENTERO
+                                     : acepta[5]              ? TipoEscalar::NUMERO
+                                     : acepta[6]              ? TipoEscalar::FECHA
+                                                              : TipoEscalar::TEXTO;
+        const EscalarYaml r = resolver_escalar_plano(texto);
+        EXPECT_EQ(r.tipo, esperado) << texto;
+        EXPECT_EQ(r.flag, acepta[1]) << texto;
+    }
+    EXPECT_EQ(diferencias, 0);
+    for (std::size_t i = 0; i < patrones.size(); ++i) {
+        EXPECT_GT(aceptados[i], 0U) << patrones[i].nombre;  // the cases reach every pattern
+    }
 }
 
 }  // namespace

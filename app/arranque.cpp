@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
+#include <optional>
 #include <spdlog/spdlog.h>
 
 #include "ui/apariencia.h"
@@ -57,15 +58,29 @@ void fijar_directorio_de_trabajo(const std::filesystem::path& ejecutable) {
     }
 }
 
-void migrar_base(const std::filesystem::path& ruta_db) {
+BaseMigrada abrir_base_migrada(const std::filesystem::path& ruta_db) {
     Migrador migrador("migrations");
     registrar_conversion_codigos_supervisor(migrador, std::make_shared<Argon2PasswordHasher>());
-    auto engine = crear_engine(ruta_db.string());
-    SessionFactory factory(engine);
-    auto ctx = factory.crear();
-    for (const auto& aplicada : migrador.migrar(*ctx)) spdlog::info("Migración aplicada: {}", aplicada);
-    ctx.reset();
-    engine->disponer();
+    BaseMigrada base{crear_engine(ruta_db.string()), nullptr};
+    try {
+        base.contexto = SessionFactory(base.engine).crear();
+        for (const auto& aplicada : migrador.migrar(*base.contexto)) spdlog::info("Migración aplicada: {}", aplicada);
+    } catch (...) {
+        cerrar_base(base);
+        throw;
+    }
+    return base;
+}
+
+void cerrar_base(BaseMigrada& base) {
+    base.contexto.reset();
+    if (base.engine) base.engine->disponer();
+    base.engine.reset();
+}
+
+void migrar_base(const std::filesystem::path& ruta_db) {
+    BaseMigrada base = abrir_base_migrada(ruta_db);
+    cerrar_base(base);
 }
 
 namespace {
@@ -101,6 +116,20 @@ void cargar_traduccion_qt(QApplication& app) {
 }  // namespace
 
 int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
+    // The default migration hands its connection, which has read the schema, to the default
+    // container; a migration or container of a test's own leaves the other one as it is.
+    std::optional<BaseMigrada> migrada;
+    if (!d.migrar) d.migrar = [&migrada](const std::filesystem::path& ruta) { migrada = abrir_base_migrada(ruta); };
+    if (!d.crear_container) {
+        d.crear_container = [&migrada](std::shared_ptr<AppConfig> config, const std::filesystem::path& ruta) {
+            BaseMigrada base;
+            if (migrada) {
+                base = std::move(*migrada);
+                migrada.reset();
+            }
+            return std::make_unique<Container>(std::move(config), ruta, std::move(base));
+        };
+    }
     completar(d);
     if (argc > 0) fijar_directorio_de_trabajo(argv[0]);
 
@@ -154,7 +183,9 @@ int ejecutar_varnel(int argc, char** argv, DependenciasArranque d) {
     std::unique_ptr<Container> container;
     try {
         container = d.crear_container(config, ruta_config);
+        if (migrada) cerrar_base(*migrada);
     } catch (const std::exception& e) {
+        if (migrada) cerrar_base(*migrada);
         spdlog::critical("No se pudo construir la aplicación: {}", e.what());
         d.mostrar_error(TITULO_ERROR_ARRANQUE, QString::fromStdString(e.what()));
         return 1;

@@ -10,6 +10,7 @@
 namespace varnel {
 
 class Container;
+struct BaseMigrada;
 class Pantallas;
 
 // The parts of the start-up that tests replace.
@@ -40,6 +41,11 @@ void fijar_directorio_de_trabajo(const std::filesystem::path& ejecutable);
 
 // The default schema migration: the "migrations" folder with the registered code steps.
 void migrar_base(const std::filesystem::path& ruta_db);
+
+// The same migration, answering the open engine and the connection it ran on.
+BaseMigrada abrir_base_migrada(const std::filesystem::path& ruta_db);
+// Closes what abrir_base_migrada answered (the connection, then the engine).
+void cerrar_base(BaseMigrada& base);
 
 // The whole life of the desktop process; answers its exit code.
 int ejecutar_varnel(int argc, char** argv, DependenciasArranque dependencias = {});

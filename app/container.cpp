@@ -125,10 +125,13 @@
 namespace varnel {
 
 Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path config_path_)
+    : Container(std::move(config_), std::move(config_path_), BaseMigrada{}) {}
+
+Container::Container(std::shared_ptr<AppConfig> config_, std::filesystem::path config_path_, BaseMigrada base)
     : config(std::move(config_)), config_path(std::move(config_path_)) {
-    engine = crear_engine(config->copia(&AppConfig::database).ruta);
+    engine = base.engine ? std::move(base.engine) : crear_engine(config->copia(&AppConfig::database).ruta);
     session_factory = std::make_unique<SessionFactory>(engine);
-    session = session_factory->crear();
+    session = base.contexto ? std::move(base.contexto) : session_factory->crear();
 
     sembrar_roles_y_permisos_por_defecto(*session);
     sembrar_formas_pago_por_defecto(*session);

@@ -106,11 +106,20 @@ class SyncScheduler;
 class UpdateService;
 class TransferenciaStockService;
 
+// A data base file already migrated, with the connection that migrated it: the container takes
+// both over, so the start reads the schema once.
+struct BaseMigrada {
+    std::shared_ptr<Engine> engine;
+    std::unique_ptr<Contexto> contexto;
+};
+
 // The composition root: builds, once, the data base engine and contexts, every repository,
 // device, client and service of the desktop process, and owns them until `cerrar()`.
 class Container {
 public:
     Container(std::shared_ptr<AppConfig> config, std::filesystem::path config_path);
+    // On `base` (opened on the configured data base file) instead of a connection of its own.
+    Container(std::shared_ptr<AppConfig> config, std::filesystem::path config_path, BaseMigrada base);
     ~Container();
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;

@@ -107,6 +107,20 @@ TEST_F(ArranqueTest, UnFalloAlConstruirElContenedorSeMuestraNoSeEscapa) {
     EXPECT_EQ(texto_error, "impresora rota");
 }
 
+TEST_F(ArranqueTest, LaBaseQueMigroSeCierraCuandoElContenedorNoLaToma) {
+    escribir_config("");
+    fs::create_directory_symlink(fs::path(VARNEL_SOURCE_DIR) / "migrations", carpeta / "migrations");
+    DependenciasArranque d;  // the default migration
+    d.crear_container = [](std::shared_ptr<AppConfig>, const fs::path&) -> std::unique_ptr<Container> {
+        throw std::runtime_error("impresora rota");
+    };
+    EXPECT_EQ(ejecutar(std::move(d)), 1);
+    EXPECT_EQ(texto_error, "impresora rota");
+    EXPECT_TRUE(fs::exists(carpeta / "tolvek.db"));
+    // The last connection closed: SQLite removes the log then.
+    EXPECT_FALSE(fs::exists(carpeta / "tolvek.db-wal"));
+}
+
 TEST_F(ArranqueTest, ConfigVaciaEnVariableUsaLaRutaPorDefecto) {
     setenv("VARNEL_CONFIG", "", 1);
     EXPECT_EQ(ruta_configuracion(), fs::path("config/config.yaml"));

@@ -250,7 +250,7 @@ std::string ArcaFalsa::login_cms(const pugi::xml_node& pedido) {
     if (sk_CMS_SignerInfo_num(firmantes) == 1) {
         CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(firmantes, 0), nullptr, nullptr, &digesto, nullptr);
     }
-    const std::unique_ptr<X509_STORE, LiberarOpenssl<X509_STORE, X509_STORE_free>> almacen(ca_.almacen());
+    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> almacen(ca_.almacen(), &X509_STORE_free);
     BioPtr contenido(BIO_new(BIO_s_mem()));
     if (!digesto || OBJ_obj2nid(digesto->algorithm) != NID_sha256 ||
         CMS_verify(cms.get(), nullptr, almacen.get(), nullptr, contenido.get(),

@@ -1,13 +1,5 @@
 #include "infrastructure/arca/arca_wsaa_client.h"
 
-#include <openssl/bio.h>
-#include <openssl/cms.h>
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -85,7 +77,7 @@ std::string leer_clave_pem(const std::string& ruta, const std::optional<Protecci
     if (!contenido) throw std::runtime_error("No se pudo leer la clave privada de ARCA: " + ruta);
     const std::string texto = recortar(*contenido);
     if (ProteccionDatos::es_protegido(texto)) {
-        OPENSSL_cleanse(contenido->data(), contenido->size());
+        openssl_api().openssl_cleanse(contenido->data(), contenido->size());
         std::optional<std::string> claro = proteccion ? proteccion->desproteger(texto) : std::nullopt;
         if (!claro) {
             throw std::runtime_error("La clave privada de ARCA está protegida y no se pudo recuperar en este equipo: " +
@@ -94,7 +86,7 @@ std::string leer_clave_pem(const std::string& ruta, const std::optional<Protecci
         return std::move(*claro);
     }
     if (texto.find("-----BEGIN") == std::string::npos) {
-        OPENSSL_cleanse(contenido->data(), contenido->size());
+        openssl_api().openssl_cleanse(contenido->data(), contenido->size());
         throw std::runtime_error("La clave privada de ARCA no es un archivo PEM: " + ruta);
     }
     return std::move(*contenido);
@@ -108,16 +100,17 @@ int sin_contrasena(char*, int, int, void* pedida) {
 }
 
 ClavePtr leer_clave_rsa(const std::string& pem, const std::string& ruta) {
-    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    const ApiOpenssl& api = openssl_api();
+    BioPtr bio(api.bio_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     bool pedida = false;
-    ClavePtr clave(PEM_read_bio_PrivateKey(bio.get(), nullptr, &sin_contrasena, &pedida));
+    ClavePtr clave(api.pem_read_bio_privatekey(bio.get(), nullptr, &sin_contrasena, &pedida));
     if (pedida) {
         throw ArcaNoDisponibleError(
             "La clave privada de ARCA está protegida con contraseña — todavía no soportado (guardala sin "
             "passphrase).");
     }
     if (!clave) throw std::runtime_error("La clave privada de ARCA no es un PEM válido: " + ruta);
-    if (EVP_PKEY_get_base_id(clave.get()) != EVP_PKEY_RSA) {
+    if (api.evp_pkey_get_base_id(clave.get()) != EVP_PKEY_RSA) {
         throw ArcaNoDisponibleError(
             "La clave privada de ARCA debe ser RSA — es el único tipo que emite el Administrador de "
             "Relaciones de Clave Fiscal.");
@@ -126,8 +119,9 @@ ClavePtr leer_clave_rsa(const std::string& pem, const std::string& ruta) {
 }
 
 X509Ptr leer_certificado(const std::string& pem, const std::string& ruta) {
-    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    const ApiOpenssl& api = openssl_api();
+    BioPtr bio(api.bio_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    X509Ptr cert(api.pem_read_bio_x509(bio.get(), nullptr, nullptr, nullptr));
     if (!cert) throw std::runtime_error("El certificado de ARCA no es un PEM X.509 válido: " + ruta);
     return cert;
 }
@@ -135,18 +129,19 @@ X509Ptr leer_certificado(const std::string& pem, const std::string& ruta) {
 // CMS SignedData over the bytes, content attached, SHA-256, no text canonicalisation; DER.
 std::string firmar_cms(const std::string& datos, X509* cert, EVP_PKEY* clave) {
     const int opciones = CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP;
-    BioPtr entrada(BIO_new_mem_buf(datos.data(), static_cast<int>(datos.size())));
-    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, opciones));
-    if (!cms || !CMS_add1_signer(cms.get(), cert, clave, EVP_sha256(), opciones) ||
-        CMS_final(cms.get(), entrada.get(), nullptr, CMS_BINARY) != 1) {
+    const ApiOpenssl& api = openssl_api();
+    BioPtr entrada(api.bio_new_mem_buf(datos.data(), static_cast<int>(datos.size())));
+    CmsPtr cms(api.cms_sign(nullptr, nullptr, nullptr, nullptr, opciones));
+    if (!cms || !api.cms_add1_signer(cms.get(), cert, clave, api.evp_sha256(), opciones) ||
+        api.cms_final(cms.get(), entrada.get(), nullptr, CMS_BINARY) != 1) {
         throw std::runtime_error("No se pudo firmar el pedido de acceso a ARCA");
     }
-    BioPtr salida(BIO_new(BIO_s_mem()));
-    if (i2d_CMS_bio(salida.get(), cms.get()) != 1) {
+    BioPtr salida(api.bio_new(api.bio_s_mem()));
+    if (api.i2d_cms_bio(salida.get(), cms.get()) != 1) {
         throw std::runtime_error("No se pudo codificar la firma del pedido de acceso a ARCA");
     }
     char* bytes = nullptr;
-    const long largo = BIO_get_mem_data(salida.get(), &bytes);
+    const long largo = api.bio_get_mem_data(salida.get(), &bytes);
     return std::string(bytes, static_cast<size_t>(largo));
 }
 
@@ -209,7 +204,7 @@ std::optional<TicketAcceso> leer_cache(const std::filesystem::path& archivo, con
                                   *expiracion};
         }
     }
-    OPENSSL_cleanse(claro.data(), claro.size());
+    openssl_api().openssl_cleanse(claro.data(), claro.size());
     return ticket;
 }
 
@@ -218,7 +213,7 @@ void escribir_cache(const std::filesystem::path& archivo, const std::string& cla
                     const TicketAcceso& ticket) {
     std::string claro = ticket.token + "\n" + ticket.sign + "\n" + a_iso8601(ticket.expiracion);
     const std::string token = Fernet(clave_fernet).cifrar(claro);
-    OPENSSL_cleanse(claro.data(), claro.size());
+    openssl_api().openssl_cleanse(claro.data(), claro.size());
     std::filesystem::create_directories(archivo.parent_path());
     std::string plantilla = (archivo.parent_path() / ".arca_ta-XXXXXX").string();
     const int fd = ::mkstemp(plantilla.data());
@@ -300,8 +295,8 @@ TicketAcceso ArcaWsaaClient::obtener_ticket(const std::string& servicio) const {
         std::string& a;
         std::string& b;
         ~Limpieza() {
-            OPENSSL_cleanse(a.data(), a.size());
-            OPENSSL_cleanse(b.data(), b.size());
+            openssl_api().openssl_cleanse(a.data(), a.size());
+            openssl_api().openssl_cleanse(b.data(), b.size());
         }
     } limpieza{clave_pem, digesto};
 
@@ -340,8 +335,8 @@ TicketAcceso ArcaWsaaClient::iniciar_sesion(const FacturacionConfig& config, con
     if (!certificado_pem) throw std::runtime_error("No se pudo leer el certificado de ARCA: " + config.certificado_path);
     const X509Ptr certificado = leer_certificado(*certificado_pem, config.certificado_path);
     const ClavePtr clave = leer_clave_rsa(clave_pem, config.clave_privada_path);
-    if (X509_check_private_key(certificado.get(), clave.get()) != 1) {
-        ERR_clear_error();
+    if (openssl_api().x509_check_private_key(certificado.get(), clave.get()) != 1) {
+        openssl_api().err_clear_error();
         throw std::runtime_error("La clave privada de ARCA no corresponde al certificado: " + config.clave_privada_path);
     }
     const std::string cms = base64(firmar_cms(pedido, certificado.get(), clave.get()));

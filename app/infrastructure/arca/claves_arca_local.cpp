@@ -1,7 +1,5 @@
 #include "infrastructure/arca/claves_arca_local.h"
 
-#include <openssl/crypto.h>
-
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "infrastructure/archivos/escritura_atomica.h"
 #include "infrastructure/arca/arca_wsaa_client.h"
 #include "infrastructure/arca/solicitud_certificado.h"
+#include "infrastructure/security/api_openssl.h"
 
 namespace varnel {
 
@@ -20,7 +19,7 @@ namespace {
 // Wipes a secret's text when it goes out of scope, whatever happens.
 struct Borrado {
     std::string& texto;
-    ~Borrado() { OPENSSL_cleanse(texto.data(), texto.size()); }
+    ~Borrado() { openssl_api().openssl_cleanse(texto.data(), texto.size()); }
 };
 
 }  // namespace

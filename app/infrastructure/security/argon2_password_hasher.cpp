@@ -1,19 +1,19 @@
 #include "infrastructure/security/argon2_password_hasher.h"
 
-#include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "infrastructure/security/api_argon2.h"
+#include "infrastructure/security/api_openssl.h"
 
 namespace varnel {
 
 std::string hashear_password(std::string_view password_plano, const ParametrosArgon2& p) {
     const ApiArgon2& argon2 = argon2_api();
     std::vector<unsigned char> sal(p.largo_sal);
-    if (RAND_bytes(sal.data(), static_cast<int>(sal.size())) != 1)
+    if (openssl_api().rand_bytes(sal.data(), static_cast<int>(sal.size())) != 1)
         throw std::runtime_error("No se pudo generar la sal del hash");
     std::string codificado(argon2.encodedlen(p.iteraciones, p.memoria_kib, p.paralelismo, p.largo_sal,
                                              p.largo_hash, Argon2_id),

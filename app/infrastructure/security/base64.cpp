@@ -1,16 +1,16 @@
 #include "infrastructure/security/base64.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+
+#include "infrastructure/security/api_openssl.h"
 
 namespace varnel {
 
 std::string base64(std::string_view datos) {
     std::string salida(4 * ((datos.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(salida.data()),
-                                  reinterpret_cast<const unsigned char*>(datos.data()),
-                                  static_cast<int>(datos.size()));
+    const int n = openssl_api().evp_encode_block(reinterpret_cast<unsigned char*>(salida.data()),
+                                                 reinterpret_cast<const unsigned char*>(datos.data()),
+                                                 static_cast<int>(datos.size()));
     salida.resize(static_cast<size_t>(n));
     return salida;
 }
@@ -31,9 +31,9 @@ std::optional<std::string> de_base64(std::string_view texto) {
         }
     }
     std::string salida(texto.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(salida.data()),
-                                  reinterpret_cast<const unsigned char*>(texto.data()),
-                                  static_cast<int>(texto.size()));
+    const int n = openssl_api().evp_decode_block(reinterpret_cast<unsigned char*>(salida.data()),
+                                                 reinterpret_cast<const unsigned char*>(texto.data()),
+                                                 static_cast<int>(texto.size()));
     if (n < 0 || static_cast<size_t>(n) < relleno) {
         return std::nullopt;
     }

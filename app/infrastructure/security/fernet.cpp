@@ -1,10 +1,6 @@
 #include "infrastructure/security/fernet.h"
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <condition_variable>
@@ -18,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "infrastructure/security/api_openssl.h"
 #include "infrastructure/security/base64.h"
 
 namespace varnel {
@@ -30,34 +27,36 @@ constexpr size_t LARGO_HMAC = 32;
 constexpr size_t CABECERA = 1 + 8 + LARGO_IV;
 
 void borrar(std::string& s) {
-    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    if (!s.empty()) openssl_api().openssl_cleanse(s.data(), s.size());
 }
 
 std::string hmac_sha256(std::string_view clave, std::string_view datos) {
     unsigned char salida[EVP_MAX_MD_SIZE];
     unsigned int largo = 0;
-    if (!HMAC(EVP_sha256(), clave.data(), static_cast<int>(clave.size()),
-              reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), salida, &largo)) {
+    const ApiOpenssl& api = openssl_api();
+    if (!api.hmac(api.evp_sha256(), clave.data(), static_cast<int>(clave.size()),
+                  reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), salida, &largo)) {
         throw std::runtime_error("No se pudo calcular el HMAC");
     }
     return std::string(reinterpret_cast<const char*>(salida), largo);
 }
 
-using Contexto = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using Contexto = std::unique_ptr<EVP_CIPHER_CTX, decltype(ApiOpenssl::evp_cipher_ctx_free)>;
 
 std::string aes_cbc(bool cifrar, std::string_view clave, std::string_view iv, std::string_view datos) {
-    Contexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const ApiOpenssl& api = openssl_api();
+    Contexto ctx(api.evp_cipher_ctx_new(), api.evp_cipher_ctx_free);
     std::string salida(datos.size() + 16, '\0');
     int n = 0;
     int fin = 0;
     const auto* k = reinterpret_cast<const unsigned char*>(clave.data());
     const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
     auto* destino = reinterpret_cast<unsigned char*>(salida.data());
-    const bool ok =
-        ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, cifrar ? 1 : 0) == 1 &&
-        EVP_CipherUpdate(ctx.get(), destino, &n, reinterpret_cast<const unsigned char*>(datos.data()),
-                         static_cast<int>(datos.size())) == 1 &&
-        EVP_CipherFinal_ex(ctx.get(), destino + n, &fin) == 1;
+    const bool ok = ctx &&
+                    api.evp_cipher_init_ex(ctx.get(), api.evp_aes_128_cbc(), nullptr, k, v, cifrar ? 1 : 0) == 1 &&
+                    api.evp_cipher_update(ctx.get(), destino, &n, reinterpret_cast<const unsigned char*>(datos.data()),
+                                          static_cast<int>(datos.size())) == 1 &&
+                    api.evp_cipher_final_ex(ctx.get(), destino + n, &fin) == 1;
     if (!ok) {
         borrar(salida);
         if (cifrar) throw std::runtime_error("No se pudo cifrar");
@@ -202,31 +201,35 @@ void tuberia(const std::function<void(const Emitir&)>& fuente, std::vector<Etapa
 class HmacIncremental {
 public:
     explicit HmacIncremental(std::string_view clave)
-        : mac_(EVP_MAC_fetch(nullptr, "HMAC", nullptr), &EVP_MAC_free), ctx_(nullptr, &EVP_MAC_CTX_free) {
-        if (mac_) ctx_.reset(EVP_MAC_CTX_new(mac_.get()));
+        : mac_(openssl_api().evp_mac_fetch(nullptr, "HMAC", nullptr), openssl_api().evp_mac_free),
+          ctx_(nullptr, openssl_api().evp_mac_ctx_free) {
+        const ApiOpenssl& api = openssl_api();
+        if (mac_) ctx_.reset(api.evp_mac_ctx_new(mac_.get()));
         char digesto[] = "SHA256";
-        const OSSL_PARAM parametros[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digesto, 0),
-                                         OSSL_PARAM_construct_end()};
-        if (!ctx_ || EVP_MAC_init(ctx_.get(), reinterpret_cast<const unsigned char*>(clave.data()), clave.size(),
-                                  parametros) != 1)
+        const OSSL_PARAM parametros[] = {api.ossl_param_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digesto, 0),
+                                         api.ossl_param_construct_end()};
+        if (!ctx_ || api.evp_mac_init(ctx_.get(), reinterpret_cast<const unsigned char*>(clave.data()), clave.size(),
+                                      parametros) != 1)
             throw std::runtime_error("No se pudo calcular el HMAC");
     }
     void actualizar(std::string_view datos) {
-        if (EVP_MAC_update(ctx_.get(), reinterpret_cast<const unsigned char*>(datos.data()), datos.size()) != 1)
+        if (openssl_api().evp_mac_update(ctx_.get(), reinterpret_cast<const unsigned char*>(datos.data()),
+                                         datos.size()) != 1)
             throw std::runtime_error("No se pudo calcular el HMAC");
     }
     std::string terminar() {
         std::string salida(LARGO_HMAC, '\0');
         size_t largo = 0;
-        if (EVP_MAC_final(ctx_.get(), reinterpret_cast<unsigned char*>(salida.data()), &largo, salida.size()) != 1 ||
+        if (openssl_api().evp_mac_final(ctx_.get(), reinterpret_cast<unsigned char*>(salida.data()), &largo,
+                                        salida.size()) != 1 ||
             largo != LARGO_HMAC)
             throw std::runtime_error("No se pudo calcular el HMAC");
         return salida;
     }
 
 private:
-    std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac_;
-    std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx_;
+    std::unique_ptr<EVP_MAC, decltype(ApiOpenssl::evp_mac_free)> mac_;
+    std::unique_ptr<EVP_MAC_CTX, decltype(ApiOpenssl::evp_mac_ctx_free)> ctx_;
 };
 
 // URL-safe Base64 with padding, fed in pieces of any size.
@@ -259,8 +262,9 @@ private:
     static std::string codificar(std::string_view datos) {
         if (datos.empty()) return {};
         std::string texto(4 * ((datos.size() + 2) / 3) + 1, '\0');
-        const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(texto.data()),
-                                      reinterpret_cast<const unsigned char*>(datos.data()), static_cast<int>(datos.size()));
+        const int n = openssl_api().evp_encode_block(reinterpret_cast<unsigned char*>(texto.data()),
+                                                     reinterpret_cast<const unsigned char*>(datos.data()),
+                                                     static_cast<int>(datos.size()));
         texto.resize(static_cast<size_t>(n));
         for (char& c : texto) {
             if (c == '+') c = '-';
@@ -348,7 +352,7 @@ private:
 
 std::string iv_al_azar() {
     std::string iv(LARGO_IV, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), static_cast<int>(LARGO_IV)) != 1) {
+    if (openssl_api().rand_bytes(reinterpret_cast<unsigned char*>(iv.data()), static_cast<int>(LARGO_IV)) != 1) {
         throw std::runtime_error("No hay fuente de azar disponible");
     }
     return iv;
@@ -391,7 +395,7 @@ Fernet& Fernet::operator=(const Fernet&) = default;
 
 std::string Fernet::generar_clave() {
     std::string bytes(32, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), 32) != 1) {
+    if (openssl_api().rand_bytes(reinterpret_cast<unsigned char*>(bytes.data()), 32) != 1) {
         throw std::runtime_error("No hay fuente de azar disponible");
     }
     std::string clave = base64_url(bytes);
@@ -429,7 +433,7 @@ std::string Fernet::descifrar(std::string_view token) const {
     const std::string_view todo(*bytes);
     const auto firmado = todo.substr(0, todo.size() - LARGO_HMAC);
     const std::string esperado = hmac_sha256(firma_, firmado);
-    if (CRYPTO_memcmp(esperado.data(), todo.data() + firmado.size(), LARGO_HMAC) != 0) {
+    if (openssl_api().crypto_memcmp(esperado.data(), todo.data() + firmado.size(), LARGO_HMAC) != 0) {
         throw TokenFernetInvalido("El token no verifica con esta clave");
     }
     return aes_cbc(false, cifrado_, todo.substr(9, LARGO_IV), firmado.substr(CABECERA));
@@ -460,10 +464,11 @@ void Fernet::cifrar_flujo(const LectorFlujo& leer, const EscritorFlujo& escribir
     tuberia(
         [&](const Emitir& emitir) {
             emitir(cabecera(momento, iv));
-            Contexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-            if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                                           reinterpret_cast<const unsigned char*>(cifrado_.data()),
-                                           reinterpret_cast<const unsigned char*>(iv.data())) != 1)
+            const ApiOpenssl& api = openssl_api();
+            Contexto ctx(api.evp_cipher_ctx_new(), api.evp_cipher_ctx_free);
+            if (!ctx || api.evp_encrypt_init_ex(ctx.get(), api.evp_aes_128_cbc(), nullptr,
+                                                reinterpret_cast<const unsigned char*>(cifrado_.data()),
+                                                reinterpret_cast<const unsigned char*>(iv.data())) != 1)
                 throw std::runtime_error("No se pudo cifrar");
             std::string entrada(TROZO, '\0');
             for (;;) {
@@ -472,15 +477,16 @@ void Fernet::cifrar_flujo(const LectorFlujo& leer, const EscritorFlujo& escribir
                 if (n > entrada.size()) throw std::logic_error("El lector devolvió más bytes que los pedidos");
                 std::string salida(n + 16, '\0');
                 int largo = 0;
-                if (EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(salida.data()), &largo,
-                                      reinterpret_cast<const unsigned char*>(entrada.data()), static_cast<int>(n)) != 1)
+                if (api.evp_encrypt_update(ctx.get(), reinterpret_cast<unsigned char*>(salida.data()), &largo,
+                                           reinterpret_cast<const unsigned char*>(entrada.data()),
+                                           static_cast<int>(n)) != 1)
                     throw std::runtime_error("No se pudo cifrar");
                 salida.resize(static_cast<size_t>(largo));
                 if (!salida.empty()) emitir(std::move(salida));
             }
             std::string ultimo(16, '\0');
             int largo = 0;
-            if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(ultimo.data()), &largo) != 1)
+            if (api.evp_encrypt_final_ex(ctx.get(), reinterpret_cast<unsigned char*>(ultimo.data()), &largo) != 1)
                 throw std::runtime_error("No se pudo cifrar");
             ultimo.resize(static_cast<size_t>(largo));
             emitir(std::move(ultimo));
@@ -494,7 +500,8 @@ void Fernet::descifrar_flujo(const LectorFlujo& leer, const EscritorFlujo& escri
     uint64_t total = 0;     // bytes of the token seen by the signature stage
     std::string etiqueta;   // the last LARGO_HMAC bytes seen: the signature, at the end
     std::string cabecera_leida;
-    Contexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const ApiOpenssl& api = openssl_api();
+    Contexto ctx(api.evp_cipher_ctx_new(), api.evp_cipher_ctx_free);
     if (!ctx) throw std::runtime_error("No se pudo descifrar");
     std::vector<Etapa> etapas{
         {[&](std::string& texto, const Emitir& emitir) {
@@ -533,7 +540,7 @@ void Fernet::descifrar_flujo(const LectorFlujo& leer, const EscritorFlujo& escri
              if (total < CABECERA + 16 + LARGO_HMAC || (total - CABECERA - LARGO_HMAC) % 16 != 0)
                  throw TokenFernetInvalido("El token está incompleto", FalloFernet::INCOMPLETO);
              const std::string esperada = firma.terminar();
-             if (CRYPTO_memcmp(esperada.data(), etiqueta.data(), LARGO_HMAC) != 0)
+             if (api.crypto_memcmp(esperada.data(), etiqueta.data(), LARGO_HMAC) != 0)
                  throw TokenFernetInvalido("El token no verifica con esta clave", FalloFernet::FIRMA);
          }},
         {[&](std::string& bytes, const Emitir& emitir) {
@@ -543,17 +550,17 @@ void Fernet::descifrar_flujo(const LectorFlujo& leer, const EscritorFlujo& escri
                  cabecera_leida.append(datos.substr(0, faltan));
                  datos.remove_prefix(faltan);
                  if (cabecera_leida.size() < CABECERA) return;
-                 if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                                        reinterpret_cast<const unsigned char*>(cifrado_.data()),
-                                        reinterpret_cast<const unsigned char*>(cabecera_leida.data() + 9)) != 1)
+                 if (api.evp_decrypt_init_ex(ctx.get(), api.evp_aes_128_cbc(), nullptr,
+                                             reinterpret_cast<const unsigned char*>(cifrado_.data()),
+                                             reinterpret_cast<const unsigned char*>(cabecera_leida.data() + 9)) != 1)
                      throw std::runtime_error("No se pudo descifrar");
              }
              if (datos.empty()) return;
              std::string claro(datos.size() + 16, '\0');
              int largo = 0;
-             if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()), &largo,
-                                   reinterpret_cast<const unsigned char*>(datos.data()),
-                                   static_cast<int>(datos.size())) != 1)
+             if (api.evp_decrypt_update(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()), &largo,
+                                        reinterpret_cast<const unsigned char*>(datos.data()),
+                                        static_cast<int>(datos.size())) != 1)
                  throw TokenFernetInvalido("El token no se pudo descifrar");
              claro.resize(static_cast<size_t>(largo));
              if (!claro.empty()) emitir(std::move(claro));
@@ -561,7 +568,7 @@ void Fernet::descifrar_flujo(const LectorFlujo& leer, const EscritorFlujo& escri
          [&](const Emitir& emitir) {
              std::string ultimo(16, '\0');
              int largo = 0;
-             if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(ultimo.data()), &largo) != 1)
+             if (api.evp_decrypt_final_ex(ctx.get(), reinterpret_cast<unsigned char*>(ultimo.data()), &largo) != 1)
                  throw TokenFernetInvalido("El token no se pudo descifrar");
              ultimo.resize(static_cast<size_t>(largo));
              if (!ultimo.empty()) emitir(std::move(ultimo));

@@ -1,15 +1,15 @@
 #include "infrastructure/security/generador_uuid.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <stdexcept>
+
+#include "infrastructure/security/api_openssl.h"
 
 namespace varnel {
 
 std::string GeneradorUuid::uuid_v4() {
     std::array<unsigned char, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+    if (openssl_api().rand_bytes(b.data(), static_cast<int>(b.size())) != 1) {
         throw std::runtime_error("No se pudo obtener azar para un identificador");
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4

@@ -12,10 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
+#include "infrastructure/security/api_openssl.h"
 #include "infrastructure/security/base64.h"
 #include "log/log.h"
 
@@ -37,9 +34,17 @@ std::string nombre_alcance(AlcanceProteccion alcance) {
 std::string aad(AlcanceProteccion alcance) { return "varnel:" + nombre_alcance(alcance); }
 
 struct Cifrador {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ~Cifrador() { EVP_CIPHER_CTX_free(ctx); }
+    const ApiOpenssl& api = openssl_api();
+    EVP_CIPHER_CTX* ctx = api.evp_cipher_ctx_new();
+    ~Cifrador() { api.evp_cipher_ctx_free(ctx); }
 };
+
+// Zeroes key bytes through a volatile pointer, so the stores are not dropped. Reading the key,
+// which the log-in does on every start, needs nothing of the crypto library.
+void borrar(void* datos, size_t largo) {
+    auto* p = static_cast<volatile unsigned char*>(datos);
+    while (largo-- > 0) *p++ = 0;
+}
 
 std::optional<Clave> leer_clave(const std::filesystem::path& archivo, bool avisar_si_falta) {
     const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
@@ -68,12 +73,12 @@ std::optional<Clave> leer_clave(const std::filesystem::path& archivo, bool avisa
     }
     ::close(fd);
     if (leidos != LARGO_CLAVE) {
-        OPENSSL_cleanse(buffer.data(), buffer.size());
+        borrar(buffer.data(), buffer.size());
         log_warning("La clave de protección {} está dañada; no se usa.", archivo.string());
         return std::nullopt;
     }
     std::memcpy(clave.data(), buffer.data(), LARGO_CLAVE);
-    OPENSSL_cleanse(buffer.data(), buffer.size());
+    borrar(buffer.data(), buffer.size());
     return clave;
 }
 
@@ -88,18 +93,19 @@ void crear_clave(const std::filesystem::path& archivo, AlcanceProteccion alcance
         }
     }
     Clave clave{};
-    if (RAND_bytes(clave.data(), static_cast<int>(clave.size())) != 1) {
+    const ApiOpenssl& api = openssl_api();
+    if (api.rand_bytes(clave.data(), static_cast<int>(clave.size())) != 1) {
         throw std::runtime_error("no hay fuente de azar disponible");
     }
     std::string plantilla = (carpeta / ".clave-XXXXXX").string();
     const int fd = ::mkstemp(plantilla.data());  // mode 0600
     if (fd < 0) {
-        OPENSSL_cleanse(clave.data(), clave.size());
+        api.openssl_cleanse(clave.data(), clave.size());
         throw std::runtime_error(std::strerror(errno));
     }
     const bool escrito = ::write(fd, clave.data(), clave.size()) == static_cast<ssize_t>(clave.size()) &&
                          ::fsync(fd) == 0;
-    OPENSSL_cleanse(clave.data(), clave.size());
+    api.openssl_cleanse(clave.data(), clave.size());
     const int error_escritura = errno;
     ::close(fd);
     if (!escrito) {
@@ -124,7 +130,7 @@ struct ProteccionDatos::Estado {
 
     ~Estado() {
         if (clave) {
-            OPENSSL_cleanse(clave->data(), clave->size());
+            borrar(clave->data(), clave->size());
         }
     }
 
@@ -142,7 +148,12 @@ struct ProteccionDatos::Estado {
                 return nullptr;
             }
         }
-        clave = leer_clave(archivo, crear);
+        try {
+            clave = leer_clave(archivo, crear);
+        } catch (const std::exception& e) {
+            log_warning("No se pudo leer la clave de protección {}: {}", archivo.string(), e.what());
+            return nullptr;
+        }
         return clave ? &*clave : nullptr;
     }
 };
@@ -192,7 +203,7 @@ std::string ProteccionDatos::proteger(std::string_view claro) const {
                                  estado_->archivo.string() + ").");
     }
     std::vector<unsigned char> salida(LARGO_NONCE + claro.size() + LARGO_TAG);
-    if (RAND_bytes(salida.data(), static_cast<int>(LARGO_NONCE)) != 1) {
+    if (openssl_api().rand_bytes(salida.data(), static_cast<int>(LARGO_NONCE)) != 1) {
         throw std::runtime_error("La protección de datos no está disponible: no hay fuente de azar.");
     }
     const std::string datos_extra = aad(estado_->alcance);
@@ -200,14 +211,15 @@ std::string ProteccionDatos::proteger(std::string_view claro) const {
     int n = 0;
     unsigned char* cifrado = salida.data() + LARGO_NONCE;
     const bool ok =
-        c.ctx && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, clave->data(), salida.data()) == 1 &&
-        EVP_EncryptUpdate(c.ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(datos_extra.data()),
-                          static_cast<int>(datos_extra.size())) == 1 &&
-        EVP_EncryptUpdate(c.ctx, cifrado, &n, reinterpret_cast<const unsigned char*>(claro.data()),
-                          static_cast<int>(claro.size())) == 1 &&
-        EVP_EncryptFinal_ex(c.ctx, cifrado + n, &n) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(LARGO_TAG),
-                            cifrado + claro.size()) == 1;
+        c.ctx &&
+        c.api.evp_encrypt_init_ex(c.ctx, c.api.evp_aes_256_gcm(), nullptr, clave->data(), salida.data()) == 1 &&
+        c.api.evp_encrypt_update(c.ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(datos_extra.data()),
+                                 static_cast<int>(datos_extra.size())) == 1 &&
+        c.api.evp_encrypt_update(c.ctx, cifrado, &n, reinterpret_cast<const unsigned char*>(claro.data()),
+                                 static_cast<int>(claro.size())) == 1 &&
+        c.api.evp_encrypt_final_ex(c.ctx, cifrado + n, &n) == 1 &&
+        c.api.evp_cipher_ctx_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(LARGO_TAG), cifrado + claro.size()) ==
+            1;
     if (!ok) {
         throw std::runtime_error("No se pudo proteger el dato.");
     }
@@ -223,6 +235,11 @@ std::optional<std::string> ProteccionDatos::desproteger(std::string_view protegi
     };
     if (!es_protegido(protegido)) {
         return fallar("no tiene el formato de un dato protegido");
+    }
+    try {
+        openssl_api();
+    } catch (const std::exception& e) {
+        return fallar(e.what());
     }
     const auto datos = de_base64(protegido.substr(PREFIJO.size()));
     if (!datos || datos->size() < LARGO_NONCE + LARGO_TAG) {
@@ -241,14 +258,14 @@ std::optional<std::string> ProteccionDatos::desproteger(std::string_view protegi
     int n = 0;
     auto* destino = reinterpret_cast<unsigned char*>(claro.data());
     const bool ok =
-        c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, clave->data(), bytes) == 1 &&
-        EVP_DecryptUpdate(c.ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(datos_extra.data()),
-                          static_cast<int>(datos_extra.size())) == 1 &&
-        EVP_DecryptUpdate(c.ctx, destino, &n, bytes + LARGO_NONCE, static_cast<int>(largo)) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(LARGO_TAG), tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(c.ctx, destino + n, &n) == 1;
+        c.ctx && c.api.evp_decrypt_init_ex(c.ctx, c.api.evp_aes_256_gcm(), nullptr, clave->data(), bytes) == 1 &&
+        c.api.evp_decrypt_update(c.ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(datos_extra.data()),
+                                 static_cast<int>(datos_extra.size())) == 1 &&
+        c.api.evp_decrypt_update(c.ctx, destino, &n, bytes + LARGO_NONCE, static_cast<int>(largo)) == 1 &&
+        c.api.evp_cipher_ctx_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(LARGO_TAG), tag.data()) == 1 &&
+        c.api.evp_decrypt_final_ex(c.ctx, destino + n, &n) == 1;
     if (!ok) {
-        OPENSSL_cleanse(claro.data(), claro.size());
+        c.api.openssl_cleanse(claro.data(), claro.size());
         return fallar("no se descifra con la clave de este equipo");
     }
     return claro;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -58,14 +59,16 @@ void nombrar_hilo(const std::string& nombre) {
 
 class Sesion;
 
-struct ServidorHttp::Impl : std::enable_shared_from_this<ServidorHttp::Impl> {
+// Owns the io_context and so, through the handlers waiting in it, every connection. Handlers
+// refer to it by plain reference: they run only on its threads, which hold it, and those left
+// unrun when it goes are destroyed with the io_context, before the members they use. Nothing
+// they own refers back to it, so no cycle keeps it alive.
+struct ServidorHttp::Impl {
     Impl(Manejador m, OpcionesServidorHttp o) : manejador(std::move(m)), opciones(std::move(o)) {}
 
+    // Declared before the io_context: a connection destroyed with it still leaves the list.
     Manejador manejador;
     OpcionesServidorHttp opciones;
-    net::io_context ioc;
-    tcp::acceptor acceptor{ioc};
-    net::steady_timer reintento{ioc};
     int puerto = 0;
     std::atomic<bool> parando{false};
     bool arrancado = false;
@@ -77,6 +80,15 @@ struct ServidorHttp::Impl : std::enable_shared_from_this<ServidorHttp::Impl> {
     std::mutex mutex_fin;
     std::condition_variable fin;
     unsigned hilos_vivos = 0;
+
+    net::io_context ioc;
+    // Keeps the threads running, even with no connection left, until `detener` has handed every
+    // connection its close: an io_context that runs out of work stops for good, and what is
+    // posted to it afterwards never runs.
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> trabajo;
+    // The acceptor and its retry timer live on one strand, where `detener` closes them too.
+    tcp::acceptor acceptor{net::make_strand(ioc)};
+    net::steady_timer reintento{acceptor.get_executor()};
 
     void aceptar();
     void cerrar_inactivas();
@@ -93,22 +105,21 @@ struct ServidorHttp::Impl : std::enable_shared_from_this<ServidorHttp::Impl> {
 // Everything of a connection runs on its own strand.
 class Sesion : public std::enable_shared_from_this<Sesion> {
 public:
-    Sesion(tcp::socket&& socket, std::shared_ptr<ServidorHttp::Impl> servidor)
-        : stream_(std::move(socket)), servidor_(std::move(servidor)) {
+    Sesion(tcp::socket&& socket, ServidorHttp::Impl& servidor) : stream_(std::move(socket)), servidor_(servidor) {
         beast::error_code ec;
         const auto remoto = stream_.socket().remote_endpoint(ec);
         if (!ec) direccion_ = remoto.address().to_string();
     }
 
     ~Sesion() {
-        std::lock_guard lock(servidor_->mutex_sesiones);
-        servidor_->sesiones.erase(this);
+        std::lock_guard lock(servidor_.mutex_sesiones);
+        servidor_.sesiones.erase(this);
     }
 
     void iniciar() {
         {
-            std::lock_guard lock(servidor_->mutex_sesiones);
-            servidor_->sesiones.emplace(this, weak_from_this());
+            std::lock_guard lock(servidor_.mutex_sesiones);
+            servidor_.sesiones.emplace(this, weak_from_this());
         }
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->leer(); });
     }
@@ -122,12 +133,12 @@ public:
 
 private:
     void leer() {
-        if (servidor_->parando) return cerrar();
+        if (servidor_.parando) return cerrar();
         ocupada_ = false;
         parser_.emplace();
-        parser_->body_limit(servidor_->opciones.limite_cuerpo);
-        parser_->header_limit(static_cast<std::uint32_t>(servidor_->opciones.limite_cabeceras));
-        stream_.expires_after(servidor_->opciones.inactividad);
+        parser_->body_limit(servidor_.opciones.limite_cuerpo);
+        parser_->header_limit(static_cast<std::uint32_t>(servidor_.opciones.limite_cabeceras));
+        stream_.expires_after(servidor_.opciones.inactividad);
         http::async_read_header(stream_, buffer_, *parser_,
                                 beast::bind_front_handler(&Sesion::al_leer_cabecera, shared_from_this()));
     }
@@ -152,12 +163,12 @@ private:
     }
 
     void al_fallar(beast::error_code ec) {
-        if (ec == http::error::body_limit) return responder(servidor_->rechazo(413), false, true);
-        if (ec == http::error::header_limit) return responder(servidor_->rechazo(431), false, true);
+        if (ec == http::error::body_limit) return responder(servidor_.rechazo(413), false, true);
+        if (ec == http::error::header_limit) return responder(servidor_.rechazo(431), false, true);
         // A request that is not HTTP gets its 400; a connection that broke or went quiet is closed.
         if (ec.category() == http::make_error_code(http::error::bad_version).category() &&
             ec != http::error::end_of_stream && ec != http::error::partial_message) {
-            return responder(servidor_->rechazo(400), false, true);
+            return responder(servidor_.rechazo(400), false, true);
         }
         cerrar();
     }
@@ -179,7 +190,7 @@ private:
         const bool seguir = req.keep_alive();
         RespuestaApi respuesta;
         try {
-            respuesta = servidor_->manejador(solicitud);
+            respuesta = servidor_.manejador(solicitud);
         } catch (const std::exception& e) {
             log_excepcion(e, "Falló el manejador de {} {}", solicitud.metodo, solicitud.objetivo);
             respuesta = RespuestaApi{.estado = 500, .tipo_contenido = "text/plain", .cuerpo = {}, .cabeceras = {}};
@@ -196,9 +207,9 @@ private:
         res->set(http::field::content_type, r.tipo_contenido);
         for (const auto& [nombre, valor] : r.cabeceras) res->set(nombre, valor);
         res->body() = std::move(r.cuerpo);
-        res->keep_alive(seguir && !descartar && !servidor_->parando);
+        res->keep_alive(seguir && !descartar && !servidor_.parando);
         res->prepare_payload();
-        stream_.expires_after(servidor_->opciones.inactividad);
+        stream_.expires_after(servidor_.opciones.inactividad);
         http::async_write(stream_, *res, [self = shared_from_this(), res, descartar](beast::error_code ec, std::size_t) {
             if (ec) return self->cerrar();
             if (descartar) return self->descartar_resto();
@@ -238,7 +249,7 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::shared_ptr<ServidorHttp::Impl> servidor_;
+    ServidorHttp::Impl& servidor_;
     std::string direccion_;
     bool ocupada_ = false;
     std::array<char, 4096> descarte_{};
@@ -246,21 +257,21 @@ private:
 };
 
 void ServidorHttp::Impl::aceptar() {
-    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (self->parando || !self->acceptor.is_open()) return;
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (parando || !acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors, for example: try again shortly instead of spinning.
             log_warning("El servidor HTTP no pudo aceptar una conexión: {}", ec.message());
-            self->reintento.expires_after(std::chrono::milliseconds(100));
-            self->reintento.async_wait([self](beast::error_code e) {
-                if (!e) self->aceptar();
+            reintento.expires_after(std::chrono::milliseconds(100));
+            reintento.async_wait([this](beast::error_code e) {
+                if (!e) aceptar();
             });
             return;
         }
         beast::error_code ignorado;
         socket.set_option(tcp::no_delay(true), ignorado);
-        std::make_shared<Sesion>(std::move(socket), self)->iniciar();
-        self->aceptar();
+        std::make_shared<Sesion>(std::move(socket), *this)->iniciar();
+        aceptar();
     });
 }
 
@@ -309,6 +320,7 @@ void ServidorHttp::arrancar() {
     s.arrancado = true;
     unsigned n = s.opciones.hilos;
     if (n == 0) n = std::max(4u, std::thread::hardware_concurrency());
+    s.trabajo.emplace(s.ioc.get_executor());
     s.aceptar();
     s.hilos_vivos = n;
     for (unsigned i = 0; i < n; ++i) {
@@ -340,12 +352,14 @@ bool ServidorHttp::detener(std::chrono::milliseconds espera) {
         s.acceptor.close(ignorado);
         return true;
     }
-    net::post(s.ioc, [impl = impl_] {
+    net::post(s.acceptor.get_executor(), [&s] {
         beast::error_code ignorado;
-        impl->acceptor.close(ignorado);
-        impl->reintento.cancel();
+        s.acceptor.close(ignorado);
+        s.reintento.cancel();
     });
     s.cerrar_inactivas();
+    // Every close is posted: the threads end once the last connection does.
+    s.trabajo.reset();
     bool terminaron = false;
     {
         std::unique_lock lock(s.mutex_fin);

@@ -86,15 +86,9 @@ void migrar_base(const std::filesystem::path& ruta_db) {
 namespace {
 
 void completar(DependenciasArranque& d) {
-    if (!d.migrar) d.migrar = migrar_base;
     if (!d.mostrar_error) {
         d.mostrar_error = [](const QString& titulo, const QString& texto) {
             mensajes().critico(nullptr, titulo, texto);
-        };
-    }
-    if (!d.crear_container) {
-        d.crear_container = [](std::shared_ptr<AppConfig> config, const std::filesystem::path& ruta) {
-            return std::make_unique<Container>(std::move(config), ruta);
         };
     }
 }

@@ -1,5 +1,7 @@
 #include "infrastructure/bibliotecas/biblioteca_diferida.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace varnel {
@@ -8,6 +10,15 @@ BibliotecaDiferida::BibliotecaDiferida(std::string descripcion, std::vector<std:
     : descripcion_(std::move(descripcion)), archivos_(std::move(archivos)) {
     // Never unloaded: callers keep the function addresses for the life of the process.
     biblioteca_.setLoadHints(QLibrary::PreventUnloadHint);
+}
+
+std::string archivo_modulo(const char* nombre) {
+#if defined(Q_OS_WIN)
+    const char* extension = ".dll";
+#else
+    const char* extension = ".so";
+#endif
+    return QCoreApplication::applicationDirPath().toStdString() + "/" + nombre + extension;
 }
 
 QFunctionPointer BibliotecaDiferida::direccion(const char* simbolo) {

@@ -39,6 +39,9 @@ private:
     bool abierta_ = false;
 };
 
+// The file of the program's own module `nombre` ("varnel_serie"), beside the executable.
+std::string archivo_modulo(const char* nombre);
+
 // The table of functions that `cargar` fills from a BibliotecaDiferida, built on the first call
 // and kept. While the library does not load, every call tries again and throws `Error` with
 // `prefijo` before the loader's reason.

@@ -1,6 +1,5 @@
 #include "infrastructure/hardware/serial_balanza_toledo.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <exception>
@@ -26,13 +25,7 @@ struct ApiPuertoSerie {
 };
 
 ApiPuertoSerie cargar_puerto_serie() {
-#if defined(Q_OS_WIN)
-    const QString archivo = QStringLiteral("/varnel_serie.dll");
-#else
-    const QString archivo = QStringLiteral("/varnel_serie.so");
-#endif
-    static BibliotecaDiferida modulo("de puertos serie",
-                                     {(QCoreApplication::applicationDirPath() + archivo).toStdString()});
+    static BibliotecaDiferida modulo("de puertos serie", {archivo_modulo("varnel_serie")});
     ApiPuertoSerie a{};
     modulo.resolver(a.abrir, "varnel_abrir_puerto_serie");
     modulo.resolver(a.fallo, "varnel_puerto_serie_fallo");

@@ -1,13 +1,14 @@
 #include "ui/resources/sonidos.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QMetaObject>
 #include <QUrl>
 
+#include <stdexcept>
+
 #include <spdlog/spdlog.h>
 
+#include "infrastructure/bibliotecas/biblioteca_diferida.h"
 #include "ui/resources/recursos.h"
 
 namespace varnel {
@@ -24,18 +25,18 @@ QUrl url_de(const QString& ruta) {
 using CrearEfecto = QObject* (*)(QObject* padre, const QUrl* fuente, float volumen);
 
 // The sound module lies beside the program; it is opened once, by the first screen with sounds.
+// Without it every effect stays silent.
 CrearEfecto crear_efecto() {
     static const CrearEfecto crear = []() -> CrearEfecto {
-#if defined(Q_OS_WIN)
-        const QString archivo = QStringLiteral("/varnel_sonido.dll");
-#else
-        const QString archivo = QStringLiteral("/varnel_sonido.so");
-#endif
-        QLibrary modulo(QCoreApplication::applicationDirPath() + archivo);
-        modulo.setLoadHints(QLibrary::PreventUnloadHint);
-        auto f = reinterpret_cast<CrearEfecto>(modulo.resolve("varnel_crear_efecto_sonido"));
-        if (f == nullptr) spdlog::warn("Sin sonidos: {}", modulo.errorString().toStdString());
-        return f;
+        try {
+            static BibliotecaDiferida modulo("de sonidos", {archivo_modulo("varnel_sonido")});
+            CrearEfecto f = nullptr;
+            modulo.resolver(f, "varnel_crear_efecto_sonido");
+            return f;
+        } catch (const std::runtime_error& e) {
+            spdlog::warn("Sin sonidos: {}", e.what());
+            return nullptr;
+        }
     }();
     return crear;
 }
